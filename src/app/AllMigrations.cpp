@@ -1,0 +1,8 @@
+#include "app/AllMigrations.h"
+
+#include "core/CoreSchema.h"
+
+void registerAllMigrations()
+{
+    registerCoreMigrations();
+}

@@ -1,0 +1,32 @@
+#include "app/AllMigrations.h"
+#include "app/ui/MainWindow.h"
+#include "core/DataModule.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ProgramFolder::ensureWorkingFolders();
+
+    // Created first and freed last: its destructor writes the settings file.
+    auto settings = std::make_unique<Settings>();
+    Settings::setInstance(settings.get());
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+
+    registerAllMigrations();
+    int code = 0;
+    {
+        MainWindow window;
+        DataModule data;
+        QObject::connect(&window, &MainWindow::runEnded, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        window.showMaximized();
+        code = app.exec();
+    }
+    settings.reset();
+    return code;
+}

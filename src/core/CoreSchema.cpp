@@ -1,0 +1,81 @@
+#include "core/CoreSchema.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+
+using namespace db;
+
+namespace {
+
+QList<Column> texts(std::initializer_list<const char *> names)
+{
+    QList<Column> cols;
+    for (const char *n : names) cols << text(QString::fromLatin1(n));
+    return cols;
+}
+
+Table table(const char *name, QList<Column> cols)
+{
+    return Table{QString::fromLatin1(name), std::move(cols)};
+}
+
+void serverBase(Database &db)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        Query(db, QStringLiteral("create extension if not exists citext schema public")).exec();
+    createTable(db, table("yhczrz", {id("yhid"), text("yhmc"), text("sbsj"), text("xbsj"), date("drq")}));
+    createIndex(db, "yhczrz", {"drq"});
+}
+
+QList<Column> stockWorkColumns(bool stockIn)
+{
+    QList<Column> c{id("iid"), text("ddbh")};
+    if (stockIn) c << text("cgdh");
+    else c << text("xsdh");
+    c << texts({"khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg", "sppyzjh", "dw"});
+    c << real("sl") << money("dj") << money("je") << text("czy") << date("drq") << text("bzsm") << money("jhdj")
+      << text("htbh") << text("ddzt");
+    if (stockIn) c << text("fdmc");
+    c << text("zdjh") << date("yjrq");
+    return c;
+}
+
+void localBase(Database &db)
+{
+    createTable(db, table("xhmxlsb", {id("zdid"), bigint("iid"), text("spbh"), text("xmmc"), text("xmzjh"), text("xhgg"),
+                                      text("dw"), real("dj"), real("sl"), real("xhje"), real("yhhje"), real("yhje"),
+                                      real("yhl"), text("cpbz"), text("fdmc"), text("sfkc")}));
+    createTable(db, table("dd_rkmxbls", stockWorkColumns(true)));
+    createTable(db, table("dd_ckmxbls", stockWorkColumns(false)));
+
+    QList<Column> khb = texts({"zdjh", "ddbh", "khbh", "khmc", "khdz", "lxr", "lxdh", "ywy", "bzsm", "htbh", "pyzjh",
+                               "ddzt", "ddsl", "ddje"});
+    khb << date("drq");
+    khb << texts({"czy", "jedx", "gsmc", "gsdh", "gsdz", "yye", "xye", "fkfs", "skfs"});
+    createTable(db, table("tb_khb", khb));
+
+    QList<Column> mxb{text("zdjh"), integer("ixh")};
+    mxb << texts({"ddbh", "khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "czy", "bzsm", "spbh", "spmc",
+                  "xhgg", "sppyzjh", "dw", "ddsl", "dj", "ddje"});
+    mxb << real("jhdj") << date("drq") << real("yjsl") << real("wjsl") << text("ddzt") << date("yjrq");
+    createTable(db, table("tb_mxb", mxb));
+
+    QList<Column> record = texts({"dzblbh", "kh", "xm", "djh"});
+    record << timestamp("kbrq");
+    record << texts({"xb", "nl", "csrq", "zy", "jg", "hyzk", "whcd", "sfzh", "addr", "lxdh", "yzbm", "zsx", "zs", "xbsx",
+                     "xbs", "jwbsx", "jwbs", "tgjcx", "tgjc", "zkjcx", "zkjc", "lcgljcx", "lcgljc", "zyzdx", "zyzd",
+                     "zylzx", "zylz", "tlx", "tl", "yzqkx", "yzqk", "ysxm", "pyxm"});
+    record << real("je") << text("gzdw");
+    record << texts({"mc1", "mc2", "mc3", "mc4", "mc5", "mc6", "mc7", "mc8", "mc9", "mc10"});
+    createTable(db, table("y_dzblb", record));
+}
+
+} // namespace
+
+void registerCoreMigrations()
+{
+    registerMigrations(Side::Server, {{QStringLiteral("core-001-base"), QStringLiteral("operator log"), serverBase}});
+    registerMigrations(Side::Local, {{QStringLiteral("local-001-base"),
+                                      QStringLiteral("work tables, print tables, medical-record print copy"), localBase}});
+}

@@ -1,0 +1,85 @@
+#include "core/DataModule.h"
+
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "core/db/DbError.h"
+#include "core/db/Schema.h"
+
+#include <QFile>
+
+namespace {
+DataModule *g_instance = nullptr;
+}
+
+DataModule::DataModule() : server_(QStringLiteral("server")), local_(QStringLiteral("local"))
+{
+    g_instance = this;
+}
+
+DataModule::~DataModule()
+{
+    if (g_instance == this) g_instance = nullptr;
+}
+
+DataModule &DataModule::instance()
+{
+    Q_ASSERT(g_instance);
+    return *g_instance;
+}
+
+bool DataModule::exists()
+{
+    return g_instance != nullptr;
+}
+
+void DataModule::openLocal()
+{
+    db::ConnectParams p;
+    p.engine = db::Engine::SQLite;
+    p.sqliteFile = ProgramFolder::file(QStringLiteral("dat/pdxvo.db"));
+    local_.open(p);
+    db::migrate(local_, db::registeredMigrations(db::Side::Local), ProgramFolder::file(QStringLiteral("backup")));
+}
+
+db::ConnectParams DataModule::serverParams(const QString &serverBox, const Settings &settings)
+{
+    db::ConnectParams p;
+    if (settings.database.isPostgres()) {
+        p.engine = db::Engine::PostgreSQL;
+        p.host = serverBox.trimmed();
+        p.port = settings.database.port;
+        p.name = settings.database.name;
+        p.user = settings.database.user;
+        p.password = settings.database.password;
+    } else {
+        p.engine = db::Engine::SQLite;
+        p.sqliteFile = ProgramFolder::file(QStringLiteral("dat/hqlndb.db"));
+    }
+    return p;
+}
+
+void DataModule::connectServer(const QString &serverBox, const Settings &settings)
+{
+    connectServer(serverParams(serverBox, settings));
+}
+
+void DataModule::connectServer(const db::ConnectParams &params)
+{
+    lastServer_ = params;
+    server_.open(params);
+    try {
+        db::migrate(server_, db::registeredMigrations(db::Side::Server), ProgramFolder::file(QStringLiteral("backup")));
+    } catch (...) {
+        server_.close();
+        throw;
+    }
+}
+
+void DataModule::reconnectServer()
+{
+    try {
+        server_.close();
+        server_.open(lastServer_);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+class Settings;
+
+// Tdbhouse: the two connections of the run. The server database is shared by
+// every workstation; the local database holds this workstation's work and
+// print tables.
+class DataModule {
+public:
+    DataModule();
+    ~DataModule();
+
+    static DataModule &instance();
+    static bool exists();
+
+    db::Database &server() { return server_; }
+    db::Database &local() { return local_; }
+
+    // Opens dat/pdxvo.db, creating it with its tables when the file is missing.
+    // Throws db::DbError when the file exists but cannot be opened.
+    void openLocal();
+
+    // Connects the server database: the SQLite file dat/hqlndb.db, or
+    // PostgreSQL at `serverBox` with the [database] settings. Migrates it.
+    // Throws db::DbError when it cannot.
+    void connectServer(const QString &serverBox, const Settings &settings);
+    // Connects with explicit parameters (tests, reconnect).
+    void connectServer(const db::ConnectParams &params);
+    // Reopens the server connection as it was last opened; errors are ignored.
+    void reconnectServer();
+
+    static db::ConnectParams serverParams(const QString &serverBox, const Settings &settings);
+
+private:
+    db::Database server_;
+    db::Database local_;
+    db::ConnectParams lastServer_;
+};

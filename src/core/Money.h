@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+// The clinic's currency: a count of ten-thousandths, so that money is never
+// added or rounded in binary floating point.
+class Money {
+public:
+    static constexpr qint64 Scale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromUnits(qint64 units) { Money m; m.units_ = units; return m; }
+    static Money fromInt(qint64 whole) { return fromUnits(whole * Scale); }
+    // Rounds half-to-even to four decimals, deciding on the decimal text.
+    static Money fromDouble(double value);
+
+    // Box text: optional sign, digits, optional point and decimals; blanks around
+    // are ignored; more than four decimals round half-to-even. Empty text is
+    // nullopt, as is anything else that is not a plain decimal.
+    static std::optional<Money> parse(const QString &text);
+    // Database text: like parse, but also takes the exponent forms an engine may
+    // print for a float ("1.5e+15"); a null or empty value is zero.
+    static Money fromDbText(const QString &text);
+
+    constexpr qint64 units() const { return units_; }
+    double toDouble() const { return double(units_) / Scale; }
+    bool isZero() const { return units_ == 0; }
+    bool isNegative() const { return units_ < 0; }
+
+    // Fixed decimals, as the "0.00" mask: "-12.50".
+    QString toString(int decimals = 2) const;
+    // Plain decimal without trailing zeros: "12.5", "3", "-0.25".
+    QString toPlainString() const;
+
+    // Half-to-even on the decimal value.
+    Money roundedTo(int decimals) const;
+    // amount × a float factor (quantity, rate); the product is exact on the
+    // factor's shortest decimal text and rounded half-to-even to four decimals.
+    Money times(double factor) const;
+    // amount × rate / 10, the discounted amount of a rate in tenths.
+    Money discounted(double rateInTenths) const;
+
+    Money operator-() const { return fromUnits(-units_); }
+    Money operator+(Money o) const { return fromUnits(units_ + o.units_); }
+    Money operator-(Money o) const { return fromUnits(units_ - o.units_); }
+    Money operator*(qint64 n) const { return fromUnits(units_ * n); }
+    Money &operator+=(Money o) { units_ += o.units_; return *this; }
+    Money &operator-=(Money o) { units_ -= o.units_; return *this; }
+    auto operator<=>(const Money &) const = default;
+
+private:
+    qint64 units_ = 0;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+struct DatabaseSettings {
+    QString engine = QStringLiteral("sqlite"); // "sqlite" or "postgresql"
+    int port = 10320;
+    QString name = QStringLiteral("hqlndb");
+    QString user = QStringLiteral("sa");
+    QString password = QStringLiteral("Wq4tLm8vZp2k");
+    bool isPostgres() const { return engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0; }
+};
+
+// TGlobal: the workstation's settings, one instance for the run. Every value is
+// text. The section "Judge" is written whole; other sections ([database]) are
+// kept as they are.
+class Settings {
+public:
+    // Reads the settings file of the program folder.
+    Settings();
+    // Writes every value back.
+    ~Settings();
+    Settings(const Settings &) = delete;
+    Settings &operator=(const Settings &) = delete;
+
+    static Settings &instance();
+    // The instance that `instance()` returns; the program entry and tests set it.
+    static void setInstance(Settings *s);
+
+    void LoadSettings();
+    // Throws std::runtime_error when the file cannot be written.
+    void SaveSettings();
+
+    // The file name: program file name without its extension (if any) + ".ini".
+    static QString settingsFileName(const QString &programFileName);
+    static QString LocalIPAddress();
+
+    QString IniFileName;
+    QString LocalAddress;
+
+    QString ServerName;
+    QString BranchCode;
+    QString TmdSetting;
+    QString DiscountAmount;
+    QString PrintLeftMargin;
+    QString DoctorName;
+    QString PharmacistName;
+    QString DynamicDnsDomain;
+    QString LastLoginCode;
+    QString StockDocLinesPerPage;
+    QString PaperChoice;
+    QString PrintOnSave;
+    QString CompanyName;
+    QString CompanyAddress;
+    QString CompanyPhone;
+    QString PictureTableNumber;
+
+    // Set at every start by the main window; not in the file.
+    QString FullHourMinutes;
+    QString HalfHourMinutes;
+    // Never assigned; the picture editor reads it.
+    QString PictureFileName;
+
+    // Secrets and built-in values moved out of the code, section [secrets]
+    // would expose them; they sit in [database] and [defaults] of the same file.
+    DatabaseSettings database;
+    QString DefaultAdminPassword;
+    QString DefaultDiscountPassword;
+    QString CardResetPassword;
+    QString DefaultCardPassword;
+
+    // Left margin for a print: an empty value first becomes "1" (in the field).
+    int printLeftMarginForPrint();
+
+private:
+    struct Key;
+    static const Key *keys(int &count);
+};

@@ -1,0 +1,91 @@
+#include "core/db/Database.h"
+
+#include "core/db/DbError.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+namespace db {
+
+ConnectParams ConnectParams::fromPgString(const QString &conninfo)
+{
+    ConnectParams p;
+    p.engine = Engine::PostgreSQL;
+    for (const QString &part : conninfo.split(u' ', Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(u'=');
+        if (eq <= 0) continue;
+        const QString k = part.left(eq), v = part.mid(eq + 1);
+        if (k == u"host") p.host = v;
+        else if (k == u"port") p.port = v.toInt();
+        else if (k == u"dbname") p.name = v;
+        else if (k == u"user") p.user = v;
+        else if (k == u"password") p.password = v;
+    }
+    return p;
+}
+
+Database::Database(const QString &connectionName) : name_(connectionName) {}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const ConnectParams &params)
+{
+    close();
+    params_ = params;
+    {
+        QSqlDatabase d;
+        if (params.engine == Engine::SQLite) {
+            d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+            d.setDatabaseName(params.sqliteFile);
+            d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        } else {
+            d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+            d.setHostName(params.host);
+            d.setPort(params.port);
+            d.setDatabaseName(params.name);
+            d.setUserName(params.user);
+            d.setPassword(params.password);
+            d.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(params.connectTimeoutSec));
+        }
+        d.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!d.open()) {
+            const QString err = d.lastError().text();
+            d = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            throw DbError(err);
+        }
+    }
+    try {
+        dialect().onOpen(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(name_)) return;
+    {
+        QSqlDatabase d = QSqlDatabase::database(name_, false);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+    transactionDepth = 0;
+    transactionFailed = false;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(name_, false);
+}
+
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+class Database;
+struct Column;
+
+enum class Engine { SQLite, PostgreSQL };
+
+// Every real difference between the two engines lives here.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    virtual Engine engine() const = 0;
+    virtual QString columnType(const Column &c) const = 0;
+    virtual QString boolLiteral(bool v) const = 0;
+    virtual QString beginTransaction() const = 0;
+    // Appended to a select inside a transaction to lock the rows it reads.
+    virtual QString forUpdate() const = 0;
+    // Sort expression of a name column in the Chinese order.
+    virtual QString orderByText(const QString &column) const = 0;
+    // Run right after a connection opened.
+    virtual void onOpen(Database &db) const = 0;
+    virtual bool tableExists(Database &db, const QString &table) const = 0;
+
+    // " escape '\'" to follow a like whose pattern came from likePattern().
+    static QString likeEscape() { return QStringLiteral(" escape '\\'"); }
+
+    static const Dialect &forEngine(Engine e);
+};
+
+// Escapes %, _ and the escape character itself in typed text.
+QString escapeLike(const QString &typed);
+// Typed text as a prefix pattern: escaped, then "%". Use with likeEscape().
+QString likePrefix(const QString &typed);
+// Typed text as a contains pattern: "%" escaped "%".
+QString likeContains(const QString &typed);
+
+}

@@ -1,0 +1,220 @@
+#include "core/db/Query.h"
+
+#include "core/db/DbError.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace db {
+
+namespace {
+QString placeholder(const QString &name)
+{
+    return name.startsWith(u':') ? name : u':' + name;
+}
+}
+
+Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handle())
+{
+    q_.setForwardOnly(true);
+    if (!q_.prepare(sql))
+        throw DbError(q_.lastError().text());
+}
+
+Query &Query::bind(const QString &name, const QString &v)
+{
+    // An empty box is stored as empty text, never as null.
+    q_.bindValue(placeholder(name), v.isNull() ? QString(u""_qs) : v);
+    return *this;
+}
+
+Query &Query::bind(const QString &name, int v)
+{
+    q_.bindValue(placeholder(name), v);
+    return *this;
+}
+
+Query &Query::bind(const QString &name, qint64 v)
+{
+    q_.bindValue(placeholder(name), v);
+    return *this;
+}
+
+Query &Query::bind(const QString &name, double v)
+{
+    q_.bindValue(placeholder(name), v);
+    return *this;
+}
+
+Query &Query::bind(const QString &name, bool v)
+{
+    if (db_.engine() == Engine::SQLite) q_.bindValue(placeholder(name), v ? 1 : 0);
+    else q_.bindValue(placeholder(name), v);
+    return *this;
+}
+
+Query &Query::bind(const QString &name, Money v)
+{
+    q_.bindValue(placeholder(name), v.toString(4));
+    return *this;
+}
+
+Query &Query::bind(const QString &name, const QDate &v)
+{
+    if (!v.isValid()) return bindNull(name);
+    q_.bindValue(placeholder(name), dateText(v));
+    return *this;
+}
+
+Query &Query::bind(const QString &name, const QDateTime &v)
+{
+    if (!v.isValid()) return bindNull(name);
+    q_.bindValue(placeholder(name), dateTimeText(v));
+    return *this;
+}
+
+Query &Query::bind(const QString &name, const QByteArray &blob)
+{
+    q_.bindValue(placeholder(name), blob);
+    return *this;
+}
+
+Query &Query::bindNull(const QString &name)
+{
+    q_.bindValue(placeholder(name), QVariant());
+    return *this;
+}
+
+Query &Query::exec()
+{
+    if (!q_.exec()) {
+        if (db_.transactionDepth > 0) db_.transactionFailed = true;
+        throw DbError(q_.lastError().text());
+    }
+    return *this;
+}
+
+bool Query::next()
+{
+    return q_.next();
+}
+
+int Query::column(const QString &name) const
+{
+    const int i = q_.record().indexOf(name);
+    if (i < 0) throw DbError(QStringLiteral("字段不存在: %1").arg(name));
+    return i;
+}
+
+bool Query::isNull(const QString &c) const
+{
+    return q_.isNull(column(c));
+}
+
+QVariant Query::value(const QString &c) const
+{
+    return q_.value(column(c));
+}
+
+QString Query::text(const QString &c) const
+{
+    const QVariant v = value(c);
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate: return dateText(v.toDate());
+    case QMetaType::QDateTime: return dateTimeText(v.toDateTime());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+Money Query::money(const QString &c) const
+{
+    const QVariant v = value(c);
+    if (v.isNull()) return Money();
+    if (v.typeId() == QMetaType::Double) return Money::fromDouble(v.toDouble());
+    return Money::fromDbText(v.toString());
+}
+
+double Query::real(const QString &c) const
+{
+    const QVariant v = value(c);
+    if (v.isNull()) return 0.0;
+    return v.toString().trimmed().toDouble();
+}
+
+qint64 Query::integer(const QString &c) const
+{
+    const QVariant v = value(c);
+    if (v.isNull()) return 0;
+    bool ok = false;
+    const qint64 i = v.toLongLong(&ok);
+    if (ok) return i;
+    return qint64(v.toString().toDouble());
+}
+
+bool Query::boolean(const QString &c) const
+{
+    const QVariant v = value(c);
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    const QString s = v.toString().trimmed().toLower();
+    return s == u"1" || s == u"t" || s == u"true";
+}
+
+QDate Query::date(const QString &c) const
+{
+    const QVariant v = value(c);
+    if (v.isNull()) return QDate();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+QDateTime Query::dateTime(const QString &c) const
+{
+    const QVariant v = value(c);
+    if (v.isNull()) return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
+    QString s = v.toString().trimmed();
+    if (s.size() == 10) return QDate::fromString(s, Qt::ISODate).startOfDay();
+    s.replace(u'T', u' ');
+    return QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QByteArray Query::blob(const QString &c) const
+{
+    return value(c).toByteArray();
+}
+
+QString Query::dateText(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString Query::dateTimeText(const QDateTime &dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+qint64 scalarInt(Query &q)
+{
+    if (!q.next()) return 0;
+    const QVariant v = q.raw().value(0);
+    if (v.isNull()) return 0;
+    bool ok = false;
+    const qint64 i = v.toLongLong(&ok);
+    return ok ? i : qint64(v.toString().toDouble());
+}
+
+Money scalarMoney(Query &q)
+{
+    if (!q.next()) return Money();
+    const QVariant v = q.raw().value(0);
+    if (v.isNull()) return Money();
+    return Money::fromDbText(v.toString());
+}
+
+}

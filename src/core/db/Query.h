@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/Money.h"
+#include "core/db/Database.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace db {
+
+// A statement with named :parameters. Values are always bound, never pasted
+// into the text; reading makes both engines agree on dates, money and flags.
+// Every failure throws DbError with the engine's text.
+class Query {
+public:
+    Query(Database &db, const QString &sql);
+
+    Query &bind(const QString &name, const QString &v);
+    Query &bind(const QString &name, const char *v) { return bind(name, QString::fromUtf8(v)); }
+    Query &bind(const QString &name, int v);
+    Query &bind(const QString &name, qint64 v);
+    Query &bind(const QString &name, double v);
+    Query &bind(const QString &name, bool v);
+    Query &bind(const QString &name, Money v);
+    Query &bind(const QString &name, const QDate &v);
+    Query &bind(const QString &name, const QDateTime &v);
+    Query &bind(const QString &name, const QByteArray &blob);
+    Query &bindNull(const QString &name);
+
+    // Runs the statement; returns *this so that `Query(db, s).bind(..).exec()` reads well.
+    Query &exec();
+    bool next();
+    int rowsAffected() const { return q_.numRowsAffected(); }
+
+    bool isNull(const QString &column) const;
+    QVariant value(const QString &column) const;
+    QString text(const QString &column) const;
+    Money money(const QString &column) const;
+    double real(const QString &column) const;
+    qint64 integer(const QString &column) const;
+    bool boolean(const QString &column) const;
+    QDate date(const QString &column) const;
+    QDateTime dateTime(const QString &column) const;
+    QByteArray blob(const QString &column) const;
+
+    QSqlQuery &raw() { return q_; }
+    Database &database() { return db_; }
+
+    // Text of a date or timestamp as the engines store and compare it.
+    static QString dateText(const QDate &d);
+    static QString dateTimeText(const QDateTime &dt);
+
+private:
+    int column(const QString &name) const;
+    Database &db_;
+    QString sql_;
+    QSqlQuery q_;
+};
+
+// Single-value helpers for counts and sums; a null sum is zero.
+qint64 scalarInt(Query &q);
+Money scalarMoney(Query &q);
+
+}

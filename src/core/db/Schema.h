@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db {
+
+class Database;
+
+enum class ColType {
+    Id,        // integer key given by the database
+    Int,
+    BigInt,
+    Real,      // float quantities and rates
+    Money,     // four-decimal currency
+    Text,      // compared case-insensitively, sorted in Chinese order
+    ExactText, // hashes and codes compared exactly
+    Date,
+    Timestamp,
+    Bool,
+    Blob,
+};
+
+struct Column {
+    QString name;
+    ColType type = ColType::Text;
+    QString defaultSql; // SQL literal, for example "'否'" or "0"; empty = none
+    bool notNull = false;
+    bool primaryKey = false;
+    bool boolDefault = false;
+    bool hasBoolDefault = false;
+
+    Column &def(const QString &sqlLiteral) { defaultSql = sqlLiteral; return *this; }
+    Column &defBool(bool v) { hasBoolDefault = true; boolDefault = v; return *this; }
+    Column &required() { notNull = true; return *this; }
+    Column &key() { primaryKey = true; notNull = true; return *this; }
+};
+
+inline Column id(const QString &n) { Column c; c.name = n; c.type = ColType::Id; return c; }
+inline Column integer(const QString &n) { Column c; c.name = n; c.type = ColType::Int; return c; }
+inline Column bigint(const QString &n) { Column c; c.name = n; c.type = ColType::BigInt; return c; }
+inline Column real(const QString &n) { Column c; c.name = n; c.type = ColType::Real; return c; }
+inline Column money(const QString &n) { Column c; c.name = n; c.type = ColType::Money; return c; }
+inline Column text(const QString &n) { Column c; c.name = n; c.type = ColType::Text; return c; }
+inline Column exactText(const QString &n) { Column c; c.name = n; c.type = ColType::ExactText; return c; }
+inline Column date(const QString &n) { Column c; c.name = n; c.type = ColType::Date; return c; }
+inline Column timestamp(const QString &n) { Column c; c.name = n; c.type = ColType::Timestamp; return c; }
+inline Column boolean(const QString &n) { Column c; c.name = n; c.type = ColType::Bool; return c; }
+inline Column blob(const QString &n) { Column c; c.name = n; c.type = ColType::Blob; return c; }
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+};
+
+// Creates the table with the engine's types.
+void createTable(Database &db, const Table &t);
+// Creates an index named after the table and columns.
+void createIndex(Database &db, const QString &table, const QStringList &columns, bool unique = false);
+// Adds a column to an existing table.
+void addColumn(Database &db, const QString &table, const Column &c);
+
+struct Migration {
+    QString id;          // never changes once released; "members-001-cards"
+    QString description; // one line
+    std::function<void(Database &)> apply;
+};
+
+// Applies the migrations not yet recorded in schema_version, each in its own
+// transaction. Refuses a database that records a migration this program does
+// not know (it was made by a newer program). When `backupDir` is given and the
+// database already had a schema, its SQLite file is copied there first.
+void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir = QString());
+
+// The migrations of the whole program, registered by each subsystem at start.
+enum class Side { Server, Local };
+void registerMigrations(Side side, const QList<Migration> &migrations);
+QList<Migration> registeredMigrations(Side side);
+void clearRegisteredMigrations();
+
+}

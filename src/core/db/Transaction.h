@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+class Database;
+
+// One unit of work: begun on construction, rolled back on destruction unless
+// committed. Nested objects join the outer one; only the outermost commits.
+// On PostgreSQL, rows whose balance or state change are read with
+// lockForUpdate() first; SQLite's "begin immediate" already holds the write lock.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+    void rollback();
+
+    // Appends the engine's row lock to a select run inside this transaction.
+    QString lockForUpdate(const QString &select) const;
+
+private:
+    Database &db_;
+    bool done_ = false;
+    bool outer_ = false;
+};
+
+}

@@ -1,0 +1,116 @@
+#include "core/ui/DateBox.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/ui/Prompt.h"
+
+namespace {
+
+QDate defaultPicker(QWidget *parent, const QDate &initial)
+{
+    QDialog dlg(parent);
+    dlg.setWindowTitle(QStringLiteral("选择日期"));
+    auto *cal = new QCalendarWidget(&dlg);
+    cal->setFirstDayOfWeek(Qt::Sunday);
+    cal->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    auto *l = new QVBoxLayout(&dlg);
+    l->addWidget(cal);
+    l->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(cal, &QCalendarWidget::activated, &dlg, &QDialog::accept);
+    if (runDialog(dlg) != QDialog::Accepted) return QDate();
+    return cal->selectedDate();
+}
+
+std::function<QDate(QWidget *, const QDate &)> &picker()
+{
+    static std::function<QDate(QWidget *, const QDate &)> p = defaultPicker;
+    return p;
+}
+
+class EnterFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w) return false;
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible()) return false;
+        if (QWidget *next = w->nextInFocusChain()) {
+            while (next != w && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            next->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+DateBox::DateBox(QWidget *parent, const QString &buttonText)
+    : QWidget(parent), edit_(new QLineEdit(this)), button_(new QPushButton(buttonText, this))
+{
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    l->addWidget(edit_, 1);
+    l->addWidget(button_);
+    button_->setFixedWidth(36);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setVisible(false);
+    setFocusProxy(edit_);
+    edit_->installEventFilter(this);
+    connect(button_, &QPushButton::clicked, this, &DateBox::pick);
+}
+
+QDate DateBox::date() const
+{
+    return QDate::fromString(edit_->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+}
+
+void DateBox::setDate(const QDate &d)
+{
+    edit_->setText(d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+}
+
+void DateBox::setPicker(std::function<QDate(QWidget *, const QDate &)> p)
+{
+    picker() = p ? std::move(p) : defaultPicker;
+}
+
+void DateBox::pick()
+{
+    const QDate d = picker()(this, date().isValid() ? date() : QDate::currentDate());
+    if (d.isValid()) setDate(d);
+    edit_->setFocus();
+}
+
+bool DateBox::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == edit_) {
+        if (e->type() == QEvent::FocusIn) button_->setVisible(true);
+        else if (e->type() == QEvent::FocusOut)
+            // The button takes no focus, so a click on it keeps the box focused.
+            QTimer::singleShot(150, this, [this] { button_->setVisible(edit_->hasFocus()); });
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void installEnterMovesNext(QWidget *form)
+{
+    auto *filter = new EnterFilter(form);
+    for (QLineEdit *e : form->findChildren<QLineEdit *>()) e->installEventFilter(filter);
+    for (QComboBox *c : form->findChildren<QComboBox *>()) c->installEventFilter(filter);
+}

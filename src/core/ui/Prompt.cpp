@@ -1,0 +1,114 @@
+#include "core/ui/Prompt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+
+class WidgetPrompt final : public Prompt {
+public:
+    void message(QWidget *parent, const QString &title, const QString &text, Icon icon) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (icon) {
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::None: break;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.exec();
+    }
+    bool question(QWidget *parent, const QString &title, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        return box.exec() == QMessageBox::Yes;
+    }
+    std::optional<QString> input(QWidget *parent, const QString &title, const QString &label, const QString &text,
+                                 bool password) override
+    {
+        bool ok = false;
+        const QString v = QInputDialog::getText(parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal,
+                                                text, &ok);
+        if (!ok) return std::nullopt;
+        return v;
+    }
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    }
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override
+    {
+        return QFileDialog::getExistingDirectory(parent, caption, dir);
+    }
+    void preview(QWidget *parent, const QString &title, const std::function<void(QPrinter *)> &paint) override
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog dlg(&printer, parent);
+        dlg.setWindowTitle(title);
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) { paint(p); });
+        dlg.exec();
+    }
+    void beep() override { QApplication::beep(); }
+};
+
+std::unique_ptr<Prompt> &current()
+{
+    static std::unique_ptr<Prompt> p = std::make_unique<WidgetPrompt>();
+    return p;
+}
+
+std::function<int(QDialog &)> &runner()
+{
+    static std::function<int(QDialog &)> r;
+    return r;
+}
+
+} // namespace
+
+Prompt &Prompt::get()
+{
+    return *current();
+}
+
+void Prompt::install(std::unique_ptr<Prompt> p)
+{
+    current() = p ? std::move(p) : std::make_unique<WidgetPrompt>();
+}
+
+int runDialog(QDialog &dialog)
+{
+    if (runner()) return runner()(dialog);
+    return dialog.exec();
+}
+
+void setDialogRunner(std::function<int(QDialog &)> r)
+{
+    runner() = std::move(r);
+}
+
+void guarded(QWidget *parent, const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        Prompt::get().message(parent, QStringLiteral("错误"), QString::fromUtf8(e.what()), Prompt::Icon::Critical);
+    }
+}

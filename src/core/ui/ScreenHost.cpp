@@ -1,0 +1,73 @@
+#include "core/ui/ScreenHost.h"
+
+#include "core/Session.h"
+
+namespace {
+ScreenHost *g_host = nullptr;
+}
+
+ScreenHost::ScreenHost(QMdiArea *area, QObject *parent) : QObject(parent), area_(area)
+{
+    g_host = this;
+}
+
+ScreenHost *ScreenHost::instance()
+{
+    return g_host;
+}
+
+bool ScreenHost::closeOthers(CloseKind kind, const QString &keep)
+{
+    bool all = true;
+    for (QMdiSubWindow *sub : area_->subWindowList()) {
+        auto *screen = qobject_cast<WorkScreen *>(sub->widget());
+        if (kind == CloseKind::KeepTableBoard && screen && screen->isTableBoard()) continue;
+        if (!keep.isEmpty() && open_.value(keep) == sub) continue;
+        if (screen && !screen->canClose()) {
+            all = false;
+            continue;
+        }
+        sub->close();
+    }
+    return all;
+}
+
+WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::function<WorkScreen *()> &factory)
+{
+    closeOthers(kind, key);
+    if (WorkScreen *existing = find(key)) {
+        area_->setActiveSubWindow(open_.value(key));
+        return existing;
+    }
+    WorkScreen *screen = factory();
+    QMdiSubWindow *sub = area_->addSubWindow(screen);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(screen->windowTitle());
+    open_.insert(key, sub);
+    connect(sub, &QObject::destroyed, this, [this, key](QObject *gone) {
+        const QPointer<QMdiSubWindow> now = open_.value(key);
+        if (now.isNull() || static_cast<QObject *>(now.data()) == gone) open_.remove(key);
+    });
+    if (screen->opensMaximized()) {
+        sub->showMaximized();
+    } else {
+        const Session &s = Session::current();
+        sub->move(s.ChildFormLeft, s.ChildFormTop);
+        sub->show();
+    }
+    return screen;
+}
+
+WorkScreen *ScreenHost::find(const QString &key) const
+{
+    const QPointer<QMdiSubWindow> sub = open_.value(key);
+    return sub ? qobject_cast<WorkScreen *>(sub->widget()) : nullptr;
+}
+
+QList<WorkScreen *> ScreenHost::openScreens() const
+{
+    QList<WorkScreen *> out;
+    for (QMdiSubWindow *sub : area_->subWindowList())
+        if (auto *s = qobject_cast<WorkScreen *>(sub->widget())) out << s;
+    return out;
+}

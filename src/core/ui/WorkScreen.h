@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+// A work screen: an MDI child of the main window, at most one per class,
+// freed when closed.
+class WorkScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkScreen(const QString &caption, QWidget *parent = nullptr);
+    // Most screens open maximized; card and administration screens at their
+    // designed size at ChildFormTop/ChildFormLeft.
+    virtual bool opensMaximized() const { return true; }
+    // The table board survives CloseOtherFormsExceptTableBoard.
+    virtual bool isTableBoard() const { return false; }
+    // A screen may refuse to close (for example during an export).
+    virtual bool canClose() const { return true; }
+};
+
+// The screen of an item whose own screen is not built yet: its caption only.
+class PlaceholderScreen : public WorkScreen {
+    Q_OBJECT
+public:
+    explicit PlaceholderScreen(const QString &caption, QWidget *parent = nullptr);
+};

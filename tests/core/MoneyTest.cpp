@@ -1,0 +1,59 @@
+#include "core/Money.h"
+
+#include <gtest/gtest.h>
+
+TEST(Money, ParsesBoxTextExactly)
+{
+    struct Case { const char *in; qint64 units; };
+    const Case cases[] = {
+        {"0", 0}, {"12.34", 123400}, {" -0.5 ", -5000}, {"+3", 30000}, {".25", 2500},
+        {"1.00005", 10000}, {"1.00015", 10002}, {"1.000151", 10002}, {"99999999.9999", 999999999999},
+    };
+    for (const Case &c : cases) {
+        auto m = Money::parse(QString::fromUtf8(c.in));
+        ASSERT_TRUE(m.has_value()) << c.in;
+        EXPECT_EQ(m->units(), c.units) << c.in;
+    }
+    for (const char *bad : {"", "  ", "abc", "1.2.3", "1e5", "12a", "-", "１２"})
+        EXPECT_FALSE(Money::parse(QString::fromUtf8(bad)).has_value()) << bad;
+}
+
+TEST(Money, ReadsDatabaseText)
+{
+    EXPECT_EQ(Money::fromDbText(QStringLiteral("0.30000000000000004")).units(), 3000);
+    EXPECT_EQ(Money::fromDbText(QStringLiteral("1.5e+3")).units(), 15000000);
+    EXPECT_EQ(Money::fromDbText(QString()).units(), 0);
+    EXPECT_EQ(Money::fromDouble(0.1 + 0.2).units(), 3000);
+}
+
+TEST(Money, FormatsFixedAndPlain)
+{
+    EXPECT_EQ(Money::fromUnits(125000).toString(), QStringLiteral("12.50"));
+    EXPECT_EQ(Money::fromUnits(-125).toString(), QStringLiteral("-0.01"));
+    EXPECT_EQ(Money::fromUnits(125).toString(), QStringLiteral("0.01")); // 0.0125 -> half to even
+    EXPECT_EQ(Money::fromUnits(125000).toPlainString(), QStringLiteral("12.5"));
+    EXPECT_EQ(Money::fromUnits(30000).toPlainString(), QStringLiteral("3"));
+    EXPECT_EQ(Money::fromUnits(-2500).toPlainString(), QStringLiteral("-0.25"));
+    EXPECT_EQ(Money().toString(0), QStringLiteral("0"));
+}
+
+TEST(Money, RoundsHalfToEvenOnTheDecimalValue)
+{
+    // 1.005 is below 1.005 in binary; here it is exactly a half and goes to even.
+    EXPECT_EQ(Money::parse(QStringLiteral("1.005"))->roundedTo(2).toString(), QStringLiteral("1.00"));
+    EXPECT_EQ(Money::parse(QStringLiteral("1.015"))->roundedTo(2).toString(), QStringLiteral("1.02"));
+    EXPECT_EQ(Money::parse(QStringLiteral("-2.5"))->roundedTo(0).toString(0), QStringLiteral("-2"));
+    EXPECT_EQ(Money::parse(QStringLiteral("3.5"))->roundedTo(0).toString(0), QStringLiteral("4"));
+}
+
+TEST(Money, MultipliesByQuantityAndRate)
+{
+    const Money price = *Money::parse(QStringLiteral("19.99"));
+    EXPECT_EQ(price.times(3).toString(), QStringLiteral("59.97"));
+    EXPECT_EQ(price.times(0.1).toString(4), QStringLiteral("1.9990"));
+    EXPECT_EQ(Money::fromInt(100).discounted(7.5).toString(), QStringLiteral("75.00"));
+    EXPECT_EQ(Money::fromInt(100).discounted(10).toString(), QStringLiteral("100.00"));
+    Money sum;
+    for (int i = 0; i < 10; ++i) sum += *Money::parse(QStringLiteral("0.1"));
+    EXPECT_EQ(sum, Money::fromInt(1));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/DataModule.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A temporary program folder for the length of a test.
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    ~TempProgramFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString &relative) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The engine under test: PostgreSQL when VELMORA_TEST_PG holds a libpq
+// connection string, SQLite otherwise.
+namespace TestEngine {
+bool postgres();
+// Fresh server-database parameters: a new SQLite file in `folder`, or a new
+// private schema on the test server.
+db::ConnectParams freshServer(const QString &folder);
+// Drops the private schema of a PostgreSQL test database.
+void dispose(db::Database &db);
+}
+
+// Temporary program folder, settings, both databases migrated with every
+// registered table, and a clean login state.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    db::Database &server() { return data->server(); }
+    db::Database &local() { return data->local(); }
+
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<DataModule> data;
+};

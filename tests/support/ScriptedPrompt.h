@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/ui/Prompt.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+// A prompt that records what the program showed and answers from a script.
+// Questions with no scripted answer are answered No; inputs are cancelled;
+// file dialogs return empty; previews render into `previewPdf` when set.
+class ScriptedPrompt : public Prompt {
+public:
+    struct Shown {
+        QString kind; // message, question, input, save, open, dir, preview
+        QString title;
+        QString text;
+    };
+
+    void message(QWidget *, const QString &title, const QString &text, Icon) override;
+    bool question(QWidget *, const QString &title, const QString &text) override;
+    std::optional<QString> input(QWidget *, const QString &title, const QString &label, const QString &text,
+                                 bool password) override;
+    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
+    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
+    QString existingDirectory(QWidget *, const QString &caption, const QString &) override;
+    void preview(QWidget *, const QString &title, const std::function<void(QPrinter *)> &paint) override;
+    void beep() override { ++beeps; }
+
+    // Script.
+    std::deque<bool> answers;
+    std::deque<std::optional<QString>> inputs;
+    std::deque<QString> files;
+    QString previewPdf;
+
+    QList<Shown> shown;
+    int beeps = 0;
+
+    QStringList messages() const;
+    QString lastMessage() const;
+};
+
+// Installs a fresh ScriptedPrompt for the scope of a test and hands it out.
+class PromptScope {
+public:
+    PromptScope();
+    ~PromptScope();
+    ScriptedPrompt &operator*() { return *p_; }
+    ScriptedPrompt *operator->() { return p_; }
+
+private:
+    ScriptedPrompt *p_;
+};
