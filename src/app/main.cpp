@@ -1,4 +1,5 @@
 #include "app/AllMigrations.h"
+#include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
 
     registerAllMigrations();
+    registerAllScreens();
     int code = 0;
     {
         MainWindow window;

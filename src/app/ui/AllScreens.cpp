@@ -1,0 +1,8 @@
+#include "app/ui/AllScreens.h"
+
+#include "core/ui/ScreenRegistry.h"
+
+void registerAllScreens()
+{
+    // Each subsystem adds one call here: registerAdminScreens(), …
+}

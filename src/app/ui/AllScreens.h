@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the screens of every subsystem with ScreenRegistry.
+void registerAllScreens();
