@@ -1,0 +1,186 @@
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "support/DbFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+class DbLayer : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Transaction t(server());
+        createTable(server(), Table{"t_card", {id("iid"), text("khkh"), text("khmc"), money("ye").def("0"),
+                                               date("drq"), timestamp("sj"), boolean("flag").defBool(false),
+                                               real("sl"), exactText("pd")}});
+        createIndex(server(), "t_card", {"khkh"}, true);
+        t.commit();
+    }
+
+    qint64 insert(const QString &card, const QString &name, const char *amount, const QDate &d = QDate(2026, 1, 1))
+    {
+        Query q(server(), "insert into t_card(khkh, khmc, ye, drq, sj, flag, sl) "
+                          "values(:k, :m, :ye, :d, :sj, :f, :sl) returning iid");
+        q.bind("k", card).bind("m", name).bind("ye", *Money::parse(QString::fromLatin1(amount))).bind("d", d);
+        q.bind("sj", QDateTime(d, QTime(23, 59, 59))).bind("f", true).bind("sl", 1.5).exec();
+        EXPECT_TRUE(q.next());
+        return q.integer("iid");
+    }
+};
+
+} // namespace
+
+TEST_F(DbLayer, RoundTripsTypedValuesAndReturnsNewKeys)
+{
+    const qint64 a = insert("A001", "张三", "12345678.1234");
+    const qint64 b = insert("A002", "李四", "-0.0001");
+    EXPECT_GT(b, a);
+    Query q(server(), "select * from t_card where iid = :i");
+    q.bind("i", a).exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money("ye").toString(4), QStringLiteral("12345678.1234"));
+    EXPECT_EQ(q.date("drq"), QDate(2026, 1, 1));
+    EXPECT_EQ(q.dateTime("sj"), QDateTime(QDate(2026, 1, 1), QTime(23, 59, 59)));
+    EXPECT_TRUE(q.boolean("flag"));
+    EXPECT_DOUBLE_EQ(q.real("sl"), 1.5);
+    EXPECT_EQ(q.text("khmc"), QStringLiteral("张三"));
+    EXPECT_EQ(q.text("drq"), QStringLiteral("2026-01-01"));
+    EXPECT_TRUE(q.isNull("pd"));
+}
+
+TEST_F(DbLayer, SumsMoneyExactlyAndNothingIsZero)
+{
+    Query none(server(), "select sum(ye) as expr1001 from t_card");
+    none.exec();
+    EXPECT_EQ(scalarMoney(none), Money());
+    for (int i = 0; i < 10; ++i) insert(QStringLiteral("C%1").arg(i), "x", "0.1");
+    Query sum(server(), "select sum(ye) as expr1001 from t_card");
+    sum.exec();
+    EXPECT_EQ(scalarMoney(sum), Money::fromInt(1));
+    // Relative updates keep cents exact.
+    Query(server(), "update t_card set ye = ye - :a where khkh = :k").bind("a", *Money::parse("0.03")).bind("k", "C1").exec();
+    Query one(server(), "select ye from t_card where khkh = :k");
+    one.bind("k", "C1").exec();
+    ASSERT_TRUE(one.next());
+    EXPECT_EQ(one.money("ye").toString(), QStringLiteral("0.07"));
+}
+
+TEST_F(DbLayer, DateBoundsIncludeBothEndDays)
+{
+    insert("D1", "x", "1", QDate(2026, 3, 1));
+    insert("D2", "x", "1", QDate(2026, 3, 31));
+    insert("D3", "x", "1", QDate(2026, 4, 1));
+    Query q(server(), "select count(*) as expr1001 from t_card where drq >= :a and drq <= :b");
+    q.bind("a", QDate(2026, 3, 1)).bind("b", QDate(2026, 3, 31)).exec();
+    EXPECT_EQ(scalarInt(q), 2);
+    Query t(server(), "select count(*) as expr1001 from t_card where sj >= :a and sj < :b");
+    t.bind("a", QDate(2026, 3, 31).startOfDay()).bind("b", QDate(2026, 4, 1).startOfDay()).exec();
+    EXPECT_EQ(scalarInt(t), 1);
+}
+
+TEST_F(DbLayer, TextComparesCaseInsensitivelyAndLikeEscapesTypedWildcards)
+{
+    insert("abc", "x", "1");
+    insert("ab%1", "x", "1");
+    insert("abX1", "x", "1");
+    insert("ab_2", "x", "1");
+    Query eq(server(), "select count(*) as expr1001 from t_card where khkh = :k");
+    eq.bind("k", "ABC").exec();
+    EXPECT_EQ(scalarInt(eq), 1);
+
+    struct Case { const char *typed; int hits; };
+    const Case cases[] = {{"AB", 4}, {"ab%", 1}, {"ab_", 1}, {"abx", 1}, {"", 4}, {"zz", 0}, {"'; drop table t_card; --", 0}};
+    for (const Case &c : cases) {
+        Query q(server(), "select count(*) as expr1001 from t_card where khkh like :k" + Dialect::likeEscape());
+        q.bind("k", likePrefix(QString::fromUtf8(c.typed))).exec();
+        EXPECT_EQ(scalarInt(q), c.hits) << c.typed;
+    }
+}
+
+TEST_F(DbLayer, UniqueKeyIsCaseInsensitive)
+{
+    insert("K1", "x", "1");
+    EXPECT_THROW(insert("k1", "y", "1"), DbError);
+}
+
+TEST_F(DbLayer, TransactionsRollBackUnlessCommitted)
+{
+    insert("T1", "x", "100");
+    {
+        Transaction t(server());
+        Query(server(), "update t_card set ye = ye - 30 where khkh = 'T1'").exec();
+        // no commit: the destructor rolls back
+    }
+    try {
+        Transaction t(server());
+        Query(server(), "update t_card set ye = ye - 30 where khkh = 'T1'").exec();
+        Query(server(), "insert into no_such_table values(1)").exec();
+        t.commit();
+        FAIL() << "expected an error";
+    } catch (const DbError &) {
+    }
+    {
+        Transaction outer(server());
+        {
+            Transaction inner(server());
+            Query(server(), "update t_card set ye = ye + 1 where khkh = 'T1'").exec();
+            inner.commit();
+        }
+        Query lock(server(), outer.lockForUpdate("select ye from t_card where khkh = 'T1'"));
+        lock.exec();
+        ASSERT_TRUE(lock.next());
+        EXPECT_EQ(lock.money("ye"), Money::fromInt(101));
+        outer.commit();
+    }
+    Query q(server(), "select ye from t_card where khkh = 'T1'");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money("ye"), Money::fromInt(101));
+}
+
+TEST_F(DbLayer, NamesSortInPinyinOrder)
+{
+    insert("N1", "张", "1");
+    insert("N2", "阿", "1");
+    insert("N3", "李", "1");
+    Query q(server(), "select khmc from t_card order by " + server().dialect().orderByText("khmc"));
+    q.exec();
+    QStringList names;
+    while (q.next()) names << q.text("khmc");
+    EXPECT_EQ(names, (QStringList{"阿", "李", "张"}));
+}
+
+TEST_F(DbLayer, MigrationsRunOnceAndANewerDatabaseIsRefused)
+{
+    int runs = 0;
+    QList<Migration> ms = registeredMigrations(Side::Server);
+    ms << Migration{"x-001", "one", [&](Database &d) {
+        ++runs;
+        createTable(d, Table{"t_mig", {id("iid")}});
+    }};
+    migrate(server(), ms);
+    migrate(server(), ms);
+    EXPECT_EQ(runs, 1);
+    Query(server(), "insert into schema_version(id, description, applied_at) values('z-999', 'future', '')").exec();
+    EXPECT_THROW(migrate(server(), ms), DbError);
+}
+
+TEST_F(DbLayer, AFailedMigrationLeavesNoTrace)
+{
+    QList<Migration> ms = registeredMigrations(Side::Server);
+    ms << Migration{"y-001", "broken", [](Database &d) {
+        createTable(d, Table{"t_half", {id("iid")}});
+        Query(d, "insert into nowhere values(1)").exec();
+    }};
+    EXPECT_THROW(migrate(server(), ms), DbError);
+    EXPECT_FALSE(server().dialect().tableExists(server(), "t_half"));
+    Query q(server(), "select count(*) from schema_version where id = 'y-001'");
+    q.exec();
+    EXPECT_EQ(scalarInt(q), 0);
+}

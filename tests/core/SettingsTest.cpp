@@ -1,0 +1,113 @@
+#include "core/IniFile.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "support/DbFixture.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &f)
+{
+    QFile file(f);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void writeAll(const QString &f, const QByteArray &bytes)
+{
+    QFile file(f);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(Settings, FileNameDropsOnlyTheExtension)
+{
+    EXPECT_EQ(Settings::settingsFileName(QStringLiteral("clinic.exe")), QStringLiteral("clinic.ini"));
+    EXPECT_EQ(Settings::settingsFileName(QStringLiteral("velmora")), QStringLiteral("velmora.ini"));
+    EXPECT_EQ(Settings::settingsFileName(QStringLiteral("my.clinic.bin")), QStringLiteral("my.clinic.ini"));
+}
+
+TEST(Settings, MissingFileGivesDefaultsAndSaveWritesAllKeysInOrder)
+{
+    TempProgramFolder folder;
+    {
+        Settings s;
+        EXPECT_EQ(s.IniFileName, folder.file(QStringLiteral("velmora.ini")));
+        EXPECT_EQ(s.ServerName, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(s.PrintLeftMargin, QStringLiteral("20"));
+        EXPECT_EQ(s.StockDocLinesPerPage, QStringLiteral("10"));
+        EXPECT_EQ(s.PrintOnSave, QStringLiteral("是"));
+        EXPECT_EQ(s.CompanyName, QStringLiteral("请填写公司名称"));
+        EXPECT_TRUE(s.DoctorName.isEmpty());
+        s.StockDocLinesPerPage = QStringLiteral("200");
+    } // the destructor saves
+    const QString text = QString::fromUtf8(readAll(folder.file(QStringLiteral("velmora.ini"))));
+    const QStringList keys = {"server_name", "strfd", "strtmd", "stryfje", "strleft", "strysxm", "strpysxm", "strfsk",
+                              "strjczy", "strdyhs", "strdyxz", "str_savedy", "s_gsmc", "s_gsdz", "s_gsdh", "ss_sjkbh"};
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Judge]\n")));
+    int last = -1;
+    for (const QString &k : keys) {
+        const int at = text.indexOf(u'\n' + k + u'=');
+        EXPECT_GT(at, last) << k.toStdString();
+        last = at;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("strdyhs=200\n")));
+}
+
+TEST(Settings, ReadsSectionCaseInsensitivelyKeepsEmptyValuesAndOtherSections)
+{
+    TempProgramFolder folder;
+    const QString ini = folder.file(QStringLiteral("velmora.ini"));
+    writeAll(ini, "[other]\nx=1\n\n[JUDGE]\nserver_name=db1\nstrleft=\nstrysxm=张医生\nstrysxm=second\n"
+                  "[database]\nengine=postgresql\nport=5999\npassword=secret\n");
+    {
+        Settings s;
+        EXPECT_EQ(s.ServerName, QStringLiteral("db1"));
+        EXPECT_EQ(s.PrintLeftMargin, QString()); // an empty value stays empty
+        EXPECT_EQ(s.printLeftMarginForPrint(), 1);
+        EXPECT_EQ(s.PrintLeftMargin, QStringLiteral("1"));
+        EXPECT_EQ(s.DoctorName, QStringLiteral("张医生"));
+        EXPECT_EQ(s.BranchCode, QStringLiteral("01"));
+        EXPECT_TRUE(s.database.isPostgres());
+        EXPECT_EQ(s.database.port, 5999);
+        EXPECT_EQ(s.database.password, QStringLiteral("secret"));
+        s.SaveSettings();
+    }
+    IniFile back;
+    ASSERT_TRUE(back.load(ini));
+    EXPECT_EQ(back.value(QStringLiteral("other"), QStringLiteral("x"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(back.value(QStringLiteral("database"), QStringLiteral("engine"), QString()), QStringLiteral("postgresql"));
+    EXPECT_EQ(back.value(QStringLiteral("database"), QStringLiteral("password"), QString()), QStringLiteral("secret"));
+    EXPECT_TRUE(QString::fromUtf8(readAll(ini)).contains(QStringLiteral("[Judge]")));
+    EXPECT_FALSE(QString::fromUtf8(readAll(ini)).contains(QStringLiteral("[JUDGE]")));
+}
+
+TEST(Settings, OddFilesLoadWithoutCrashing)
+{
+    TempProgramFolder folder;
+    const QString ini = folder.file(QStringLiteral("velmora.ini"));
+    const QByteArray cases[] = {
+        QByteArray("no section at all\nserver_name=x\n"),
+        QByteArray("[judge]\nserver_name=\xff\xfe\x80" "bad\nstrfd\n=novalue\n"),
+        QByteArray("[judge]\nstrtmd=") + QByteArray(1 << 20, 'a') + "\n",
+        QByteArray("\0\0\0[judge", 9),
+        QByteArray("[database]\nport=notanumber\n"),
+    };
+    for (const QByteArray &bytes : cases) {
+        writeAll(ini, bytes);
+        Settings s;
+        EXPECT_FALSE(s.StockDocLinesPerPage.isEmpty());
+        EXPECT_EQ(s.database.port, 10320);
+        EXPECT_NO_THROW(s.SaveSettings());
+    }
+}
+
+TEST(Settings, LocalAddressIsEmptyOrDotted)
+{
+    const QString a = Settings::LocalIPAddress();
+    EXPECT_TRUE(a.isEmpty() || a.count(u'.') == 3) << a.toStdString();
+}
