@@ -17,77 +17,98 @@ QString placeholder(const QString &name)
 Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handle())
 {
     q_.setForwardOnly(true);
-    if (!q_.prepare(sql))
-        throw DbError(q_.lastError().text());
+}
+
+void Query::setValue(const QString &name, const QVariant &v)
+{
+    const QString p = placeholder(name);
+    for (auto &e : values_) {
+        if (e.first == p) {
+            e.second = v;
+            return;
+        }
+    }
+    values_.append({p, v});
 }
 
 Query &Query::bind(const QString &name, const QString &v)
 {
     // An empty box is stored as empty text, never as null.
-    q_.bindValue(placeholder(name), v.isNull() ? QString(u""_qs) : v);
+    setValue(name, v.isNull() ? QString(u""_qs) : v);
     return *this;
 }
 
 Query &Query::bind(const QString &name, int v)
 {
-    q_.bindValue(placeholder(name), v);
+    setValue(name, v);
     return *this;
 }
 
 Query &Query::bind(const QString &name, qint64 v)
 {
-    q_.bindValue(placeholder(name), v);
+    setValue(name, v);
     return *this;
 }
 
 Query &Query::bind(const QString &name, double v)
 {
-    q_.bindValue(placeholder(name), v);
+    setValue(name, v);
     return *this;
 }
 
 Query &Query::bind(const QString &name, bool v)
 {
-    if (db_.engine() == Engine::SQLite) q_.bindValue(placeholder(name), v ? 1 : 0);
-    else q_.bindValue(placeholder(name), v);
+    if (db_.engine() == Engine::SQLite) setValue(name, v ? 1 : 0);
+    else setValue(name, v);
     return *this;
 }
 
 Query &Query::bind(const QString &name, Money v)
 {
-    q_.bindValue(placeholder(name), v.toString(4));
+    setValue(name, v.toString(4));
     return *this;
 }
 
 Query &Query::bind(const QString &name, const QDate &v)
 {
     if (!v.isValid()) return bindNull(name);
-    q_.bindValue(placeholder(name), dateText(v));
+    setValue(name, dateText(v));
     return *this;
 }
 
 Query &Query::bind(const QString &name, const QDateTime &v)
 {
     if (!v.isValid()) return bindNull(name);
-    q_.bindValue(placeholder(name), dateTimeText(v));
+    setValue(name, dateTimeText(v));
     return *this;
 }
 
 Query &Query::bind(const QString &name, const QByteArray &blob)
 {
-    q_.bindValue(placeholder(name), blob);
+    setValue(name, blob);
     return *this;
 }
 
 Query &Query::bindNull(const QString &name)
 {
-    q_.bindValue(placeholder(name), QVariant());
+    setValue(name, QVariant());
     return *this;
 }
 
 Query &Query::exec()
 {
-    if (!q_.exec()) {
+    bool ok;
+    if (values_.isEmpty()) {
+        // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
+        ok = q_.exec(sql_);
+    } else {
+        ok = q_.prepare(sql_);
+        if (ok) {
+            for (const auto &v : values_) q_.bindValue(v.first, v.second);
+            ok = q_.exec();
+        }
+    }
+    if (!ok) {
         if (db_.transactionDepth > 0) db_.transactionFailed = true;
         throw DbError(q_.lastError().text());
     }

@@ -55,7 +55,9 @@ public:
 
 private:
     int column(const QString &name) const;
+    void setValue(const QString &name, const QVariant &v);
     Database &db_;
+    QList<QPair<QString, QVariant>> values_;
     QString sql_;
     QSqlQuery q_;
 };
