@@ -1,8 +1,10 @@
 #include "app/AllMigrations.h"
 
+#include "admin/ParameterSchema.h"
 #include "core/CoreSchema.h"
 
 void registerAllMigrations()
 {
     registerCoreMigrations();
+    registerParameterMigrations();
 }
