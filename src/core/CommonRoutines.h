@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QChar>
+#include <QString>
+
+// Amount in Chinese capital money words, as printed on vouchers, bills and
+// stock documents. `amount` is a non-negative decimal text ("1205.30").
+QString AmountInCapitals(const QString &amount);
+// The same for an amount of money, written with two decimals.
+QString AmountInCapitals(Money amount);
+
+QString CapitalDigitText(QChar digit);
+QString CapitalUnitText(QChar position);
+QString DecimalUnitText(QChar place);
+
+// Half-to-even on the decimal value of `value` (its shortest decimal text),
+// never on the binary product, so 1.015 gives 1.02 at two decimals.
+double RoundToDecimals(double value, int decimals);
+Money RoundToDecimals(Money value, int decimals);
+
+// The keys an amount, quantity or password box accepts: "-", ".", the digits,
+// backspace and escape.
+bool IsNumericKey(QChar key);
+
+// Reopens the server connection with the parameters of the login; errors are
+// swallowed, the caller's next statement reports them.
+void ReconnectServer();

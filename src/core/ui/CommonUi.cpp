@@ -1,0 +1,67 @@
+#include "core/ui/CommonUi.h"
+
+#include "core/CommonRoutines.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ScreenHost.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+
+bool FilterNumericKey(QChar &key)
+{
+    if (IsNumericKey(key)) return true;
+    key = QChar(0);
+    Prompt::get().beep();
+    return false;
+}
+
+int ShowInfo(const QString &text, QWidget *parent)
+{
+    Prompt::info(parent, text);
+    return QMessageBox::Ok;
+}
+
+void CloseOtherForms()
+{
+    if (ScreenHost *host = ScreenHost::instance()) host->closeOthers(ScreenHost::CloseKind::All);
+}
+
+void CloseOtherFormsExceptTableBoard()
+{
+    if (ScreenHost *host = ScreenHost::instance()) host->closeOthers(ScreenHost::CloseKind::KeepTableBoard);
+}
+
+KeyCharFilter::KeyCharFilter(QWidget *box, std::function<void(QChar &)> handler)
+    : QObject(box), handler_(std::move(handler))
+{
+    box->installEventFilter(this);
+}
+
+bool KeyCharFilter::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress) return QObject::eventFilter(o, e);
+    auto *k = static_cast<QKeyEvent *>(e);
+    QChar c;
+    switch (k->key()) {
+    case Qt::Key_Backspace: c = QChar(0x08); break;
+    case Qt::Key_Escape: c = QChar(0x1B); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: c = QChar(0x0D); break;
+    default:
+        if (k->text().isEmpty()) return false;
+        c = k->text().at(0);
+    }
+    const QChar before = c;
+    handler_(c);
+    if (c.isNull()) return true;
+    if (c == before) return false;
+    // The handler changed the key: type the new one instead.
+    if (auto *edit = qobject_cast<QLineEdit *>(o)) edit->insert(QString(c));
+    return true;
+}
+
+void installNumericKeyFilter(QWidget *box)
+{
+    new KeyCharFilter(box, [](QChar &c) { FilterNumericKey(c); });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Lets the keys of IsNumericKey through; any other key becomes the null
+// character (dropped) with a beep. Returns whether the key passed.
+bool FilterNumericKey(QChar &key);
+
+// A one-line information box titled "提示" with an OK button; returns the
+// button chosen (QMessageBox::Ok).
+int ShowInfo(const QString &text, QWidget *parent = nullptr);
+
+// Closes every work screen; one that refuses stays open.
+void CloseOtherForms();
+// The same, but the table board stays open.
+void CloseOtherFormsExceptTableBoard();
+
+// Sees each typed character of a box before the box does, as a key-press
+// handler: `handler` may change the character, and setting it to the null
+// character drops the key. Keys without a character (arrows, Delete) are not
+// shown to it. Backspace, Escape and Enter arrive as 0x08, 0x1B and 0x0D.
+class KeyCharFilter : public QObject {
+public:
+    KeyCharFilter(QWidget *box, std::function<void(QChar &)> handler);
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    std::function<void(QChar &)> handler_;
+};
+
+// Installs FilterNumericKey on an amount, quantity or password box.
+void installNumericKeyFilter(QWidget *box);

@@ -1,0 +1,82 @@
+#include "core/CommonRoutines.h"
+
+#include <gtest/gtest.h>
+
+TEST(AmountInCapitals, WritesAmountsInCapitalMoneyWords)
+{
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {"1205.30", "壹仟贰佰零伍元叁角整"},
+        {"100", "壹佰元整"},
+        {"100500", "壹拾万零伍佰元整"},
+        {"10.50", "壹拾元伍角整"},
+        {"12.05", "壹拾贰元零伍分"},
+        {"0.05", "元零伍分"},
+        {"", "整"},
+        // 万 and 亿 boundaries
+        {"10000", "壹万元整"},
+        {"100000000", "壹亿元整"},
+        {"100010000", "壹亿零壹万元整"},
+        {"110000000", "壹亿壹仟万元整"},
+        {"99999999.99", "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
+        // zeros in every position
+        {"1001", "壹仟零壹元整"},
+        {"1010", "壹仟零壹拾元整"},
+        {"101000", "壹拾万零壹仟元整"},
+        {"10001.01", "壹万零壹元零壹分"},
+        {"200.00", "贰佰元整"},
+        {"3.4", "叁元肆角整"},
+        // below one
+        {"0.50", "元伍角整"},
+        {"0.00", "元整"},
+        {"0.5", "元伍角整"},
+        {".25", "贰角伍分"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AmountInCapitals(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(AmountInCapitals, TakesMoneyWithTwoDecimals)
+{
+    EXPECT_EQ(AmountInCapitals(Money::fromUnits(12053000)), QStringLiteral("壹仟贰佰零伍元叁角整"));
+    EXPECT_EQ(AmountInCapitals(Money::fromUnits(1205)), QStringLiteral("元壹角贰分")); // 0.1205 -> 0.12
+}
+
+TEST(CapitalWords, SingleCharacterTables)
+{
+    EXPECT_EQ(CapitalDigitText(u'0'), QStringLiteral("零"));
+    EXPECT_EQ(CapitalDigitText(u'9'), QStringLiteral("玖"));
+    EXPECT_EQ(CapitalDigitText(u'x'), QString());
+    const char *units = "元拾佰仟万拾佰仟亿拾";
+    const QString u = QString::fromUtf8(units);
+    for (int p = 0; p <= 9; ++p) EXPECT_EQ(CapitalUnitText(QChar(u'0' + p)), QString(u.at(p))) << p;
+    EXPECT_EQ(CapitalUnitText(u'.'), QString());
+    EXPECT_EQ(DecimalUnitText(u'1'), QStringLiteral("角"));
+    EXPECT_EQ(DecimalUnitText(u'2'), QStringLiteral("分"));
+    EXPECT_EQ(DecimalUnitText(u'3'), QString());
+}
+
+TEST(RoundToDecimals, HalfToEvenOnTheDecimalValue)
+{
+    struct Case { double in; int decimals; double out; };
+    const Case cases[] = {
+        {2.5, 0, 2}, {3.5, 0, 4}, {0.5, 0, 0}, {-2.5, 0, -2}, {-3.5, 0, -4},
+        {2.51, 0, 3}, {2.49, 0, 2},
+        // decided on the decimal text, not on the binary product
+        {1.005, 2, 1.0}, {1.015, 2, 1.02}, {1.025, 2, 1.02}, {2.675, 2, 2.68}, {-1.015, 2, -1.02},
+        {1.23445, 4, 1.2344}, {1.23455, 4, 1.2346}, {1.234451, 4, 1.2345},
+        {9.995, 2, 10.0}, {99.5, 0, 100}, {12.3, 2, 12.3}, {7, 2, 7}, {1.5, -1, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(RoundToDecimals(c.in, c.decimals), c.out) << c.in << " to " << c.decimals;
+    EXPECT_EQ(RoundToDecimals(Money::fromUnits(10050), 2), Money::fromUnits(10000));
+    EXPECT_EQ(RoundToDecimals(Money::fromUnits(10150), 2), Money::fromUnits(10200));
+}
+
+TEST(NumericKeys, LetsAmountKeysThrough)
+{
+    for (QChar c : QStringLiteral("0123456789-.")) EXPECT_TRUE(IsNumericKey(c)) << int(c.unicode());
+    EXPECT_TRUE(IsNumericKey(QChar(0x08)));
+    EXPECT_TRUE(IsNumericKey(QChar(0x1B)));
+    for (QChar c : QStringLiteral("aZ ,+\r")) EXPECT_FALSE(IsNumericKey(c)) << int(c.unicode());
+}
