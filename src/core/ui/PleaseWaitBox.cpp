@@ -1,0 +1,108 @@
+#include "core/ui/PleaseWaitBox.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+// A turning ring of dots in place of the file-search animation.
+class PleaseWaitBox::Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget *parent) : QWidget(parent), timer_(new QTimer(this))
+    {
+        setFixedSize(48, 48);
+        timer_->setInterval(80);
+        connect(timer_, &QTimer::timeout, this, [this] {
+            step_ = (step_ + 1) % Dots;
+            update();
+        });
+    }
+    void start() { timer_->start(); }
+    void stop() { timer_->stop(); }
+    bool running() const { return timer_->isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        for (int i = 0; i < Dots; ++i) {
+            QColor c = palette().color(QPalette::Highlight);
+            c.setAlphaF(0.15 + 0.85 * ((i - step_ + Dots) % Dots) / double(Dots - 1));
+            p.setBrush(c);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF(0, -16), 3.5, 3.5);
+            p.rotate(360.0 / Dots);
+        }
+    }
+
+private:
+    static constexpr int Dots = 10;
+    QTimer *timer_;
+    int step_ = 0;
+};
+
+PleaseWaitBox::PleaseWaitBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      spinner_(new Spinner(this)), label_(new QLabel(this))
+{
+    setWindowTitle(QStringLiteral("信息提示框"));
+    setModal(false);
+    setFixedSize(355, 65);
+    auto *l = new QHBoxLayout(this);
+    l->addWidget(spinner_);
+    l->addWidget(label_, 1);
+}
+
+PleaseWaitBox &PleaseWaitBox::instance()
+{
+    static QPointer<PleaseWaitBox> box;
+    if (!box) {
+        box = new PleaseWaitBox;
+        box->setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, &QObject::deleteLater);
+    }
+    return *box;
+}
+
+void PleaseWaitBox::startAnimation() { spinner_->start(); }
+void PleaseWaitBox::stopAnimation() { spinner_->stop(); }
+bool PleaseWaitBox::animating() const { return spinner_->running(); }
+
+void PleaseWaitBox::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        hide();
+        return;
+    }
+    // Escape must not close it while the work runs.
+    if (e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+PleaseWait::PleaseWait(const QString &text, const QString &caption, bool animate)
+{
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    oldCaption_ = box.windowTitle();
+    if (!caption.isEmpty()) box.setWindowTitle(caption);
+    box.Label1()->setText(text);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+    if (animate) box.startAnimation();
+    box.show();
+    box.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+PleaseWait::~PleaseWait()
+{
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    box.stopAnimation();
+    box.hide();
+    box.setWindowTitle(oldCaption_);
+}

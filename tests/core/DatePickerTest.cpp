@@ -1,0 +1,119 @@
+#include "core/ui/DatePickerDialog.h"
+
+#include "core/ui/DateBox.h"
+#include "core/ui/PleaseWaitBox.h"
+#include "core/ui/Prompt.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+struct RunnerScope {
+    explicit RunnerScope(std::function<int(QDialog &)> r) { setDialogRunner(std::move(r)); }
+    ~RunnerScope() { setDialogRunner(nullptr); }
+};
+
+void enter(QWidget *w)
+{
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &k);
+}
+
+} // namespace
+
+TEST(DatePicker, OpensOnTodayAndEnterChoosesIt)
+{
+    DatePickerDialog dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("选择日期"));
+    EXPECT_EQ(dlg.calendar()->firstDayOfWeek(), Qt::Sunday);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(dlg.SelectedDate(), today);
+    EXPECT_EQ(dlg.dateLine()->text(),
+              QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    EXPECT_TRUE(dlg.okButton()->isDefault());
+    EXPECT_EQ(dlg.closeButton()->text(), QStringLiteral("关闭&C "));
+    enter(dlg.calendar());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.SelectedDate(), today);
+}
+
+TEST(DatePicker, YearAndMonthButtonsKeepTheDayWhereTheMonthHasIt)
+{
+    struct Case { QDate from; int button; QDate to; };
+    enum { PrevYear, NextYear, PrevMonth, NextMonth };
+    const Case cases[] = {
+        {QDate(2026, 3, 31), PrevMonth, QDate(2026, 2, 28)},
+        {QDate(2028, 3, 31), PrevMonth, QDate(2028, 2, 29)},
+        {QDate(2026, 1, 31), NextMonth, QDate(2026, 2, 28)},
+        {QDate(2026, 12, 15), NextMonth, QDate(2027, 1, 15)},
+        {QDate(2026, 1, 15), PrevMonth, QDate(2025, 12, 15)},
+        {QDate(2026, 5, 20), PrevYear, QDate(2025, 5, 20)},
+        {QDate(2028, 2, 29), NextYear, QDate(2029, 2, 28)},
+    };
+    for (const Case &c : cases) {
+        DatePickerDialog dlg;
+        dlg.calendar()->setSelectedDate(c.from);
+        QPushButton *b[] = {dlg.previousYearButton(), dlg.nextYearButton(), dlg.previousMonthButton(),
+                            dlg.nextMonthButton()};
+        b[c.button]->click();
+        EXPECT_EQ(dlg.SelectedDate(), c.to) << c.from.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(dlg.dateLine()->text(),
+                  QStringLiteral("%1年%2月%3日").arg(c.to.year()).arg(c.to.month()).arg(c.to.day()));
+    }
+}
+
+TEST(DatePicker, IsTheDateBoxPickerAndCancelLeavesTheBox)
+{
+    installDatePicker();
+    DateBox box;
+    box.setText(QStringLiteral("2020-01-02"));
+    {
+        RunnerScope r([](QDialog &d) {
+            auto &dlg = static_cast<DatePickerDialog &>(d);
+            dlg.closeButton()->click();
+            return dlg.result();
+        });
+        box.pick();
+        EXPECT_EQ(box.text(), QStringLiteral("2020-01-02"));
+    }
+    {
+        RunnerScope r([](QDialog &d) {
+            auto &dlg = static_cast<DatePickerDialog &>(d);
+            dlg.calendar()->setSelectedDate(QDate(2026, 7, 8));
+            emit dlg.calendar()->activated(QDate(2026, 7, 8)); // double click
+            return dlg.result();
+        });
+        box.pick();
+        EXPECT_EQ(box.text(), QStringLiteral("2026-07-08"));
+    }
+    DateBox::setPicker(nullptr);
+}
+
+TEST(PleaseWait, ShowsForTheScopeAndHidesOnErrors)
+{
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("信息提示框"));
+    try {
+        PleaseWait wait(QStringLiteral("电脑正在读您的卡,请稍等..."), QStringLiteral("电脑正在读卡..."));
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_TRUE(box.animating());
+        EXPECT_EQ(box.Label1()->text(), QStringLiteral("电脑正在读您的卡,请稍等..."));
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("电脑正在读卡..."));
+        throw std::runtime_error("read failed");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(box.animating());
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("信息提示框"));
+
+    PleaseWait wait(QStringLiteral("系统正在导出数据,请稍候..."));
+    enter(&box);
+    EXPECT_FALSE(box.isVisible());
+}
