@@ -71,7 +71,6 @@ TEST(DatePicker, YearAndMonthButtonsKeepTheDayWhereTheMonthHasIt)
 
 TEST(DatePicker, IsTheDateBoxPickerAndCancelLeavesTheBox)
 {
-    installDatePicker();
     DateBox box;
     box.setText(QStringLiteral("2020-01-02"));
     {

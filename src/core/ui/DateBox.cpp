@@ -1,35 +1,20 @@
 #include "core/ui/DateBox.h"
 
 #include <QAbstractItemView>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include "core/ui/DatePickerDialog.h"
 #include "core/ui/Prompt.h"
 
 namespace {
 
-QDate defaultPicker(QWidget *parent, const QDate &initial)
+// TBrDateForm opens on today, whatever the box holds.
+QDate defaultPicker(QWidget *parent, const QDate &)
 {
-    QDialog dlg(parent);
-    dlg.setWindowTitle(QStringLiteral("选择日期"));
-    auto *cal = new QCalendarWidget(&dlg);
-    cal->setFirstDayOfWeek(Qt::Sunday);
-    cal->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    auto *l = new QVBoxLayout(&dlg);
-    l->addWidget(cal);
-    l->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    QObject::connect(cal, &QCalendarWidget::activated, &dlg, &QDialog::accept);
-    if (runDialog(dlg) != QDialog::Accepted) return QDate();
-    return cal->selectedDate();
+    return DatePickerDialog::pick(parent).value_or(QDate());
 }
 
 std::function<QDate(QWidget *, const QDate &)> &picker()

@@ -20,7 +20,7 @@ public:
     QPushButton *button() const { return button_; }
 
     // The picker: shows a calendar on `initial` and returns the chosen date, or
-    // an invalid date when cancelled. The program installs the shared picker.
+    // an invalid date when cancelled. The shared date picker unless replaced.
     static void setPicker(std::function<QDate(QWidget *parent, const QDate &initial)> picker);
     void pick();
 

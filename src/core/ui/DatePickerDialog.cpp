@@ -1,6 +1,5 @@
 #include "core/ui/DatePickerDialog.h"
 
-#include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 
 #include <QCalendarWidget>
@@ -85,9 +84,4 @@ std::optional<QDate> DatePickerDialog::pick(QWidget *parent)
     DatePickerDialog dlg(parent);
     if (runDialog(dlg) != QDialog::Accepted) return std::nullopt;
     return dlg.SelectedDate();
-}
-
-void installDatePicker()
-{
-    DateBox::setPicker([](QWidget *parent, const QDate &) { return DatePickerDialog::pick(parent).value_or(QDate()); });
 }

@@ -45,6 +45,3 @@ private:
     QPushButton *ok_;
     QPushButton *close_;
 };
-
-// Makes this picker the one of every DateBox; the program calls it at start.
-void installDatePicker();
