@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace db { class Database; }
+
+enum class CardKind { StoredValue, Count };
+
+// The boxes of the card-issue screen as typed.
+struct CardIssueForm {
+    CardKind kind = CardKind::StoredValue;
+    QString memberType;
+    QString cardNumber;
+    QString name;
+    QString sex;
+    QString age;
+    QString phone;
+    QString occupation;
+    QString nativePlace;
+    QString maritalStatus;
+    QString education;
+    QString identityCard;   // sfzhr, the visible box
+    QString hiddenIdentity; // sfzh, the older layout's box
+    QString address;
+    QString workUnit;
+    QString recordNumber;
+    QString postcode;
+    QString birthDate;
+    QString expiry;
+    QString cash;
+    QString amount;
+    QString issueDate;
+    QString remark;
+    QString branch;
+    QString staffName;
+    QString staffCommission;
+};
+
+// Card issue: the checks before the password, then the one transaction.
+class CardIssue {
+public:
+    enum class Focus { None, CardNumber, MemberType, Cash, Amount, BirthDate, Expiry, IssueDate };
+    struct Refusal {
+        QString text;
+        QString title = QStringLiteral("提示");
+        Focus focus = Focus::None;
+    };
+    // What the checks found out about the member type.
+    struct TypeRule {
+        double discount = 10;
+        bool needsPassword = false; // MemberTypeNeedsPassword
+    };
+    struct Outcome {
+        bool ok = false;
+        QString message;       // the failure message of the card kind
+        QString voucherNumber; // TopUpVoucherNumber
+    };
+
+    explicit CardIssue(db::Database &db) : db_(db) {}
+
+    // Every check before the password step, in the screen's order; fills the
+    // defaults of empty boxes. A refusal writes nothing.
+    std::optional<Refusal> check(CardIssueForm &form, TypeRule &rule) const;
+    // The password dialog's results: longer than 7 characters is refused.
+    static std::optional<Refusal> checkPassword(const QString &entered, const QString &confirmed);
+    // The password of cards whose type asks none.
+    static QString defaultCardPassword();
+
+    // Writes every row of the issue in one transaction; on any failure nothing
+    // stays written and the card kind's failure message comes back.
+    Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password) const;
+
+    static QString failureMessage(CardKind kind);
+    static QString successMessage(const CardIssueForm &form);
+
+    // This year's birthday of a "yyyy-mm-dd" birth date; 29 February falls on
+    // 28 February in a common year.
+    static std::optional<QDate> birthdayInYear(const QString &birthDate, int year);
+    // "yyyy-mm-dd" with an optional time; nullopt when it is no date.
+    static std::optional<QDateTime> parseDateTime(const QString &text);
+    // A typed amount: a plain decimal not below zero.
+    static std::optional<Money> parseAmount(const QString &text);
+
+private:
+    db::Database &db_;
+};

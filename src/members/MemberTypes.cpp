@@ -1,0 +1,123 @@
+#include "members/MemberTypes.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+using db::Query;
+
+namespace MemberTypes {
+
+namespace {
+MemberType read(Query &q)
+{
+    MemberType t;
+    t.iid = q.integer(QStringLiteral("iid"));
+    t.Klx = q.text(QStringLiteral("Klx"));
+    if (!q.isNull(QStringLiteral("Jfl"))) t.Jfl = q.real(QStringLiteral("Jfl"));
+    if (!q.isNull(QStringLiteral("Zk"))) t.Zk = q.real(QStringLiteral("Zk"));
+    t.Sfymm = q.boolean(QStringLiteral("Sfymm"));
+    t.sfczk = q.boolean(QStringLiteral("sfczk"));
+    return t;
+}
+
+void bindNumber(Query &q, const QString &name, const std::optional<double> &v)
+{
+    if (v) q.bind(name, *v);
+    else q.bindNull(name);
+}
+}
+
+QList<MemberType> list(db::Database &db)
+{
+    Query q(db, QStringLiteral("select * from fyklxb order by iid"));
+    q.exec();
+    QList<MemberType> out;
+    while (q.next()) out << read(q);
+    return out;
+}
+
+std::optional<MemberType> find(db::Database &db, const QString &klx)
+{
+    Query q(db, QStringLiteral("select * from fyklxb where Klx = :klx"));
+    q.bind(QStringLiteral("klx"), klx).exec();
+    if (!q.next()) return std::nullopt;
+    return read(q);
+}
+
+std::optional<QString> save(db::Database &db, MemberType &row)
+{
+    row.Klx = row.Klx.trimmed();
+    if (row.Klx.isEmpty()) return QStringLiteral("会员类型不能为空！");
+    const bool isNew = row.iid == 0;
+    if (isNew) {
+        if (!row.Jfl) row.Jfl = 0.0;
+        if (!row.Zk) row.Zk = 10.0;
+        row.sfczk = true;
+    }
+    Query dup(db, QStringLiteral("select count(*) from fyklxb where Klx = :klx and iid <> :iid"));
+    dup.bind(QStringLiteral("klx"), row.Klx).bind(QStringLiteral("iid"), row.iid).exec();
+    if (db::scalarInt(dup) != 0) return QStringLiteral("会员类型相同不能保存！");
+
+    if (isNew) {
+        Query q(db, QStringLiteral("insert into fyklxb(Klx, Jfl, Zk, Sfymm, sfczk) values(:klx, :jfl, :zk, :m, :c) "
+                                   "returning iid"));
+        q.bind(QStringLiteral("klx"), row.Klx);
+        bindNumber(q, QStringLiteral("jfl"), row.Jfl);
+        bindNumber(q, QStringLiteral("zk"), row.Zk);
+        q.bind(QStringLiteral("m"), row.Sfymm).bind(QStringLiteral("c"), row.sfczk).exec();
+        if (q.next()) row.iid = q.integer(QStringLiteral("iid"));
+    } else {
+        Query q(db, QStringLiteral("update fyklxb set Klx = :klx, Jfl = :jfl, Zk = :zk, Sfymm = :m, sfczk = :c "
+                                   "where iid = :iid"));
+        q.bind(QStringLiteral("klx"), row.Klx);
+        bindNumber(q, QStringLiteral("jfl"), row.Jfl);
+        bindNumber(q, QStringLiteral("zk"), row.Zk);
+        q.bind(QStringLiteral("m"), row.Sfymm).bind(QStringLiteral("c"), row.sfczk).bind(QStringLiteral("iid"), row.iid);
+        q.exec();
+    }
+    return std::nullopt;
+}
+
+void setFlag(db::Database &db, qint64 iid, const QString &column, bool value)
+{
+    // The column name is one of two fixed names, never typed text.
+    const QString col = column.compare(QLatin1String("Sfymm"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Sfymm")
+                                                                                           : QStringLiteral("sfczk");
+    Query(db, QStringLiteral("update fyklxb set %1 = :v where iid = :iid").arg(col))
+        .bind(QStringLiteral("v"), value)
+        .bind(QStringLiteral("iid"), iid)
+        .exec();
+}
+
+void removeUnnamed(db::Database &db)
+{
+    Query(db, QStringLiteral("delete from fyklxb where Klx = :klx")).bind(QStringLiteral("klx"), QString()).exec();
+}
+
+std::optional<QString> remove(db::Database &db, qint64 iid)
+{
+    Query q(db, QStringLiteral("select Klx from fyklxb where iid = :iid"));
+    q.bind(QStringLiteral("iid"), iid).exec();
+    if (!q.next()) return std::nullopt;
+    const QString klx = q.text(QStringLiteral("Klx"));
+    if (klx == WalkInMemberType) return QStringLiteral("系统默认固有的数据，不能删除！");
+    db::Transaction t(db);
+    Query used(db, QStringLiteral("select count(*) from fkb where klx = :klx"));
+    used.bind(QStringLiteral("klx"), klx).exec();
+    if (db::scalarInt(used) != 0) return QStringLiteral("该会员类型已有会员卡在使用，不能删除！");
+    Query(db, QStringLiteral("delete from fyklxb where iid = :iid")).bind(QStringLiteral("iid"), iid).exec();
+    t.commit();
+    return std::nullopt;
+}
+
+void pushDiscountsToCards(db::Database &db)
+{
+    db::Transaction t(db);
+    Query(db, QStringLiteral("update fkb set kzk = (select Zk from fyklxb where fyklxb.Klx = fkb.klx) "
+                             "where exists (select 1 from fyklxb where fyklxb.Klx = fkb.klx and Zk is not null)"))
+        .exec();
+    t.commit();
+}
+
+}

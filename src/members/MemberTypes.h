@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace db { class Database; }
+
+// One row of fyklxb as the member-type grid edits it.
+struct MemberType {
+    qint64 iid = 0; // 0: a row not stored yet
+    QString Klx;
+    std::optional<double> Jfl;
+    std::optional<double> Zk;
+    bool Sfymm = false;
+    bool sfczk = true;
+};
+
+// The member types and the rules that guard them.
+namespace MemberTypes {
+inline const QString WalkInMemberType = QStringLiteral("无卡会员");
+
+QList<MemberType> list(db::Database &db);
+std::optional<MemberType> find(db::Database &db, const QString &klx);
+
+// Stores a new or edited row; returns the refusal text, or nothing when stored.
+// A new row gets Jfl 0, Zk 10 when left empty and is saved as a stored-value
+// type; any row needs a name no other type has.
+std::optional<QString> save(db::Database &db, MemberType &row);
+// Sets one of the two flags at once (the grid's check boxes).
+void setFlag(db::Database &db, qint64 iid, const QString &column, bool value);
+// Removes rows left with an empty name.
+void removeUnnamed(db::Database &db);
+// Returns the refusal text, or nothing when deleted.
+std::optional<QString> remove(db::Database &db, qint64 iid);
+// Copies each type's discount into its issued cards, all or nothing.
+void pushDiscountsToCards(db::Database &db);
+}

@@ -1,0 +1,131 @@
+#include "members/MembersSchema.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+
+using namespace db;
+
+namespace {
+
+QList<Column> texts(std::initializer_list<const char *> names)
+{
+    QList<Column> cols;
+    for (const char *n : names) cols << text(QString::fromLatin1(n));
+    return cols;
+}
+
+void index(Database &db, const char *table, std::initializer_list<const char *> cols, bool unique = false)
+{
+    QStringList c;
+    for (const char *n : cols) c << QString::fromLatin1(n);
+    createIndex(db, QString::fromLatin1(table), c, unique);
+}
+
+void cards(Database &db)
+{
+    QList<Column> fkb{id("iid"), text("khkh").required(), text("khmc"), text("sfzh"), text("tell"), timestamp("bkrq"),
+                      money("cvalue").def("0"), exactText("mm"), money("ye").def("0"), date("dbkrq"), text("jsr"),
+                      text("csrq"), real("kzk").def("10"), text("fd"), text("kbz"), text("bzsm"), text("klx"),
+                      text("ygxm"), money("ygtcje").def("0")};
+    fkb << texts({"xb", "nl", "zy", "jg", "hyzk", "whcd", "sfzhr", "yzbm", "gzdw", "dzblbh", "addr"});
+    fkb << text("sfcsk").def("'否'") << timestamp("yxrq") << date("srcx") << real("kdhzjf").def("0");
+    createTable(db, Table{QStringLiteral("fkb"), fkb});
+    index(db, "fkb", {"khkh"}, true);
+    index(db, "fkb", {"tell"});
+    index(db, "fkb", {"khmc"});
+    index(db, "fkb", {"klx"});
+    index(db, "fkb", {"dzblbh"});
+    index(db, "fkb", {"bkrq"});
+    index(db, "fkb", {"dbkrq"});
+    index(db, "fkb", {"srcx"});
+
+    createTable(db, Table{QStringLiteral("gsb"), {id("iid"), text("khkh"), text("sfzh"), text("gsflag").def("'N'")}});
+    index(db, "gsb", {"khkh"});
+
+    createTable(db, Table{QStringLiteral("bkpzh"), {id("iid"), text("khkh"), timestamp("bkrq"), text("khmc"), text("jbr"),
+                                                    money("cvalue").def("0"), money("ye").def("0")}});
+    index(db, "bkpzh", {"khkh"});
+
+    createTable(db, Table{QStringLiteral("fyjfb"), {id("iid"), text("khkh"), text("khmc"), real("kdhjf").def("0")}});
+    index(db, "fyjfb", {"khkh"});
+
+    createTable(db, Table{QStringLiteral("x_tpb"), {id("iid"), text("khkh"), text("khxm"), blob("tp")}});
+    index(db, "x_tpb", {"khkh"});
+
+    createTable(db, Table{QStringLiteral("ygtcb"),
+                          {id("iid"), text("pyjsm"), text("ygxm"), text("xmmc"), text("xmmcbz"), real("sl").def("0"),
+                           money("dwtcje").def("0"), money("ztcje").def("0"), date("rq"), text("zdlsh"),
+                           money("xmdj").def("0")}});
+    index(db, "ygtcb", {"rq"});
+    index(db, "ygtcb", {"xmmcbz"});
+    index(db, "ygtcb", {"zdlsh"});
+
+    createTable(db, Table{QStringLiteral("fyklxb"), {id("iid"), text("Klx").required(), real("Jfl").def("0"),
+                                                     real("Zk").def("10"), boolean("Sfymm").defBool(false),
+                                                     boolean("sfczk").defBool(true)}});
+    index(db, "fyklxb", {"Klx"}, true);
+
+    createTable(db, Table{QStringLiteral("czpzb"),
+                          {id("iid"), text("czpzh").required(), text("khkh"), text("khmc"), text("sfzh"),
+                           money("yye").def("0"), money("xye").def("0"), timestamp("czrq"), money("czje").def("0"),
+                           text("jsr"), date("dczrq"), money("xsje").def("0"), text("fkbz").def("'否'"), text("fd"),
+                           text("sfcsk").def("'否'")}});
+    // The number identifies one voucher: a second workstation taking the same
+    // number must fail and take the next one.
+    index(db, "czpzb", {"czpzh"}, true);
+    index(db, "czpzb", {"khkh"});
+    index(db, "czpzb", {"dczrq"});
+    index(db, "czpzb", {"czrq"});
+
+    // The walk-in member type and card.
+    Query(db, QStringLiteral("insert into fyklxb(Klx, Jfl, Zk, Sfymm, sfczk) values(:k, 0, 10, :f, :t)"))
+        .bind(QStringLiteral("k"), QStringLiteral("无卡会员"))
+        .bind(QStringLiteral("f"), false)
+        .bind(QStringLiteral("t"), true)
+        .exec();
+    Query(db, QStringLiteral("insert into fkb(khkh, khmc, klx, kzk, kbz, sfcsk, ye, cvalue, kdhzjf) "
+                             "values('0000', :m, :m, 10, :y, :n, 0, 0, 0)"))
+        .bind(QStringLiteral("m"), QStringLiteral("无卡会员"))
+        .bind(QStringLiteral("y"), QStringLiteral("是"))
+        .bind(QStringLiteral("n"), QStringLiteral("否"))
+        .exec();
+}
+
+void medicalRecords(Database &db)
+{
+    QList<Column> c{id("iid")};
+    c << texts({"djh", "dzblbh", "kh", "xm"});
+    c << timestamp("kbrq");
+    c << texts({"xb", "nl", "csrq", "zy", "jg", "hyzk", "whcd", "sfzh", "addr", "gzdw", "lxdh", "yzbm", "zsx", "zs",
+                "xbsx", "xbs", "jwbsx", "jwbs", "tgjcx", "tgjc", "zkjcx", "zkjc", "lcgljcx", "lcgljc", "zyzdx", "zyzd",
+                "zylzx", "zylz", "tlx", "tl", "yzqkx", "yzqk", "ysxm", "pyxm"});
+    c << real("je").def("0") << text("sjkbh");
+    createTable(db, Table{QStringLiteral("y_dzblb"), c});
+    index(db, "y_dzblb", {"djh"});
+    index(db, "y_dzblb", {"kh"});
+    index(db, "y_dzblb", {"lxdh"});
+    index(db, "y_dzblb", {"dzblbh"});
+    index(db, "y_dzblb", {"xm"});
+    index(db, "y_dzblb", {"kbrq"});
+}
+
+void phrases(Database &db)
+{
+    createTable(db, Table{QStringLiteral("y_nrb"), {id("iid"), text("bt"), text("nr")}});
+    index(db, "y_nrb", {"bt", "nr"});
+}
+
+} // namespace
+
+void registerMembersMigrations()
+{
+    registerMigrations(Side::Server,
+                       {{QStringLiteral("members-001-cards"),
+                         QStringLiteral("member cards, loss flags, issue records, points, photos, commissions, member "
+                                        "types, top-up vouchers; walk-in type and card"),
+                         cards},
+                        {QStringLiteral("members-002-medical-records"), QStringLiteral("medical records"),
+                         medicalRecords},
+                        {QStringLiteral("members-003-stock-phrases"), QStringLiteral("stock phrases"), phrases}});
+}

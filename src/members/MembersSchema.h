@@ -1,0 +1,4 @@
+#pragma once
+
+// The member-card tables of the server database and their delivered rows.
+void registerMembersMigrations();

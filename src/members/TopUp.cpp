@@ -1,0 +1,130 @@
+#include "members/TopUp.h"
+
+#include "core/Session.h"
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "members/CardIssue.h"
+#include "members/TopUpVouchers.h"
+
+using db::Query;
+
+namespace {
+const QString kAllBranches = QStringLiteral("所有");
+const QString kBreak = QStringLiteral("\n\r\n\r");
+}
+
+Rows TopUp::lookUp(const QString &typed) const
+{
+    Query q(db_, QStringLiteral("select * from fkb where khkh like :sswe") + db::Dialect::likeEscape()
+                     + QStringLiteral(" order by khkh"));
+    q.bind(QStringLiteral("sswe"), db::likePrefix(typed.trimmed())).exec();
+    return fetchRows(q);
+}
+
+TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
+{
+    Outcome out;
+    auto refuse = [&out](const QString &text, Focus focus = Focus::None, const QString &title = QStringLiteral("系统")) {
+        out.message = text;
+        out.focus = focus;
+        out.title = title;
+        return out;
+    };
+    if (f.branch == kAllBranches) return refuse(QStringLiteral("分店名称不能为所有"));
+    const QString card = f.cardNumber.trimmed();
+    if (card.isEmpty()) return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
+
+    Query lost(db_, QStringLiteral("select count(*) from gsb where khkh = :rrkh and gsflag = :aaqflag"));
+    lost.bind(QStringLiteral("rrkh"), card).bind(QStringLiteral("aaqflag"), QStringLiteral("Y")).exec();
+    if (db::scalarInt(lost) != 0) return refuse(QStringLiteral("此卡已挂失!"));
+    if (f.credited.trimmed().isEmpty()) return refuse(QStringLiteral("本次充值金额不能为空!"), Focus::Credited);
+
+    Query found(db_, QStringLiteral("select ye from fkb where khkh = :hkhk6"));
+    found.bind(QStringLiteral("hkhk6"), card).exec();
+    if (!found.next()) return refuse(QStringLiteral("会员不存在!"), Focus::CardNumber, QStringLiteral("卡系统"));
+    const Money storedBefore = found.money(QStringLiteral("ye"));
+
+    const auto cash = CardIssue::parseAmount(f.cash);
+    if (!cash) return refuse(QStringLiteral("收现金额不对，请输入不小于零的数字！"), Focus::Cash, QStringLiteral("提示"));
+    const auto credited = CardIssue::parseAmount(f.credited);
+    if (!credited)
+        return refuse(f.countCard ? QStringLiteral("可消费次数不对，请输入不小于零的数字！")
+                                  : QStringLiteral("可消费金额不对，请输入不小于零的数字！"),
+                      Focus::Credited, QStringLiteral("提示"));
+    std::optional<QDateTime> expiry;
+    if (!f.countCard && !f.expiry.trimmed().isEmpty()) {
+        expiry = CardIssue::parseDateTime(f.expiry);
+        if (!expiry) return refuse(QStringLiteral("有效日期格式不对！格式如：2027-09-10"), Focus::Expiry, QStringLiteral("提示"));
+    }
+    if (!f.countCard) {
+        // A stored balance that fell by 50.00 or more since the look-up means
+        // the card was used meanwhile in a way the operator has not seen.
+        const auto shown = Money::parse(f.balance);
+        if (!shown) return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
+        if (*shown - storedBefore >= Money::fromInt(50)) return refuse(QStringLiteral("此卡存在错误，不能充值!"));
+    }
+
+    const Session &s = Session::current();
+    try {
+        db::Transaction t(db_);
+        Query now(db_, t.lockForUpdate(QStringLiteral("select ye from fkb where khkh = :aahhk")));
+        now.bind(QStringLiteral("aahhk"), card).exec();
+        if (!now.next()) throw db::DbError(QStringLiteral("会员不存在!"));
+        out.oldBalance = now.money(QStringLiteral("ye"));
+        out.newBalance = out.oldBalance + *credited;
+
+        TopUpVoucher v;
+        v.khkh = card;
+        v.khmc = f.name;
+        v.sfzh = f.phone;
+        v.yye = out.oldBalance;
+        v.xye = out.newBalance;
+        v.czrq = QDateTime::currentDateTime();
+        v.czje = *credited;
+        v.jsr = s.OperatorNameForRecords;
+        v.dczrq = s.BusinessDate;
+        v.xsje = *cash;
+        v.fd = f.branch;
+        v.sfcsk = f.countCard ? QStringLiteral("是") : QStringLiteral("否");
+        out.voucherNumber = TopUpVouchers::insert(db_, v, s.BusinessDate, s.OperatorId);
+
+        Query up(db_, f.countCard
+                          ? QStringLiteral("update fkb set ye = ye + :c, cvalue = cvalue + :cash where khkh = :k")
+                          : QStringLiteral("update fkb set ye = ye + :c, cvalue = cvalue + :cash, yxrq = :yxrq "
+                                           "where khkh = :k"));
+        up.bind(QStringLiteral("c"), *credited).bind(QStringLiteral("cash"), *cash).bind(QStringLiteral("k"), card);
+        if (!f.countCard) {
+            if (expiry) up.bind(QStringLiteral("yxrq"), *expiry);
+            else up.bindNull(QStringLiteral("yxrq"));
+        }
+        up.exec();
+        if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("会员不存在!"));
+        t.commit();
+    } catch (const std::exception &) {
+        out.voucherNumber.clear();
+        return refuse(failureMessage());
+    }
+
+    out.ok = true;
+    out.title = QStringLiteral("提示");
+    const QString cashText = f.cash.trimmed(), creditText = f.credited.trimmed();
+    if (f.countCard)
+        out.message = QStringLiteral("原余次数为:") + out.oldBalance.toPlainString() + kBreak + QStringLiteral("本次充值:")
+            + cashText + kBreak + QStringLiteral("卡现余次数:") + out.newBalance.toPlainString() + kBreak
+            + QStringLiteral("     充值成功!");
+    else
+        out.message = QStringLiteral("卡原余额为:") + out.oldBalance.toPlainString() + kBreak + QStringLiteral("本次充值:")
+            + cashText + kBreak + QStringLiteral("本次可消费金额:") + creditText + kBreak + QStringLiteral("现余金额:")
+            + out.newBalance.toPlainString() + kBreak + QStringLiteral("     充值成功!");
+    return out;
+}
+
+Rows TopUp::dailyRows(const QDate &businessDate) const
+{
+    Query q(db_, QStringLiteral("select * from czpzb where dczrq = :wwrq order by czpzh"));
+    q.bind(QStringLiteral("wwrq"), businessDate).exec();
+    return fetchRows(q);
+}

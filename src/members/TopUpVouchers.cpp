@@ -1,0 +1,91 @@
+#include "members/TopUpVouchers.h"
+
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+
+using db::Query;
+
+namespace TopUpVouchers {
+
+QString addczpzh(db::Database &db, const QDate &businessDate, const QString &operatorId)
+{
+    const QString prefix = QStringLiteral("CZ") + businessDate.toString(QStringLiteral("yyMMdd")) + operatorId;
+    Query q(db, QStringLiteral("select max(czpzh) as expr1000 from czpzb where czpzh like :p") + db::Dialect::likeEscape());
+    q.bind(QStringLiteral("p"), db::likePrefix(prefix)).exec();
+    const QString last = q.next() ? q.text(QStringLiteral("expr1000")) : QString();
+    if (last.isEmpty()) return prefix + QStringLiteral("0001");
+    bool ok = false;
+    const int seq = last.mid(prefix.size(), 4).toInt(&ok);
+    // Past 9999 the numbers would no longer sort, so the largest would repeat.
+    if (!ok || seq >= 9999) throw db::DbError(QStringLiteral("今天的充值凭证号已用完"));
+    return prefix + QStringLiteral("%1").arg(seq + 1, 4, 10, QLatin1Char('0'));
+}
+
+QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, const QString &operatorId)
+{
+    const QString sql = v.fkbz.isEmpty()
+        ? QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk) "
+                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk)")
+        : QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,fkbz) "
+                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:fkbz)");
+    for (int attempt = 0;; ++attempt) {
+        v.czpzh = addczpzh(db, businessDate, operatorId);
+        // A savepoint keeps the caller's transaction usable when the number
+        // turns out to be taken (PostgreSQL aborts a transaction on any error).
+        const bool failedBefore = db.transactionFailed;
+        Query(db, QStringLiteral("savepoint czpzh_take")).exec();
+        try {
+            Query q(db, sql);
+            q.bind(QStringLiteral("t1"), v.czpzh).bind(QStringLiteral("t2"), v.khkh).bind(QStringLiteral("t3"), v.khmc);
+            q.bind(QStringLiteral("t4"), v.sfzh).bind(QStringLiteral("t5"), v.yye).bind(QStringLiteral("t6"), v.xye);
+            q.bind(QStringLiteral("t7"), v.czrq).bind(QStringLiteral("t8"), v.czje).bind(QStringLiteral("t9"), v.jsr);
+            q.bind(QStringLiteral("t10"), v.dczrq).bind(QStringLiteral("t11"), v.xsje).bind(QStringLiteral("fd"), v.fd);
+            q.bind(QStringLiteral("sfcsk"), v.sfcsk);
+            if (!v.fkbz.isEmpty()) q.bind(QStringLiteral("fkbz"), v.fkbz);
+            q.exec();
+            Query(db, QStringLiteral("release savepoint czpzh_take")).exec();
+            return v.czpzh;
+        } catch (const db::DbError &) {
+            Query(db, QStringLiteral("rollback to savepoint czpzh_take")).exec();
+            Query(db, QStringLiteral("release savepoint czpzh_take")).exec();
+            db.transactionFailed = failedBefore;
+            Query taken(db, QStringLiteral("select count(*) from czpzb where czpzh = :n"));
+            taken.bind(QStringLiteral("n"), v.czpzh).exec();
+            if (db::scalarInt(taken) == 0 || attempt >= 50) throw;
+        }
+    }
+}
+
+TopUpVoucher find(db::Database &db, const QString &number)
+{
+    TopUpVoucher v;
+    Query q(db, QStringLiteral("select * from czpzb where czpzh = :n"));
+    q.bind(QStringLiteral("n"), number).exec();
+    if (!q.next()) return v;
+    v.czpzh = q.text(QStringLiteral("czpzh"));
+    v.khkh = q.text(QStringLiteral("khkh"));
+    v.khmc = q.text(QStringLiteral("khmc"));
+    v.sfzh = q.text(QStringLiteral("sfzh"));
+    v.yye = q.money(QStringLiteral("yye"));
+    v.xye = q.money(QStringLiteral("xye"));
+    v.czrq = q.dateTime(QStringLiteral("czrq"));
+    v.czje = q.money(QStringLiteral("czje"));
+    v.jsr = q.text(QStringLiteral("jsr"));
+    v.dczrq = q.date(QStringLiteral("dczrq"));
+    v.xsje = q.money(QStringLiteral("xsje"));
+    v.fkbz = q.text(QStringLiteral("fkbz"));
+    v.fd = q.text(QStringLiteral("fd"));
+    v.sfcsk = q.text(QStringLiteral("sfcsk"));
+    return v;
+}
+
+QString normalisedNumber(const QString &typed)
+{
+    QString s = typed.trimmed().toUpper();
+    if (!s.startsWith(QLatin1String("CZ"))) s.prepend(QStringLiteral("CZ"));
+    return s;
+}
+
+}

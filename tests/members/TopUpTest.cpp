@@ -1,0 +1,197 @@
+#include "MembersFixture.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "members/TopUp.h"
+#include "members/TopUpVouchers.h"
+
+#include <QThread>
+#include <atomic>
+
+namespace {
+
+class TopUpTest : public MembersTest {
+protected:
+    void SetUp() override
+    {
+        MembersTest::SetUp();
+        addType(QStringLiteral("金卡"), false);
+        issue(storedValueForm(QStringLiteral("S1"), QStringLiteral("1000")));
+        CardIssueForm c = storedValueForm(QStringLiteral("K1"), QStringLiteral("10"));
+        c.kind = CardKind::Count;
+        issue(c);
+    }
+
+    TopUpForm formFor(const QString &card)
+    {
+        const Rows rows = TopUp(server()).lookUp(card);
+        EXPECT_EQ(rows.size(), 1);
+        TopUpForm f;
+        f.cardNumber = rows[0]["khkh"];
+        f.name = rows[0]["khmc"];
+        f.phone = rows[0]["tell"];
+        f.total = Money::fromDbText(rows[0]["cvalue"]).toPlainString();
+        f.balance = Money::fromDbText(rows[0]["ye"]).toPlainString();
+        f.countCard = rows[0]["sfcsk"] == QStringLiteral("是");
+        f.branch = QStringLiteral("总店");
+        return f;
+    }
+    void setBalance(const QString &card, const char *ye)
+    {
+        db::Query(server(), QStringLiteral("update fkb set ye = :y where khkh = :k"))
+            .bind(QStringLiteral("y"), *Money::parse(QString::fromLatin1(ye)))
+            .bind(QStringLiteral("k"), card)
+            .exec();
+    }
+};
+
+TEST_F(TopUpTest, RefusalsWriteNothing)
+{
+    struct Case { const char *name; std::function<void(TopUpForm &)> edit; const char *message; };
+    const QList<Case> cases = {
+        {"all branches", [](TopUpForm &f) { f.branch = QStringLiteral("所有"); }, "分店名称不能为所有"},
+        {"no card", [](TopUpForm &f) { f.cardNumber.clear(); }, "请先进行查询！"},
+        {"no credit", [](TopUpForm &f) { f.credited = QStringLiteral(" "); }, "本次充值金额不能为空!"},
+        {"unknown card", [](TopUpForm &f) { f.cardNumber = QStringLiteral("S9"); }, "会员不存在!"},
+        {"negative credit", [](TopUpForm &f) { f.credited = QStringLiteral("-100"); }, "可消费金额不对，请输入不小于零的数字！"},
+        {"cash no number", [](TopUpForm &f) { f.cash = QStringLiteral("abc"); }, "收现金额不对，请输入不小于零的数字！"},
+        {"expiry no date", [](TopUpForm &f) { f.expiry = QStringLiteral("2027-13-01"); }, "有效日期格式不对！格式如：2027-09-10"},
+        {"fell by 50.00", [](TopUpForm &f) { f.balance = QStringLiteral("1050"); }, "此卡存在错误，不能充值!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TopUpForm f = formFor(QStringLiteral("S1"));
+        f.cash = QStringLiteral("100");
+        f.credited = QStringLiteral("100");
+        c.edit(f);
+        const auto out = TopUp(server()).topUp(f);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.message, QString::fromUtf8(c.message));
+    }
+    db::Query(server(), QStringLiteral("update gsb set gsflag = 'Y' where khkh = 'S1'")).exec();
+    TopUpForm f = formFor(QStringLiteral("S1"));
+    f.cash = f.credited = QStringLiteral("100");
+    EXPECT_EQ(TopUp(server()).topUp(f).message, QStringLiteral("此卡已挂失!"));
+
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 2);
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), Money::fromInt(1000));
+}
+
+TEST_F(TopUpTest, StoredValueCreditsTheStoredBalance)
+{
+    struct Case { const char *stored; bool accepted; };
+    // The screen shows 1000; the card was used meanwhile.
+    for (const Case &c : {Case{"950", false}, Case{"950.01", true}, Case{"1200", true}}) {
+        SCOPED_TRACE(c.stored);
+        TopUpForm f = formFor(QStringLiteral("S1"));
+        f.balance = QStringLiteral("1000");
+        setBalance(QStringLiteral("S1"), c.stored);
+        f.cash = QStringLiteral("100");
+        f.credited = QStringLiteral("120"); // a bonus of 20
+        const Money before = money(QStringLiteral("select cvalue from fkb where khkh = :k"), QStringLiteral("S1"));
+        const auto out = TopUp(server()).topUp(f);
+        ASSERT_EQ(out.ok, c.accepted) << out.message.toStdString();
+        if (!c.accepted) continue;
+        const Money stored = *Money::parse(QString::fromLatin1(c.stored));
+        EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), stored + Money::fromInt(120));
+        EXPECT_EQ(money(QStringLiteral("select cvalue from fkb where khkh = :k"), QStringLiteral("S1")), before + Money::fromInt(100));
+        const TopUpVoucher v = TopUpVouchers::find(server(), out.voucherNumber);
+        EXPECT_EQ(v.khkh, QStringLiteral("S1"));
+        EXPECT_EQ(v.yye, stored);
+        EXPECT_EQ(v.xye, stored + Money::fromInt(120));
+        EXPECT_EQ(v.czje, Money::fromInt(120));
+        EXPECT_EQ(v.xsje, Money::fromInt(100));
+        EXPECT_EQ(v.sfzh, QStringLiteral("13800000001"));
+        EXPECT_EQ(v.sfcsk, QStringLiteral("否"));
+        EXPECT_EQ(v.fkbz, QStringLiteral("否"));
+        EXPECT_EQ(v.fd, QStringLiteral("总店"));
+        EXPECT_TRUE(out.message.contains(QStringLiteral("现余金额:") + (stored + Money::fromInt(120)).toPlainString()));
+    }
+}
+
+TEST_F(TopUpTest, ExpiryBoxSetsOrClearsTheCardsExpiry)
+{
+    TopUpForm f = formFor(QStringLiteral("S1"));
+    f.cash = f.credited = QStringLiteral("10");
+    f.expiry = QStringLiteral("2027-06-30 00:00:00");
+    ASSERT_TRUE(TopUp(server()).topUp(f).ok);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k and yxrq is not null"), QStringLiteral("S1")), 1);
+    f = formFor(QStringLiteral("S1"));
+    f.cash = f.credited = QStringLiteral("10");
+    ASSERT_TRUE(TopUp(server()).topUp(f).ok);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k and yxrq is null"), QStringLiteral("S1")), 1);
+}
+
+TEST_F(TopUpTest, CountCardAddsVisitsAndKeepsExpiry)
+{
+    db::Query(server(), QStringLiteral("update fkb set yxrq = :d where khkh = 'K1'"))
+        .bind(QStringLiteral("d"), QDateTime(QDate(2027, 1, 1), QTime(0, 0)))
+        .exec();
+    TopUpForm f = formFor(QStringLiteral("K1"));
+    ASSERT_TRUE(f.countCard);
+    f.cash = QStringLiteral("200");
+    f.credited = QStringLiteral("5");
+    f.balance = QStringLiteral("999"); // no 50.00 rule for visits
+    const auto out = TopUp(server()).topUp(f);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("K1")), Money::fromInt(15));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k and yxrq is not null"), QStringLiteral("K1")), 1);
+    EXPECT_EQ(TopUpVouchers::find(server(), out.voucherNumber).sfcsk, QStringLiteral("是"));
+    EXPECT_TRUE(out.message.startsWith(QStringLiteral("原余次数为:10")));
+}
+
+TEST_F(TopUpTest, VoucherNumbersFollowOnePerOperatorAndDay)
+{
+    // The two issues of SetUp took 0001 and 0002.
+    EXPECT_EQ(TopUpVouchers::addczpzh(server(), QDate(2026, 12, 14), QStringLiteral("001")), QStringLiteral("CZ2612140010003"));
+    EXPECT_EQ(TopUpVouchers::addczpzh(server(), QDate(2026, 12, 14), QStringLiteral("002")), QStringLiteral("CZ2612140020001"));
+    EXPECT_EQ(TopUpVouchers::addczpzh(server(), QDate(2026, 12, 15), QStringLiteral("001")), QStringLiteral("CZ2612150010001"));
+    for (const char *typed : {"cz2612140010001", "2612140010001", " CZ2612140010001 "})
+        EXPECT_EQ(TopUpVouchers::find(server(), TopUpVouchers::normalisedNumber(QString::fromLatin1(typed))).khkh,
+                  QStringLiteral("S1")) << typed;
+    EXPECT_TRUE(TopUpVouchers::find(server(), QStringLiteral("CZ261214001")).czpzh.isEmpty());
+    const Rows daily = TopUp(server()).dailyRows(QDate(2026, 12, 14));
+    ASSERT_EQ(daily.size(), 2);
+    EXPECT_EQ(daily[0]["jsr"], QStringLiteral("王芳"));
+}
+
+// Two workstations topping up at once lose no money and no voucher.
+TEST_F(TopUpTest, ConcurrentTopUpsLoseNothing)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "needs two server connections";
+    const db::ConnectParams params = server().params();
+    std::atomic<int> failures{0};
+    auto worker = [&](int n) {
+        {
+            db::Database db(QStringLiteral("topup-worker-%1").arg(n));
+            db.open(params);
+            for (int i = 0; i < 10; ++i) {
+                TopUpForm f;
+                f.cardNumber = i % 2 ? QStringLiteral("S1") : QStringLiteral("K1");
+                f.countCard = i % 2 == 0;
+                f.balance = i % 2 ? QStringLiteral("1000") : QStringLiteral("10");
+                f.cash = QStringLiteral("1");
+                f.credited = QStringLiteral("1.25");
+                f.branch = QStringLiteral("总店");
+                if (!TopUp(db).topUp(f).ok) ++failures;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("topup-worker-%1").arg(n));
+    };
+    QThread *a = QThread::create(worker, 1);
+    QThread *b = QThread::create(worker, 2);
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), *Money::parse(QStringLiteral("1012.5")));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("K1")), *Money::parse(QStringLiteral("22.5")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 22);
+    EXPECT_EQ(count(QStringLiteral("select count(distinct czpzh) from czpzb")), 22);
+}
+
+}
