@@ -110,12 +110,6 @@ void medicalRecords(Database &db)
     index(db, "y_dzblb", {"kbrq"});
 }
 
-void phrases(Database &db)
-{
-    createTable(db, Table{QStringLiteral("y_nrb"), {id("iid"), text("bt"), text("nr")}});
-    index(db, "y_nrb", {"bt", "nr"});
-}
-
 } // namespace
 
 void registerMembersMigrations()
@@ -126,6 +120,5 @@ void registerMembersMigrations()
                                         "types, top-up vouchers; walk-in type and card"),
                          cards},
                         {QStringLiteral("members-002-medical-records"), QStringLiteral("medical records"),
-                         medicalRecords},
-                        {QStringLiteral("members-003-stock-phrases"), QStringLiteral("stock phrases"), phrases}});
+                         medicalRecords}});
 }
