@@ -148,6 +148,12 @@ bool MainWindow::FormCloseQuery()
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    // An export still walking a screen's rows would lose its grid under it.
+    for (WorkScreen *s : host_->openScreens())
+        if (s->isBusy()) {
+            e->ignore();
+            return;
+        }
     if (!FormCloseQuery()) {
         e->ignore();
         return;

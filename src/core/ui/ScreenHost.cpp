@@ -23,7 +23,7 @@ bool ScreenHost::closeOthers(CloseKind kind, const QString &keep)
         auto *screen = qobject_cast<WorkScreen *>(sub->widget());
         if (kind == CloseKind::KeepTableBoard && screen && screen->isTableBoard()) continue;
         if (!keep.isEmpty() && open_.value(keep) == sub) continue;
-        if (screen && !screen->canClose()) {
+        if (screen && (screen->isBusy() || !screen->canClose())) {
             all = false;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "core/ui/WorkScreen.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -7,6 +8,30 @@ WorkScreen::WorkScreen(const QString &caption, QWidget *parent) : QWidget(parent
 {
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void WorkScreen::closeEvent(QCloseEvent *event)
+{
+    if (isBusy() || !canClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+BusyScreen::BusyScreen(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto *s = qobject_cast<WorkScreen *>(w)) {
+            screen_ = s;
+            break;
+        }
+    if (screen_) screen_->setBusy(true);
+}
+
+BusyScreen::~BusyScreen()
+{
+    if (screen_) screen_->setBusy(false);
 }
 
 PlaceholderScreen::PlaceholderScreen(const QString &caption, QWidget *parent) : WorkScreen(caption, parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 // A work screen: an MDI child of the main window, at most one per class,
@@ -14,7 +15,29 @@ public:
     // The table board survives CloseOtherFormsExceptTableBoard.
     virtual bool isTableBoard() const { return false; }
     // A screen may refuse to close (for example during an export).
-    virtual bool canClose() const { return true; }
+    virtual bool canClose() const { return !isBusy(); }
+
+    // Work running on the screen's data (an export) holds it open until it ends.
+    void setBusy(bool busy) { busy_ += busy ? 1 : -1; }
+    bool isBusy() const { return busy_ > 0; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    int busy_ = 0;
+};
+
+// Holds the work screen that contains `w` (if any) busy for its lifetime.
+class BusyScreen {
+public:
+    explicit BusyScreen(QWidget *w);
+    ~BusyScreen();
+    BusyScreen(const BusyScreen &) = delete;
+    BusyScreen &operator=(const BusyScreen &) = delete;
+
+private:
+    QPointer<WorkScreen> screen_;
 };
 
 // The screen of an item whose own screen is not built yet: its caption only.

@@ -1,0 +1,168 @@
+#include "core/spreadsheet/ModelSheet.h"
+
+#include "core/Dates.h"
+#include "core/spreadsheet/BiffWriter.h"
+#include "core/spreadsheet/SpreadsheetError.h"
+
+#include <QAbstractProxyModel>
+#include <QDateTime>
+#include <QSqlField>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace {
+enum class Family { Text, Integer, Real, Date, Time, DateTime, Other };
+
+Family familyOf(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return Family::Text;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Family::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Family::Real;
+    case QMetaType::QDate:
+        return Family::Date;
+    case QMetaType::QTime:
+        return Family::Time;
+    case QMetaType::QDateTime:
+        return Family::DateTime;
+    default:
+        return Family::Other;
+    }
+}
+
+QString dateTimeText(const QDateTime &dt)
+{
+    if (!dt.isValid()) return QString();
+    if (dt.time() == QTime(0, 0)) return Dates::dateText(dt.date());
+    return Dates::dateText(dt.date()) + u' ' + Dates::timeText(dt.time());
+}
+} // namespace
+
+void ModelSheet::fetchAll(QAbstractItemModel &model)
+{
+    while (model.canFetchMore(QModelIndex())) model.fetchMore(QModelIndex());
+}
+
+QMetaType ModelSheet::fieldType(const QAbstractItemModel &model, int column)
+{
+    const QAbstractItemModel *m = &model;
+    while (auto *proxy = qobject_cast<const QAbstractProxyModel *>(m)) {
+        if (proxy->rowCount() == 0 || !proxy->sourceModel()) return {};
+        const QModelIndex source = proxy->mapToSource(proxy->index(0, column));
+        if (!source.isValid()) return {};
+        column = source.column();
+        m = proxy->sourceModel();
+    }
+    if (auto *sql = qobject_cast<const QSqlQueryModel *>(m)) return sql->record().field(column).metaType();
+    return {};
+}
+
+ModelSheet::Cell ModelSheet::cellFor(const QVariant &value, QMetaType type, const QString &displayText, bool skipNulls)
+{
+    Cell c;
+    const bool null = value.isNull();
+    if (null && skipNulls) return c;
+    if (!type.isValid()) type = value.metaType();
+    switch (familyOf(type)) {
+    case Family::Integer: {
+        c.kind = Cell::Integer;
+        if (null) return c;
+        bool ok = false;
+        c.integer = value.toLongLong(&ok);
+        if (!ok) {
+            // High-precision query values arrive as text; "12.0" still is an integer.
+            const double d = value.toString().trimmed().toDouble(&ok);
+            if (!ok || d != qint64(d)) return Cell{};
+            c.integer = qint64(d);
+        }
+        return c;
+    }
+    case Family::Real: {
+        c.kind = Cell::Number;
+        if (null) return c;
+        bool ok = false;
+        c.number = value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                                : value.toDouble(&ok);
+        if (!ok) return Cell{};
+        return c;
+    }
+    case Family::Date:
+        c.kind = Cell::Label;
+        if (!null) c.text = value.canConvert<QDate>() && value.toDate().isValid() ? Dates::dateText(value.toDate())
+                                                                                  : value.toString();
+        return c;
+    case Family::Time:
+        c.kind = Cell::Label;
+        if (!null) c.text = value.toTime().isValid() ? Dates::timeText(value.toTime()) : value.toString();
+        return c;
+    case Family::DateTime:
+        c.kind = Cell::Label;
+        if (!null) c.text = value.toDateTime().isValid() ? dateTimeText(value.toDateTime()) : value.toString();
+        return c;
+    case Family::Text:
+        c.kind = Cell::Label;
+        if (!null) c.text = value.toString();
+        return c;
+    case Family::Other:
+        c.kind = Cell::Label;
+        if (!null) c.text = displayText;
+        return c;
+    }
+    return c;
+}
+
+int ModelSheet::write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName,
+                      const Options &options)
+{
+    fetchAll(model);
+    const int rows = model.rowCount();
+    const int limit = options.maxRecords < 0 ? MaxRecords : std::min(options.maxRecords, MaxRecords);
+    if (options.maxRecords < 0 && rows > limit)
+        throw SpreadsheetError(QStringLiteral("需要导出的数据共%1行，Excel文件最多只能容纳%2行数据，无法导出！")
+                                   .arg(rows)
+                                   .arg(MaxRecords));
+    const int records = std::min(rows, limit);
+
+    std::unique_ptr<BiffFile> h = BiffCreateFile(fileName, {QStringLiteral("yyyy-mm-dd hh:mm:ss")});
+    if (!h->ok()) throw SpreadsheetError(h->error);
+
+    QList<QMetaType> types;
+    for (const Column &col : columns) {
+        BiffWriteLabel(*h, 0, col.sheetColumn, col.title);
+        types << fieldType(model, col.modelColumn);
+    }
+    for (int r = 0; r < records && h->ok(); ++r) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QModelIndex index = model.index(r, columns[i].modelColumn);
+            if (!index.isValid()) continue;
+            QVariant value = index.data(Qt::EditRole);
+            if (!value.isValid()) value = index.data(Qt::DisplayRole);
+            const Cell c = cellFor(value, types[i], index.data(Qt::DisplayRole).toString(), options.skipNulls);
+            switch (c.kind) {
+            case Cell::Skip: break;
+            case Cell::Label: BiffWriteLabel(*h, r + 1, columns[i].sheetColumn, c.text); break;
+            case Cell::Integer: BiffWriteInteger(*h, r + 1, columns[i].sheetColumn, c.integer); break;
+            case Cell::Number: BiffWriteNumber(*h, r + 1, columns[i].sheetColumn, c.number); break;
+            }
+        }
+        if (options.progress && (r & 255) == 255) options.progress(r);
+    }
+    if (!BiffCloseFile(*h)) {
+        const QString why = h->error;
+        QFile::remove(fileName);
+        throw SpreadsheetError(QStringLiteral("写入文件 %1 失败：%2").arg(fileName, why));
+    }
+    return records;
+}
