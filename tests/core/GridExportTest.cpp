@@ -1,0 +1,291 @@
+#include "SheetBytes.h"
+#include "core/spreadsheet/ModelSheet.h"
+#include "core/spreadsheet/XlsReader.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/WorkScreen.h"
+#include "support/FakeDesktop.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using SheetBytes::records;
+using SheetBytes::readAll;
+
+namespace {
+// A record of a written sheet: its kind (2 INTEGER, 3 NUMBER, 4 LABEL), row and column.
+struct CellRec {
+    int id, row, column;
+    bool operator==(const CellRec &) const = default;
+};
+QList<CellRec> cellRecords(const QString &file)
+{
+    QList<CellRec> out;
+    for (const auto &r : records(readAll(file)))
+        if (r.id >= 2 && r.id <= 4) out << CellRec{r.id, r.row(), r.column()};
+    return out;
+}
+
+class GridExportTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    PromptScope prompt;
+    DesktopScope desktop;
+    QStandardItemModel model{3, 3};
+    WorkScreen screen{QStringLiteral("测试")};
+    QTableView *grid = new QTableView(&screen);
+
+    void SetUp() override
+    {
+        model.setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量")});
+        for (int r = 0; r < 3; ++r) {
+            model.setData(model.index(r, 0), QStringLiteral("A%1").arg(r));
+            model.setData(model.index(r, 1), QStringLiteral("商品%1").arg(r));
+            model.setData(model.index(r, 2), r * 10);
+        }
+        grid->setModel(&model);
+    }
+    QString file(const QString &name) { return dir.filePath(name); }
+};
+} // namespace
+
+TEST(ModelSheet, FieldTypesChooseTheCell)
+{
+    using C = ModelSheet::Cell;
+    const QMetaType none, intType = QMetaType::fromType<int>(), real = QMetaType::fromType<double>();
+    struct Case {
+        const char *name;
+        QVariant value;
+        QMetaType type;
+        bool skipNulls;
+        C::Kind kind;
+        QString text;
+        double number;
+    };
+    const Case cases[] = {
+        {"text", QStringLiteral("A01"), none, false, C::Label, QStringLiteral("A01"), 0},
+        {"int", 42, none, false, C::Integer, {}, 42},
+        {"big int", qint64(5000000000), none, false, C::Integer, {}, 5000000000.0},
+        {"double", 2.5, none, false, C::Number, {}, 2.5},
+        {"numeric column as text", QStringLiteral("12.5000"), real, false, C::Number, {}, 12.5},
+        {"integer column as text", QStringLiteral("7"), intType, false, C::Integer, {}, 7},
+        {"not a number in a numeric column", QStringLiteral("abc"), real, false, C::Skip, {}, 0},
+        {"null integer", QVariant(intType), intType, false, C::Integer, {}, 0},
+        {"null number", QVariant(real), real, false, C::Number, {}, 0},
+        {"null text", QVariant(QMetaType::fromType<QString>()), none, false, C::Label, QString(), 0},
+        {"null left empty", QVariant(intType), intType, true, C::Skip, {}, 0},
+        {"date", QDate(2026, 12, 14), none, false, C::Label, QStringLiteral("2026-12-14"), 0},
+        {"date and time", QDateTime(QDate(2026, 1, 2), QTime(9, 5)), none, false, C::Label,
+         QStringLiteral("2026-01-02 9:05:00"), 0},
+        {"midnight is the date alone", QDateTime(QDate(2026, 1, 2), QTime(0, 0)), none, false, C::Label,
+         QStringLiteral("2026-01-02"), 0},
+        {"other types show their text", true, none, false, C::Label, QStringLiteral("shown"), 0},
+    };
+    for (const Case &c : cases) {
+        const C cell = ModelSheet::cellFor(c.value, c.type, QStringLiteral("shown"), c.skipNulls);
+        EXPECT_EQ(cell.kind, c.kind) << c.name;
+        if (c.kind == C::Label) {
+            EXPECT_EQ(cell.text, c.text) << c.name;
+        } else if (c.kind == C::Integer) {
+            EXPECT_EQ(double(cell.integer), c.number) << c.name;
+        } else if (c.kind == C::Number) {
+            EXPECT_EQ(cell.number, c.number) << c.name;
+        }
+    }
+}
+
+// A query model fetches lazily and carries high-precision numbers as text: all rows
+// must be written, and numeric columns as numbers.
+TEST(ModelSheet, WritesEveryRowOfAQueryModel)
+{
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sheet-test"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("t.db")));
+        ASSERT_TRUE(db.open());
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table t (code text, qty integer, price numeric(19,4), d date)")));
+        db.transaction();
+        for (int i = 0; i < 600; ++i)
+            q.exec(QStringLiteral("insert into t values ('%1', %2, %3.5, '2026-12-14')").arg(i, 4, 10, QChar(u'0')).arg(i).arg(i));
+        q.exec(QStringLiteral("insert into t values (null, null, null, null)"));
+        db.commit();
+
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("select code, qty, price, d from t order by rowid"), db);
+        const QString out = dir.filePath(QStringLiteral("q.xls"));
+        EXPECT_EQ(ModelSheet::write(model, {{0, 0, QStringLiteral("编号")}, {1, 1, QStringLiteral("数量")},
+                                            {2, 2, QStringLiteral("单价")}, {3, 3, QStringLiteral("日期")}},
+                                    out),
+                  601);
+        const QList<CellRec> cells = cellRecords(out);
+        ASSERT_EQ(cells.size(), 4 * 602);
+        EXPECT_EQ(cells[4 * 1 + 0], (CellRec{4, 1, 0}));
+        EXPECT_EQ(cells[4 * 1 + 1], (CellRec{2, 1, 1}));
+        EXPECT_EQ(cells[4 * 1 + 2], (CellRec{3, 1, 2}));
+        EXPECT_EQ(cells[4 * 1 + 3], (CellRec{4, 1, 3}));
+        XlsReader r;
+        r.open(out);
+        EXPECT_EQ(r.rowCount(), 602);
+        EXPECT_EQ(r.cell(0, 600), QStringLiteral("0599"));
+        EXPECT_EQ(r.cell(1, 600), QStringLiteral("599"));
+        EXPECT_EQ(r.cell(2, 600), QStringLiteral("599.5"));
+        EXPECT_EQ(r.cell(3, 600), QStringLiteral("2026-12-14"));
+        // Null fields: empty text, 0 for numbers.
+        EXPECT_EQ(r.cell(0, 601), QString());
+        EXPECT_EQ(r.cell(1, 601), QStringLiteral("0"));
+        EXPECT_EQ(r.cell(2, 601), QStringLiteral("0"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sheet-test"));
+}
+
+TEST_F(GridExportTest, WritesVisibleColumnsAtTheirGridPosition)
+{
+    grid->setColumnHidden(1, true);
+    prompt->files.push_back(file(QStringLiteral("list"))); // the default extension is added
+    ExportGridToXls(grid);
+
+    const QString out = file(QStringLiteral("list.xls"));
+    ASSERT_EQ(prompt->messages(), QStringList{QStringLiteral("数据导出完毕！")});
+    EXPECT_EQ(desktop.opened, QStringList{dir.path()});
+    XlsReader r;
+    r.open(out);
+    EXPECT_EQ(r.rowCount(), 4);
+    const QStringList expected[] = {{"编号", "", "数量"}, {"A0", "", "0"}, {"A1", "", "10"}, {"A2", "", "20"}};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col) EXPECT_EQ(r.cell(col, row), expected[row][col]) << row << "," << col;
+    EXPECT_EQ(cellRecords(out).count(CellRec{2, 3, 2}), 1); // integers as INTEGER records
+    EXPECT_FALSE(screen.isBusy());
+}
+
+TEST_F(GridExportTest, SkipFirstColumnLeavesSheetColumnZeroEmpty)
+{
+    prompt->files.push_back(file(QStringLiteral("skip.xls")));
+    ExportGridToXlsSkipFirstColumn(grid);
+    for (const CellRec &c : cellRecords(file(QStringLiteral("skip.xls")))) EXPECT_NE(c.column, 0);
+    EXPECT_EQ(cellRecords(file(QStringLiteral("skip.xls"))).size(), 8);
+
+    // An existing file is replaced without a question.
+    prompt->files.push_back(file(QStringLiteral("skip.xls")));
+    grid->setColumnHidden(2, true);
+    ExportGridEhToXls(grid);
+    EXPECT_EQ(cellRecords(file(QStringLiteral("skip.xls"))).size(), 8);
+    for (const auto &s : prompt->shown) EXPECT_NE(s.kind, QStringLiteral("question"));
+}
+
+TEST_F(GridExportTest, NothingHappensWithoutRowsOrFileName)
+{
+    ExportGridToXls(grid); // dialog cancelled
+    QStandardItemModel empty(0, 2);
+    grid->setModel(&empty);
+    ExportGridToXls(grid);
+    ExportGridToXls(nullptr);
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("save"));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+TEST_F(GridExportTest, FailuresAreShownNotReportedAsDone)
+{
+    prompt->files.push_back(file(QStringLiteral("no/such/folder/x.xls")));
+    ExportGridToXls(grid);
+    // Too many rows for a sheet: refused before any file is made.
+    QStandardItemModel big(65536, 1);
+    grid->setModel(&big);
+    prompt->files.push_back(file(QStringLiteral("big.xls")));
+    ExportGridToXls(grid);
+
+    const QStringList shown = prompt->messages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("x.xls")));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("65535")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("数据导出完毕！")));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("big.xls"))));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+TEST_F(GridExportTest, BusyScreenRefusesToClose)
+{
+    screen.show();
+    {
+        BusyScreen busy(grid);
+        EXPECT_FALSE(screen.canClose());
+        EXPECT_FALSE(screen.close());
+        EXPECT_TRUE(screen.isVisible());
+    }
+    EXPECT_TRUE(screen.canClose());
+}
+
+TEST_F(GridExportTest, ViaExcelPacksColumnsAndOpensTheFile)
+{
+    model.setData(model.index(1, 1), QVariant()); // null: no cell
+    grid->setColumnHidden(0, true);
+    prompt->files.push_back(file(QStringLiteral("list.XLS")));
+    EXPECT_TRUE(ExportGridViaExcel(grid));
+    const QString out = file(QStringLiteral("list.XLS.xls"));
+    EXPECT_EQ(desktop.opened, QStringList{out});
+    XlsReader r;
+    r.open(out);
+    const QStringList expected[] = {{"名称", "数量"}, {"商品0", "0"}, {"", "10"}, {"商品2", "20"}};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 2; ++col) EXPECT_EQ(r.cell(col, row), expected[row][col]) << row << "," << col;
+    EXPECT_EQ(cellRecords(out).size(), 7);
+}
+
+TEST_F(GridExportTest, ViaExcelQuestionsAndRefusals)
+{
+    const QString overwrite = QStringLiteral("该文件已经存在，要覆盖吗？");
+    const QString notInstalled = QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！");
+
+    // Nothing associated with spreadsheets: said before a file name is asked.
+    desktop.hasPrograms = false;
+    EXPECT_FALSE(ExportGridViaExcel(grid));
+    EXPECT_EQ(prompt->lastMessage(), notInstalled);
+    desktop.hasPrograms = true;
+
+    // Cancelled dialog counts as done.
+    EXPECT_TRUE(ExportGridViaExcel(grid));
+
+    // The question is about the name really written: "old" becomes old.xls.
+    const QString old = file(QStringLiteral("old.xls"));
+    QFile(old).open(QIODevice::WriteOnly);
+    prompt->files.push_back(file(QStringLiteral("old")));
+    prompt->answers.push_back(false);
+    EXPECT_FALSE(ExportGridViaExcel(grid));
+    EXPECT_EQ(prompt->shown.last().text, overwrite);
+    EXPECT_EQ(QFileInfo(old).size(), 0);
+    prompt->files.push_back(old);
+    prompt->answers.push_back(true);
+    EXPECT_TRUE(ExportGridViaExcel(grid));
+    EXPECT_GT(QFileInfo(old).size(), 0);
+
+    // More records than a sheet holds below its titles: asked first; Yes keeps the first 65535.
+    QStandardItemModel big(65536, 1);
+    for (int r = 0; r < 65536; ++r) big.setData(big.index(r, 0), r);
+    grid->setModel(&big);
+    prompt->answers.push_back(false);
+    EXPECT_FALSE(ExportGridViaExcel(grid));
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"));
+    prompt->answers.push_back(true);
+    prompt->files.push_back(file(QStringLiteral("big.xls")));
+    EXPECT_TRUE(ExportGridViaExcel(grid));
+    XlsReader r;
+    r.open(file(QStringLiteral("big.xls")));
+    EXPECT_EQ(r.rowCount(), 65536);
+    EXPECT_EQ(r.cell(0, 65535), QStringLiteral("65534"));
+
+    // The desktop fails to open the file.
+    desktop.openSucceeds = false;
+    grid->setModel(&model);
+    prompt->files.push_back(file(QStringLiteral("again.xls")));
+    EXPECT_FALSE(ExportGridViaExcel(grid));
+    EXPECT_EQ(prompt->lastMessage(), notInstalled);
+}

@@ -1,0 +1,135 @@
+#include "LibreOfficePeer.h"
+#include "SheetBytes.h"
+#include "core/spreadsheet/BiffWriter.h"
+#include "core/spreadsheet/SpreadsheetError.h"
+#include "core/spreadsheet/XlsReader.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+// A small sheet written by our own writer.
+QString ownSheet(const QString &path)
+{
+    auto h = BiffCreateFile(path);
+    BiffWriteLabel(*h, 0, 0, QStringLiteral("编号"));
+    BiffWriteLabel(*h, 0, 2, QStringLiteral("数量"));
+    BiffWriteLabel(*h, 1, 0, QStringLiteral("  A01 "));
+    BiffWriteInteger(*h, 1, 2, 3);
+    BiffWriteNumber(*h, 2, 1, 13800138000.0);
+    BiffWriteNumber(*h, 2, 2, 12.5);
+    BiffCloseFile(*h);
+    return path;
+}
+} // namespace
+
+TEST(XlsReader, NumbersReadAsTheyWereTyped)
+{
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {{3.0, "3"},          {-4.0, "-4"},
+                          {12.5, "12.5"},      {0.1 + 0.2, "0.3"},
+                          {13800138000.0, "13800138000"}, {6901234567890123.0, "6901234567890123"},
+                          {0.0, "0"},          {1.0 / 3.0, "0.333333333333333"}};
+    for (const Case &c : cases) EXPECT_EQ(XlsReader::numberText(c.value), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(XlsReader, ReadsCellsOfOurOwnSheet)
+{
+    QTemporaryDir dir;
+    XlsReader r;
+    r.open(ownSheet(dir.filePath(QStringLiteral("own.xls"))));
+    EXPECT_EQ(r.rowCount(), 3);
+    EXPECT_EQ(r.columnCount(), 3);
+    EXPECT_EQ(r.cell(0, 0), QStringLiteral("编号"));
+    EXPECT_EQ(r.cell(0, 1), QStringLiteral("  A01 ")); // trimming is the import's business
+    EXPECT_EQ(r.cell(2, 1), QStringLiteral("3"));
+    EXPECT_EQ(r.cell(1, 2), QStringLiteral("13800138000"));
+    EXPECT_EQ(r.cell(2, 2), QStringLiteral("12.5"));
+    for (auto [c, row] : {std::pair{1, 0}, {1, 1}, {0, 2}, {9, 0}, {0, 9}, {-1, 0}})
+        EXPECT_EQ(r.cell(c, row), QString()) << c << "," << row;
+}
+
+TEST(XlsReader, RefusesWhatIsNotASpreadsheet)
+{
+    QTemporaryDir dir;
+    const QByteArray own = SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls"))));
+    QByteArray ole = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(600, '\0');
+    struct Case {
+        const char *name;
+        QString path;
+    };
+    const Case cases[] = {
+        {"missing", dir.filePath(QStringLiteral("nothing.xls"))},
+        {"folder", dir.path()},
+        {"empty", writeFile(dir.filePath(QStringLiteral("empty.xls")), {})},
+        {"text", writeFile(dir.filePath(QStringLiteral("text.xls")), "编号,名称\nA01,x\n")},
+        {"truncated", writeFile(dir.filePath(QStringLiteral("cut.xls")), own.left(own.size() / 3))},
+        {"bare container header", writeFile(dir.filePath(QStringLiteral("ole.xls")), ole)},
+    };
+    for (const Case &c : cases) {
+        XlsReader r;
+        try {
+            r.open(c.path);
+            // A cut stream may still hold a readable start; it must then read safely.
+            for (int row = 0; row < r.rowCount(); ++row)
+                for (int col = 0; col < r.columnCount(); ++col) (void)r.cell(col, row);
+            EXPECT_STREQ(c.name, "truncated");
+        } catch (const SpreadsheetError &e) {
+            EXPECT_TRUE(e.text().contains(c.path)) << c.name << ": " << e.what();
+        }
+    }
+}
+
+// Random damage to real files must end in an error or a readable sheet, never a crash.
+TEST(XlsReader, SurvivesDamagedFiles)
+{
+    QTemporaryDir dir;
+    QList<QByteArray> seeds{SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls"))))};
+    if (!LibreOfficePeer::program().isEmpty()) {
+        const QString csv = writeFile(dir.filePath(QStringLiteral("seed.csv")), "编号,数量\nA01,3\nB02,4.5\n");
+        const QString xls = LibreOfficePeer::convert(csv, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"),
+                                                     dir.path(), QStringLiteral("CSV:44,34,76,1"));
+        if (!xls.isEmpty()) seeds << SheetBytes::readAll(xls);
+    }
+    QRandomGenerator rng(20261214);
+    const QString path = dir.filePath(QStringLiteral("fuzz.xls"));
+    QElapsedTimer clock;
+    clock.start();
+    int runs = 0;
+    while (clock.elapsed() < 3000) {
+        QByteArray b = seeds[runs % seeds.size()];
+        const int edits = 1 + int(rng.bounded(8));
+        for (int i = 0; i < edits && !b.isEmpty(); ++i) {
+            const int at = int(rng.bounded(quint32(b.size())));
+            switch (rng.bounded(3)) {
+            case 0: b[at] = char(rng.bounded(256)); break;
+            case 1: b.truncate(at); break;
+            default: b[at] = char(quint8(b[at]) ^ 0xFF); break;
+            }
+        }
+        writeFile(path, b);
+        XlsReader r;
+        try {
+            r.open(path);
+            const int rows = std::min(r.rowCount(), 200), cols = std::min(r.columnCount(), 50);
+            for (int row = 0; row < rows; ++row)
+                for (int col = 0; col < cols; ++col) (void)r.cell(col, row);
+        } catch (const SpreadsheetError &) {
+        }
+        ++runs;
+    }
+    EXPECT_GT(runs, 10);
+}
