@@ -1,5 +1,6 @@
 #include "app/AllMigrations.h"
 
+#include "admin/AdminSchema.h"
 #include "admin/ParameterSchema.h"
 #include "core/CoreSchema.h"
 #include "members/MembersSchema.h"
@@ -8,5 +9,6 @@ void registerAllMigrations()
 {
     registerCoreMigrations();
     registerParameterMigrations();
+    registerAdminMigrations();
     registerMembersMigrations();
 }

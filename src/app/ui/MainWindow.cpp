@@ -1,20 +1,30 @@
 #include "app/ui/MainWindow.h"
 
+#include "admin/MainMenuItems.h"
+#include "admin/ui/LoginDialog.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/MainMenu.h"
 #include "core/DataModule.h"
+#include "core/ProgramFolder.h"
 #include "core/Dates.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/ScreenHost.h"
+#include "core/ui/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace {
 
@@ -46,6 +56,38 @@ protected:
     }
 };
 
+using CloseKind = ScreenHost::CloseKind;
+
+struct SideButton {
+    const char *name;
+    const char *caption;
+    const char *tests;  // menu item whose enabled state is the right; nullptr: none
+    CloseKind close;
+    const char *opens;  // menu item whose screen it opens, or its own registry key
+    const char *title;  // placeholder title when `opens` is not a menu item
+    bool hidden;
+};
+
+// The left panel, top to bottom. The two hidden buttons without `opens` have no command.
+const SideButton kSideButtons[] = {
+    {"spSkinSpeedButton1", "电子病历管理", "s_ftyd", CloseKind::All, "s_ftyd", nullptr, false},
+    {"spSkinSpeedButton2", "治疗收费管理", "s_qtcy", CloseKind::All, "s_qtcy", nullptr, false},
+    {"spSkinSpeedButton3", "办理新卡", "s_blxk", CloseKind::All, "s_blxk", nullptr, false},
+    {"spSkinSpeedButton4", "商品(治疗项目)", "N18", CloseKind::All, "N18", nullptr, false},
+    {"spSkinSpeedButton5", "门诊病历模板管理", "m_jcsjgl", CloseKind::All, "N6", nullptr, false},
+    {"spSkinSpeedButton8", "营业查询", "s_fyxhcx", CloseKind::KeepTableBoard, "s_fyxhcx", nullptr, false},
+    {"spSkinSpeedButton7", "积分兑换", "s_jfdh", CloseKind::KeepTableBoard, "s_jfdh", nullptr, true},
+    // Not a menu item: its screen registers under the button's own name.
+    {"spSkinSpeedButton10", "辅助参数设置", nullptr, CloseKind::All, "spSkinSpeedButton10", "辅助参数设置", false},
+    {"spSkinSpeedButton6", "每笔结帐明细查询", nullptr, CloseKind::All, nullptr, nullptr, true},
+    {"spSkinSpeedButton9", "帐单补打印", nullptr, CloseKind::All, nullptr, nullptr, true},
+};
+
+CloseKind closeKind(MainMenuItems::Close c)
+{
+    return c == MainMenuItems::Close::KeepTableBoard ? CloseKind::KeepTableBoard : CloseKind::All;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -75,6 +117,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         statusBar()->addWidget(panels_[i]);
     }
     host_ = new ScreenHost(area_, this);
+
+    menu_ = new MainMenu(menuBar(), this);
+    connect(menu_, &MainMenu::chosen, this, &MainWindow::choose);
+    // The help item is never shown, so its key lives on the window.
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { choose(QStringLiteral("N9")); });
+    buildSideButtons();
+    login_ = [](MainWindow &w) { w.runLoginDialog(); };
 
     timer1_.setSingleShot(true);
     timer1_.setInterval(1000);
@@ -122,7 +172,100 @@ void MainWindow::Timer1Timer()
         emit runEnded(0);
     }
     s.BusinessDate = QDate::currentDate();
-    if (afterLogin_) afterLogin_(*this);
+    if (s.OperatorRowFound && afterLogin_) afterLogin_(*this);
+}
+
+void MainWindow::runLoginDialog()
+{
+    Login::Hooks hooks;
+    hooks.applyRights = [this](const QStringList &granted) { menu_->applyRights(granted); };
+    hooks.showOperator = [this](const QString &name, const QString &date) {
+        panels_[1]->setText(name);
+        panels_[3]->setText(date);
+    };
+    LoginDialog dialog(std::move(hooks), this);
+    runDialog(dialog);
+}
+
+QAction *MainWindow::menuAction(const QString &itemName) const
+{
+    return menu_->action(itemName);
+}
+
+QAbstractButton *MainWindow::sideButton(const QString &name) const
+{
+    return side_->findChild<QAbstractButton *>(name);
+}
+
+void MainWindow::buildSideButtons()
+{
+    for (const SideButton &b : kSideButtons) {
+        auto *button = new QPushButton(QString::fromUtf8(b.caption), side_);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setMinimumHeight(48);
+        button->setVisible(!b.hidden);
+        sideLayout_->addWidget(button);
+        if (!b.opens) continue;
+        connect(button, &QPushButton::clicked, this, [this, &b] {
+            guarded(this, [this, &b] {
+                if (b.tests && !menu_->action(QString::fromLatin1(b.tests))->isEnabled()) {
+                    Prompt::info(this, QStringLiteral("您没有此操作权限"));
+                    return;
+                }
+                const QString key = QString::fromLatin1(b.opens);
+                const MainMenuItems::Item *item = MainMenuItems::find(key);
+                openScreen(item ? item->screenKey : key, item ? item->title : QString::fromUtf8(b.title), b.close);
+            });
+        });
+    }
+    // Hidden: reconnects the server database.
+    auto *reconnect = new QPushButton(QStringLiteral("重新连接"), side_);
+    reconnect->setObjectName(QStringLiteral("BitBtn1"));
+    reconnect->setVisible(false);
+    sideLayout_->addWidget(reconnect);
+    connect(reconnect, &QPushButton::clicked, this, [] { DataModule::instance().reconnectServer(); });
+    sideLayout_->addStretch();
+}
+
+void MainWindow::choose(const QString &itemName)
+{
+    const MainMenuItems::Item *item = MainMenuItems::find(itemName);
+    if (!item) return;
+    guarded(this, [this, item] {
+        switch (item->kind) {
+        case MainMenuItems::Kind::Screen:
+            openScreen(item->screenKey, item->title, closeKind(item->close));
+            break;
+        case MainMenuItems::Kind::Manual:
+            openManual();
+            break;
+        case MainMenuItems::Kind::About: {
+            AboutDialog about(this);
+            runDialog(about);
+            break;
+        }
+        case MainMenuItems::Kind::Exit:
+            close();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void MainWindow::openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind)
+{
+    // Closing first also closes this screen when it is open, so choosing an
+    // item again opens it anew.
+    host_->closeOthers(kind);
+    const ScreenRegistry::Factory factory = ScreenRegistry::find(key);
+    host_->open(key, kind, factory ? factory : [title]() -> WorkScreen * { return new PlaceholderScreen(title); });
+}
+
+void MainWindow::openManual()
+{
+    // A missing manual or no program for it: nothing is shown.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder::file(QStringLiteral("Velmora操作说明.doc"))));
 }
 
 bool MainWindow::FormCloseQuery()

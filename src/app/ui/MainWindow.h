@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ScreenHost.h"
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -7,7 +9,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-class ScreenHost;
+class MainMenu;
+class QAbstractButton;
 
 // TFormmain: the MDI frame, the only way into every other screen.
 class MainWindow : public QMainWindow {
@@ -22,11 +25,17 @@ public:
     QVBoxLayout *sideLayout() const { return sideLayout_; }
     // Status-bar panels 0 to 3.
     QLabel *panel(int i) const { return panels_[i]; }
+    MainMenu *menu() const { return menu_; }
+    // A menu item's action, or a side button, by objectName.
+    QAction *menuAction(const QString &itemName) const;
+    QAbstractButton *sideButton(const QString &name) const;
 
-    // What the one-second timer runs: the login, then the reminders. The
-    // program installs them; tests may run them by hand.
+    // What the one-second timer runs: the login dialog by default, then, when
+    // the typed code existed, the after-login handler (the reminders).
     void setLoginHandler(std::function<void(MainWindow &)> h) { login_ = std::move(h); }
     void setAfterLoginHandler(std::function<void(MainWindow &)> h) { afterLogin_ = std::move(h); }
+    // The login dialog, with the rights and the status bar wired to this window.
+    void runLoginDialog();
 
     // Opens the local database and sets the values of the run; false after
     // "bddata error".
@@ -36,6 +45,12 @@ public:
     // Closing: the logout row when an attempt reached the database.
     bool FormCloseQuery();
 
+    // A menu item's command.
+    void choose(const QString &itemName);
+    // Closes the other screens as `kind` says and opens the screen registered
+    // under `key`, or a placeholder titled `title` when none is registered.
+    void openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind);
+
 signals:
     void runEnded(int exitCode);
 
@@ -44,11 +59,15 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void buildSideButtons();
+    void openManual();
+
     QMdiArea *area_;
     QWidget *side_;
     QVBoxLayout *sideLayout_;
     QLabel *panels_[4];
     ScreenHost *host_;
+    MainMenu *menu_;
     QTimer timer1_;
     bool shown_ = false;
     std::function<void(MainWindow &)> login_;

@@ -27,7 +27,16 @@ bool ScreenHost::closeOthers(CloseKind kind, const QString &keep)
             all = false;
             continue;
         }
-        sub->close();
+        // Deletion is deferred; forget the screen now so that opening it again
+        // right after this creates a new one.
+        if (sub->close()) {
+            for (auto it = open_.begin(); it != open_.end();) {
+                if (it.value() == sub) it = open_.erase(it);
+                else ++it;
+            }
+        } else {
+            all = false;
+        }
     }
     return all;
 }
