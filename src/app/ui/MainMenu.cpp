@@ -36,9 +36,15 @@ QAction *MainMenu::action(const QString &name) const
     return actions_.value(name);
 }
 
+void MainMenu::setEnabled(const QString &name, bool on)
+{
+    enabled_[name] = on;
+    actions_.value(name)->setEnabled(on);
+}
+
 void MainMenu::resetToDesign()
 {
-    for (const Item &it : all()) actions_.value(it.name)->setEnabled(it.designEnabled());
+    for (const Item &it : all()) setEnabled(it.name, it.designEnabled());
 }
 
 void MainMenu::applyRights(const QStringList &granted)
@@ -47,10 +53,10 @@ void MainMenu::applyRights(const QStringList &granted)
     if (granted.isEmpty()) return;
     const QList<Item> governed = grantableTops();
     for (const Item &top : governed)
-        for (const Item &it : MainMenuItems::children(top.name)) action(it.name)->setEnabled(false);
+        for (const Item &it : MainMenuItems::children(top.name)) setEnabled(it.name, false);
     for (const Item &top : governed) {
-        if (granted.contains(top.name)) action(top.name)->setEnabled(true);
+        if (granted.contains(top.name)) setEnabled(top.name, true);
         for (const Item &it : MainMenuItems::children(top.name))
-            if (granted.contains(it.name)) action(it.name)->setEnabled(true);
+            if (granted.contains(it.name)) setEnabled(it.name, true);
     }
 }

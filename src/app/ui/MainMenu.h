@@ -17,6 +17,10 @@ public:
     // The item's action; for a top-level menu its menu action.
     QAction *action(const QString &name) const;
 
+    // The item's enabled state. Qt reports a hidden action as disabled, so a
+    // hidden item keeps its state here (a granted hidden item is enabled).
+    bool isEnabled(const QString &name) const { return enabled_.value(name); }
+
     // Every item back to its enabled state before any login.
     void resetToDesign();
     // The granted items of the operator: with no row the menu stays as
@@ -29,5 +33,7 @@ signals:
     void chosen(const QString &itemName);
 
 private:
+    void setEnabled(const QString &name, bool on);
     QHash<QString, QAction *> actions_;
+    QHash<QString, bool> enabled_;
 };

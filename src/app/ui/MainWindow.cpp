@@ -208,7 +208,7 @@ void MainWindow::buildSideButtons()
         if (!b.opens) continue;
         connect(button, &QPushButton::clicked, this, [this, &b] {
             guarded(this, [this, &b] {
-                if (b.tests && !menu_->action(QString::fromLatin1(b.tests))->isEnabled()) {
+                if (b.tests && !menu_->isEnabled(QString::fromLatin1(b.tests))) {
                     Prompt::info(this, QStringLiteral("您没有此操作权限"));
                     return;
                 }
