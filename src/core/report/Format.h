@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace report {
+
+// A value as a field prints it. Number masks: '0' a digit always shown, '#' a
+// digit shown when significant, ',' thousands groups, '.' the decimal point,
+// other characters printed as they stand ("0.00", "#,##0.00", "0.00元").
+// Date masks: yyyy yy mm dd hh nn ss ("yyyy-mm-dd", "yy-mm-dd hh:nn").
+// Without a mask: dates as "yyyy-mm-dd", times as "yyyy-mm-dd hh:nn:ss",
+// numbers as plain decimals, everything else as its text.
+QString formatValue(const QVariant &value, const QString &mask);
+
+// Formats an amount with a number mask; an empty mask gives the plain decimal.
+QString formatMoney(Money m, const QString &mask);
+
+// The value as money, for sums; nullopt for empty or non-numeric values.
+std::optional<Money> toMoney(const QVariant &value);
+
+} // namespace report

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/report/Document.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointF>
+#include <QStringList>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace report {
+
+// Lays a document out into pages once, then paints them onto any paged device
+// (a PDF writer, a printer, the preview's printer).
+class Renderer {
+public:
+    explicit Renderer(Document doc, const QDateTime &printTime = QDateTime::currentDateTime());
+
+    // 0 when nothing prints (every section is empty and prints nothing then).
+    int pageCount() const { return int(pages_.size()); }
+
+    // Sets the device's page layout per page and paints; returns the pages
+    // painted. With no pages the device is left untouched.
+    int render(QPagedPaintDevice &device) const;
+
+    // Writes a PDF file; false when there is nothing to print or the file
+    // cannot be written.
+    bool toPdf(const QString &fileName) const;
+
+    // The family used when a layout names none; has the Chinese glyphs.
+    static QString defaultFontFamily();
+
+    // The placed bands, for tests and the designer's preview.
+    struct Placed {
+        int section = 0;
+        const Band *band = nullptr;
+        QPointF origin; // top-left of the band on the sheet, in the layout's unit
+        QStringList texts; // per element; [page] and [pages] still to be replaced
+    };
+    struct Page {
+        int section = 0;
+        int number = 1; // within its section
+        QList<Placed> bands;
+    };
+    const QList<Page> &pages() const { return pages_; }
+
+private:
+    void paginate(int sectionIndex);
+    void paintPage(QPainter &p, const Page &page, double dpiX, double dpiY) const;
+
+    Document doc_;
+    QDateTime printTime_;
+    QList<Page> pages_;
+    QList<int> sectionPages_;
+};
+
+} // namespace report

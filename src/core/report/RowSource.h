@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+class QAbstractItemModel;
+class QSqlQueryModel;
+namespace db { class Query; }
+
+namespace report {
+
+// Rows a layout prints, in their order. Field names compare case-insensitively,
+// as the database columns do.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual QVariant value(int row, const QString &field) const = 0;
+};
+
+// Rows held in memory: fixtures, or the result of a query read once.
+class RecordRows : public RowSource {
+public:
+    RecordRows() = default;
+    explicit RecordRows(const QList<QVariantMap> &rows);
+    void append(const QVariantMap &row);
+
+    // Reads every remaining row of an executed query. Numeric columns are kept
+    // as plain decimal text so that money is never summed in double.
+    static RecordRows fromQuery(db::Query &q);
+
+    int rowCount() const override { return int(rows_.size()); }
+    QVariant value(int row, const QString &field) const override;
+
+private:
+    QList<QHash<QString, QVariant>> rows_;
+};
+
+// The rows of an item model: a query model by its record's field names, any
+// other model by its column titles.
+class ModelRows : public RowSource {
+public:
+    explicit ModelRows(QAbstractItemModel *model);
+    int rowCount() const override;
+    QVariant value(int row, const QString &field) const override;
+
+private:
+    QAbstractItemModel *model_;
+    QSqlQueryModel *sql_;
+    mutable QHash<QString, int> columns_;
+};
+
+} // namespace report

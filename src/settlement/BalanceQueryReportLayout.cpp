@@ -1,0 +1,43 @@
+#include "settlement/BalanceQueryReportLayout.h"
+
+using namespace report;
+
+namespace {
+
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
+PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
+{
+    PageSetup p;
+    p.paper = paper;
+    p.top = top;
+    p.bottom = bottom;
+    p.left = left;
+    p.right = right;
+    return p;
+}
+
+ListReportLayout::Spec spec()
+{
+    ListReportLayout::Spec s;
+    s.title = QStringLiteral("余额查询报表");
+    s.page = pageOf(Paper::B5, 10, 10, 10, 10);
+    s.rowHeight = 6;
+    s.columns = {
+                {QStringLiteral("卡号"), QStringLiteral("khkh"), 25},
+                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 25},
+                {QStringLiteral("联系电话"), QStringLiteral("tell"), 28},
+                {QStringLiteral("总充值金额"), QStringLiteral("cvalue"), 24, QString(), Right},
+                {QStringLiteral("余额"), QStringLiteral("ye"), 20, QString(), Right},
+                {QStringLiteral("充值日期"), QStringLiteral("bkrq"), 34},
+    };
+    s.sumCaption = QStringLiteral("充值合计:");
+    s.sumField = QStringLiteral("cvalue");
+    s.summaryNote = QStringLiteral("打印日期 [date]");
+    return s;
+}
+}
+
+BalanceQueryReportLayout::BalanceQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), std::move(rows))
+{
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "settlement/ListReportLayout.h"
+
+// TFormyecxbb: card balances, as the balance query lists them.
+class BalanceQueryReportLayout : public ListReportLayout {
+public:
+    explicit BalanceQueryReportLayout(std::shared_ptr<const report::RowSource> rows);
+};

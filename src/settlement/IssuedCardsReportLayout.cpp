@@ -1,0 +1,45 @@
+#include "settlement/IssuedCardsReportLayout.h"
+
+using namespace report;
+
+namespace {
+
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
+PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
+{
+    PageSetup p;
+    p.paper = paper;
+    p.top = top;
+    p.bottom = bottom;
+    p.left = left;
+    p.right = right;
+    return p;
+}
+
+ListReportLayout::Spec spec()
+{
+    ListReportLayout::Spec s;
+    s.title = QStringLiteral("发卡报表");
+    s.page = pageOf(Paper::A4, 10, 10, 10, 10);
+    s.rowHeight = 6;
+    s.columns = {
+                {QStringLiteral("卡号"), QStringLiteral("khkh"), 25},
+                {QStringLiteral("姓名"), QStringLiteral("khmc"), 22},
+                {QStringLiteral("操作员"), QStringLiteral("jsr"), 18},
+                {QStringLiteral("收现"), QStringLiteral("cvalue"), 20, QString(), Right},
+                {QStringLiteral("可消费金额/次数"), QStringLiteral("ye"), 28, QString(), Right},
+                {QStringLiteral("办卡日期"), QStringLiteral("bkrq"), 35},
+                {QStringLiteral("卡折扣"), QStringLiteral("kzk"), 16, QString(), Right},
+                {QStringLiteral("是否次数卡"), QStringLiteral("sfcsk"), 22},
+    };
+    s.sumCaption = QStringLiteral("合计:");
+    s.sumField = QStringLiteral("cvalue");
+    s.summaryNote = QStringLiteral("---[page]---");
+    return s;
+}
+}
+
+IssuedCardsReportLayout::IssuedCardsReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), std::move(rows))
+{
+}

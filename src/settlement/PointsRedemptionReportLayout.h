@@ -1,0 +1,9 @@
+#pragma once
+
+#include "settlement/ListReportLayout.h"
+
+// TFormjfdhcxbb: points redemptions, as the redemption query lists them.
+class PointsRedemptionReportLayout : public ListReportLayout {
+public:
+    explicit PointsRedemptionReportLayout(std::shared_ptr<const report::RowSource> rows);
+};

@@ -1,0 +1,44 @@
+#include "settlement/StockInLinesReportLayout.h"
+
+using namespace report;
+
+namespace {
+
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
+PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
+{
+    PageSetup p;
+    p.paper = paper;
+    p.top = top;
+    p.bottom = bottom;
+    p.left = left;
+    p.right = right;
+    return p;
+}
+
+ListReportLayout::Spec spec()
+{
+    ListReportLayout::Spec s;
+    s.title = QStringLiteral("产品入库明细报表");
+    s.page = pageOf(Paper::A4, 10, 10, 10, 10);
+    s.rowHeight = 6;
+    s.columns = {
+                {QStringLiteral("单号"), QStringLiteral("ddbh"), 30},
+                {QStringLiteral("日期"), QStringLiteral("drq"), 22},
+                {QStringLiteral("商品编号"), QStringLiteral("spbh"), 20},
+                {QStringLiteral("商品名称"), QStringLiteral("spmc"), 32},
+                {QStringLiteral("规格"), QStringLiteral("xhgg"), 18},
+                {QStringLiteral("单位"), QStringLiteral("dw"), 10},
+                {QStringLiteral("数量"), QStringLiteral("sl"), 14, QString(), Right},
+                {QStringLiteral("单价"), QStringLiteral("dj"), 14, QString(), Right},
+                {QStringLiteral("金额"), QStringLiteral("je"), 16, QString(), Right},
+                {QStringLiteral("分店"), QStringLiteral("fdmc"), 14},
+    };
+    return s;
+}
+}
+
+StockInLinesReportLayout::StockInLinesReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), std::move(rows))
+{
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "settlement/ListReportLayout.h"
+
+// TFormkcbb: the stock of charge items.
+class StockReportLayout : public ListReportLayout {
+public:
+    explicit StockReportLayout(std::shared_ptr<const report::RowSource> rows);
+};

@@ -1,0 +1,43 @@
+#include "settlement/TableReservationReportLayout.h"
+
+using namespace report;
+
+namespace {
+
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
+PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
+{
+    PageSetup p;
+    p.paper = paper;
+    p.top = top;
+    p.bottom = bottom;
+    p.left = left;
+    p.right = right;
+    return p;
+}
+
+ListReportLayout::Spec spec()
+{
+    ListReportLayout::Spec s;
+    s.title = QStringLiteral("餐台预定报表");
+    s.page = pageOf(Paper::A4, 10, 10, 10, 10);
+    s.rowHeight = 6;
+    s.columns = {
+                {QStringLiteral("项目名称"), QStringLiteral("xmmcbz"), 36},
+                {QStringLiteral("单位"), QStringLiteral("dw"), 12},
+                {QStringLiteral("打几折"), QStringLiteral("zkd"), 14, QString(), Right},
+                {QStringLiteral("数量"), QStringLiteral("sl"), 14, QString(), Right},
+                {QStringLiteral("单价"), QStringLiteral("yfhdj"), 18, QString(), Right},
+                {QStringLiteral("实收金额"), QStringLiteral("zkhje"), 20, QString(), Right},
+                {QStringLiteral("客户卡号/签单"), QStringLiteral("khkh"), 28},
+                {QStringLiteral("记帐时间"), QStringLiteral("jzsj"), 34},
+                {QStringLiteral("操作员"), QStringLiteral("jzr"), 14},
+    };
+    return s;
+}
+}
+
+TableReservationReportLayout::TableReservationReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), std::move(rows))
+{
+}

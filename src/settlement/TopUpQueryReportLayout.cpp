@@ -1,0 +1,46 @@
+#include "settlement/TopUpQueryReportLayout.h"
+
+using namespace report;
+
+namespace {
+
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
+PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
+{
+    PageSetup p;
+    p.paper = paper;
+    p.top = top;
+    p.bottom = bottom;
+    p.left = left;
+    p.right = right;
+    return p;
+}
+
+ListReportLayout::Spec spec()
+{
+    ListReportLayout::Spec s;
+    s.title = QStringLiteral("充值查询报表");
+    s.page = pageOf(Paper::A4, 10, 10, 10, 10);
+    s.rowHeight = 6;
+    s.columns = {
+                {QStringLiteral("凭证号"), QStringLiteral("czpzh"), 28},
+                {QStringLiteral("卡号"), QStringLiteral("khkh"), 20},
+                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 20},
+                {QStringLiteral("现收"), QStringLiteral("xsje"), 16, QString(), Right},
+                {QStringLiteral("充值金额"), QStringLiteral("czje"), 18, QString(), Right},
+                {QStringLiteral("原余额/次数"), QStringLiteral("yye"), 22, QString(), Right},
+                {QStringLiteral("现余额/次数"), QStringLiteral("xye"), 22, QString(), Right},
+                {QStringLiteral("充值日期"), QStringLiteral("czrq"), 26},
+                {QStringLiteral("是否次数卡"), QStringLiteral("sfcsk"), 18},
+    };
+    s.sumCaption = QStringLiteral("充值合计:");
+    s.sumField = QStringLiteral("xsje");
+    s.summaryNote = QStringLiteral("打印日期 [datetime]");
+    return s;
+}
+}
+
+TopUpQueryReportLayout::TopUpQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), std::move(rows))
+{
+}

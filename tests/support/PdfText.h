@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Reads a PDF back with poppler's pdftotext, as a person would see it.
+namespace PdfText {
+
+// The text of every page, in reading layout; pages separated by form feeds.
+QString text(const QString &pdf);
+// The text of each page.
+QStringList pages(const QString &pdf);
+
+struct Word {
+    QString text;
+    double x = 0, y = 0; // top-left in points
+    int page = 1;
+};
+// Every word with its position (pdftotext -bbox).
+QList<Word> words(const QString &pdf);
+// The first word equal to `text`; page 0 when missing.
+Word find(const QList<Word> &words, const QString &text);
+
+}
