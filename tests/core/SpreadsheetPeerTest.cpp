@@ -50,25 +50,26 @@ TEST(SpreadsheetPeer, ReadsASheetSavedByLibreOffice)
     {
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("编号,名称,数量,单价,条码,日期\n"
-                "\"A01\",推拿油,3,12.5,6901234567890,2026-12-14\n"
-                "\"0012\",艾条 长,,0.1,13800138000,2025-01-02\n"
-                ",空编号,-2,abc,,\n");
+        f.write("编号,名称,数量,单价,条码,日期,金额,说明\n"
+                "\"A01\",推拿油,3,12.5,6901234567890,2026-12-14,=C2*D2,好\n"
+                "\"0012\",艾条 长,,0.1,13800138000,2025-01-02,=C3*D3+1,\n"
+                ",空编号,-2,abc,,,=1/3,\n");
     }
-    // Quoted fields stay text, so a code keeps its leading zeros, as in a real sheet.
-    const QString xls = LibreOfficePeer::convert(csv, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path(),
-                                                 QStringLiteral("CSV:44,34,76,1,,0,true,true"));
+    const QStringList expected[] = {
+        {"编号", "名称", "数量", "单价", "条码", "日期", "金额", "说明"},
+        {"A01", "推拿油", "3", "12.5", "6901234567890", "2026-12-14", "37.5", "好"},
+        {"0012", "艾条 长", "", "0.1", "13800138000", "2025-01-02", "1", ""},
+        {"", "空编号", "-2", "abc", "", "", "0.333333333333333", ""},
+    };
+    // Quoted fields stay text, so a code keeps its leading zeros, as in a real sheet;
+    // formulas are evaluated and saved with their results.
+    const QString xls = LibreOfficePeer::convert(csv, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"),
+                                                 dir.path(), QStringLiteral("CSV:44,34,76,1,,0,true,true"));
     ASSERT_FALSE(xls.isEmpty());
     XlsReader r;
     r.open(xls);
     ASSERT_EQ(r.rowCount(), 4);
-    const QStringList expected[] = {
-        {"编号", "名称", "数量", "单价", "条码", "日期"},
-        {"A01", "推拿油", "3", "12.5", "6901234567890", "2026-12-14"},
-        {"0012", "艾条 长", "", "0.1", "13800138000", "2025-01-02"},
-        {"", "空编号", "-2", "abc", "", ""},
-    };
     for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 6; ++col) EXPECT_EQ(r.cell(col, row), expected[row][col]) << row << "," << col;
-    EXPECT_EQ(r.cell(6, 1), QString());
+        for (int col = 0; col < 8; ++col) EXPECT_EQ(r.cell(col, row), expected[row][col]) << row << "," << col;
+    EXPECT_EQ(r.cell(8, 1), QString());
 }

@@ -5,6 +5,7 @@
 #include "core/spreadsheet/XlsReader.h"
 
 #include <QElapsedTimer>
+#include <cstring>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,6 +63,34 @@ TEST(XlsReader, ReadsCellsOfOurOwnSheet)
         EXPECT_EQ(r.cell(c, row), QString()) << c << "," << row;
 }
 
+// Formula cells give their stored result: a number, a text in the record after
+// it, or a truth value.
+TEST(XlsReader, ReadsFormulaResults)
+{
+    using namespace SheetBytes;
+    auto formula = [](int row, int col, const QByteArray &result) {
+        const QByteArray data = word(row) + word(col) + bytes({0, 0, 0}) + result + bytes({0, 1, 0x1E});
+        return word(0x0006) + word(int(data.size())) + data;
+    };
+    const double v = 2.5;
+    QByteArray number(8, 0);
+    std::memcpy(number.data(), &v, 8);
+    const QByteArray text = QByteArray::fromHex("bacfbcc6"); // 合计 in GBK
+    QByteArray file = bytes({0x09, 0, 4, 0, 2, 0, 0x10, 0}) + bytes({0x42, 0, 2, 0, 0xA8, 0x03});
+    file += formula(0, 0, number);
+    file += formula(0, 1, bytes({0, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
+    file += word(0x0007) + word(int(text.size()) + 1) + bytes({int(text.size())}) + text;
+    file += formula(1, 0, bytes({1, 0, 1, 0, 0, 0, 0xFF, 0xFF}));
+    file += bytes({0x04, 0, 9, 0, 1, 0, 1, 0, 0, 0, 0, 1, 'x'}) + bytes({0x0A, 0, 0, 0});
+    QTemporaryDir dir;
+    XlsReader r;
+    r.open(writeFile(dir.filePath(QStringLiteral("f.xls")), file));
+    EXPECT_EQ(r.cell(0, 0), QStringLiteral("2.5"));
+    EXPECT_EQ(r.cell(1, 0), QStringLiteral("合计"));
+    EXPECT_EQ(r.cell(0, 1), QStringLiteral("TRUE"));
+    EXPECT_EQ(r.cell(1, 1), QStringLiteral("x"));
+}
+
 TEST(XlsReader, RefusesWhatIsNotASpreadsheet)
 {
     QTemporaryDir dir;
@@ -99,7 +128,7 @@ TEST(XlsReader, SurvivesDamagedFiles)
     QTemporaryDir dir;
     QList<QByteArray> seeds{SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls"))))};
     if (!LibreOfficePeer::program().isEmpty()) {
-        const QString csv = writeFile(dir.filePath(QStringLiteral("seed.csv")), "编号,数量\nA01,3\nB02,4.5\n");
+        const QString csv = writeFile(dir.filePath(QStringLiteral("seed.csv")), "编号,数量,金额,说明\nA01,3,=B2*2,=A2&A2\nB02,4.5,=B3*2,\n");
         const QString xls = LibreOfficePeer::convert(csv, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"),
                                                      dir.path(), QStringLiteral("CSV:44,34,76,1"));
         if (!xls.isEmpty()) seeds << SheetBytes::readAll(xls);

@@ -17,6 +17,7 @@ void XlsReader::close()
     if (handle_) freexl_close(handle_);
     handle_ = nullptr;
     rows_ = columns_ = 0;
+    formulas_.clear();
 }
 
 void XlsReader::open(const QString &fileName)
@@ -55,6 +56,8 @@ void XlsReader::open(const QString &fileName)
     handle_ = h;
     rows_ = int(std::min<unsigned int>(rows, 1u << 30));
     columns_ = columns;
+    QFile whole(fileName);
+    if (whole.open(QIODevice::ReadOnly)) formulas_ = FormulaResults::read(whole.readAll());
 }
 
 QString XlsReader::numberText(double value)
@@ -69,7 +72,7 @@ QString XlsReader::cell(int column, int row) const
 {
     if (!handle_ || row < 0 || column < 0 || row >= rows_ || column >= columns_) return QString();
     FreeXL_CellValue v;
-    if (freexl_get_cell_value(handle_, unsigned(row), unsigned(column), &v) != FREEXL_OK) return QString();
+    if (freexl_get_cell_value(handle_, unsigned(row), unsigned(column), &v) != FREEXL_OK) v.type = FREEXL_CELL_NULL;
     switch (v.type) {
     case FREEXL_CELL_INT:
         return QString::number(v.value.int_value);
@@ -83,6 +86,7 @@ QString XlsReader::cell(int column, int row) const
     case FREEXL_CELL_TIME:
         return QString::fromUtf8(v.value.text_value);
     default:
-        return QString();
+        // FreeXL keeps no formula results; the stored result is read separately.
+        return formulas_.value(FormulaResults::key(row, column));
     }
 }

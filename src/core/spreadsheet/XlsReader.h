@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/spreadsheet/FormulaResults.h"
+
 #include <QString>
 
 // Reads sheet 0 of an ".xls" file for the imports, every cell as text.
@@ -33,4 +35,5 @@ private:
     const void *handle_ = nullptr;
     int rows_ = 0;
     int columns_ = 0;
+    FormulaResults::Map formulas_;
 };
