@@ -256,6 +256,17 @@ TEST_F(LoginTest, UnreachableServerEndsWithItsMessage)
     EXPECT_EQ(Session::current().FailedLoginCount, 0);
 }
 
+TEST_F(LoginTest, SqliteIgnoresTheServerBoxAndUsesTheProgramFoldersFile)
+{
+    if (TestEngine::postgres()) GTEST_SKIP() << "the default engine is SQLite";
+    Login::setConnector(nullptr);
+    Login login = makeLogin();
+    EXPECT_EQ(login.attempt(QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("no-such-host")).outcome,
+              Login::Outcome::Succeeded);
+    EXPECT_EQ(server().params().sqliteFile, folder->file(QStringLiteral("dat/hqlndb.db")));
+    EXPECT_EQ(settings->ServerName, QStringLiteral("no-such-host")); // kept for a later PostgreSQL set-up
+}
+
 TEST_F(LoginTest, ManualDiscountPasswordIsCreatedHashedOnce)
 {
     Login login = makeLogin();

@@ -77,7 +77,8 @@ const SideButton kSideButtons[] = {
     {"spSkinSpeedButton5", "门诊病历模板管理", "m_jcsjgl", CloseKind::All, "N6", nullptr, false},
     {"spSkinSpeedButton8", "营业查询", "s_fyxhcx", CloseKind::KeepTableBoard, "s_fyxhcx", nullptr, false},
     {"spSkinSpeedButton7", "积分兑换", "s_jfdh", CloseKind::KeepTableBoard, "s_jfdh", nullptr, true},
-    // Not a menu item: its screen registers under the button's own name.
+    // Not a menu item: the auxiliary-parameters screen registers under the
+    // button's own name.
     {"spSkinSpeedButton10", "辅助参数设置", nullptr, CloseKind::All, "spSkinSpeedButton10", "辅助参数设置", false},
     {"spSkinSpeedButton6", "每笔结帐明细查询", nullptr, CloseKind::All, nullptr, nullptr, true},
     {"spSkinSpeedButton9", "帐单补打印", nullptr, CloseKind::All, nullptr, nullptr, true},
