@@ -1,0 +1,94 @@
+#include "core/CommonRoutines.h"
+#include "core/db/Query.h"
+#include "core/ui/CommonUi.h"
+#include "core/ui/ScreenHost.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Board : public WorkScreen {
+public:
+    Board() : WorkScreen(QStringLiteral("前台管理")) {}
+    bool isTableBoard() const override { return true; }
+};
+
+void type(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &k);
+    }
+}
+
+} // namespace
+
+TEST(CommonUi, NumericKeyFilterDropsOtherKeysWithABeep)
+{
+    PromptScope prompt;
+    QChar key(u'a');
+    EXPECT_FALSE(FilterNumericKey(key));
+    EXPECT_TRUE(key.isNull());
+    EXPECT_EQ(prompt->beeps, 1);
+
+    QLineEdit box;
+    installNumericKeyFilter(&box);
+    type(&box, QStringLiteral("1.2.3 x--"));
+    EXPECT_EQ(box.text(), QStringLiteral("1.2.3--"));
+    EXPECT_EQ(prompt->beeps, 3);
+}
+
+TEST(CommonUi, ShowInfoIsAPlainInformationBox)
+{
+    PromptScope prompt;
+    ShowInfo(QStringLiteral("充值成功！"));
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(prompt->shown[0].text, QStringLiteral("充值成功！"));
+}
+
+TEST(CommonUi, ClosingOtherFormsSparesTheTableBoardOnlyWhenAsked)
+{
+    QMdiArea area;
+    ScreenHost host(&area);
+    host.open(QStringLiteral("board"), ScreenHost::CloseKind::All, [] { return new Board; });
+    host.open(QStringLiteral("query"), ScreenHost::CloseKind::KeepTableBoard,
+              [] { return new PlaceholderScreen(QStringLiteral("余额查询")); });
+    ASSERT_EQ(host.openScreens().size(), 2);
+    CloseOtherFormsExceptTableBoard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(host.openScreens().size(), 1);
+    EXPECT_TRUE(host.openScreens().first()->isTableBoard());
+    CloseOtherForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.openScreens().isEmpty());
+}
+
+class Reconnect : public DbTest {};
+
+TEST_F(Reconnect, ReopensTheServerLikeTheLoginAndSwallowsErrors)
+{
+    server().close();
+    ReconnectServer();
+    ASSERT_TRUE(server().isOpen());
+    db::Query q(server(), QStringLiteral("select 1 as one"));
+    EXPECT_EQ(db::scalarInt(q.exec()), 1);
+
+    // A server that is gone: nothing is thrown, the connection stays closed.
+    const db::ConnectParams original = server().params();
+    db::ConnectParams gone = original;
+    gone.engine = db::Engine::PostgreSQL;
+    gone.host = QStringLiteral("127.0.0.1");
+    gone.port = 1;
+    gone.connectTimeoutSec = 1;
+    EXPECT_THROW(data->connectServer(gone), std::exception);
+    EXPECT_NO_THROW(ReconnectServer());
+    EXPECT_FALSE(server().isOpen());
+    data->connectServer(original);
+}
