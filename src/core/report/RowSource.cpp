@@ -49,6 +49,17 @@ QVariant RecordRows::value(int row, const QString &field) const
     return rows_.at(row).value(field.toLower());
 }
 
+QList<QVariantMap> RecordRows::maps() const
+{
+    QList<QVariantMap> out;
+    for (const auto &h : rows_) {
+        QVariantMap m;
+        for (auto it = h.begin(); it != h.end(); ++it) m.insert(it.key(), it.value());
+        out.append(m);
+    }
+    return out;
+}
+
 ModelRows::ModelRows(QAbstractItemModel *model) : model_(model), sql_(qobject_cast<QSqlQueryModel *>(model))
 {
     while (model_->canFetchMore(QModelIndex())) model_->fetchMore(QModelIndex());

@@ -34,6 +34,8 @@ public:
 
     int rowCount() const override { return int(rows_.size()); }
     QVariant value(int row, const QString &field) const override;
+    // Every row with lower-case field names.
+    QList<QVariantMap> maps() const;
 
 private:
     QList<QHash<QString, QVariant>> rows_;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/report/Document.h"
+#include "core/report/Layout.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <stdexcept>
+
+namespace db { class Database; }
+
+namespace report {
+
+// A template file that cannot be used; what() is the message for the user.
+class TemplateError : public std::runtime_error {
+public:
+    explicit TemplateError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// The local print tables a template reads, loaded whole: they are emptied and
+// refilled before each print and stay small.
+class PrintTables {
+public:
+    // Only these tables may be named by a template file.
+    static bool isPrintTable(const QString &name);
+    // Reads each of the named print tables from the workstation's database.
+    static PrintTables read(db::Database &local, const QStringList &tables);
+
+    void set(const QString &table, const QList<QVariantMap> &rows);
+    QList<QVariantMap> rows(const QString &table) const { return tables_.value(table.toLower()); }
+
+private:
+    QHash<QString, QList<QVariantMap>> tables_;
+};
+
+// A report template: a banded layout stored in our own data-only text file
+// (JSON; no scripts) with the print tables it binds. Master and detail: one
+// section per master row, its detail rows linked on a key and ordered by a
+// field. Master alone: one section over the master rows.
+class ReportTemplate {
+public:
+    Layout layout;
+    QString master; // for example "tb_khb"
+    QString detail; // for example "tb_mxb"; empty: none
+    QString link;   // "zdjh"
+    QString order;  // "ixh"
+
+    // The file of a template of the program folder's "report" folder; the name
+    // must be a plain file name.
+    static QString fileOf(const QString &name);
+
+    // Throws TemplateError for a missing, unreadable or malformed file.
+    static ReportTemplate load(const QString &fileName);
+    static ReportTemplate parse(const QByteArray &json, const QString &fileName = QString());
+    QByteArray toJson() const;
+    // Throws TemplateError when the file cannot be written.
+    void save(const QString &fileName) const;
+
+    QStringList tables() const;
+    Document document(const PrintTables &data) const;
+};
+
+} // namespace report

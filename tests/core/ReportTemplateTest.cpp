@@ -1,0 +1,140 @@
+#include "core/ProgramFolder.h"
+#include "core/db/Query.h"
+#include "core/report/Renderer.h"
+#include "core/report/ReportTemplate.h"
+#include "support/DbFixture.h"
+#include "support/PdfText.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+QString shippedTemplate(const char *name)
+{
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/") + QLatin1String(name);
+}
+
+class ReportTemplateTest : public DbTest {
+protected:
+    // Two receipts; the first has its lines stored out of order.
+    void fillPrintTables()
+    {
+        auto header = [&](const char *zdjh, const char *name, const char *total) {
+            db::Query(local(), "insert into tb_khb(zdjh, khbh, khmc, ddje, yye, xye, jedx, fkfs, gsmc, gsdh, gsdz, czy) "
+                               "values(:z, '800123', :m, :t, '原余额:500', '现余额:380', '壹佰贰拾元整', '储值卡', "
+                               "'杏林推拿诊所', '0571-1234567', '城东路1号', '李会计')")
+                .bind("z", zdjh)
+                .bind("m", QString::fromUtf8(name))
+                .bind("t", total)
+                .exec();
+        };
+        auto line = [&](const char *zdjh, int ixh, const char *name, double qty, double price) {
+            db::Query(local(), "insert into tb_mxb(zdjh, ixh, spbh, spmc, dw, ddsl, dj, ddje) "
+                               "values(:z, :i, 'X01', :n, '次', :q, :p, :j)")
+                .bind("z", zdjh)
+                .bind("i", ixh)
+                .bind("n", QString::fromUtf8(name))
+                .bind("q", QString::number(qty))
+                .bind("p", QString::number(price))
+                .bind("j", QString::number(qty * price))
+                .exec();
+        };
+        header("DZ2405060010001", "王小明", "120");
+        header("DZ2405060010002", "赵小红", "35.5");
+        line("DZ2405060010001", 2, "足疗", 1, 40);
+        line("DZ2405060010001", 1, "推拿", 2, 40);
+        line("DZ2405060010002", 1, "拔罐", 1, 35.5);
+    }
+
+    QTemporaryDir out;
+};
+
+TEST_F(ReportTemplateTest, WorkedReceiptPrintsOnePagePerHeaderWithOrderedLines)
+{
+    fillPrintTables();
+    const ReportTemplate t = ReportTemplate::load(shippedTemplate("sdgckw.rmf"));
+    const Renderer r(t.document(PrintTables::read(local(), t.tables())));
+    ASSERT_EQ(r.pageCount(), 2);
+    const QString file = out.filePath(QStringLiteral("receipt.pdf"));
+    ASSERT_TRUE(r.toPdf(file));
+    const QStringList pages = PdfText::pages(file);
+    ASSERT_EQ(pages.size(), 2);
+    for (const char *s : {"杏林推拿诊所", "会员消费凭证", "单号：DZ2405060010001", "姓名：王小明", "合计金额：120",
+                          "大写：壹佰贰拾元整", "原余额:500", "现余额:380", "操作员：李会计", "电话：0571-1234567", "第1页 共1页"})
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(s))) << s << "\n" << pages[0].toStdString();
+    EXPECT_LT(pages[0].indexOf(QStringLiteral("推拿")), pages[0].indexOf(QStringLiteral("足疗")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("40.00")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("拔罐")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("赵小红")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("35.50")));
+
+    // The custom paper of 241 x 93 mm reaches the PDF.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    info.waitForFinished();
+    const QString size = QString::fromUtf8(info.readAllStandardOutput()).section(QStringLiteral("Page size:"), 1).section(u'\n', 0, 0);
+    EXPECT_EQ(size.simplified(), QStringLiteral("683 x 264 pts"));
+}
+
+TEST_F(ReportTemplateTest, EmptyPrintTablesPrintNothing)
+{
+    const ReportTemplate t = ReportTemplate::load(shippedTemplate("sdgckw.rmf"));
+    EXPECT_EQ(Renderer(t.document(PrintTables::read(local(), t.tables()))).pageCount(), 0);
+}
+
+TEST_F(ReportTemplateTest, SaveAndLoadGiveTheSameTemplate)
+{
+    const ReportTemplate t = ReportTemplate::load(shippedTemplate("sdgckw.rmf"));
+    const QString file = ReportTemplate::fileOf(QStringLiteral("copy.rmf"));
+    EXPECT_TRUE(file.startsWith(ProgramFolder::path()));
+    t.save(file);
+    EXPECT_EQ(ReportTemplate::load(file).toJson(), t.toJson());
+}
+
+struct BrokenCase {
+    const char *content; // nullptr: no file at all
+    const char *message;
+};
+
+TEST_F(ReportTemplateTest, BrokenFilesGiveAMessageAndNoTemplate)
+{
+    const BrokenCase cases[] = {
+        {nullptr, "报表模板文件不存在"},
+        {"{ \"format\": ", "报表模板文件格式错误"},
+        {"[1, 2]", "不是报表模板"},
+        {R"({"format": "other"})", "不是报表模板"},
+        {R"({"format": "velmora-report-template", "version": 99})", "模板版本比本程序新"},
+        {R"({"format": "velmora-report-template", "data": {"master": "fkb; drop table fkb"}})", "未知的数据表"},
+        {R"({"format": "velmora-report-template", "bands": [{"kind": "header"}]})", "未知区域 header"},
+        {R"({"format": "velmora-report-template", "bands": [{"kind": "groupFooter"}]})", "没有这个分组"},
+        {R"({"format": "velmora-report-template", "bands": [{"kind": "detail", "height": "tall"}]})", "height 应为数字"},
+        {R"({"format": "velmora-report-template", "bands": [{"kind": "detail", "elements": [{"kind": "field"}]}]})",
+         "字段名不能为空"},
+        {R"({"format": "velmora-report-template", "page": {"paper": "custom", "width": 0}})", "自定义纸张"},
+    };
+    for (const BrokenCase &c : cases) {
+        SCOPED_TRACE(c.message);
+        const QString file = out.filePath(QStringLiteral("broken.rmf"));
+        QFile::remove(file);
+        if (c.content) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        try {
+            ReportTemplate::load(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const TemplateError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+    }
+    for (const char *bad : {"../velmora.ini", "a/b.rmf", ""})
+        EXPECT_THROW(ReportTemplate::fileOf(QString::fromUtf8(bad)), TemplateError) << bad;
+}
+
+} // namespace
