@@ -50,20 +50,20 @@ QString OperatorRights::operatorName(db::Database &db, const QString &code)
 
 QList<MenuFunction> OperatorRights::menus(db::Database &db)
 {
-    Query q(db, QStringLiteral("select ownerename, ownercname from fcd"));
+    Query q(db, QStringLiteral("select ownerename, ownercname from fcd order by iid"));
     return read(q, "ownerename", "ownercname");
 }
 
 QList<MenuFunction> OperatorRights::commands(db::Database &db, const QString &menuEname)
 {
-    Query q(db, QStringLiteral("select funcename, funccname from scd where ownerename = :o"));
+    Query q(db, QStringLiteral("select funcename, funccname from scd where ownerename = :o order by iid"));
     q.bind(QStringLiteral("o"), menuEname);
     return read(q, "funcename", "funccname");
 }
 
 QList<MenuFunction> OperatorRights::granted(db::Database &db, const QString &code)
 {
-    Query q(db, QStringLiteral("select funcename, funccname from yhqxb where loginuser = :u"));
+    Query q(db, QStringLiteral("select funcename, funccname from yhqxb where loginuser = :u order by iid"));
     q.bind(QStringLiteral("u"), code.trimmed());
     return read(q, "funcename", "funccname");
 }
@@ -98,7 +98,7 @@ void OperatorRights::grantAll(db::Database &db, const QString &code)
             .exec();
     };
     for (const MenuFunction &m : menus(db)) insert(m);
-    Query all(db, QStringLiteral("select funcename, funccname from scd"));
+    Query all(db, QStringLiteral("select funcename, funccname from scd order by iid"));
     for (const MenuFunction &c : read(all, "funcename", "funccname")) insert(c);
     t.commit();
 }

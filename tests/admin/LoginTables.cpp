@@ -18,12 +18,12 @@ void ensureLoginTables(Database &d)
     }
     if (!d.dialect().tableExists(d, QStringLiteral("yhqxb")))
         createTable(d, Table{QStringLiteral("yhqxb"),
-                             {text(QStringLiteral("loginuser")), text(QStringLiteral("funcename")),
+                             {id(QStringLiteral("iid")), text(QStringLiteral("loginuser")), text(QStringLiteral("funcename")),
                               text(QStringLiteral("funccname"))}});
     if (!d.dialect().tableExists(d, QStringLiteral("fcd"))) {
-        createTable(d, Table{QStringLiteral("fcd"), {text(QStringLiteral("ownerename")), text(QStringLiteral("ownercname"))}});
+        createTable(d, Table{QStringLiteral("fcd"), {id(QStringLiteral("iid")), text(QStringLiteral("ownerename")), text(QStringLiteral("ownercname"))}});
         createTable(d, Table{QStringLiteral("scd"),
-                             {text(QStringLiteral("ownerename")), text(QStringLiteral("funcename")),
+                             {id(QStringLiteral("iid")), text(QStringLiteral("ownerename")), text(QStringLiteral("funcename")),
                               text(QStringLiteral("funccname"))}});
         const char *menus[][2] = {{"m_xtwh", "系统维护"}, {"m_kcgl", "库房管理"}};
         for (auto &m : menus)

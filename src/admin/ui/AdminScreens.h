@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the administration screens under their menu item names.
+void registerAdminScreens();
