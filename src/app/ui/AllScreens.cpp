@@ -1,8 +1,10 @@
 #include "app/ui/AllScreens.h"
 
+#include "admin/ui/AdminScreens.h"
 #include "core/ui/ScreenRegistry.h"
 
 void registerAllScreens()
 {
-    // Each subsystem adds one call here: registerAdminScreens(), …
+    // Each subsystem adds one call here.
+    registerAdminScreens();
 }
