@@ -1,0 +1,231 @@
+#include "admin/LocalBackup.h"
+#include "admin/Login.h"
+#include "admin/ui/BackupScreen.h"
+#include "admin/ui/LoginDialog.h"
+#include "admin/ui/OperatorDialogs.h"
+#include "admin/ui/OperatorScreen.h"
+#include "admin/ui/OtherParametersScreen.h"
+#include "admin/ui/RightsScreen.h"
+#include "app/ui/MainMenu.h"
+#include "app/ui/MainWindow.h"
+#include "core/PasswordHash.h"
+#include "core/Session.h"
+#include "core/db/Query.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using db::Query;
+
+namespace {
+
+class AdminScreensTest : public DbTest {
+protected:
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        Login::setConnector(nullptr);
+        DbTest::TearDown();
+    }
+    // Answers the operator password dialog with `password` ("" = 取消).
+    void passwordAnswer(const QString &password, bool accept = true)
+    {
+        setDialogRunner([password, accept](QDialog &d) {
+            auto &p = dynamic_cast<OperatorPasswordDialog &>(d);
+            p.box()->setText(password);
+            (accept ? p.okButton() : p.cancelButton())->click();
+            return p.result();
+        });
+    }
+    int operators()
+    {
+        Query q(server(), QStringLiteral("select count(*) from userk"));
+        q.exec();
+        return int(db::scalarInt(q));
+    }
+    PromptScope prompt;
+};
+
+TEST_F(AdminScreensTest, OperatorGridEditingThroughTheScreen)
+{
+    OperatorScreen s;
+    ASSERT_GE(s.grid()->rowCount(), 1);
+    EXPECT_EQ(s.codeBox()->text(), QStringLiteral("admin"));
+    EXPECT_TRUE(s.codeBox()->isReadOnly());
+
+    s.addNew();
+    s.codeBox()->setText(QStringLiteral("li"));
+    s.nameBox()->setText(QStringLiteral("李四"));
+    s.idBox()->setText(QStringLiteral("05"));
+    s.save();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("输入用户ID号长度应为3位!"));
+
+    // 取消 in the password dialog cancels the save.
+    s.idBox()->setText(QStringLiteral("005"));
+    passwordAnswer(QStringLiteral("246"), false);
+    s.save();
+    EXPECT_EQ(operators(), 1);
+    passwordAnswer(QStringLiteral("246"));
+    s.save();
+    ASSERT_EQ(operators(), 2);
+    EXPECT_EQ(s.grid()->rowCount(), 2);
+
+    // The admin row refuses 修改 and 删除.
+    s.clickRow(0);
+    s.edit();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("超级用户不能修改！"));
+    s.removeCurrent();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("超级用户不能修改！"));
+
+    // An edit confirmed with an empty password keeps the current one.
+    s.clickRow(1);
+    s.edit();
+    s.nameBox()->setText(QStringLiteral("李四四"));
+    passwordAnswer(QString());
+    s.save();
+    Query q(server(), QStringLiteral("select loginuser, pd from userk where dm = 'li'"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(QStringLiteral("loginuser")), QStringLiteral("李四四"));
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("246"), q.text(QStringLiteral("pd"))));
+
+    // Typing admin into the code box makes it read-only at once.
+    s.addNew();
+    s.codeBox()->setFocus();
+    s.codeBox()->insert(QStringLiteral("ADMIN"));
+    EXPECT_TRUE(s.codeBox()->isReadOnly());
+    s.cancel();
+
+    s.clickRow(1);
+    prompt->answers = {true};
+    s.removeCurrent();
+    EXPECT_EQ(operators(), 1);
+}
+
+// An operator made and granted through the screens logs in and sees only
+// what was granted.
+TEST_F(AdminScreensTest, GrantedRightIsEnabledAtTheNextLogin)
+{
+    {
+        OperatorScreen s;
+        s.addNew();
+        s.codeBox()->setText(QStringLiteral("li"));
+        s.nameBox()->setText(QStringLiteral("李四"));
+        s.idBox()->setText(QStringLiteral("005"));
+        passwordAnswer(QStringLiteral("246"));
+        s.save();
+        ASSERT_EQ(operators(), 2);
+    }
+    {
+        RightsScreen r;
+        r.codeBox()->setCurrentText(QStringLiteral("li"));
+        EXPECT_EQ(r.nameBox()->text(), QStringLiteral("李四"));
+        EXPECT_EQ(r.grantedList()->count(), 0);
+        // Granting through the command list: its menu and the one command.
+        int stock = -1;
+        for (int i = 0; i < r.menuList()->count(); ++i)
+            if (r.menuList()->item(i)->text() == QStringLiteral("库房管理")) stock = i;
+        ASSERT_GE(stock, 0);
+        r.menuList()->setCurrentRow(stock);
+        int query = -1;
+        for (int i = 0; i < r.commandList()->count(); ++i)
+            if (r.commandList()->item(i)->text() == QStringLiteral("库存查询")) query = i;
+        ASSERT_GE(query, 0);
+        r.commandList()->setCurrentRow(query);
+        r.enterList(RightsScreen::List::Commands);
+        ASSERT_TRUE(r.grantButton()->isEnabled());
+        r.grantButton()->click();
+        EXPECT_EQ(r.grantedList()->count(), 2);
+
+        // Revoking is refused for admin, and the message names it.
+        r.codeBox()->setCurrentText(QStringLiteral("admin"));
+        r.enterList(RightsScreen::List::Granted);
+        r.revokeAllButton()->click();
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("超级用户不能修改"));
+        // With the grant buttons off, a double-click grants nothing.
+        r.grantByDoubleClick(RightsScreen::List::Menus);
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有选择权限等级，操作无效!"));
+    }
+
+    Login::setConnector([this](const QString &) { data->connectServer(data->server().params()); });
+    MainWindow window;
+    setDialogRunner([](QDialog &d) {
+        auto &login = dynamic_cast<LoginDialog &>(d);
+        login.codeBox()->setText(QStringLiteral("li"));
+        login.passwordBox()->setText(QStringLiteral("246"));
+        login.loginButton()->click();
+        return login.result();
+    });
+    window.Timer1Timer();
+    ASSERT_TRUE(Session::current().LoginSucceeded);
+    EXPECT_TRUE(window.menu()->isEnabled(QStringLiteral("s_kccx")));
+    EXPECT_FALSE(window.menu()->isEnabled(QStringLiteral("s_cprk")));
+    EXPECT_FALSE(window.menu()->isEnabled(QStringLiteral("s_czygl")));
+    setDialogRunner(nullptr);
+    Session::current().LoggedIn = false;
+}
+
+TEST_F(AdminScreensTest, OtherParametersFormShowsTwoBoxesAndKeepsTheRest)
+{
+    OtherParametersScreen s;
+    const QStringList shown{QStringLiteral("打印报表抬头信息设置"), QStringLiteral("分店名称设置")};
+    for (QGroupBox *b : s.findChildren<QGroupBox *>())
+        EXPECT_EQ(!b->isHidden(), shown.contains(b->title())) << b->title().toStdString();
+
+    // Print header: an empty margin becomes "1".
+    s.companyBox()->setText(QStringLiteral("康复诊所"));
+    s.marginBox()->clear();
+    s.button(QStringLiteral("打印报表抬头信息设置"), QStringLiteral("保存"))->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据保存成功！"));
+    EXPECT_EQ(s.marginBox()->text(), QStringLiteral("1"));
+    EXPECT_EQ(settings->PrintLeftMargin, QStringLiteral("1"));
+
+    // Branches: added and listed; "所有" stays.
+    const int before = s.branchGrid()->rowCount();
+    s.branchBox()->setText(QStringLiteral("东店"));
+    s.button(QStringLiteral("分店名称设置"), QStringLiteral("保存"))->click();
+    ASSERT_EQ(s.branchGrid()->rowCount(), before + 1);
+    int all = -1;
+    for (int r = 0; r < s.branchGrid()->rowCount(); ++r)
+        if (s.branchGrid()->item(r, 0)->text() == QStringLiteral("所有")) all = r;
+    ASSERT_GE(all, 0);
+    s.branchGrid()->selectRow(all);
+    prompt->answers = {true};
+    s.button(QStringLiteral("分店名称设置"), QStringLiteral("删除"))->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("系统默认记录，不能删除！"));
+    EXPECT_EQ(s.branchGrid()->rowCount(), before + 1);
+
+    // A hidden box still works: the table-type list.
+    QComboBox *types = s.nameList(OtherParameters::NameList::TableTypes);
+    types->setEditText(QStringLiteral("大厅"));
+    s.button(QStringLiteral("餐台类型维护"), QStringLiteral("保存"))->click();
+    types->setEditText(QStringLiteral("大厅"));
+    s.button(QStringLiteral("餐台类型维护"), QStringLiteral("保存"))->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台类型重复！"));
+    EXPECT_EQ(types->count(), 1);
+}
+
+TEST_F(AdminScreensTest, OnlyAdminSeesTheRestoreControls)
+{
+    for (const char *code : {"admin", "Admin", "li"}) {
+        Session::current().OperatorCode = QString::fromUtf8(code);
+        BackupScreen s;
+        const bool admin = QString::fromUtf8(code).compare(QStringLiteral("admin"), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(!s.restoreButton()->isHidden(), admin) << code;
+        EXPECT_EQ(!s.restoreRadio()->isHidden(), admin) << code;
+        EXPECT_EQ(s.folderBox()->text(), LocalBackup::defaultFolder());
+    }
+    BackupScreen s;
+    s.restoreRadio()->setChecked(true);
+    s.backup();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请您先选择备份路径！"));
+}
+
+} // namespace
