@@ -1,6 +1,7 @@
 #include "admin/ui/BasicParametersDialog.h"
 
 #include "core/DataModule.h"
+#include "core/Pinyin.h"
 #include "core/Settings.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
@@ -124,6 +125,8 @@ QWidget *BasicParametersDialog::auxiliaryPage()
     payerAccount_ = field(pg, payer, QStringLiteral("账户序号"));
     for (const char *n : {"本期消费积分", "上期积分", "本期奖励积分", "本期调整积分", "余额", "上期转入积分", "本期积分"})
         payerNumbers_ << field(pg, payer, QString::fromUtf8(n));
+    connect(payerName_, &QLineEdit::textChanged, this,
+            [this](const QString &name) { payerCard_->setText(PinyinInitials(name)); });
     connect(button(pg, payer, QStringLiteral("重填"), 0), &QPushButton::clicked, this, [this] {
         payerName_->clear();
         payerCard_->clear();
@@ -252,7 +255,7 @@ void BasicParametersDialog::savePayment()
 void BasicParametersDialog::saveStaff()
 {
     BasicParameters::StaffInput in{staff_[0]->text(), staff_[1]->text(), staff_[2]->text(), staff_[3]->text(),
-                                   QString(), staffMaintain_->isChecked(), staffQuery_->isChecked()};
+                                   PinyinInitials(staff_[1]->text()), staffMaintain_->isChecked(), staffQuery_->isChecked()};
     if (const QString msg = BasicParameters::saveStaff(server(), in); !msg.isEmpty()) return say(msg);
     for (QLineEdit *e : staff_) e->clear();
     staffMaintain_->setChecked(false);
