@@ -1,0 +1,147 @@
+#include "core/ProgramFolder.h"
+#include "core/db/Query.h"
+#include "core/report/ui/ReportDesigner.h"
+#include "support/DbFixture.h"
+#include "support/PdfText.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+class ReportDesignerTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        file = ReportTemplate::fileOf(QStringLiteral("sdgckw.rmf"));
+        ReportTemplate::load(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/sdgckw.rmf")).save(file);
+        db::Query(local(), "insert into tb_khb(zdjh, khmc, gsmc) values('DZ1', :m, :g)")
+            .bind("m", QStringLiteral("王小明"))
+            .bind("g", QStringLiteral("杏林推拿诊所"))
+            .exec();
+        db::Query(local(), "insert into tb_mxb(zdjh, ixh, spmc, ddsl, dj, ddje) values('DZ1', 1, :n, 2, 40, 80)")
+            .bind("n", QStringLiteral("推拿"))
+            .exec();
+    }
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        DbTest::TearDown();
+    }
+
+    static int index(const Layout &l, BandKind k)
+    {
+        for (int i = 0; i < l.bands.size(); ++i)
+            if (l.bands[i].kind == k) return i;
+        return -1;
+    }
+
+    QString file;
+};
+
+TEST_F(ReportDesignerTest, EditsSavedBackLoadAsTheSameLayout)
+{
+    PromptScope prompt;
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    const int header = index(d.current().layout, BandKind::PageHeader);
+    const int detail = index(d.current().layout, BandKind::Detail);
+
+    d.selectElement(header, 1); // the title line
+    d.textBox->setText(QStringLiteral("治疗收费凭证"));
+    d.xBox->setValue(12.5);
+    d.fontSizeBox->setValue(13);
+    d.boldBox->setChecked(true);
+    d.bandHeightBox->setValue(24);
+    d.selectElement(detail, 5); // the price
+    d.maskBox->setText(QStringLiteral("0.000"));
+    d.moveSelected(150, 0.5); // as a drag on the canvas
+    d.resizeSelected(28, 5);
+    d.selectBand(detail);
+    d.addButton->click();
+    d.textBox->setText(QStringLiteral("备注[tb_mxb.dw]"));
+    EXPECT_TRUE(d.isModified());
+    ASSERT_TRUE(d.save());
+    EXPECT_FALSE(d.isModified());
+
+    const ReportTemplate back = ReportTemplate::load(file);
+    EXPECT_EQ(back.toJson(), d.current().toJson());
+    const Element &title = back.layout.bands[header].elements[1];
+    EXPECT_EQ(title.text, QStringLiteral("治疗收费凭证"));
+    EXPECT_EQ(title.rect.x(), 12.5);
+    EXPECT_EQ(title.font.size, 13);
+    EXPECT_TRUE(title.font.bold);
+    EXPECT_EQ(back.layout.bands[header].height, 24);
+    const Element &price = back.layout.bands[detail].elements[5];
+    EXPECT_EQ(price.mask, QStringLiteral("0.000"));
+    EXPECT_EQ(price.rect, QRectF(150, 0.5, 28, 5));
+    EXPECT_EQ(back.layout.bands[detail].elements.last().text, QStringLiteral("备注[tb_mxb.dw]"));
+    EXPECT_TRUE(prompt->shown.isEmpty());
+}
+
+TEST_F(ReportDesignerTest, PreviewShowsTheEditOverThePrintTables)
+{
+    PromptScope prompt;
+    prompt->previewPdf = folder->file(QStringLiteral("preview.pdf"));
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    d.selectElement(index(d.current().layout, BandKind::PageHeader), 1);
+    d.textBox->setText(QStringLiteral("治疗收费凭证"));
+    d.previewButton->click();
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
+    const QString text = PdfText::text(prompt->previewPdf);
+    for (const char *s : {"治疗收费凭证", "杏林推拿诊所", "王小明", "推拿", "40.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+}
+
+TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingChanges)
+{
+    PromptScope prompt;
+    const QByteArray before = ReportTemplate::load(file).toJson();
+    {
+        ReportDesigner d(file, ReportTemplate::load(file), &local());
+        d.bandHeightBox->setValue(40);
+        prompt->answers.push_back(false);
+        d.closeButton->click();
+        EXPECT_EQ(prompt->shown.last().text, QStringLiteral("报表模板已修改，是否保存？"));
+    }
+    EXPECT_EQ(ReportTemplate::load(file).toJson(), before);
+    {
+        ReportDesigner d(file, ReportTemplate::load(file), &local());
+        d.bandHeightBox->setValue(40);
+        prompt->answers.push_back(true);
+        d.closeButton->click();
+    }
+    EXPECT_EQ(ReportTemplate::load(file).layout.bands[0].height, 40);
+}
+
+TEST_F(ReportDesignerTest, BrokenOrMissingTemplateIsReportedWithoutOpening)
+{
+    PromptScope prompt;
+    int opened = 0;
+    setDialogRunner([&](QDialog &) { return ++opened, 0; });
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{ broken");
+    f.close();
+    ReportDesigner::edit(nullptr, QStringLiteral("sdgckw.rmf"), &local());
+    ReportDesigner::edit(nullptr, QStringLiteral("stbx.rmf"), &local());
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(prompt->messages().size(), 2);
+    EXPECT_TRUE(prompt->messages()[0].startsWith(QStringLiteral("报表模板文件格式错误")));
+    EXPECT_TRUE(prompt->messages()[1].startsWith(QStringLiteral("报表模板文件不存在")));
+
+    ReportTemplate::load(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/sdgckw.rmf")).save(file);
+    ReportDesigner::edit(nullptr, QStringLiteral("sdgckw.rmf"), &local());
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace
