@@ -114,7 +114,29 @@ LocalBackup::Result LocalBackup::restore(const QString &sourceFile)
     QFile probe(sourceFile.trimmed());
     if (!probe.open(QIODevice::ReadOnly) || probe.read(16) != QByteArray("SQLite format 3", 16)) return {false, failed};
     probe.close();
+    // The current file is kept aside until the restored one opens, so a copy
+    // this program cannot use never replaces a working database.
+    const QString aside = liveFile() + QStringLiteral(".old");
     QString error;
-    if (!withLocalClosed(sourceFile.trimmed(), liveFile(), &error)) return {false, failed};
+    const bool hadModule = DataModule::exists();
+    if (hadModule) DataModule::instance().local().close();
+    const bool setAside = copyReplacing(liveFile(), aside, &error);
+    bool ok = setAside && copyReplacing(sourceFile.trimmed(), liveFile(), &error);
+    bool keepAside = false;
+    if (hadModule) {
+        try {
+            DataModule::instance().openLocal();
+        } catch (const std::exception &) {
+            ok = false;
+            DataModule::instance().local().close();
+            keepAside = !copyReplacing(aside, liveFile());
+            try {
+                DataModule::instance().openLocal();
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    if (setAside && !keepAside) QFile::remove(aside);
+    if (!ok) return {false, failed};
     return {true, QStringLiteral("数据已经恢复!")};
 }

@@ -15,6 +15,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -226,6 +227,10 @@ TEST_F(AdminScreensTest, OnlyAdminSeesTheRestoreControls)
     s.restoreRadio()->setChecked(true);
     s.backup();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请您先选择备份路径！"));
+    s.defaultRadio()->setChecked(true);
+    s.backup();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据备份完毕"));
+    EXPECT_TRUE(QFileInfo::exists(LocalBackup::backupFileIn(LocalBackup::defaultFolder())));
 }
 
 } // namespace

@@ -86,6 +86,27 @@ TEST_F(LocalBackupTest, RefusalsLeaveEverythingAsItWas)
     EXPECT_TRUE(local().isOpen());
 }
 
+TEST_F(LocalBackupTest, RestoreOfAFileThisProgramCannotOpenKeepsTheLiveFile)
+{
+    mark(QStringLiteral("live"));
+    ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+    const QString newer = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
+    {
+        db::Database other(QStringLiteral("newer"));
+        db::ConnectParams p;
+        p.sqliteFile = newer;
+        other.open(p);
+        Query(other, QStringLiteral("insert into schema_version(id, description, applied_at) values('zz-999', 'x', 'x')"))
+            .exec();
+        other.close();
+    }
+    const auto r = LocalBackup::restore(newer);
+    EXPECT_FALSE(r.ok);
+    ASSERT_TRUE(local().isOpen());
+    EXPECT_EQ(marked(), QStringLiteral("live"));
+    EXPECT_FALSE(QFileInfo::exists(LocalBackup::liveFile() + QStringLiteral(".old")));
+}
+
 // A target that refuses the write (here: a file size limit, which holds even
 // for a privileged user) is reported as a failure; the earlier copy stays.
 TEST_F(LocalBackupTest, FailedCopyKeepsTheOldBackup)

@@ -1,4 +1,4 @@
-#include "LoginTables.h"
+#include "OperatorFixture.h"
 #include "admin/OperatorAccounts.h"
 #include "core/PasswordHash.h"
 #include "core/db/Query.h"
@@ -13,7 +13,6 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        ensureLoginTables(server());
         addOperator(server(), QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("002"), QStringLiteral("22"));
     }
     QString pd(const QString &code)

@@ -1,4 +1,4 @@
-#include "LoginTables.h"
+#include "OperatorFixture.h"
 #include "admin/OperatorRights.h"
 #include "core/db/Query.h"
 #include "support/DbFixture.h"
@@ -14,7 +14,6 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        ensureLoginTables(server());
         addOperator(server(), QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("002"));
         Query(server(), QStringLiteral("insert into fcd(ownerename, ownercname) values('t_menu', '测试菜单')")).exec();
         for (const char *c : {"t_one", "t_two"})

@@ -1,4 +1,4 @@
-#include "LoginTables.h"
+#include "OperatorFixture.h"
 #include "admin/BasicParameters.h"
 #include "admin/OperatorAccounts.h"
 #include "admin/OperatorLog.h"
@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        ensureLoginTables(server());
     }
     QString one(const char *sql)
     {

@@ -134,8 +134,7 @@ void BackupScreen::backup()
         PleaseWait wait(QStringLiteral("系统正在进行数据备份,请稍候..."));
         r = LocalBackup::backup(folder_->text());
     }
-    Prompt::get().message(this, QStringLiteral("提示"), r.message,
-                          r.ok ? Prompt::Icon::Information : Prompt::Icon::Warning);
+    Prompt::info(this, r.message);
     if (r.ok) closeScreen();
 }
 
@@ -154,8 +153,7 @@ void BackupScreen::restore()
         PleaseWait wait(QStringLiteral("系统正在进行数据恢复,请稍候..."));
         r = LocalBackup::restore(source_->text());
     }
-    Prompt::get().message(this, QStringLiteral("提示"), r.message,
-                          r.ok ? Prompt::Icon::Information : Prompt::Icon::Warning);
+    Prompt::info(this, r.message);
     if (r.ok) closeScreen();
 }
 

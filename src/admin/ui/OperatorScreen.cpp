@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -105,6 +106,7 @@ OperatorScreen::OperatorScreen(QWidget *parent)
         }
     });
     connect(code_, &QLineEdit::textEdited, this, &OperatorScreen::guardCode);
+    code_->installEventFilter(this);
 
     const Session &s = Session::current();
     branch_->addItems(OperatorAccounts::branches(server()));
@@ -156,6 +158,12 @@ void OperatorScreen::showRow(int row)
     id_->setText(o.userid);
 }
 
+bool OperatorScreen::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == code_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) guardCode();
+    return WorkScreen::eventFilter(o, e);
+}
+
 void OperatorScreen::guardCode()
 {
     code_->setReadOnly(OperatorAccounts::isAdminCode(code_->text()));
@@ -176,7 +184,8 @@ void OperatorScreen::clickRow(int row)
     if (row < 0 || row >= rows_.size()) return;
     clickedCode_ = rows_[row].dm.trimmed().toUpper();
     showRow(row);
-    setBrowse(true);
+    // Typing into the boxes then edits this row; admin's code stays fixed.
+    code_->setReadOnly(clickedCode_ == QStringLiteral("ADMIN"));
     branch_->setCurrentText(rows_[row].fdmc);
 }
 

@@ -34,6 +34,9 @@ public:
     // The grid row the operator clicked.
     void clickRow(int row);
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void reload();
     void showRow(int row);
