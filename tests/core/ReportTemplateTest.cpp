@@ -1,5 +1,7 @@
 #include "core/ProgramFolder.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/report/Format.h"
 #include "core/report/Renderer.h"
 #include "core/report/ReportTemplate.h"
 #include "support/DbFixture.h"
@@ -94,6 +96,30 @@ TEST_F(ReportTemplateTest, SaveAndLoadGiveTheSameTemplate)
     EXPECT_TRUE(file.startsWith(ProgramFolder::path()));
     t.save(file);
     EXPECT_EQ(ReportTemplate::load(file).toJson(), t.toJson());
+}
+
+TEST_F(ReportTemplateTest, QueryRowsReadTheSameOnBothEngines)
+{
+    db::createTable(server(), db::Table{QStringLiteral("t_report_rows"),
+                                        {db::id("iid"), db::text("mc"), db::money("je"), db::real("sl"),
+                                         db::date("rq"), db::timestamp("sj")}});
+    db::Query(server(), "insert into t_report_rows(mc, je, sl, rq, sj) values(:m, :j, :s, :r, :t)")
+        .bind("m", QStringLiteral("推拿"))
+        .bind("j", Money::parse(QStringLiteral("12.5")).value())
+        .bind("s", 1.5)
+        .bind("r", QDate(2024, 5, 6))
+        .bind("t", QDateTime(QDate(2024, 5, 6), QTime(9, 30)))
+        .exec();
+    db::Query q(server(), "select mc, je, sl, rq, sj from t_report_rows order by iid");
+    q.exec();
+    const RecordRows rows = RecordRows::fromQuery(q);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(formatValue(rows.value(0, QStringLiteral("JE")), QString()), QStringLiteral("12.5"));
+    EXPECT_EQ(formatValue(rows.value(0, QStringLiteral("je")), QStringLiteral("0.00")), QStringLiteral("12.50"));
+    EXPECT_EQ(formatValue(rows.value(0, QStringLiteral("sl")), QString()), QStringLiteral("1.5"));
+    EXPECT_EQ(formatValue(rows.value(0, QStringLiteral("rq")), QString()), QStringLiteral("2024-05-06"));
+    EXPECT_EQ(formatValue(rows.value(0, QStringLiteral("sj")), QString()), QStringLiteral("2024-05-06 09:30:00"));
+    EXPECT_EQ(toMoney(rows.value(0, QStringLiteral("je"))), Money::parse(QStringLiteral("12.5")));
 }
 
 struct BrokenCase {
