@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 using db::Query;
 
@@ -231,6 +232,25 @@ TEST_F(AdminScreensTest, OnlyAdminSeesTheRestoreControls)
     s.backup();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据备份完毕"));
     EXPECT_TRUE(QFileInfo::exists(LocalBackup::backupFileIn(LocalBackup::defaultFolder())));
+}
+
+TEST_F(AdminScreensTest, PasswordDialogTakesDigitsOnlyAndEnterNeedsOne)
+{
+    for (bool keep : {false, true}) {
+        OperatorPasswordDialog d(keep);
+        QTest::keyClick(d.box(), Qt::Key_A);
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("密码为数字，且最大长度为7位"));
+        EXPECT_TRUE(d.box()->text().isEmpty());
+        QTest::keyClick(d.box(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        // Confirming an empty box keeps the password of an edit only.
+        d.okButton()->click();
+        EXPECT_EQ(d.result(), keep ? QDialog::Accepted : QDialog::Rejected);
+        QTest::keyClicks(d.box(), QStringLiteral("123456789"));
+        EXPECT_EQ(d.password(), QStringLiteral("1234567"));
+        QTest::keyClick(d.box(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
 }
 
 } // namespace
