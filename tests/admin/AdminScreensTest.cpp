@@ -1,5 +1,6 @@
 #include "admin/LocalBackup.h"
 #include "admin/Login.h"
+#include "admin/ui/AdminScreens.h"
 #include "admin/ui/BackupScreen.h"
 #include "admin/ui/LoginDialog.h"
 #include "admin/ui/OperatorDialogs.h"
@@ -11,6 +12,8 @@
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "core/ui/ScreenHost.h"
+#include "core/ui/ScreenRegistry.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
 
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -232,6 +236,31 @@ TEST_F(AdminScreensTest, OnlyAdminSeesTheRestoreControls)
     s.backup();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据备份完毕"));
     EXPECT_TRUE(QFileInfo::exists(LocalBackup::backupFileIn(LocalBackup::defaultFolder())));
+}
+
+TEST_F(AdminScreensTest, EveryRegisteredScreenOpensUnderItsItemName)
+{
+    registerAdminScreens();
+    QMdiArea area;
+    ScreenHost host(&area);
+    int dialogs = 0;
+    setDialogRunner([&dialogs](QDialog &d) {
+        ++dialogs;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("基础参数设置"));
+        return int(QDialog::Rejected);
+    });
+    const std::pair<const char *, const char *> items[] = {
+        {"s_czygl", "用户管理"},         {"s_sqgl", "用户授权管理"},         {"s_qtcs", "其它参数设置"},
+        {"N15", "自定义显示内容"},       {"spSkinSpeedButton10", "辅助参数设置"}, {"s_czrz", "操作员日志查询"},
+        {"s_sjbf", "数据备份与恢复"},   {"N20", "基础参数设置"}};
+    for (const auto &[item, title] : items) {
+        const auto factory = ScreenRegistry::find(QString::fromLatin1(item));
+        ASSERT_TRUE(factory) << item;
+        WorkScreen *w = host.open(QString::fromLatin1(item), ScreenHost::CloseKind::All, factory);
+        ASSERT_TRUE(w) << item;
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(title)) << item;
+    }
+    EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(AdminScreensTest, PasswordDialogTakesDigitsOnlyAndEnterNeedsOne)
