@@ -129,6 +129,22 @@ TEST_F(ReportEngine, LongListBreaksPagesRepeatsColumnTitlesAndNumbersPages)
     EXPECT_FALSE(pages.first().contains(QStringLiteral("合计:")));
 }
 
+TEST_F(ReportEngine, PageHeaderOnEveryPageOrOnTheFirstOnly)
+{
+    for (const bool firstOnly : {false, true}) {
+        Layout l = listLayout(false);
+        Band &h = l.addBand(BandKind::PageHeader, 8);
+        h.text(QRectF(0, 0, 100, 8), QStringLiteral("页眉文字"));
+        h.firstPageOnly = firstOnly;
+        const QString file = pdf("header.pdf");
+        const Renderer r(Document::of(l, rows(100)));
+        ASSERT_TRUE(r.toPdf(file));
+        const QStringList pages = PdfText::pages(file);
+        for (int i = 0; i < pages.size(); ++i)
+            EXPECT_EQ(pages[i].contains(QStringLiteral("页眉文字")), i == 0 || !firstOnly) << firstOnly << " page " << i + 1;
+    }
+}
+
 TEST_F(ReportEngine, EmptyDatasetPrintsNothingOrTheFrameAsTheLayoutSays)
 {
     auto none = std::make_shared<RecordRows>();

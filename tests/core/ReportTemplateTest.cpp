@@ -8,6 +8,8 @@
 #include "support/PdfText.h"
 
 #include <QFile>
+#include <QSqlQueryModel>
+#include "core/db/Transaction.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -120,6 +122,22 @@ TEST_F(ReportTemplateTest, QueryRowsReadTheSameOnBothEngines)
     EXPECT_EQ(formatValue(rows.value(0, QStringLiteral("rq")), QString()), QStringLiteral("2024-05-06"));
     EXPECT_EQ(formatValue(rows.value(0, QStringLiteral("sj")), QString()), QStringLiteral("2024-05-06 09:30:00"));
     EXPECT_EQ(toMoney(rows.value(0, QStringLiteral("je"))), Money::parse(QStringLiteral("12.5")));
+}
+
+TEST_F(ReportTemplateTest, QueryModelRowsAreAllPrintedNotOnlyTheFetchedOnes)
+{
+    db::createTable(server(), db::Table{QStringLiteral("t_report_many"), {db::id("iid"), db::text("mc")}});
+    {
+        db::Transaction t(server());
+        db::Query ins(server(), "insert into t_report_many(mc) values(:m)");
+        for (int i = 0; i < 300; ++i) ins.bind("m", QStringLiteral("行%1").arg(i)).exec();
+        t.commit();
+    }
+    QSqlQueryModel model;
+    model.setQuery(QStringLiteral("select iid, mc from t_report_many order by iid"), server().handle());
+    const ModelRows rows(&model);
+    ASSERT_EQ(rows.rowCount(), 300);
+    EXPECT_EQ(rows.value(299, QStringLiteral("MC")).toString(), QStringLiteral("行299"));
 }
 
 struct BrokenCase {
