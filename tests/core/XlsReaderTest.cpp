@@ -122,7 +122,24 @@ TEST(XlsReader, RefusesWhatIsNotASpreadsheet)
     }
 }
 
+// A sheet whose string table was damaged makes the spreadsheet library itself crash;
+// the reader reports a damaged file and the program goes on.
+TEST(XlsReader, ALibraryCrashIsADamagedFile)
+{
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/damaged-sst.xls");
+    ASSERT_TRUE(QFile::exists(path));
+    XlsReader r;
+    try {
+        r.open(path);
+        FAIL() << "opened a damaged file";
+    } catch (const SpreadsheetError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("已损坏"))) << e.what();
+    }
+    EXPECT_FALSE(r.isOpen());
+}
+
 // Random damage to real files must end in an error or a readable sheet, never a crash.
+// VELMORA_FUZZ_SECONDS and VELMORA_FUZZ_SEED make a longer or different run.
 TEST(XlsReader, SurvivesDamagedFiles)
 {
     QTemporaryDir dir;
@@ -133,12 +150,13 @@ TEST(XlsReader, SurvivesDamagedFiles)
                                                      dir.path(), QStringLiteral("CSV:44,34,76,1"));
         if (!xls.isEmpty()) seeds << SheetBytes::readAll(xls);
     }
-    QRandomGenerator rng(20261214);
+    const int seconds = qEnvironmentVariableIsSet("VELMORA_FUZZ_SECONDS") ? qEnvironmentVariableIntValue("VELMORA_FUZZ_SECONDS") : 3;
+    QRandomGenerator rng(qEnvironmentVariableIsSet("VELMORA_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("VELMORA_FUZZ_SEED")) : 20261214u);
     const QString path = dir.filePath(QStringLiteral("fuzz.xls"));
     QElapsedTimer clock;
     clock.start();
     int runs = 0;
-    while (clock.elapsed() < 3000) {
+    while (clock.elapsed() < seconds * 1000) {
         QByteArray b = seeds[runs % seeds.size()];
         const int edits = 1 + int(rng.bounded(8));
         for (int i = 0; i < edits && !b.isEmpty(); ++i) {

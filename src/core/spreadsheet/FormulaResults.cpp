@@ -1,5 +1,6 @@
 #include "core/spreadsheet/FormulaResults.h"
 
+#include "core/spreadsheet/XlsContainer.h"
 #include "core/spreadsheet/XlsReader.h"
 
 #include <QStringDecoder>
@@ -8,8 +9,6 @@
 #include <optional>
 
 namespace {
-constexpr quint32 EndOfChain = 0xFFFFFFFE;
-
 // Bounds-checked little-endian reads; out of range reads give nullopt.
 struct Bytes {
     const QByteArray &b;
@@ -24,109 +23,6 @@ struct Bytes {
         return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
                | quint32(quint8(b[at + 3])) << 24;
     }
-};
-
-// The compound file ("OLE") container around BIFF5/8 workbooks.
-class Container {
-public:
-    explicit Container(const QByteArray &file) : file_(file) {}
-
-    std::optional<QByteArray> workbook()
-    {
-        const Bytes in{file_};
-        if (!file_.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"))) return std::nullopt;
-        const auto shift = in.u16(0x1E), miniShift = in.u16(0x20), numFat = in.u32(0x2C), firstDir = in.u32(0x30),
-                   cutoff = in.u32(0x38), firstMiniFat = in.u32(0x3C), firstDifat = in.u32(0x44);
-        if (!shift || (*shift != 9 && *shift != 12) || !miniShift || *miniShift > 12 || !numFat || !firstDir
-            || !cutoff || !firstMiniFat || !firstDifat)
-            return std::nullopt;
-        sector_ = 1 << *shift;
-        mini_ = 1 << *miniShift;
-
-        // FAT sectors: 109 in the header, the rest in the DIFAT chain.
-        QList<quint32> fatSectors;
-        for (quint32 i = 0; i < 109 && quint32(fatSectors.size()) < *numFat; ++i) fatSectors << *in.u32(0x4C + 4 * i);
-        quint32 difat = *firstDifat;
-        for (int guard = 0; quint32(fatSectors.size()) < *numFat && difat < EndOfChain; ++guard) {
-            if (guard > file_.size() / sector_) return std::nullopt;
-            const qint64 at = offset(difat);
-            for (int i = 0; i < sector_ / 4 - 1 && quint32(fatSectors.size()) < *numFat; ++i) {
-                const auto s = in.u32(at + 4 * i);
-                if (!s) return std::nullopt;
-                fatSectors << *s;
-            }
-            const auto next = in.u32(at + sector_ - 4);
-            if (!next) return std::nullopt;
-            difat = *next;
-        }
-        for (quint32 s : fatSectors) {
-            const qint64 at = offset(s);
-            if (at < 0 || at + sector_ > file_.size()) return std::nullopt;
-            for (int i = 0; i < sector_ / 4; ++i) fat_ << *in.u32(at + 4 * i);
-        }
-
-        const auto dir = chain(fat_, *firstDir, sector_, [&](quint32 s) { return offset(s); }, file_, -1);
-        if (!dir) return std::nullopt;
-        const Bytes d{*dir};
-        std::optional<QByteArray> ministream;
-        for (qint64 e = 0; e + 128 <= dir->size(); e += 128) {
-            const auto nameLen = d.u16(e + 0x40);
-            const int type = quint8((*dir)[e + 0x42]);
-            const auto start = d.u32(e + 0x74), size = d.u32(e + 0x78);
-            if (!nameLen || !start || !size) continue;
-            if (type == 5) { // root: holds the mini stream
-                ministream = chain(fat_, *start, sector_, [&](quint32 s) { return offset(s); }, file_, *size);
-                continue;
-            }
-            const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(dir->constData() + e),
-                                                    std::min<qint64>(*nameLen / 2, 32))
-                                     .remove(QChar(0));
-            if (type != 2
-                || (name.compare(QStringLiteral("Workbook"), Qt::CaseInsensitive) != 0
-                    && name.compare(QStringLiteral("Book"), Qt::CaseInsensitive) != 0))
-                continue;
-            if (*size >= *cutoff)
-                return chain(fat_, *start, sector_, [&](quint32 s) { return offset(s); }, file_, *size);
-            if (!ministream) return std::nullopt;
-            const auto miniFat = chain(fat_, *firstMiniFat, sector_, [&](quint32 s) { return offset(s); }, file_, -1);
-            if (!miniFat) return std::nullopt;
-            QList<quint32> mf;
-            const Bytes m{*miniFat};
-            for (qint64 i = 0; i + 4 <= miniFat->size(); i += 4) mf << *m.u32(i);
-            return chain(mf, *start, mini_, [&](quint32 s) { return qint64(s) * mini_; }, *ministream, *size);
-        }
-        return std::nullopt;
-    }
-
-private:
-    qint64 offset(quint32 s) const { return s >= EndOfChain - 4 ? -1 : (qint64(s) + 1) * sector_; }
-
-    // Follows a sector chain; `size` < 0 reads to the end of the chain.
-    template <typename Offset>
-    static std::optional<QByteArray> chain(const QList<quint32> &table, quint32 start, int unit, Offset offsetOf,
-                                           const QByteArray &from, qint64 size)
-    {
-        QByteArray out;
-        quint32 s = start;
-        for (qint64 steps = 0; s != EndOfChain; ++steps) {
-            if (s >= quint32(table.size()) || steps > table.size()) return std::nullopt;
-            const qint64 at = offsetOf(s);
-            if (at < 0 || at + unit > from.size()) return std::nullopt;
-            out += from.mid(at, unit);
-            if (size >= 0 && out.size() >= size) break;
-            s = table[s];
-        }
-        if (size >= 0) {
-            if (out.size() < size) return std::nullopt;
-            out.truncate(size);
-        }
-        return out;
-    }
-
-    const QByteArray &file_;
-    int sector_ = 512;
-    int mini_ = 64;
-    QList<quint32> fat_;
 };
 
 QString decode8(const QByteArray &bytes, int codePage)
@@ -230,8 +126,7 @@ struct Walk {
 
 FormulaResults::Map FormulaResults::read(const QByteArray &file)
 {
-    Container container(file);
-    const std::optional<QByteArray> stream = container.workbook();
+    const std::optional<QByteArray> stream = XlsContainer::workbookStream(file);
     const QByteArray &s = stream ? *stream : file;
     Walk walk{s, {}};
     walk.workbook();

@@ -1,22 +1,158 @@
 #include "core/spreadsheet/XlsReader.h"
 
 #include "core/spreadsheet/SpreadsheetError.h"
+#include "core/spreadsheet/XlsContainer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <freexl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-XlsReader::~XlsReader()
+// FreeXL crashes on some damaged files, so it runs in a child process that hands
+// back the sheet's texts through a pipe; a crash there is only a damaged file here.
+
+namespace {
+enum Status : qint32 { Ok = 0, NotSheet = 1, Protected = 2, NoMemory = 3, CannotOpen = 4 };
+
+constexpr int ChildTimeoutMs = 60000;
+
+void putU32(QByteArray &b, quint32 v)
 {
-    close();
+    b.append(reinterpret_cast<const char *>(&v), 4);
 }
+
+// Child side: sheet 0 as status, rows, columns, then (row, column, text) per filled cell.
+QByteArray readSheet(const char *path)
+{
+    QByteArray out;
+    const void *h = nullptr;
+    qint32 status = Ok;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    unsigned int info = 0;
+    const int rc = freexl_open(path, &h);
+    if (rc != FREEXL_OK)
+        status = rc == FREEXL_INSUFFICIENT_MEMORY ? NoMemory : rc == FREEXL_FILE_NOT_FOUND ? CannotOpen : NotSheet;
+    else if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        status = Protected;
+    else if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0
+             || freexl_select_active_worksheet(h, 0) != FREEXL_OK
+             || freexl_worksheet_dimensions(h, &rows, &columns) != FREEXL_OK)
+        status = NotSheet;
+    putU32(out, quint32(status));
+    putU32(out, status == Ok ? rows : 0);
+    putU32(out, status == Ok ? columns : 0);
+    for (unsigned int r = 0; status == Ok && r < rows; ++r) {
+        for (unsigned int c = 0; c < columns; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) continue;
+            QByteArray text;
+            switch (v.type) {
+            case FREEXL_CELL_INT: text = QByteArray::number(v.value.int_value); break;
+            case FREEXL_CELL_DOUBLE: text = XlsReader::numberText(v.value.double_value).toUtf8(); break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                if (v.value.text_value) text = QByteArray(v.value.text_value);
+                break;
+            default: continue;
+            }
+            putU32(out, r);
+            putU32(out, c);
+            putU32(out, quint32(text.size()));
+            out += text;
+        }
+    }
+    if (h) freexl_close(h);
+    return out;
+}
+
+[[noreturn]] void childMain(int fd, const char *path)
+{
+    const QByteArray out = readSheet(path);
+    for (qsizetype at = 0; at < out.size();) {
+        const ssize_t n = ::write(fd, out.constData() + at, size_t(out.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(2);
+        at += n;
+    }
+    _exit(0);
+}
+
+// Parent side: runs the child and collects what it wrote; nullopt when it failed.
+std::optional<QByteArray> runChild(const QByteArray &path)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        childMain(fds[1], path.constData());
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    char buffer[65536];
+    for (;;) {
+        const qint64 left = ChildTimeoutMs - clock.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            timedOut = true;
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (timedOut) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+std::optional<quint32> u32At(const QByteArray &b, qsizetype at)
+{
+    if (at < 0 || at + 4 > b.size()) return std::nullopt;
+    quint32 v;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+} // namespace
+
+XlsReader::~XlsReader() = default;
 
 void XlsReader::close()
 {
-    if (handle_) freexl_close(handle_);
-    handle_ = nullptr;
+    open_ = false;
     rows_ = columns_ = 0;
+    cells_.clear();
     formulas_.clear();
 }
 
@@ -26,38 +162,38 @@ void XlsReader::open(const QString &fileName)
     const QFileInfo info(fileName);
     if (!info.exists()) throw SpreadsheetError(QStringLiteral("文件不存在：%1").arg(fileName));
     if (!info.isFile()) throw SpreadsheetError(QStringLiteral("不是一个文件：%1").arg(fileName));
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::ReadOnly))
-            throw SpreadsheetError(QStringLiteral("无法打开文件 %1：%2").arg(fileName, probe.errorString()));
-    }
 
-    const QByteArray path = QFile::encodeName(fileName);
-    const void *h = nullptr;
-    const int rc = freexl_open(path.constData(), &h);
-    auto fail = [&](const QString &text) {
-        if (h) freexl_close(h);
-        throw SpreadsheetError(text);
-    };
-    const QString notSheet = QStringLiteral("不是有效的Excel文件（.xls），或文件已损坏：%1").arg(fileName);
-    if (rc != FREEXL_OK) {
-        if (rc == FREEXL_FILE_NOT_FOUND) fail(QStringLiteral("无法打开文件：%1").arg(fileName));
-        if (rc == FREEXL_INSUFFICIENT_MEMORY) fail(QStringLiteral("内存不足，无法读取文件：%1").arg(fileName));
-        fail(notSheet);
+    QByteArray bytes;
+    {
+        QFile whole(fileName);
+        if (!whole.open(QIODevice::ReadOnly))
+            throw SpreadsheetError(QStringLiteral("无法打开文件 %1：%2").arg(fileName, whole.errorString()));
+        bytes = whole.readAll();
     }
-    unsigned int value = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &value) == FREEXL_OK && value == FREEXL_BIFF_OBFUSCATED)
-        fail(QStringLiteral("文件设有密码保护，无法读取：%1").arg(fileName));
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &value) != FREEXL_OK || value == 0) fail(notSheet);
-    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK) fail(notSheet);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(h, &rows, &columns) != FREEXL_OK) fail(notSheet);
-    handle_ = h;
-    rows_ = int(std::min<unsigned int>(rows, 1u << 30));
-    columns_ = columns;
-    QFile whole(fileName);
-    if (whole.open(QIODevice::ReadOnly)) formulas_ = FormulaResults::read(whole.readAll());
+    const QString notSheet = QStringLiteral("不是有效的Excel文件（.xls），或文件已损坏：%1").arg(fileName);
+    if (XlsContainer::isContainer(bytes) && !XlsContainer::workbookStream(bytes)) throw SpreadsheetError(notSheet);
+
+    const std::optional<QByteArray> sheet = runChild(QFile::encodeName(fileName));
+    if (!sheet) throw SpreadsheetError(notSheet);
+    const auto status = u32At(*sheet, 0), rows = u32At(*sheet, 4), columns = u32At(*sheet, 8);
+    if (!status || !rows || !columns) throw SpreadsheetError(notSheet);
+    switch (qint32(*status)) {
+    case Ok: break;
+    case Protected: throw SpreadsheetError(QStringLiteral("文件设有密码保护，无法读取：%1").arg(fileName));
+    case NoMemory: throw SpreadsheetError(QStringLiteral("内存不足，无法读取文件：%1").arg(fileName));
+    case CannotOpen: throw SpreadsheetError(QStringLiteral("无法打开文件：%1").arg(fileName));
+    default: throw SpreadsheetError(notSheet);
+    }
+    for (qsizetype at = 12; at < sheet->size();) {
+        const auto r = u32At(*sheet, at), c = u32At(*sheet, at + 4), n = u32At(*sheet, at + 8);
+        if (!r || !c || !n || at + 12 + qsizetype(*n) > sheet->size()) throw SpreadsheetError(notSheet);
+        cells_.insert(FormulaResults::key(int(*r), int(*c)), QString::fromUtf8(sheet->constData() + at + 12, *n));
+        at += 12 + qsizetype(*n);
+    }
+    rows_ = int(std::min<quint32>(*rows, 1u << 30));
+    columns_ = int(std::min<quint32>(*columns, 0xFFFF));
+    formulas_ = FormulaResults::read(bytes);
+    open_ = true;
 }
 
 QString XlsReader::numberText(double value)
@@ -70,23 +206,10 @@ QString XlsReader::numberText(double value)
 
 QString XlsReader::cell(int column, int row) const
 {
-    if (!handle_ || row < 0 || column < 0 || row >= rows_ || column >= columns_) return QString();
-    FreeXL_CellValue v;
-    if (freexl_get_cell_value(handle_, unsigned(row), unsigned(column), &v) != FREEXL_OK) v.type = FREEXL_CELL_NULL;
-    switch (v.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(v.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return numberText(v.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        return QString::fromUtf8(v.value.text_value);
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return QString::fromUtf8(v.value.text_value);
-    default:
-        // FreeXL keeps no formula results; the stored result is read separately.
-        return formulas_.value(FormulaResults::key(row, column));
-    }
+    if (!open_ || row < 0 || column < 0 || row >= rows_ || column >= columns_) return QString();
+    const quint32 key = FormulaResults::key(row, column);
+    const auto found = cells_.constFind(key);
+    if (found != cells_.constEnd()) return *found;
+    // FreeXL keeps no formula results; the stored result is read separately.
+    return formulas_.value(key);
 }

@@ -17,7 +17,7 @@ public:
     // a password or is not a spreadsheet.
     void open(const QString &fileName);
     void close();
-    bool isOpen() const { return handle_ != nullptr; }
+    bool isOpen() const { return open_; }
 
     // Rows of the sheet counting the header row: the last used row + 1.
     int rowCount() const { return rows_; }
@@ -32,8 +32,9 @@ public:
     static QString numberText(double value);
 
 private:
-    const void *handle_ = nullptr;
+    bool open_ = false;
     int rows_ = 0;
     int columns_ = 0;
+    FormulaResults::Map cells_;
     FormulaResults::Map formulas_;
 };

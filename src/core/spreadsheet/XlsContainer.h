@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+
+// The compound-file ("OLE") container of BIFF5/8 workbooks.
+namespace XlsContainer {
+bool isContainer(const QByteArray &file);
+// The "Workbook" (or "Book") stream; nullopt when the container is damaged in any
+// way a reader could trip over (chains, sizes, directory names).
+std::optional<QByteArray> workbookStream(const QByteArray &file);
+}
