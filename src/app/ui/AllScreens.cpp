@@ -2,9 +2,12 @@
 
 #include "admin/ui/AdminScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "members/ui/MembersScreens.h"
 
 void registerAllScreens()
 {
     // Each subsystem adds one call here.
     registerAdminScreens();
+    // Each subsystem adds one call here: registerAdminScreens(), …
+    registerMembersScreens();
 }

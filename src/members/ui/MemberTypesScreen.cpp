@@ -1,0 +1,207 @@
+#include "members/ui/MemberTypesScreen.h"
+
+#include "core/DataModule.h"
+#include "core/ui/Prompt.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+
+QString number(const std::optional<double> &v) { return v ? QString::number(*v) : QString(); }
+
+std::optional<double> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+}
+
+MemberTypesScreen::MemberTypesScreen(QWidget *parent) : WorkScreen(QStringLiteral("会员类型设置"), parent)
+{
+    resize(720, 460);
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(new QLabel(QStringLiteral("提示：如不打折设置折扣为：10"), this));
+    add_ = new QPushButton(QStringLiteral("新增"), this);
+    delete_ = new QPushButton(QStringLiteral("删除"), this);
+    save_ = new QPushButton(QStringLiteral("保存"), this);
+    back_ = new QPushButton(QStringLiteral("返回"), this);
+    push_ = new QPushButton(QStringLiteral("卡折扣修改后更新发过的会员卡折扣"), this);
+    for (QPushButton *b : {add_, delete_, save_, back_, push_}) tools->addWidget(b);
+    tools->addStretch();
+
+    grid_ = new QTableWidget(0, ColCount, this);
+    grid_->setHorizontalHeaderLabels({QStringLiteral("iid"), QStringLiteral("Klx"), QStringLiteral("Jfl"),
+                                      QStringLiteral("Zk"), QStringLiteral("Sfymm"), QStringLiteral("sfczk")});
+    grid_->verticalHeader()->setVisible(false);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->installEventFilter(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addWidget(grid_, 1);
+
+    connect(add_, &QPushButton::clicked, this, [this] { guarded(this, [this] { addRow(); }); });
+    connect(delete_, &QPushButton::clicked, this, [this] { guarded(this, [this] { deleteCurrent(); }); });
+    connect(save_, &QPushButton::clicked, this, [this] { guarded(this, [this] { saveCurrent(); }); });
+    connect(push_, &QPushButton::clicked, this, [this] { guarded(this, [this] { pushDiscounts(); }); });
+    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (loading_) return;
+        if (item->column() == ColSfymm || item->column() == ColSfczk) toggle(item->row(), item->column());
+        else dirtyRow_ = item->row();
+    });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        // Leaving a changed row posts it, as a data-aware grid does.
+        if (!loading_ && previousRow != row && previousRow == dirtyRow_ && previousRow >= 0)
+            guarded(this, [&] { post(previousRow); });
+    });
+    guarded(this, [this] { reload(); });
+}
+
+void MemberTypesScreen::setRow(int row, const MemberType &t)
+{
+    auto *iid = new QTableWidgetItem(t.iid ? QString::number(t.iid) : QString());
+    iid->setFlags(iid->flags() & ~Qt::ItemIsEditable);
+    grid_->setItem(row, ColIid, iid);
+    grid_->setItem(row, ColKlx, new QTableWidgetItem(t.Klx));
+    grid_->setItem(row, ColJfl, new QTableWidgetItem(number(t.Jfl)));
+    grid_->setItem(row, ColZk, new QTableWidgetItem(number(t.Zk)));
+    for (const auto &[col, v] : {std::pair{int(ColSfymm), t.Sfymm}, std::pair{int(ColSfczk), t.sfczk}}) {
+        auto *item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(v ? Qt::Checked : Qt::Unchecked);
+        grid_->setItem(row, col, item);
+    }
+}
+
+void MemberTypesScreen::reload()
+{
+    loading_ = true;
+    const QList<MemberType> types = MemberTypes::list(server());
+    grid_->setRowCount(int(types.size()));
+    for (int r = 0; r < types.size(); ++r) setRow(r, types[r]);
+    dirtyRow_ = -1;
+    if (!types.isEmpty()) grid_->setCurrentCell(0, ColKlx);
+    loading_ = false;
+}
+
+MemberType MemberTypesScreen::rowAt(int row) const
+{
+    MemberType t;
+    t.iid = grid_->item(row, ColIid)->text().toLongLong();
+    t.Klx = grid_->item(row, ColKlx)->text();
+    t.Jfl = parseNumber(grid_->item(row, ColJfl)->text());
+    t.Zk = parseNumber(grid_->item(row, ColZk)->text());
+    t.Sfymm = grid_->item(row, ColSfymm)->checkState() == Qt::Checked;
+    t.sfczk = grid_->item(row, ColSfczk)->checkState() == Qt::Checked;
+    return t;
+}
+
+bool MemberTypesScreen::post(int row)
+{
+    MemberType t = rowAt(row);
+    if (const auto refusal = MemberTypes::save(server(), t)) {
+        Prompt::info(this, *refusal);
+        return false;
+    }
+    loading_ = true;
+    setRow(row, t);
+    loading_ = false;
+    dirtyRow_ = -1;
+    return true;
+}
+
+void MemberTypesScreen::addRow()
+{
+    if (dirtyRow_ >= 0 && !post(dirtyRow_)) return;
+    loading_ = true;
+    const int r = grid_->rowCount();
+    grid_->insertRow(r);
+    MemberType t;
+    t.Jfl.reset();
+    t.Zk.reset();
+    t.sfczk = false;
+    setRow(r, t);
+    loading_ = false;
+    dirtyRow_ = r;
+    grid_->setCurrentCell(r, ColKlx);
+    grid_->setFocus();
+}
+
+bool MemberTypesScreen::saveCurrent()
+{
+    if (dirtyRow_ < 0) return true;
+    MemberTypes::removeUnnamed(server());
+    return post(dirtyRow_);
+}
+
+void MemberTypesScreen::deleteCurrent()
+{
+    const int r = grid_->currentRow();
+    if (r < 0) return;
+    const MemberType t = rowAt(r);
+    if (!Prompt::ask(this, QStringLiteral("您确定要删除会员类型为：") + t.Klx + QStringLiteral("的记录吗？"))) return;
+    if (t.Klx == MemberTypes::WalkInMemberType) {
+        Prompt::info(this, QStringLiteral("系统默认固有的数据，不能删除！"));
+        return;
+    }
+    if (t.iid != 0) {
+        if (const auto refusal = MemberTypes::remove(server(), t.iid)) {
+            Prompt::info(this, *refusal);
+            return;
+        }
+    }
+    reload();
+}
+
+void MemberTypesScreen::pushDiscounts()
+{
+    if (!Prompt::ask(this, QStringLiteral("您确定要更新吗？"))) return;
+    if (dirtyRow_ >= 0 && !post(dirtyRow_)) return;
+    MemberTypes::pushDiscountsToCards(server());
+    Prompt::info(this, QStringLiteral("更新成功！"));
+}
+
+void MemberTypesScreen::toggle(int row, int col)
+{
+    QTableWidgetItem *item = grid_->item(row, col);
+    if (!item) return;
+    const MemberType t = rowAt(row);
+    const bool value = item->checkState() == Qt::Checked;
+    if (t.iid == 0) return; // stored with the row when it is posted
+    try {
+        MemberTypes::setFlag(server(), t.iid, col == ColSfymm ? QStringLiteral("Sfymm") : QStringLiteral("sfczk"), value);
+    } catch (...) {
+        // A flag that could not be stored shows its stored value again.
+        loading_ = true;
+        item->setCheckState(value ? Qt::Unchecked : Qt::Checked);
+        loading_ = false;
+    }
+}
+
+bool MemberTypesScreen::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == grid_ && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const int r = grid_->currentRow(), c = grid_->currentColumn();
+        if ((k->key() == Qt::Key_Space) && (c == ColSfymm || c == ColSfczk) && r >= 0) {
+            QTableWidgetItem *item = grid_->item(r, c);
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (c == ColKlx || c == ColJfl || c == ColZk) grid_->setCurrentCell(r, c + 1);
+            else if (c == ColSfymm) guarded(this, [this] { addRow(); });
+            return true;
+        }
+    }
+    return WorkScreen::eventFilter(o, e);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/ui/WorkScreen.h"
+#include "members/TopUp.h"
+
+class DateBox;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// TFormczpzb: card top-up with its vouchers and daily report.
+class TopUpScreen : public WorkScreen {
+    Q_OBJECT
+public:
+    explicit TopUpScreen(QWidget *parent = nullptr);
+    bool opensMaximized() const override { return false; }
+
+    QLineEdit *cardBox() const { return card_; }
+    QPushButton *lookUpButton() const { return lookUp_; }
+    QLineEdit *phoneBox() const { return phone_; }
+    QLineEdit *totalBox() const { return total_; }
+    QLineEdit *balanceBox() const { return balance_; }
+    QLineEdit *cashBox() const { return cash_; }
+    QLineEdit *creditedBox() const { return credited_; }
+    QLineEdit *nameBox() const { return name_; }
+    DateBox *expiryBox() const { return expiry_; }
+    QComboBox *branchBox() const { return branch_; }
+    QCheckBox *printTick() const { return printTick_; }
+    QCheckBox *countCardTick() const { return countCard_; }
+    QLabel *balanceLabel() const { return balanceLabel_; }
+    QLabel *creditedLabel() const { return creditedLabel_; }
+    QPushButton *topUpButton() const { return topUp_; }
+    QPushButton *dailyReportButton() const { return daily_; }
+
+    void lookUp();
+    void topUp();
+    void dailyReport();
+    void reprint();
+
+private:
+    void clearBoxes();
+
+    QLineEdit *card_, *phone_, *total_, *balance_, *cash_, *credited_, *name_;
+    DateBox *expiry_;
+    QComboBox *branch_;
+    QCheckBox *printTick_, *countCard_;
+    QLabel *balanceLabel_, *creditedLabel_;
+    QPushButton *lookUp_, *topUp_, *daily_, *back_;
+    QString lookedUp_; // the card the boxes were filled from
+};

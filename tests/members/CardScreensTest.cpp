@@ -1,0 +1,253 @@
+#include "MembersFixture.h"
+
+#include "core/CommonRoutines.h"
+#include "core/Jpeg.h"
+#include "core/PasswordHash.h"
+#include "core/db/Query.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/PasswordDialogs.h"
+#include "members/MemberTypes.h"
+#include "members/ui/CardIssueScreen.h"
+#include "members/ui/CardPrints.h"
+#include "members/ui/MemberTypesScreen.h"
+#include "members/ui/PhotoPanel.h"
+#include "members/ui/PickListDialog.h"
+#include "members/ui/TopUpScreen.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class CardScreensTest : public MembersTest {
+protected:
+    void SetUp() override
+    {
+        MembersTest::SetUp();
+        addType(QStringLiteral("金卡"), false);
+        addType(QStringLiteral("密码卡"), true);
+        db::Query(server(), QStringLiteral("delete from dycsb")).exec();
+        db::Query(server(), QStringLiteral("insert into dycsb(gsmc) values('康宁推拿馆')")).exec();
+        voucherPdf = folder->file(QStringLiteral("voucher.pdf"));
+        CardPrints::setDirectPrintPdf(voucherPdf);
+    }
+    void TearDown() override
+    {
+        CardPrints::setDirectPrintPdf(QString());
+        setDialogRunner(nullptr);
+        MembersTest::TearDown();
+    }
+
+    void fillIssue(CardIssueScreen &s, const QString &type, const QString &card, const QString &amount)
+    {
+        s.typeList()->setCurrentText(type);
+        s.typeChosen();
+        s.cardBox()->setText(card);
+        s.nameBox()->setText(QStringLiteral("韩梅梅"));
+        s.phoneBox()->setText(QStringLiteral("13900000002"));
+        s.cashBox()->setText(amount);
+        s.amountBox()->setText(amount);
+    }
+
+    QString voucherPdf;
+};
+
+TEST_F(CardScreensTest, IssueStoredValueCardPrintsItsVoucher)
+{
+    PromptScope prompt;
+    CardIssueScreen s;
+    EXPECT_EQ(s.branchBox()->currentText(), QStringLiteral("总店"));
+    EXPECT_FALSE(s.branchBox()->isEnabled());
+    fillIssue(s, QStringLiteral("金卡"), QStringLiteral("M001"), QStringLiteral("1205.30"));
+    s.printTick()->setChecked(true);
+    s.issueButton()->click();
+    ASSERT_EQ(prompt->lastMessage(), QStringLiteral("您的卡存金额为:1205.30\n\r\n\r     发卡成功!"));
+    EXPECT_TRUE(PasswordHash::verify(CardIssue::defaultCardPassword(),
+                                     text(QStringLiteral("select mm from fkb where khkh = :k"), QStringLiteral("M001"))));
+    const QString printed = pdfText(voucherPdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("M001")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("康宁推拿馆")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("1205.30")));
+    EXPECT_TRUE(printed.contains(AmountInCapitals(QStringLiteral("1205.30")))) << printed.toStdString();
+    // The boxes are emptied for the next member; type and issue date stay.
+    EXPECT_TRUE(s.cardBox()->text().isEmpty());
+    EXPECT_EQ(s.typeList()->currentText(), QStringLiteral("金卡"));
+
+    // The same number again is refused and nothing more is written.
+    fillIssue(s, QStringLiteral("金卡"), QStringLiteral("M001 "), QStringLiteral("10"));
+    s.issueButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("卡号不能重复！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 1);
+}
+
+TEST_F(CardScreensTest, PasswordTypeAsksForThePassword)
+{
+    PromptScope prompt;
+    CardIssueScreen s;
+    QString typed = QStringLiteral("4321");
+    setDialogRunner([&](QDialog &d) {
+        auto *pw = qobject_cast<NewPasswordDialog *>(&d);
+        if (!pw || typed.isEmpty()) return int(QDialog::Rejected);
+        EXPECT_EQ(pw->statusLine()->text(), QStringLiteral("密码长度不能大于7位"));
+        pw->newBox()->setText(typed);
+        pw->confirmBox()->setText(typed);
+        pw->okButton()->click();
+        return d.result();
+    });
+    fillIssue(s, QStringLiteral("密码卡"), QStringLiteral("P001"), QStringLiteral("100"));
+    s.countKind()->setChecked(true);
+    EXPECT_EQ(s.amountLabel()->text(), QStringLiteral("可消费次数"));
+    s.issueButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("发卡成功!"));
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("4321"),
+                                     text(QStringLiteral("select mm from fkb where khkh = :k"), QStringLiteral("P001"))));
+
+    // Closing the dialog without confirming issues nothing and says nothing.
+    typed.clear();
+    const auto before = prompt->shown.size();
+    fillIssue(s, QStringLiteral("密码卡"), QStringLiteral("P002"), QStringLiteral("100"));
+    s.issueButton()->click();
+    EXPECT_EQ(prompt->shown.size(), before);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k"), QStringLiteral("P002")), 0);
+}
+
+TEST_F(CardScreensTest, PhotoFromAFileIsStoredAsJpeg)
+{
+    PromptScope prompt;
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString file = folder->file(QStringLiteral("member.bmp"));
+    ASSERT_TRUE(img.save(file));
+    CardIssueScreen s;
+    prompt->files.push_back(file);
+    s.photoPanel()->chooseButton()->click();
+    ASSERT_TRUE(s.photoPanel()->hasPhoto());
+    fillIssue(s, QStringLiteral("金卡"), QStringLiteral("J001"), QStringLiteral("50"));
+    s.issueButton()->click();
+    EXPECT_FALSE(s.photoPanel()->hasPhoto());
+    db::Query q(server(), QStringLiteral("select tp from x_tpb where khkh = 'J001'"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    const QImage stored = Jpeg::decode(q.blob(QStringLiteral("tp")));
+    EXPECT_EQ(stored.size(), QSize(64, 48));
+
+    // A file deleted meanwhile clears the photo; a card without photo writes no row.
+    prompt->files.push_back(folder->file(QStringLiteral("gone.jpg")));
+    s.photoPanel()->chooseButton()->click();
+    EXPECT_FALSE(s.photoPanel()->hasPhoto());
+    fillIssue(s, QStringLiteral("金卡"), QStringLiteral("J002"), QStringLiteral("50"));
+    s.issueButton()->click();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from x_tpb")), 1);
+    if (s.photoPanel()->cameraList()->count() == 0) {
+        EXPECT_EQ(s.photoPanel()->cameraView()->text(), QStringLiteral("没有找到摄像头"));
+    }
+}
+
+TEST_F(CardScreensTest, TopUpThroughTheScreen)
+{
+    issue(storedValueForm(QStringLiteral("T001"), QStringLiteral("1000")));
+    issue(storedValueForm(QStringLiteral("T002"), QStringLiteral("300")));
+    PromptScope prompt;
+    TopUpScreen s;
+    // Two cards match: the pick list opens and the second row is taken.
+    setDialogRunner([](QDialog &d) {
+        auto *pick = qobject_cast<PickListDialog *>(&d);
+        EXPECT_NE(pick, nullptr);
+        EXPECT_EQ(pick->grid()->rowCount(), 2);
+        pick->grid()->setCurrentCell(1, 0);
+        return int(QDialog::Rejected); // closing it any way takes the current row
+    });
+    s.cardBox()->setText(QStringLiteral("T00"));
+    s.lookUpButton()->click();
+    ASSERT_EQ(s.cardBox()->text(), QStringLiteral("T002"));
+    EXPECT_EQ(s.balanceBox()->text(), QStringLiteral("300"));
+    s.cashBox()->setText(QStringLiteral("100"));
+    s.creditedBox()->setText(QStringLiteral("120.50"));
+    s.topUpButton()->click();
+    ASSERT_TRUE(prompt->lastMessage().endsWith(QStringLiteral("     充值成功!"))) << prompt->lastMessage().toStdString();
+    EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("现余金额:420.5")));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("T002")), *Money::parse(QStringLiteral("420.5")));
+    EXPECT_TRUE(s.cardBox()->text().isEmpty());
+    const QString printed = pdfText(voucherPdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("CZ2612140010003")));
+    EXPECT_TRUE(printed.contains(AmountInCapitals(*Money::parse(QStringLiteral("420.5")))));
+
+    // A failure inside the transaction leaves the card as it was.
+    db::Query(server(), QStringLiteral("drop table czpzb")).exec();
+    s.cardBox()->setText(QStringLiteral("T001"));
+    s.lookUpButton()->click();
+    s.cashBox()->setText(QStringLiteral("10"));
+    s.creditedBox()->setText(QStringLiteral("10"));
+    s.topUpButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), TopUp::failureMessage());
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("T001")), Money::fromInt(1000));
+}
+
+TEST_F(CardScreensTest, DailyReportAndReprint)
+{
+    issue(storedValueForm(QStringLiteral("R001"), QStringLiteral("200")));
+    PromptScope prompt;
+    prompt->previewPdf = folder->file(QStringLiteral("preview.pdf"));
+    TopUpScreen s;
+    s.dailyReportButton()->click();
+    const QString report = pdfText(prompt->previewPdf);
+    EXPECT_TRUE(report.contains(QStringLiteral("充值日报表")));
+    EXPECT_TRUE(report.contains(QStringLiteral("合计:200.00")));
+    EXPECT_TRUE(report.contains(QStringLiteral("王芳")));
+
+    prompt->inputs.push_back(QStringLiteral("2612140010001"));
+    s.reprint();
+    const QString voucher = pdfText(prompt->previewPdf);
+    EXPECT_TRUE(voucher.contains(QStringLiteral("充值金额")));
+    EXPECT_TRUE(voucher.contains(QStringLiteral("CZ2612140010001")));
+
+    // A business date without vouchers opens no preview.
+    Session::current().BusinessDate = QDate(2026, 12, 15);
+    const auto previews = prompt->shown.size();
+    s.dailyReportButton()->click();
+    EXPECT_EQ(prompt->shown.size(), previews);
+}
+
+TEST_F(CardScreensTest, MemberTypesGrid)
+{
+    PromptScope prompt;
+    MemberTypesScreen s;
+    QTableWidget *g = s.grid();
+    ASSERT_EQ(g->rowCount(), 3);
+    s.addButton()->click();
+    g->item(3, MemberTypesScreen::ColKlx)->setText(QStringLiteral("金卡"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("会员类型相同不能保存！"));
+    g->item(3, MemberTypesScreen::ColKlx)->setText(QStringLiteral("银卡"));
+    s.saveButton()->click();
+    const auto silver = MemberTypes::find(server(), QStringLiteral("银卡"));
+    ASSERT_TRUE(silver.has_value());
+    EXPECT_EQ(silver->Zk, 10.0);
+
+    // Ticking a flag is stored at once.
+    g->item(3, MemberTypesScreen::ColSfymm)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(MemberTypes::find(server(), QStringLiteral("银卡"))->Sfymm);
+
+    g->setCurrentCell(0, MemberTypesScreen::ColKlx);
+    prompt->answers.push_back(true);
+    s.deleteButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("系统默认固有的数据，不能删除！"));
+    EXPECT_EQ(MemberTypes::list(server()).size(), 4);
+}
+
+}
