@@ -8,6 +8,5 @@ void registerAllScreens()
 {
     // Each subsystem adds one call here.
     registerAdminScreens();
-    // Each subsystem adds one call here: registerAdminScreens(), …
     registerMembersScreens();
 }
