@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "members/PrefixMatch.h"
 
 using db::Query;
 
@@ -46,9 +47,12 @@ Rows phrasesContaining(db::Database &db, const QString &typed)
 
 Rows membersByNumberOrPhone(db::Database &db, const QString &typed)
 {
-    return run(db, QStringLiteral("select * from fkb where ") + like("khkh") + QStringLiteral(" or ") + like("tell")
-                       + QStringLiteral(" order by khkh"),
-               {QStringLiteral("khkh"), QStringLiteral("tell")}, db::likePrefix(typed));
+    Query q(db, QStringLiteral("select * from fkb where ") + PrefixMatch::condition(QStringLiteral("khkh"))
+                    + QStringLiteral(" or ") + PrefixMatch::condition(QStringLiteral("tell")) + QStringLiteral(" order by khkh"));
+    PrefixMatch::bind(q, QStringLiteral("khkh"), typed);
+    PrefixMatch::bind(q, QStringLiteral("tell"), typed);
+    q.exec();
+    return fetchRows(q);
 }
 
 Rows membersByNumberNamePhoneOrRecord(db::Database &db, const QString &typed)

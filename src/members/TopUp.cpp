@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardIssue.h"
+#include "members/PrefixMatch.h"
 #include "members/TopUpVouchers.h"
 
 using db::Query;
@@ -18,9 +19,10 @@ const QString kBreak = QStringLiteral("\n\r\n\r");
 
 Rows TopUp::lookUp(const QString &typed) const
 {
-    Query q(db_, QStringLiteral("select * from fkb where khkh like :sswe") + db::Dialect::likeEscape()
+    Query q(db_, QStringLiteral("select * from fkb where ") + PrefixMatch::condition(QStringLiteral("khkh"))
                      + QStringLiteral(" order by khkh"));
-    q.bind(QStringLiteral("sswe"), db::likePrefix(typed.trimmed())).exec();
+    PrefixMatch::bind(q, QStringLiteral("khkh"), typed.trimmed());
+    q.exec();
     return fetchRows(q);
 }
 

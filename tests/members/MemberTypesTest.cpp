@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "members/MemberTypes.h"
 #include "members/PickLists.h"
+#include "members/TopUp.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ TEST_F(MemberTypesTest, PickListSearchesTakeTypedTextLiterally)
     EXPECT_EQ(PickLists::membersByNumberOrName(server(), QStringLiteral("P_")).size(), 1);
     EXPECT_EQ(PickLists::membersByNumberOrName(server(), QStringLiteral("p")).size(), 2);
     EXPECT_EQ(PickLists::membersByNumberOrPhone(server(), QStringLiteral("138")).size(), 2);
+    EXPECT_EQ(PickLists::membersByNumberOrPhone(server(), QStringLiteral("p_")).size(), 1);
+    EXPECT_EQ(TopUp(server()).lookUp(QStringLiteral("px")).size(), 1);
+    EXPECT_EQ(TopUp(server()).lookUp(QStringLiteral("P")).size(), 2);
+    EXPECT_EQ(TopUp(server()).lookUp(QStringLiteral("%")).size(), 0);
     EXPECT_EQ(PickLists::membersByNumberOrName(server(), QStringLiteral("%")).size(), 0);
 
     for (const char *nr : {"北京朝阳区", "上海朝阳路", "北京海淀"})
