@@ -224,6 +224,51 @@ TEST_F(CardScreensTest, DailyReportAndReprint)
     EXPECT_EQ(prompt->shown.size(), previews);
 }
 
+TEST_F(CardScreensTest, PickListsFillTheCardIssueBoxes)
+{
+    PromptScope prompt;
+    db::Query(server(), QStringLiteral("insert into y_dzblb(djh, dzblbh, kh, xm, xb, lxdh, csrq, addr) "
+                                       "values('DZ1', 'B001', 'K77', '李雷', '男', '13700000000', '1988-02-29', '北京')"))
+        .exec();
+    for (const char *nr : {"朝阳医院", "朝阳小学"})
+        db::Query(server(), QStringLiteral("insert into y_nrb(bt, nr) values('工作单位', :nr)"))
+            .bind(QStringLiteral("nr"), QString::fromUtf8(nr))
+            .exec();
+    CardIssueScreen s;
+    s.cardBox()->setText(QStringLiteral("B0"));
+    s.pickRecordButton()->click(); // one record: taken at once
+    EXPECT_EQ(s.cardBox()->text(), QStringLiteral("K77"));
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李雷"));
+    EXPECT_EQ(s.birthDateBox()->text(), QStringLiteral("1988-02-29"));
+    EXPECT_EQ(s.recordBox()->text(), QStringLiteral("B001"));
+
+    // Two phrases: the dialog; its own search narrows them and "确定" takes the row.
+    setDialogRunner([](QDialog &d) {
+        auto *pick = qobject_cast<PickListDialog *>(&d);
+        EXPECT_EQ(pick->grid()->rowCount(), 2);
+        pick->searchBox()->setText(QStringLiteral("小学"));
+        pick->searchButton()->click();
+        EXPECT_EQ(pick->grid()->rowCount(), 1);
+        pick->okButton()->click();
+        return d.result();
+    });
+    s.workUnitBox()->setText(QStringLiteral("朝阳"));
+    s.pickWorkUnitButton()->click();
+    EXPECT_EQ(s.workUnitBox()->text(), QStringLiteral("朝阳小学"));
+
+    // "取消" takes nothing; no match shows the caller's message.
+    setDialogRunner([](QDialog &d) {
+        static_cast<PickListDialog &>(d).cancelButton()->click();
+        return d.result();
+    });
+    s.workUnitBox()->setText(QStringLiteral("朝阳"));
+    s.pickWorkUnitButton()->click();
+    EXPECT_EQ(s.workUnitBox()->text(), QStringLiteral("朝阳"));
+    s.addressBox()->setText(QStringLiteral("上海"));
+    s.pickAddressButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查到您需要的数据！"));
+}
+
 TEST_F(CardScreensTest, MemberTypesGrid)
 {
     PromptScope prompt;

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,10 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
     card_->setMaxLength(20);
     lookUp_ = new QPushButton(QStringLiteral("..."), this);
     lookUp_->setFixedWidth(32);
+    // Shown while the card box has the focus; clicking it keeps the focus there.
+    lookUp_->setFocusPolicy(Qt::NoFocus);
+    lookUp_->setVisible(false);
+    card_->installEventFilter(this);
     auto *cardRow = new QWidget(this);
     auto *cardLayout = new QHBoxLayout(cardRow);
     cardLayout->setContentsMargins(0, 0, 0, 0);
@@ -196,4 +201,11 @@ void TopUpScreen::reprint()
     const TopUpVoucher v = TopUpVouchers::find(server(), TopUpVouchers::normalisedNumber(*typed));
     if (v.czpzh.isEmpty()) return;
     CardPrints::topUpVoucher(this, CardVoucherLabels::reprint(server(), v), true);
+}
+
+bool TopUpScreen::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == card_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+        lookUp_->setVisible(e->type() == QEvent::FocusIn);
+    return WorkScreen::eventFilter(o, e);
 }

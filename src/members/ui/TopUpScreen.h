@@ -39,6 +39,9 @@ public:
     void dailyReport();
     void reprint();
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void clearBoxes();
 
