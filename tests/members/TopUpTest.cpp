@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "members/TopUp.h"
 #include "members/TopUpVouchers.h"
 
@@ -153,6 +154,51 @@ TEST_F(TopUpTest, VoucherNumbersFollowOnePerOperatorAndDay)
     const Rows daily = TopUp(server()).dailyRows(QDate(2026, 12, 14));
     ASSERT_EQ(daily.size(), 2);
     EXPECT_EQ(daily[0]["jsr"], QStringLiteral("王芳"));
+}
+
+// Another workstation stores the number this one just computed: the unique key
+// refuses it and the next number is taken, inside the same transaction.
+TEST_F(TopUpTest, TakenVoucherNumberMovesToTheNext)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "needs two server connections";
+    const QDate day(2026, 12, 20);
+    db::Transaction other(server());
+    TopUpVoucher first;
+    first.khkh = QStringLiteral("S1");
+    first.czrq = QDateTime::currentDateTime();
+    first.dczrq = day;
+    const QString taken = TopUpVouchers::insert(server(), first, day, QStringLiteral("007"));
+    ASSERT_EQ(taken, QStringLiteral("CZ2612200070001"));
+
+    QString second;
+    QString error;
+    QThread *t = QThread::create([&] {
+        {
+            db::Database db(QStringLiteral("voucher-worker"));
+            db.open(server().params());
+            try {
+                db::Transaction tx(db);
+                TopUpVoucher v;
+                v.khkh = QStringLiteral("K1");
+                v.czrq = QDateTime::currentDateTime();
+                v.dczrq = day;
+                second = TopUpVouchers::insert(db, v, day, QStringLiteral("007"));
+                tx.commit();
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("voucher-worker"));
+    });
+    t->start();
+    QThread::msleep(500); // the worker computed 0001 too and waits on the key
+    other.commit();
+    t->wait();
+    delete t;
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(second, QStringLiteral("CZ2612200070002"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb where dczrq = :k"), QStringLiteral("2026-12-20")), 2);
 }
 
 // Two workstations topping up at once lose no money and no voucher.
