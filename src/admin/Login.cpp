@@ -99,7 +99,8 @@ Login::Result Login::attempt(const QString &code, const QString &password, const
     Outcome outcome = Outcome::Succeeded;
     {
         db::Query q(db, QStringLiteral("select dm,loginuser,pd,userid,fdmc from userk where dm=:tj1"));
-        q.bind(QStringLiteral("tj1"), code).exec();
+        // Blanks around a typed code are not part of it.
+        q.bind(QStringLiteral("tj1"), code.trimmed()).exec();
         if (!q.next()) {
             outcome = Outcome::UnknownCode;
             tell(QStringLiteral("用户或密码输入不对！"));

@@ -294,6 +294,7 @@ TEST_F(LoginTest, CodesAreBoundAsTyped)
         {"o'b", "1", Login::Outcome::WrongPassword},
         // Codes compare without regard to case, as names do everywhere.
         {"ADMIN", "1", Login::Outcome::Succeeded},
+        {" admin  ", "1", Login::Outcome::Succeeded},
     };
     for (const auto &c : cases) {
         Login login = makeLogin();

@@ -42,6 +42,21 @@ TEST(CommonUi, NumericKeyFilterDropsOtherKeysWithABeep)
     type(&box, QStringLiteral("1.2.3 x--"));
     EXPECT_EQ(box.text(), QStringLiteral("1.2.3--"));
     EXPECT_EQ(prompt->beeps, 3);
+
+    // Tab still moves on to the next box: it is no typed key.
+    QWidget form;
+    auto *amount = new QLineEdit(&form);
+    auto *next = new QLineEdit(&form);
+    installNumericKeyFilter(amount);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    amount->setFocus();
+    for (auto [key, text] : {std::pair{Qt::Key_Tab, QStringLiteral("\t")}, std::pair{Qt::Key_Backtab, QString()}}) {
+        QKeyEvent k(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier, text);
+        QApplication::sendEvent(QApplication::focusWidget(), &k);
+        EXPECT_EQ(QApplication::focusWidget(), key == Qt::Key_Tab ? next : amount);
+    }
+    EXPECT_EQ(prompt->beeps, 3);
 }
 
 TEST(CommonUi, ShowInfoIsAPlainInformationBox)

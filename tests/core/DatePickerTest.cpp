@@ -33,6 +33,7 @@ TEST(DatePicker, OpensOnTodayAndEnterChoosesIt)
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("选择日期"));
     EXPECT_EQ(dlg.calendar()->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(dlg.calendar()->locale().language(), QLocale::Chinese);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(dlg.SelectedDate(), today);
     EXPECT_EQ(dlg.dateLine()->text(),

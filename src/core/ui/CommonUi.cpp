@@ -44,6 +44,9 @@ bool KeyCharFilter::eventFilter(QObject *o, QEvent *e)
     auto *k = static_cast<QKeyEvent *>(e);
     QChar c;
     switch (k->key()) {
+    // Moving between boxes is not typing: a filter must never trap the focus.
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return false;
     case Qt::Key_Backspace: c = QChar(0x08); break;
     case Qt::Key_Escape: c = QChar(0x1B); break;
     case Qt::Key_Return:

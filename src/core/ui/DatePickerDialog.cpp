@@ -21,6 +21,9 @@ DatePickerDialog::DatePickerDialog(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("选择日期"));
     line_->setAlignment(Qt::AlignCenter);
+    // Month and weekday names in Chinese like every other text, whatever the
+    // workstation's locale.
+    calendar_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     calendar_->setFirstDayOfWeek(Qt::Sunday);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setSelectedDate(QDate::currentDate());
