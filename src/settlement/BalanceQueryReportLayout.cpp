@@ -17,9 +17,9 @@ PageSetup pageOf(Paper paper, double top, double bottom, double left, double rig
     return p;
 }
 
-ListReportLayout::Spec spec()
+ListReportLayout::Definition definition()
 {
-    ListReportLayout::Spec s;
+    ListReportLayout::Definition s;
     s.title = QStringLiteral("余额查询报表");
     s.page = pageOf(Paper::B5, 10, 10, 10, 10);
     s.rowHeight = 6;
@@ -38,6 +38,6 @@ ListReportLayout::Spec spec()
 }
 }
 
-BalanceQueryReportLayout::BalanceQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), std::move(rows))
+BalanceQueryReportLayout::BalanceQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), std::move(rows))
 {
 }

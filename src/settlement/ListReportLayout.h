@@ -13,7 +13,7 @@ public:
     // The list prints nothing for an empty or missing row source.
     bool isEmpty() const { return !rows_ || rows_->rowCount() == 0; }
 
-    struct Spec {
+    struct Definition {
         QString title;
         report::PageSetup page;
         QList<report::Column> columns;
@@ -25,7 +25,7 @@ public:
         QString pageFooter;  // text with tokens for a page footer; empty: none
     };
 protected:
-    ListReportLayout(const Spec &spec, std::shared_ptr<const report::RowSource> rows);
+    ListReportLayout(const Definition &def, std::shared_ptr<const report::RowSource> rows);
     // Height of the title line, in the layout's unit.
     double headingHeight() const;
 

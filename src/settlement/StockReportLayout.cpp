@@ -29,9 +29,9 @@ std::shared_ptr<const RowSource> withValue(std::shared_ptr<const RowSource> rows
          }}});
 }
 
-ListReportLayout::Spec spec()
+ListReportLayout::Definition definition()
 {
-    ListReportLayout::Spec s;
+    ListReportLayout::Definition s;
     s.title = QStringLiteral("产品库存报表");
     s.page = pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
@@ -48,6 +48,6 @@ ListReportLayout::Spec spec()
 }
 }
 
-StockReportLayout::StockReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), withValue(std::move(rows)))
+StockReportLayout::StockReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), withValue(std::move(rows)))
 {
 }

@@ -30,9 +30,9 @@ std::shared_ptr<const RowSource> withDifference(std::shared_ptr<const RowSource>
          }}});
 }
 
-ListReportLayout::Spec spec()
+ListReportLayout::Definition definition()
 {
-    ListReportLayout::Spec s;
+    ListReportLayout::Definition s;
     s.title = QStringLiteral("产品盘点报表");
     s.page = pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
@@ -52,6 +52,6 @@ ListReportLayout::Spec spec()
 }
 }
 
-StockTakeReportLayout::StockTakeReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(spec(), withDifference(std::move(rows)))
+StockTakeReportLayout::StockTakeReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), withDifference(std::move(rows)))
 {
 }

@@ -7,9 +7,9 @@ namespace {
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
 // Designed in screen pixels: 5 mm at the top, 10 mm elsewhere.
-ListReportLayout::Spec spec()
+ListReportLayout::Definition definition()
 {
-    ListReportLayout::Spec s;
+    ListReportLayout::Definition s;
     s.title = QStringLiteral("充值日报表");
     s.page.paper = Paper::A4;
     s.page.unit = Unit::Pixel;
@@ -38,7 +38,7 @@ ListReportLayout::Spec spec()
 
 TopUpDailyReportLayout::TopUpDailyReportLayout(std::shared_ptr<const RowSource> rows, const QString &madeAt,
                                                const QString &handledBy)
-    : ListReportLayout(spec(), std::move(rows))
+    : ListReportLayout(definition(), std::move(rows))
 {
     Band &header = *layout_.band(BandKind::PageHeader);
     const double y = header.height;

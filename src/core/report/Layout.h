@@ -29,7 +29,7 @@ struct PageSetup {
     QSizeF sheetSize() const;
 };
 
-struct FontSpec {
+struct FontStyle {
     QString family; // empty: the layout's font
     double size = 0;  // points; 0: the layout's size
     bool bold = false;
@@ -55,7 +55,7 @@ struct Element {
     QString text;   // caption, or the field name of Field and Sum
     QString mask;   // "0.00", "#,##0.00", "yyyy-mm-dd" ...; empty: the value's own text
     bool expand = false;
-    FontSpec font;
+    FontStyle font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;
     int borders = NoBorder;
@@ -115,7 +115,7 @@ class Layout {
 public:
     QString title;
     PageSetup page;
-    FontSpec font{QString(), 9};
+    FontStyle font{QString(), 9};
     bool printIfEmpty = false;
     int columns = 1;        // detail bands across the page
     double columnGap = 0;

@@ -322,21 +322,21 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
     const double thin = std::max(1.0, dpiX / 96.0);
 
     QHash<QString, QFont> fonts;
-    auto fontFor = [&](const FontSpec &spec) -> const QFont & {
-        const QString family = !spec.family.isEmpty() ? spec.family
+    auto fontFor = [&](const FontStyle &style) -> const QFont & {
+        const QString family = !style.family.isEmpty() ? style.family
                                : !layout.font.family.isEmpty() ? layout.font.family
                                                                 : defaultFontFamily();
-        const double size = spec.size > 0 ? spec.size : (layout.font.size > 0 ? layout.font.size : 9);
-        const bool bold = spec.bold || layout.font.bold;
-        const QString k = family + u'|' + QString::number(size) + u'|' + QString::number(int(bold) | int(spec.italic) << 1 | int(spec.underline) << 2);
+        const double size = style.size > 0 ? style.size : (layout.font.size > 0 ? layout.font.size : 9);
+        const bool bold = style.bold || layout.font.bold;
+        const QString k = family + u'|' + QString::number(size) + u'|' + QString::number(int(bold) | int(style.italic) << 1 | int(style.underline) << 2);
         auto it = fonts.find(k);
         if (it == fonts.end()) {
             QFont f;
             f.setFamilies({family, defaultFontFamily(), QStringLiteral("WenQuanYi Micro Hei")});
             f.setPointSizeF(size);
             f.setBold(bold);
-            f.setItalic(spec.italic);
-            f.setUnderline(spec.underline);
+            f.setItalic(style.italic);
+            f.setUnderline(style.underline);
             it = fonts.insert(k, f);
         }
         return *it;

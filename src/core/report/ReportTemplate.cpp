@@ -70,9 +70,9 @@ struct Reader {
         return v.toArray();
     }
 
-    FontSpec font(const QJsonObject &o, const QString &where) const
+    FontStyle font(const QJsonObject &o, const QString &where) const
     {
-        FontSpec f;
+        FontStyle f;
         f.family = text(o, "family", where);
         f.size = size(o, "size", 0, where);
         f.bold = flag(o, "bold", false, where);
@@ -108,7 +108,7 @@ QString bordersName(int b)
     return s;
 }
 
-QJsonObject fontJson(const FontSpec &f)
+QJsonObject fontJson(const FontStyle &f)
 {
     QJsonObject o;
     if (!f.family.isEmpty()) o.insert(QStringLiteral("family"), f.family);
