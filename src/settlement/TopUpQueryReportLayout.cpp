@@ -23,16 +23,17 @@ ListReportLayout::Definition definition()
     s.title = QStringLiteral("充值查询报表");
     s.page = pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
+    // Widths that hold a 15-character voucher number and a date with its time.
     s.columns = {
-                {QStringLiteral("凭证号"), QStringLiteral("czpzh"), 28},
+                {QStringLiteral("凭证号"), QStringLiteral("czpzh"), 29},
                 {QStringLiteral("卡号"), QStringLiteral("khkh"), 20},
-                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 20},
+                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 17},
                 {QStringLiteral("现收"), QStringLiteral("xsje"), 16, QString(), Right},
-                {QStringLiteral("充值金额"), QStringLiteral("czje"), 18, QString(), Right},
-                {QStringLiteral("原余额/次数"), QStringLiteral("yye"), 22, QString(), Right},
-                {QStringLiteral("现余额/次数"), QStringLiteral("xye"), 22, QString(), Right},
-                {QStringLiteral("充值日期"), QStringLiteral("czrq"), 26},
-                {QStringLiteral("是否次数卡"), QStringLiteral("sfcsk"), 18},
+                {QStringLiteral("充值金额"), QStringLiteral("czje"), 16, QString(), Right},
+                {QStringLiteral("原余额/次数"), QStringLiteral("yye"), 20, QString(), Right},
+                {QStringLiteral("现余额/次数"), QStringLiteral("xye"), 20, QString(), Right},
+                {QStringLiteral("充值日期"), QStringLiteral("czrq"), 35},
+                {QStringLiteral("是否次数卡"), QStringLiteral("sfcsk"), 17},
     };
     s.sumCaption = QStringLiteral("充值合计:");
     s.sumField = QStringLiteral("xsje");

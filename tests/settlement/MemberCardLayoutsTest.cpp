@@ -13,6 +13,7 @@
 #include "settlement/TopUpVoucherLayout.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
+#include "core/report/Format.h"
 
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -198,6 +199,57 @@ TEST_F(MemberCardLayouts, EachListPrintsItsRowAndTheSummaryOfOneRow)
         // One row: the line and the sum show the same amount.
         EXPECT_EQ(text.count(QStringLiteral("300.5")), 2) << text.toStdString();
         EXPECT_EQ(c.make(std::make_shared<RecordRows>())->pageCount(), 0);
+    }
+}
+
+// The widest values the lists really hold (15-character voucher numbers, card
+// numbers of ten digits, dates with their time) stay inside their columns.
+TEST_F(MemberCardLayouts, WidestValuesStayInsideTheirColumns)
+{
+    const QVariantMap card{{"khkh", "8000012345"}, {"khmc", u("欧阳小明")}};
+    auto with = [&](QVariantMap m) {
+        for (auto it = card.begin(); it != card.end(); ++it) m.insert(it.key(), it.value());
+        return m;
+    };
+    const ListCase cases[] = {
+        {"daily", [](auto r) { return std::make_unique<TopUpDailyReportLayout>(r, QString(), QString()); },
+         with({{"czpzh", "CZ2405060019999"}, {"jsr", u("李会计")}, {"yye", "12345.5"}, {"czje", "2000"},
+               {"xsje", "1800.5"}, {"xye", "14345.5"}, {"fd", "01"}}),
+         {}},
+        {"issued cards", [](auto r) { return std::make_unique<IssuedCardsReportLayout>(r); },
+         with({{"jsr", u("李会计")}, {"cvalue", "12300.5"}, {"ye", "12350"}, {"bkrq", "2024-05-06 09:30:00"},
+               {"kzk", "9.5"}, {"sfcsk", u("否")}}),
+         {}},
+        {"top-up query", [](auto r) { return std::make_unique<TopUpQueryReportLayout>(r); },
+         with({{"czpzh", "CZ2405060019999"}, {"xsje", "12300.5"}, {"czje", "12350"}, {"yye", "1000"},
+               {"xye", "13350"}, {"czrq", "2024-05-06 09:30:00"}, {"sfcsk", u("否")}}),
+         {}},
+        {"balances", [](auto r) { return std::make_unique<BalanceQueryReportLayout>(r); },
+         with({{"tell", "13800000000"}, {"cvalue", "12300.5"}, {"ye", "120"}, {"bkrq", "2024-05-06 09:30:00"}}),
+         {}},
+        {"redemptions", [](auto r) { return std::make_unique<PointsRedemptionReportLayout>(r); },
+         with({{"bcdhjf", "300"}, {"Yjf", "2000"}, {"rq", "2024-05-06"}, {"czy", u("李会计")}, {"bz", u("冲正")}}),
+         {}},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layout = c.make(rowsOf({c.row}));
+        const QString file = pdf("fit.pdf");
+        ASSERT_TRUE(layout->toPdf(file));
+        const auto words = PdfText::words(file);
+        const report::Layout &l = layout->layout();
+        const double pt = 72.0 / l.page.unitsPerInch();
+        for (const report::Element &e : l.band(report::BandKind::Detail)->elements) {
+            const QStringList parts =
+                report::formatValue(c.row.value(e.text), e.mask).split(u' ', Qt::SkipEmptyParts);
+            ASSERT_FALSE(parts.isEmpty()) << e.text.toStdString();
+            // The detail line comes before the summary in the page's text.
+            const PdfText::Word first = PdfText::find(words, parts.first());
+            const PdfText::Word last = PdfText::find(words, parts.last());
+            ASSERT_EQ(last.page, 1) << e.text.toStdString();
+            EXPECT_GE(first.x, (l.page.left + e.rect.left()) * pt - 0.5) << e.text.toStdString();
+            EXPECT_LE(last.right, (l.page.left + e.rect.right()) * pt + 0.5) << e.text.toStdString();
+        }
     }
 }
 

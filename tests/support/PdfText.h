@@ -16,6 +16,7 @@ struct Word {
     QString text;
     double x = 0, y = 0; // top-left in points
     int page = 1;
+    double right = 0; // right edge in points
 };
 // Every word with its position (pdftotext -bbox).
 QList<Word> words(const QString &pdf);

@@ -294,7 +294,10 @@ int Renderer::render(QPagedPaintDevice &device) const
     for (int i = 0; i < pages_.size(); ++i) {
         const Page &page = pages_.at(i);
         if (i > 0) {
-            device.setPageLayout(pageLayoutOf(*doc_.sections.at(page.section).layout));
+            // Printers refuse a new page layout while printing, so ask only
+            // when a section really brings another sheet.
+            const QPageLayout next = pageLayoutOf(*doc_.sections.at(page.section).layout);
+            if (!next.isEquivalentTo(device.pageLayout())) device.setPageLayout(next);
             device.newPage();
         }
         paintPage(painter, page, device.logicalDpiX(), device.logicalDpiY());
@@ -370,9 +373,11 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
             p.setFont(fontFor(e.font));
             // Keep text off ruled borders and values off their neighbours.
             const double pad = e.borders || e.kind != ElementKind::Text ? sx * layout.page.fromMm(0.8) : 0;
+            // Text set against a ruled top or bottom keeps off that rule too.
+            const double vpad = e.borders && !(e.align & Qt::AlignVCenter) ? sy * layout.page.fromMm(0.8) : 0;
             int flags = int(e.align) | (e.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
             if (e.kind == ElementKind::Text) flags |= Qt::TextDontClip;
-            p.drawText(r.adjusted(pad, 0, -pad, 0), flags, text);
+            p.drawText(r.adjusted(pad, vpad, -pad, -vpad), flags, text);
         }
     }
 }

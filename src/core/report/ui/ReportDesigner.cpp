@@ -235,7 +235,8 @@ void ReportDesigner::rebuildScene()
 {
     scene_->clear();
     const double s = scale();
-    const double width = tmpl_.layout.page.sheetSize().width() * s;
+    // Elements sit inside the margins, so a band is as wide as the printable width.
+    const double width = tmpl_.layout.contentWidth() * s;
     for (int bi = 0; bi < tmpl_.layout.bands.size(); ++bi) {
         const Band &b = tmpl_.layout.bands.at(bi);
         const double top = bandTop(bi);
