@@ -190,6 +190,8 @@ TEST_F(GridExportTest, NothingHappensWithoutRowsOrFileName)
     ExportGridToXls(nullptr);
     ASSERT_EQ(prompt->shown.size(), 1);
     EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(prompt->shown[0].title, QStringLiteral("另存为"));
+    EXPECT_EQ(prompt->shown[0].text, QStringLiteral("Excel files (*.xls)"));
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
@@ -232,6 +234,8 @@ TEST_F(GridExportTest, ViaExcelPacksColumnsAndOpensTheFile)
     EXPECT_TRUE(ExportGridViaExcel(grid));
     const QString out = file(QStringLiteral("list.XLS.xls"));
     EXPECT_EQ(desktop.opened, QStringList{out});
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].text, QStringLiteral("Excel文件(*.xls)"));
     XlsReader r;
     r.open(out);
     const QStringList expected[] = {{"名称", "数量"}, {"商品0", "0"}, {"", "10"}, {"商品2", "20"}};

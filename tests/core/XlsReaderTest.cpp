@@ -96,6 +96,13 @@ TEST(XlsReader, RefusesWhatIsNotASpreadsheet)
     QTemporaryDir dir;
     const QByteArray own = SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls"))));
     QByteArray ole = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(600, '\0');
+    // A container header that promises FAT sectors but is cut before their numbers.
+    QByteArray cutOle = ole;
+    cutOle[0x1E] = 9;
+    cutOle[0x20] = 6;
+    cutOle[0x2C] = 50;
+    cutOle[0x39] = 0x10;
+    cutOle.truncate(100);
     struct Case {
         const char *name;
         QString path;
@@ -107,6 +114,7 @@ TEST(XlsReader, RefusesWhatIsNotASpreadsheet)
         {"text", writeFile(dir.filePath(QStringLiteral("text.xls")), "编号,名称\nA01,x\n")},
         {"truncated", writeFile(dir.filePath(QStringLiteral("cut.xls")), own.left(own.size() / 3))},
         {"bare container header", writeFile(dir.filePath(QStringLiteral("ole.xls")), ole)},
+        {"cut container header", writeFile(dir.filePath(QStringLiteral("cut-ole.xls")), cutOle)},
     };
     for (const Case &c : cases) {
         XlsReader r;

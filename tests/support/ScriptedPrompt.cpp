@@ -26,18 +26,18 @@ std::optional<QString> ScriptedPrompt::input(QWidget *, const QString &title, co
     return v;
 }
 
-QString ScriptedPrompt::saveFileName(QWidget *, const QString &caption, const QString &, const QString &)
+QString ScriptedPrompt::saveFileName(QWidget *, const QString &caption, const QString &, const QString &filter)
 {
-    shown.append({QStringLiteral("save"), caption, QString()});
+    shown.append({QStringLiteral("save"), caption, filter});
     if (files.empty()) return QString();
     const QString f = files.front();
     files.pop_front();
     return f;
 }
 
-QString ScriptedPrompt::openFileName(QWidget *, const QString &caption, const QString &, const QString &)
+QString ScriptedPrompt::openFileName(QWidget *, const QString &caption, const QString &, const QString &filter)
 {
-    shown.append({QStringLiteral("open"), caption, QString()});
+    shown.append({QStringLiteral("open"), caption, filter});
     if (files.empty()) return QString();
     const QString f = files.front();
     files.pop_front();

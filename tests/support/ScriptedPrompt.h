@@ -15,15 +15,15 @@ public:
     struct Shown {
         QString kind; // message, question, input, save, open, dir, preview
         QString title;
-        QString text;
+        QString text; // for a file dialog: its filter
     };
 
     void message(QWidget *, const QString &title, const QString &text, Icon) override;
     bool question(QWidget *, const QString &title, const QString &text) override;
     std::optional<QString> input(QWidget *, const QString &title, const QString &label, const QString &text,
                                  bool password) override;
-    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
-    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
+    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &filter) override;
+    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &filter) override;
     QString existingDirectory(QWidget *, const QString &caption, const QString &) override;
     void preview(QWidget *, const QString &title, const std::function<void(QPrinter *)> &paint) override;
     void beep() override { ++beeps; }

@@ -1,5 +1,7 @@
 #include "core/spreadsheet/FormulaResults.h"
 
+#include "core/spreadsheet/ByteReader.h"
+
 #include "core/spreadsheet/XlsContainer.h"
 #include "core/spreadsheet/XlsReader.h"
 
@@ -9,21 +11,6 @@
 #include <optional>
 
 namespace {
-// Bounds-checked little-endian reads; out of range reads give nullopt.
-struct Bytes {
-    const QByteArray &b;
-    std::optional<quint32> u16(qint64 at) const
-    {
-        if (at < 0 || at + 2 > b.size()) return std::nullopt;
-        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
-    }
-    std::optional<quint32> u32(qint64 at) const
-    {
-        if (at < 0 || at + 4 > b.size()) return std::nullopt;
-        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
-               | quint32(quint8(b[at + 3])) << 24;
-    }
-};
 
 QString decode8(const QByteArray &bytes, int codePage)
 {
@@ -40,7 +27,7 @@ struct Walk {
     // The text of a STRING record holding a formula's text result.
     QString stringRecord(int id, const QByteArray &data, bool biff8)
     {
-        const Bytes d{data};
+        const ByteReader d{data};
         if (id == 0x0007) { // BIFF2: one length byte
             if (data.isEmpty()) return {};
             return decode8(data.mid(1, quint8(data[0])), codePage);
@@ -59,7 +46,7 @@ struct Walk {
     // Reads the cell records of one sheet from its BOF at `at`.
     void sheet(qint64 at, bool biff2, bool biff8)
     {
-        const Bytes in{s};
+        const ByteReader in{s};
         qint64 pendingKey = -1;
         for (int guard = 0; at + 4 <= s.size() && guard < 4000000; ++guard) {
             const int id = int(*in.u16(at));
@@ -68,7 +55,7 @@ struct Walk {
             const QByteArray data = s.mid(at + 4, len);
             at += 4 + len;
             if (id == 0x000A) return;
-            if (id == 0x0042 && len >= 2) codePage = int(*Bytes{data}.u16(0));
+            if (id == 0x0042 && len >= 2) codePage = int(*ByteReader{data}.u16(0));
             if ((id == 0x0207 || id == 0x0007) && pendingKey >= 0) {
                 out.insert(quint32(pendingKey), stringRecord(id, data, biff8));
                 pendingKey = -1;
@@ -78,7 +65,7 @@ struct Walk {
             pendingKey = -1;
             const qint64 result = biff2 ? 7 : 6;
             if (len < result + 8) continue;
-            const Bytes d{data};
+            const ByteReader d{data};
             const quint32 k = FormulaResults::key(int(*d.u16(0)), int(*d.u16(2)));
             if (*d.u16(result + 6) == 0xFFFF) {
                 switch (quint8(data[result])) {
@@ -98,7 +85,7 @@ struct Walk {
     // A workbook stream: the globals' CODEPAGE, then the first sheet.
     void workbook()
     {
-        const Bytes in{s};
+        const ByteReader in{s};
         const auto bof = in.u16(0);
         if (!bof || (*bof != 0x0009 && *bof != 0x0209 && *bof != 0x0409 && *bof != 0x0809)) return;
         if (*bof != 0x0809) { // BIFF2-4: one sheet, the stream itself

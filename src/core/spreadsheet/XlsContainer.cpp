@@ -1,26 +1,13 @@
 #include "core/spreadsheet/XlsContainer.h"
 
+#include "core/spreadsheet/ByteReader.h"
+
 #include <QList>
 #include <QString>
 
 namespace {
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
-
-// Bounds-checked little-endian reads; out of range reads give nullopt.
-struct Bytes {
-    const QByteArray &b;
-    std::optional<quint32> u16(qint64 at) const
-    {
-        if (at < 0 || at + 2 > b.size()) return std::nullopt;
-        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
-    }
-    std::optional<quint32> u32(qint64 at) const
-    {
-        if (at < 0 || at + 4 > b.size()) return std::nullopt;
-        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
-               | quint32(quint8(b[at + 3])) << 24;
-    }
-};
+constexpr qint64 HeaderSize = 512;
 
 // The compound file ("OLE") container around BIFF5/8 workbooks.
 class Container {
@@ -29,8 +16,10 @@ public:
 
     std::optional<QByteArray> workbook()
     {
-        const Bytes in{file_};
-        if (!file_.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"))) return std::nullopt;
+        const ByteReader in{file_};
+        // The header holds the first 109 FAT sector numbers; a shorter file is cut off.
+        if (!file_.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) || file_.size() < HeaderSize)
+            return std::nullopt;
         const auto shift = in.u16(0x1E), miniShift = in.u16(0x20), numFat = in.u32(0x2C), firstDir = in.u32(0x30),
                    cutoff = in.u32(0x38), firstMiniFat = in.u32(0x3C), firstDifat = in.u32(0x44);
         if (!shift || (*shift != 9 && *shift != 12) || !miniShift || *miniShift != 6 || !numFat || !firstDir
@@ -63,7 +52,7 @@ public:
 
         const auto dir = chain(fat_, *firstDir, sector_, [&](quint32 s) { return offset(s); }, file_, -1);
         if (!dir) return std::nullopt;
-        const Bytes d{*dir};
+        const ByteReader d{*dir};
         // Readers trust the directory's name lengths; a damaged one is refused here.
         for (qint64 e = 0; e + 128 <= dir->size(); e += 128) {
             const auto nameLen = d.u16(e + 0x40);
@@ -94,7 +83,7 @@ public:
             const auto miniFat = chain(fat_, *firstMiniFat, sector_, [&](quint32 s) { return offset(s); }, file_, -1);
             if (!miniFat) return std::nullopt;
             QList<quint32> mf;
-            const Bytes m{*miniFat};
+            const ByteReader m{*miniFat};
             for (qint64 i = 0; i + 4 <= miniFat->size(); i += 4) mf << *m.u32(i);
             return chain(mf, *start, mini_, [&](quint32 s) { return qint64(s) * mini_; }, *ministream, *size);
         }
