@@ -4,11 +4,13 @@
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsReader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <cstring>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -131,19 +133,31 @@ TEST(XlsReader, RefusesWhatIsNotASpreadsheet)
 }
 
 // A sheet whose string table was damaged makes the spreadsheet library itself crash;
-// the reader reports a damaged file and the program goes on.
+// the reader reports a damaged file and the program goes on. The crashing copy of the
+// program holds its memory (passwords among it), so it must leave no core dump.
 TEST(XlsReader, ALibraryCrashIsADamagedFile)
 {
     const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/damaged-sst.xls");
     ASSERT_TRUE(QFile::exists(path));
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &was), 0);
+    const rlimit dumps{was.rlim_max, was.rlim_max};
+    setrlimit(RLIMIT_CORE, &dumps);
+    QTemporaryDir cwd;
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
     XlsReader r;
     try {
         r.open(path);
-        FAIL() << "opened a damaged file";
+        ADD_FAILURE() << "opened a damaged file";
     } catch (const SpreadsheetError &e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("已损坏"))) << e.what();
     }
+    QDir::setCurrent(home);
+    setrlimit(RLIMIT_CORE, &was);
     EXPECT_FALSE(r.isOpen());
+    const QStringList left = QDir(cwd.path()).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 // Random damage to real files must end in an error or a readable sheet, never a crash.

@@ -13,6 +13,7 @@
 #include <freexl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,9 @@ QByteArray readSheet(const char *path)
 
 [[noreturn]] void childMain(int fd, const char *path)
 {
+    // The child is a copy of the program's memory (settings, passwords); a crash on a
+    // damaged file must not leave it behind as a core dump.
+    ::prctl(PR_SET_DUMPABLE, 0);
     const QByteArray out = readSheet(path);
     for (qsizetype at = 0; at < out.size();) {
         const ssize_t n = ::write(fd, out.constData() + at, size_t(out.size() - at));
