@@ -3,6 +3,7 @@
 #include "admin/AdminSchema.h"
 #include "admin/ParameterSchema.h"
 #include "core/CoreSchema.h"
+#include "inventory/InventorySchema.h"
 #include "members/MembersSchema.h"
 
 void registerAllMigrations()
@@ -11,4 +12,5 @@ void registerAllMigrations()
     registerParameterMigrations();
     registerAdminMigrations();
     registerMembersMigrations();
+    registerInventoryMigrations();
 }

@@ -1,0 +1,82 @@
+#include "inventory/InventorySchema.h"
+
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+
+using namespace db;
+
+namespace {
+
+void index(Database &db, const char *table, std::initializer_list<const char *> cols, bool unique = false)
+{
+    QStringList c;
+    for (const char *n : cols) c << QString::fromLatin1(n);
+    createIndex(db, QString::fromLatin1(table), c, unique);
+}
+
+// The category node and its eight ancestors, as goods and suppliers store them.
+QList<Column> categoryColumns()
+{
+    QList<Column> cols{integer("jiid").def("0"), integer("fid").def("0")};
+    for (int i = 2; i <= 8; ++i) cols << integer(QStringLiteral("fid%1").arg(i)).def("0");
+    return cols;
+}
+
+void goods(Database &db)
+{
+    QList<Column> spmcb{id("iid"), text("spbh"), text("spmc"), text("xhgg"), text("dw"), money("jhdj").def("0"),
+                        money("xsdj").def("0"), text("lb"), text("pyzjh")};
+    spmcb << categoryColumns();
+    spmcb << text("bzsm") << text("zdspbh") << text("sfkc") << text("sfzk") << text("fdmc")
+          << boolean("sfxz").defBool(false);
+    createTable(db, Table{QStringLiteral("dd_spmcb"), spmcb});
+    // A code has at most one record per branch.
+    index(db, "dd_spmcb", {"spbh", "fdmc"}, true);
+    index(db, "dd_spmcb", {"spmc"});
+    index(db, "dd_spmcb", {"pyzjh"});
+    index(db, "dd_spmcb", {"xhgg"});
+    index(db, "dd_spmcb", {"zdspbh"});
+    index(db, "dd_spmcb", {"fdmc"});
+    index(db, "dd_spmcb", {"sfxz"});
+    // The category filter ors over the node and every ancestor column.
+    index(db, "dd_spmcb", {"jiid"});
+    index(db, "dd_spmcb", {"fid"});
+    for (int i = 2; i <= 8; ++i) createIndex(db, QStringLiteral("dd_spmcb"), {QStringLiteral("fid%1").arg(i)});
+
+    createTable(db, Table{QStringLiteral("dd_kcb"),
+                          {id("iid"), text("spbh"), text("spmc"), text("xhgg"), text("dw"), text("sppyzjh"),
+                           real("kcsl").def("0"), money("dj").def("0"), money("kcje").def("0"),
+                           text("kczt").def("'正常'"), real("sx").def("50"), real("xx").def("10"), text("sfkc"),
+                           text("fdmc"), boolean("sfxz").defBool(false)}});
+    // One stock row per code and branch: movements update it by both.
+    index(db, "dd_kcb", {"spbh", "fdmc"}, true);
+    index(db, "dd_kcb", {"spmc"});
+    index(db, "dd_kcb", {"sppyzjh"});
+    index(db, "dd_kcb", {"xhgg"});
+    index(db, "dd_kcb", {"fdmc"});
+    index(db, "dd_kcb", {"sfxz"});
+
+    // Ids are given by the program; the key catches two workstations taking the same one.
+    createTable(db, Table{QStringLiteral("jf_qybsp"), {integer("ID").key(), integer("PID").def("0"), text("Caption2"),
+                                                       text("kmh"), text("kmm")}});
+    index(db, "jf_qybsp", {"PID"});
+
+    QList<Column> gysmcb{id("iid"), text("gysbh"), text("gysmc"), text("gysdz"), text("lxr"), text("lxdh"),
+                         text("pyzjh"), text("lb")};
+    gysmcb << categoryColumns();
+    gysmcb << text("bzsm") << text("khyh") << text("gszh") << text("gssh") << text("czhm") << text("zdgysbh");
+    createTable(db, Table{QStringLiteral("dd_gysmcb"), gysmcb});
+    index(db, "dd_gysmcb", {"gysbh"}, true);
+    index(db, "dd_gysmcb", {"gysmc"});
+    index(db, "dd_gysmcb", {"pyzjh"});
+    index(db, "dd_gysmcb", {"zdgysbh"});
+}
+
+}
+
+void registerInventoryMigrations()
+{
+    registerMigrations(Side::Server,
+                       {Migration{QStringLiteral("inventory-001-goods"),
+                                  QStringLiteral("goods, stock rows, goods categories and suppliers"), goods}});
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The goods, stock, category and supplier tables of the server database.
+void registerInventoryMigrations();
