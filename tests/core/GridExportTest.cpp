@@ -3,11 +3,17 @@
 #include "core/spreadsheet/XlsReader.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/WorkScreen.h"
+#include "core/Money.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "support/DbFixture.h"
 #include "support/FakeDesktop.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
@@ -83,10 +89,11 @@ TEST(ModelSheet, FieldTypesChooseTheCell)
         {"null left empty", QVariant(intType), intType, true, C::Skip, {}, 0},
         {"date", QDate(2026, 12, 14), none, false, C::Label, QStringLiteral("2026-12-14"), 0},
         {"date and time", QDateTime(QDate(2026, 1, 2), QTime(9, 5)), none, false, C::Label,
-         QStringLiteral("2026-01-02 9:05:00"), 0},
-        {"midnight is the date alone", QDateTime(QDate(2026, 1, 2), QTime(0, 0)), none, false, C::Label,
-         QStringLiteral("2026-01-02"), 0},
-        {"other types show their text", true, none, false, C::Label, QStringLiteral("shown"), 0},
+         QStringLiteral("2026-01-02 09:05:00"), 0},
+        {"midnight keeps its time", QDateTime(QDate(2026, 1, 2), QTime(0, 0)), none, false, C::Label,
+         QStringLiteral("2026-01-02 00:00:00"), 0},
+        {"truth value", true, none, false, C::Integer, {}, 1},
+        {"other types show their text", QByteArray("memo"), none, false, C::Label, QStringLiteral("shown"), 0},
     };
     for (const Case &c : cases) {
         const C cell = ModelSheet::cellFor(c.value, c.type, QStringLiteral("shown"), c.skipNulls);
@@ -292,4 +299,51 @@ TEST_F(GridExportTest, ViaExcelQuestionsAndRefusals)
     prompt->files.push_back(file(QStringLiteral("again.xls")));
     EXPECT_FALSE(ExportGridViaExcel(grid));
     EXPECT_EQ(prompt->lastMessage(), notInstalled);
+}
+
+namespace {
+class GridExportDb : public DbTest {};
+}
+
+// A query over the program's own column types exports alike on both engines.
+TEST_F(GridExportDb, ColumnTypesExportAlikeOnBothEngines)
+{
+    using namespace db;
+    {
+        Transaction t(server());
+        createTable(server(), Table{"t_sheet", {id("iid"), text("khmc"), integer("cs"), money("ye"), date("drq"),
+                                                timestamp("sj"), boolean("flag"), real("sl")}});
+        t.commit();
+    }
+    Query(server(), "insert into t_sheet(khmc, cs, ye, drq, sj, flag, sl) values(:m, :cs, :ye, :d, :sj, :f, :sl)")
+        .bind("m", QStringLiteral("张三"))
+        .bind("cs", 7)
+        .bind("ye", *Money::parse(QStringLiteral("1234.5")))
+        .bind("d", QDate(2026, 12, 14))
+        .bind("sj", QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)))
+        .bind("f", true)
+        .bind("sl", 1.25)
+        .exec();
+    Query(server(), "insert into t_sheet(khmc) values(null)").exec();
+
+    QSqlQueryModel model;
+    model.setQuery(QStringLiteral("select khmc, cs, ye, drq, sj, flag, sl from t_sheet order by iid"),
+                   server().handle());
+    ASSERT_FALSE(model.lastError().isValid()) << model.lastError().text().toStdString();
+    QList<ModelSheet::Column> columns;
+    for (int c = 0; c < 7; ++c) columns << ModelSheet::Column{c, c, model.headerData(c, Qt::Horizontal).toString()};
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("db.xls"));
+    ModelSheet::write(model, columns, out);
+    XlsReader r;
+    r.open(out);
+    QStringList rows[2];
+    for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < 7; ++c) rows[row] << r.cell(c, row + 1);
+    EXPECT_EQ(rows[0].join(u'|'), QStringLiteral("张三|7|1234.5|2026-12-14|2026-12-14 09:05:07|1|1.25"));
+    EXPECT_EQ(rows[1].join(u'|'), QStringLiteral("|0|0|||0|0"));
+    QList<int> kinds;
+    for (const CellRec &c : cellRecords(out))
+        if (c.row == 1) kinds << c.id;
+    EXPECT_EQ(kinds, (QList<int>{4, 2, 3, 4, 4, 2, 3}));
 }

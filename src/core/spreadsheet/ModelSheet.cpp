@@ -1,6 +1,7 @@
 #include "core/spreadsheet/ModelSheet.h"
 
 #include "core/Dates.h"
+#include "core/db/Query.h"
 #include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 
@@ -27,6 +28,7 @@ Family familyOf(QMetaType t)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
+    case QMetaType::Bool: // SQLite keeps truth values as integers; both engines give 1 / 0
         return Family::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
@@ -42,12 +44,6 @@ Family familyOf(QMetaType t)
     }
 }
 
-QString dateTimeText(const QDateTime &dt)
-{
-    if (!dt.isValid()) return QString();
-    if (dt.time() == QTime(0, 0)) return Dates::dateText(dt.date());
-    return Dates::dateText(dt.date()) + u' ' + Dates::timeText(dt.time());
-}
 } // namespace
 
 void ModelSheet::fetchAll(QAbstractItemModel &model)
@@ -109,7 +105,8 @@ ModelSheet::Cell ModelSheet::cellFor(const QVariant &value, QMetaType type, cons
         return c;
     case Family::DateTime:
         c.kind = Cell::Label;
-        if (!null) c.text = value.toDateTime().isValid() ? dateTimeText(value.toDateTime()) : value.toString();
+        // The form SQLite stores and the screens show, so both engines export the same text.
+        if (!null) c.text = value.toDateTime().isValid() ? db::Query::dateTimeText(value.toDateTime()) : value.toString();
         return c;
     case Family::Text:
         c.kind = Cell::Label;

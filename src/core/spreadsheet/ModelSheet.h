@@ -43,7 +43,7 @@ void fetchAll(QAbstractItemModel &model);
 // is a query model; invalid otherwise, and the value's own type decides.
 QMetaType fieldType(const QAbstractItemModel &model, int column);
 
-// Field types to record kinds: texts LABEL, integers INTEGER, floats NUMBER,
+// Field types to record kinds: texts LABEL, integers and truth values INTEGER, floats NUMBER,
 // dates and times as the program shows them, anything else its display text.
 Cell cellFor(const QVariant &value, QMetaType fieldType, const QString &displayText, bool skipNulls);
 
