@@ -53,7 +53,8 @@ TEST(XlsReader, ReadsCellsOfOurOwnSheet)
 {
     QTemporaryDir dir;
     XlsReader r;
-    r.open(ownSheet(dir.filePath(QStringLiteral("own.xls"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("导入模板"))); // the sample files' folder
+    r.open(ownSheet(dir.filePath(QStringLiteral("导入模板/商品资料.xls"))));
     EXPECT_EQ(r.rowCount(), 3);
     EXPECT_EQ(r.columnCount(), 3);
     EXPECT_EQ(r.cell(0, 0), QStringLiteral("编号"));
