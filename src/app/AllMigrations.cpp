@@ -4,6 +4,7 @@
 #include "admin/ParameterSchema.h"
 #include "core/CoreSchema.h"
 #include "inventory/InventorySchema.h"
+#include "inventory/StockDocSchema.h"
 #include "members/MembersSchema.h"
 
 void registerAllMigrations()
@@ -13,4 +14,5 @@ void registerAllMigrations()
     registerAdminMigrations();
     registerMembersMigrations();
     registerInventoryMigrations();
+    registerStockDocumentMigrations();
 }

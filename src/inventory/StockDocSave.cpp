@@ -1,0 +1,199 @@
+#include "inventory/StockDocSave.h"
+
+#include "core/DocumentNumbers.h"
+#include "core/Pinyin.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+using db::Query;
+
+namespace {
+
+struct StoredLine {
+    QString spbh;
+    QString fdmc;
+    double sl = 0;
+};
+
+QList<StoredLine> storedLines(db::Database &server, StockDocKind kind, const QString &number)
+{
+    const bool in = kind == StockDocKind::In;
+    Query q(server, in ? QStringLiteral("select spbh, sl, fdmc from dd_rkmxb where ddbh = :n order by iid")
+                       : QStringLiteral("select spbh, sl from dd_ckmxb where xsdh = :n order by iid"));
+    q.bind(QStringLiteral("n"), number).exec();
+    QList<StoredLine> out;
+    while (q.next())
+        out.append({q.text(QStringLiteral("spbh")), in ? q.text(QStringLiteral("fdmc")) : QString(),
+                    q.real(QStringLiteral("sl"))});
+    return out;
+}
+
+// Relative change of a code's stock: in one branch, or in every branch when
+// `branch` is null (stock-out documents record no branch).
+void moveStock(db::Database &server, const QString &spbh, const QString *branch, double delta)
+{
+    if (!GoodsLookup::isStockTracked(server, spbh)) return;
+    if (branch) {
+        Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where spbh = :spbh and fdmc = :fdmc"))
+            .bind(QStringLiteral("d"), delta)
+            .bind(QStringLiteral("spbh"), spbh)
+            .bind(QStringLiteral("fdmc"), *branch)
+            .exec();
+    } else {
+        Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where spbh = :spbh"))
+            .bind(QStringLiteral("d"), delta)
+            .bind(QStringLiteral("spbh"), spbh)
+            .exec();
+    }
+}
+
+void takeBack(db::Database &server, StockDocKind kind, const QString &number)
+{
+    const bool in = kind == StockDocKind::In;
+    for (const StoredLine &l : storedLines(server, kind, number))
+        moveStock(server, l.spbh, in ? &l.fdmc : nullptr, in ? -l.sl : l.sl);
+    if (in) {
+        Query(server, QStringLiteral("delete from dd_rkmxb where ddbh = :n")).bind(QStringLiteral("n"), number).exec();
+        Query(server, QStringLiteral("delete from dd_rkhzb where ddbh = :n")).bind(QStringLiteral("n"), number).exec();
+    } else {
+        Query(server, QStringLiteral("delete from dd_ckmxb where xsdh = :n")).bind(QStringLiteral("n"), number).exec();
+        Query(server, QStringLiteral("delete from dd_ckhzb where xsdh = :n")).bind(QStringLiteral("n"), number).exec();
+    }
+}
+
+bool isStored(db::Database &server, StockDocKind kind, const QString &number)
+{
+    Query q(server, kind == StockDocKind::In ? QStringLiteral("select count(*) from dd_rkhzb where ddbh = :n")
+                                             : QStringLiteral("select count(*) from dd_ckhzb where xsdh = :n"));
+    q.bind(QStringLiteral("n"), number).exec();
+    return db::scalarInt(q) > 0;
+}
+
+QString firstState(db::Database &local, const QString &table)
+{
+    Query q(local, QStringLiteral("select ddzt from ") + table + QStringLiteral(" order by iid"));
+    q.exec();
+    return q.next() ? q.text(QStringLiteral("ddzt")) : QString();
+}
+
+} // namespace
+
+namespace StockDocSave {
+
+Result save(db::Database &server, db::Database &local, const StockDocHeader &header, bool replacing,
+            const QString &operatorName, const QString &operatorId)
+{
+    Result r;
+    const bool in = header.kind == StockDocKind::In;
+    StockWorkTable work(local, header.kind);
+    if (work.isEmpty()) return r;
+    // The date is checked before anything is written.
+    const QDate day = stockDocDate(header.date);
+
+    work.recomputeAmounts();
+    const QString state = firstState(local, work.table());
+    const QList<StockDocLine> lines = work.lines();
+    const StockTotals totals = work.totals();
+    const auto kind = in ? DocumentNumbers::Kind::StockIn : DocumentNumbers::Kind::StockOut;
+
+    db::Transaction t(server);
+    StockDocHeader h = header;
+    if (replacing) {
+        if (isStored(server, h.kind, h.number)) takeBack(server, h.kind, h.number);
+    } else {
+        h.number = DocumentNumbers::freeNumber(server, kind, h.number, operatorId);
+    }
+
+    const QString pinyin = PinyinInitials(h.partnerName);
+    Money profit;
+    for (const StockDocLine &l : lines) {
+        Query q(server, in ? QStringLiteral("insert into dd_rkmxb(ddbh,cgdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
+                                            "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt,fdmc) values(:num,:cgdh,"
+                                            ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
+                                            ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt,:fdmc)")
+                           : QStringLiteral("insert into dd_ckmxb(ddbh,xsdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
+                                            "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt) values(:ddbh,:num,"
+                                            ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
+                                            ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt)"));
+        q.bind(QStringLiteral("num"), h.number);
+        if (in) {
+            q.bind(QStringLiteral("cgdh"), h.purchaseOrder);
+            q.bind(QStringLiteral("fdmc"), h.branch);
+        } else {
+            q.bind(QStringLiteral("ddbh"), h.orderNumber);
+        }
+        q.bind(QStringLiteral("khbh"), h.partnerCode).bind(QStringLiteral("khmc"), h.partnerName);
+        q.bind(QStringLiteral("khdz"), h.address).bind(QStringLiteral("khpyzjh"), pinyin);
+        q.bind(QStringLiteral("lxr"), h.contact).bind(QStringLiteral("lxdh"), h.phone);
+        q.bind(QStringLiteral("ywy"), h.salesman).bind(QStringLiteral("spbh"), l.spbh);
+        q.bind(QStringLiteral("spmc"), l.spmc).bind(QStringLiteral("xhgg"), l.xhgg);
+        q.bind(QStringLiteral("sppyzjh"), PinyinInitials(l.spmc)).bind(QStringLiteral("dw"), l.dw);
+        q.bind(QStringLiteral("sl"), l.sl).bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("je"), l.je);
+        q.bind(QStringLiteral("czy"), QString()).bind(QStringLiteral("drq"), day);
+        q.bind(QStringLiteral("bzsm"), l.bzsm).bind(QStringLiteral("jhdj"), l.jhdj);
+        q.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
+        q.exec();
+        if (in) {
+            moveStock(server, l.spbh, &h.branch, l.sl);
+        } else {
+            moveStock(server, l.spbh, nullptr, -l.sl);
+            // The profit uses today's catalogue purchase price, not the line's.
+            profit += (l.dj - GoodsLookup::purchasePrice(server, l.spbh)).times(l.sl);
+        }
+    }
+
+    Query hq(server, in ? QStringLiteral("insert into dd_rkhzb(ddbh,cgdh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,sl,je,drq,czy,"
+                                         "bzsm,htbh,ddzt,fdmc) values(:num,:cgdh,:khbh,:khmc,:khdz,:pyzjh,:lxr,:lxdh,"
+                                         ":ywy,:sl,:je,:drq,:czy,:bzsm,:htbh,:ddzt,:fdmc)")
+                        : QStringLiteral("insert into dd_ckhzb(ddbh,xsdh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,sl,je,drq,czy,"
+                                         "bzsm,htbh,llje,ddzt) values(:ddbh,:num,:khbh,:khmc,:khdz,:pyzjh,:lxr,:lxdh,"
+                                         ":ywy,:sl,:je,:drq,:czy,:bzsm,:htbh,:llje,:ddzt)"));
+    hq.bind(QStringLiteral("num"), h.number);
+    if (in) {
+        hq.bind(QStringLiteral("cgdh"), h.purchaseOrder).bind(QStringLiteral("fdmc"), h.branch);
+    } else {
+        hq.bind(QStringLiteral("ddbh"), h.orderNumber).bind(QStringLiteral("llje"), profit);
+    }
+    hq.bind(QStringLiteral("khbh"), h.partnerCode).bind(QStringLiteral("khmc"), h.partnerName);
+    hq.bind(QStringLiteral("khdz"), h.address).bind(QStringLiteral("pyzjh"), pinyin);
+    hq.bind(QStringLiteral("lxr"), h.contact).bind(QStringLiteral("lxdh"), h.phone);
+    hq.bind(QStringLiteral("ywy"), h.salesman).bind(QStringLiteral("sl"), totals.quantity);
+    hq.bind(QStringLiteral("je"), totals.amount).bind(QStringLiteral("drq"), day);
+    hq.bind(QStringLiteral("czy"), operatorName).bind(QStringLiteral("bzsm"), h.remark);
+    hq.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
+    hq.exec();
+
+    if (!in && !h.orderNumber.trimmed().isEmpty()) {
+        Query s(server, QStringLiteral("select je, thje from dd_ckhzb where ddbh = :ddbh"));
+        s.bind(QStringLiteral("ddbh"), h.orderNumber).exec();
+        Money shipped;
+        while (s.next())
+            if (!s.isNull(QStringLiteral("je")) && !s.isNull(QStringLiteral("thje")))
+                shipped += s.money(QStringLiteral("je")) - s.money(QStringLiteral("thje"));
+        Query(server, QStringLiteral("update dd_hzb set fhje = :fhje where ddbh = :ddbh"))
+            .bind(QStringLiteral("fhje"), shipped)
+            .bind(QStringLiteral("ddbh"), h.orderNumber)
+            .exec();
+    }
+    t.commit();
+
+    // The work table follows the stored document, as the print would read it.
+    StockDocHeader stored = h;
+    work.copyHeader(stored, true);
+    r.saved = true;
+    r.number = h.number;
+    r.profit = profit;
+    return r;
+}
+
+void remove(db::Database &server, StockDocKind kind, const QString &number)
+{
+    db::Transaction t(server);
+    if (kind == StockDocKind::Out)
+        Query(server, QStringLiteral("delete from dd_hkb where qkdh = :n")).bind(QStringLiteral("n"), number).exec();
+    takeBack(server, kind, number);
+    t.commit();
+}
+
+} // namespace StockDocSave

@@ -1,0 +1,80 @@
+#include "inventory/StockDocSchema.h"
+
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+
+using namespace db;
+
+namespace {
+
+QList<Column> texts(std::initializer_list<const char *> names)
+{
+    QList<Column> cols;
+    for (const char *n : names) cols << text(QString::fromLatin1(n));
+    return cols;
+}
+
+void index(Database &db, const char *table, std::initializer_list<const char *> cols, bool unique = false)
+{
+    QStringList c;
+    for (const char *n : cols) c << QString::fromLatin1(n);
+    createIndex(db, QString::fromLatin1(table), c, unique);
+}
+
+void documents(Database &db)
+{
+    // The document number identifies one header: a second workstation saving
+    // the same new number must fail rather than replace the first document.
+    QList<Column> rkhz{id("iid"), text("ddbh").required()};
+    rkhz << texts({"cgdh", "khbh", "khmc", "khdz", "pyzjh", "lxr", "lxdh", "ywy"});
+    rkhz << real("sl").def("0") << money("je").def("0") << date("drq") << text("czy") << text("bzsm") << text("htbh")
+         << text("ddzt") << text("fdmc") << money("yfkje") << money("wfkje");
+    createTable(db, Table{QStringLiteral("dd_rkhzb"), rkhz});
+    index(db, "dd_rkhzb", {"ddbh"}, true);
+    index(db, "dd_rkhzb", {"drq"});
+
+    QList<Column> rkmx{id("iid"), text("ddbh")};
+    rkmx << texts({"cgdh", "khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg", "sppyzjh",
+                   "dw"});
+    rkmx << real("sl").def("0") << money("dj").def("0") << money("je").def("0") << text("czy") << date("drq")
+         << text("bzsm") << money("jhdj").def("0") << text("htbh") << text("ddzt") << text("fdmc");
+    createTable(db, Table{QStringLiteral("dd_rkmxb"), rkmx});
+    index(db, "dd_rkmxb", {"ddbh"});
+    index(db, "dd_rkmxb", {"drq"});
+
+    QList<Column> ckhz{id("iid"), text("xsdh").required(), text("ddbh")};
+    ckhz << texts({"khbh", "khmc", "khdz", "pyzjh", "lxr", "lxdh", "ywy", "htbh", "bzsm"});
+    ckhz << real("sl").def("0") << money("je").def("0") << money("llje").def("0") << date("drq") << text("czy")
+         << text("ddzt") << money("thje").def("0");
+    createTable(db, Table{QStringLiteral("dd_ckhzb"), ckhz});
+    index(db, "dd_ckhzb", {"xsdh"}, true);
+    index(db, "dd_ckhzb", {"drq"});
+    index(db, "dd_ckhzb", {"ddbh"});
+
+    QList<Column> ckmx{id("iid"), text("ddbh"), text("xsdh")};
+    ckmx << texts({"khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg", "sppyzjh", "dw"});
+    ckmx << real("sl").def("0") << money("dj").def("0") << money("je").def("0") << text("czy") << date("drq")
+         << text("bzsm") << money("jhdj").def("0") << text("htbh") << text("ddzt");
+    createTable(db, Table{QStringLiteral("dd_ckmxb"), ckmx});
+    index(db, "dd_ckmxb", {"xsdh"});
+
+    createTable(db, Table{QStringLiteral("dd_hzb"), {id("iid"), text("ddbh"), money("fhje").def("0")}});
+    index(db, "dd_hzb", {"ddbh"});
+
+    QList<Column> kh{id("iid")};
+    kh << texts({"khbh", "khmc", "pyzjh", "khdz", "lxr", "lxdh"});
+    createTable(db, Table{QStringLiteral("dd_khmcb"), kh});
+    index(db, "dd_khmcb", {"khbh"});
+
+    createTable(db, Table{QStringLiteral("dd_hkb"), {id("iid"), text("qkdh"), money("je").def("0"), date("drq")}});
+    index(db, "dd_hkb", {"qkdh"});
+}
+
+} // namespace
+
+void registerStockDocumentMigrations()
+{
+    registerMigrations(Side::Server, {{QStringLiteral("inventory-docs-001"),
+                                       QStringLiteral("stock-in and stock-out documents, orders, customers"),
+                                       documents}});
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "inventory/StockDocument.h"
+
+namespace db {
+class Database;
+}
+
+// Lines of a stock document from sheet 0 of an ".xls" file: a header row, then
+// code, name, specification, unit, quantity, price, amount and remark per row.
+namespace StockLineImport {
+
+// Appends one work-table line per row with a code and returns how many were
+// added. Throws SpreadsheetError when the file cannot be read (nothing added),
+// std::runtime_error for a date box that is not a date.
+int importFile(db::Database &server, db::Database &local, const StockDocHeader &h, const QString &fileName,
+               const QString &operatorName);
+
+}

@@ -1,0 +1,285 @@
+#include "inventory/StockQueries.h"
+
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "inventory/StockDocument.h"
+
+using db::Query;
+
+namespace StockQueries {
+
+namespace {
+
+const QString Esc = db::Dialect::likeEscape();
+
+// A statement built from fixed pieces; every value is bound.
+struct Sql {
+    QString text;
+    QList<QPair<QString, QVariant>> values;
+    void add(const QString &piece, const QString &name, const QVariant &value)
+    {
+        text += piece;
+        values.append({name, value});
+    }
+    void addLike(const QString &column, const QString &name, const QString &pattern)
+    {
+        add(QStringLiteral(" and ") + column + QStringLiteral(" like :") + name + Esc, name, pattern);
+    }
+    Query run(db::Database &db) const
+    {
+        Query q(db, text);
+        for (const auto &v : values) {
+            if (v.second.typeId() == QMetaType::QDate) q.bind(v.first, v.second.toDate());
+            else if (v.second.typeId() == QMetaType::Double) q.bind(v.first, v.second.toDouble());
+            else q.bind(v.first, v.second.toString());
+        }
+        q.exec();
+        return q;
+    }
+};
+
+bool filled(const QString &s) { return !s.trimmed().isEmpty(); }
+bool chosen(const QString &s) { return filled(s) && s.trimmed() != QStringLiteral("所有"); }
+
+void dateRange(Sql &s, const QString &column, const QString &from, const QString &to)
+{
+    if (filled(from)) s.add(QStringLiteral(" and ") + column + QStringLiteral(" >= :rq0"), QStringLiteral("rq0"), stockDocDate(from));
+    if (filled(to)) s.add(QStringLiteral(" and ") + column + QStringLiteral(" <= :rq1"), QStringLiteral("rq1"), stockDocDate(to));
+}
+
+Sums sumOf(const QList<QVariantMap> &rows)
+{
+    Sums s;
+    for (const QVariantMap &r : rows) {
+        s.quantity += r.value(QStringLiteral("sl")).toString().toDouble();
+        s.amount += Money::fromDbText(r.value(QStringLiteral("je")).toString());
+    }
+    s.quantity = QString::number(s.quantity, 'f', 6).toDouble();
+    return s;
+}
+
+Listing listing(db::Database &server, const Sql &s)
+{
+    Query q = s.run(server);
+    Listing l;
+    l.rows = readRows(q);
+    l.sums = sumOf(l.rows);
+    return l;
+}
+
+Sql partnerCondition(const QString &table, const QString &text, bool pinyin, bool phoneAnywhere)
+{
+    const QString t = text.trimmed();
+    Sql s;
+    s.text = QStringLiteral("select * from ") + table + QStringLiteral(" where (khbh like :khbh") + Esc +
+             QStringLiteral(" or khmc like :khmc") + Esc;
+    s.values = {{QStringLiteral("khbh"), db::likePrefix(t)}, {QStringLiteral("khmc"), db::likeContains(t)}};
+    if (pinyin) {
+        s.text += QStringLiteral(" or pyzjh like :pyzjh") + Esc;
+        s.values.append({QStringLiteral("pyzjh"), db::likeContains(t)});
+    }
+    s.text += QStringLiteral(" or lxdh like :lxdh") + Esc + u')';
+    s.values.append({QStringLiteral("lxdh"), phoneAnywhere ? db::likeContains(t) : db::likePrefix(t)});
+    return s;
+}
+
+QList<QVariantMap> rowsOf(db::Database &server, const QString &sql, const QString &number)
+{
+    Query q(server, sql);
+    q.bind(QStringLiteral("n"), number).exec();
+    return readRows(q);
+}
+
+} // namespace
+
+Listing stockInHeaders(db::Database &server, const DocFilter &f)
+{
+    Sql s = partnerCondition(QStringLiteral("dd_rkhzb"), f.partner, true, false);
+    dateRange(s, QStringLiteral("drq"), f.from, f.to);
+    if (filled(f.remark)) s.addLike(QStringLiteral("bzsm"), QStringLiteral("bzsm"), db::likeContains(f.remark.trimmed()));
+    if (filled(f.number)) s.addLike(QStringLiteral("ddbh"), QStringLiteral("ddbh"), db::likeContains(f.number.trimmed()));
+    if (chosen(f.operatorName)) s.add(QStringLiteral(" and czy = :czy"), QStringLiteral("czy"), f.operatorName.trimmed());
+    if (chosen(f.branch)) s.add(QStringLiteral(" and fdmc = :fdmc"), QStringLiteral("fdmc"), f.branch.trimmed());
+    s.text += QStringLiteral(" order by ddbh");
+    return listing(server, s);
+}
+
+Listing stockOutHeaders(db::Database &server, const DocFilter &f)
+{
+    Sql s = partnerCondition(QStringLiteral("dd_ckhzb"), f.partner, true, false);
+    dateRange(s, QStringLiteral("drq"), f.from, f.to);
+    if (filled(f.remark)) s.addLike(QStringLiteral("bzsm"), QStringLiteral("bzsm"), db::likeContains(f.remark.trimmed()));
+    if (filled(f.contract)) s.addLike(QStringLiteral("htbh"), QStringLiteral("htbh"), db::likeContains(f.contract.trimmed()));
+    if (filled(f.orderNumber))
+        s.addLike(QStringLiteral("ddbh"), QStringLiteral("ddbh"), db::likeContains(f.orderNumber.trimmed()));
+    if (chosen(f.operatorName)) s.add(QStringLiteral(" and czy = :czy"), QStringLiteral("czy"), f.operatorName.trimmed());
+    s.text += QStringLiteral(" order by xsdh");
+    return listing(server, s);
+}
+
+QList<QVariantMap> stockInLines(db::Database &server, const QString &number)
+{
+    return rowsOf(server, QStringLiteral("select * from dd_rkmxb where ddbh = :n order by iid"), number);
+}
+
+QList<QVariantMap> stockOutLines(db::Database &server, const QString &number)
+{
+    return rowsOf(server, QStringLiteral("select * from dd_ckmxb where xsdh = :n order by iid"), number);
+}
+
+Listing stockInLineQuery(db::Database &server, const LineFilter &f)
+{
+    Sql s = partnerCondition(QStringLiteral("dd_rkmxb"), f.partner, false, true);
+    dateRange(s, QStringLiteral("drq"), f.from, f.to);
+    if (filled(f.remark)) s.addLike(QStringLiteral("bzsm"), QStringLiteral("bzsm"), db::likeContains(f.remark.trimmed()));
+    if (filled(f.number)) s.addLike(QStringLiteral("ddbh"), QStringLiteral("ddbh"), db::likeContains(f.number.trimmed()));
+    if (filled(f.goods)) {
+        const QString p = db::likeContains(f.goods.trimmed());
+        s.text += QStringLiteral(" and (spbh like :spbh") + Esc + QStringLiteral(" or spmc like :spmc") + Esc +
+                  QStringLiteral(" or xhgg like :xhgg") + Esc + u')';
+        s.values << QPair<QString, QVariant>{QStringLiteral("spbh"), p} << QPair<QString, QVariant>{QStringLiteral("spmc"), p}
+                 << QPair<QString, QVariant>{QStringLiteral("xhgg"), p};
+    }
+    s.text += QStringLiteral(" order by ddbh, iid");
+    return listing(server, s);
+}
+
+QList<QVariantMap> suppliers(db::Database &server, const QString &text, bool anywhere)
+{
+    const QString t = text.trimmed();
+    Query q(server, QStringLiteral("select * from dd_gysmcb where gysbh like :a") + Esc + QStringLiteral(" or gysmc like :b") +
+                        Esc + QStringLiteral(" or pyzjh like :c") + Esc + QStringLiteral(" order by ") +
+                        server.dialect().orderByText(QStringLiteral("gysmc")));
+    const QString other = anywhere ? db::likeContains(t) : db::likePrefix(t);
+    q.bind(QStringLiteral("a"), db::likePrefix(t)).bind(QStringLiteral("b"), other).bind(QStringLiteral("c"), other).exec();
+    return readRows(q);
+}
+
+QList<QVariantMap> customers(db::Database &server, const QString &text)
+{
+    const QString t = text.trimmed();
+    Query q(server, QStringLiteral("select * from dd_khmcb where khbh like :a") + Esc + QStringLiteral(" or khmc like :b") +
+                        Esc + QStringLiteral(" or pyzjh like :c") + Esc + QStringLiteral(" order by ") +
+                        server.dialect().orderByText(QStringLiteral("khmc")));
+    q.bind(QStringLiteral("a"), db::likePrefix(t)).bind(QStringLiteral("b"), db::likeContains(t));
+    q.bind(QStringLiteral("c"), db::likeContains(t)).exec();
+    return readRows(q);
+}
+
+Listing stockList(db::Database &server, const QString &goods, const QString &branch)
+{
+    Sql s;
+    s.text = QStringLiteral("select g.fdmc, g.spbh, g.jhdj, g.spmc, g.xhgg, g.dw, k.kcsl, k.kczt, k.sx, k.xx "
+                            "from dd_spmcb g, dd_kcb k where g.spbh = k.spbh and g.fdmc = k.fdmc and g.sfkc = :sfkc");
+    s.values.append({QStringLiteral("sfkc"), QStringLiteral("是")});
+    if (filled(goods)) {
+        const QString p = db::likePrefix(goods.trimmed());
+        s.text += QStringLiteral(" and (g.spbh like :spbh") + Esc + QStringLiteral(" or g.spmc like :spmc") + Esc +
+                  QStringLiteral(" or g.xhgg like :xhgg") + Esc + u')';
+        s.values << QPair<QString, QVariant>{QStringLiteral("spbh"), p} << QPair<QString, QVariant>{QStringLiteral("spmc"), p}
+                 << QPair<QString, QVariant>{QStringLiteral("xhgg"), p};
+    }
+    if (chosen(branch)) s.add(QStringLiteral(" and g.fdmc = :fdmc"), QStringLiteral("fdmc"), branch.trimmed());
+    s.text += QStringLiteral(" order by g.spbh, g.spmc");
+    Query q = s.run(server);
+    Listing l;
+    l.rows = readRows(q);
+    for (QVariantMap &r : l.rows) {
+        const double k = r.value(QStringLiteral("kcsl")).toString().toDouble();
+        // Stock value exactly: price × quantity in money, never in double.
+        const Money value = Money::fromDbText(r.value(QStringLiteral("jhdj")).toString()).times(k);
+        r.insert(QStringLiteral("expr1001"), value.toPlainString());
+        l.sums.quantity += k;
+        l.sums.amount += value;
+    }
+    l.sums.quantity = QString::number(l.sums.quantity, 'f', 6).toDouble();
+    return l;
+}
+
+void setOpeningStock(db::Database &server, const QString &spbh, const QString &fdmc, double quantity)
+{
+    Query(server, QStringLiteral("update dd_kcb set kcsl = :sl where spbh = :spbh and fdmc = :fdmc"))
+        .bind(QStringLiteral("sl"), quantity)
+        .bind(QStringLiteral("spbh"), spbh.trimmed())
+        .bind(QStringLiteral("fdmc"), fdmc)
+        .exec();
+}
+
+QString stockStatus(double quantity, double upper, double lower)
+{
+    if (quantity > upper) return QStringLiteral("过量");
+    if (quantity <= lower) return QStringLiteral("不足");
+    return QStringLiteral("正常");
+}
+
+QList<QVariantMap> limitRows(db::Database &server, const QString &goods)
+{
+    markAllStockRows(server, false);
+    const QString p = db::likePrefix(goods.trimmed());
+    Query q(server, QStringLiteral("select * from dd_kcb where (spmc like :spmc") + Esc + QStringLiteral(" or xhgg like :xhgg") +
+                        Esc + QStringLiteral(" or spbh like :spbh") + Esc +
+                        QStringLiteral(") and sfkc = :sfkc order by spbh, spmc, xhgg"));
+    q.bind(QStringLiteral("spmc"), p).bind(QStringLiteral("xhgg"), p).bind(QStringLiteral("spbh"), p);
+    q.bind(QStringLiteral("sfkc"), QStringLiteral("是")).exec();
+    return readRows(q);
+}
+
+void markAllStockRows(db::Database &server, bool marked)
+{
+    Query(server, QStringLiteral("update dd_kcb set sfxz = :t")).bind(QStringLiteral("t"), marked).exec();
+}
+
+void markStockRow(db::Database &server, qint64 iid, bool marked)
+{
+    Query(server, QStringLiteral("update dd_kcb set sfxz = :t where iid = :iid"))
+        .bind(QStringLiteral("t"), marked)
+        .bind(QStringLiteral("iid"), iid)
+        .exec();
+}
+
+qint64 markedStockRows(db::Database &server)
+{
+    Query q(server, QStringLiteral("select count(*) from dd_kcb where sfxz = :t"));
+    q.bind(QStringLiteral("t"), true).exec();
+    return db::scalarInt(q);
+}
+
+void setLimits(db::Database &server, qint64 iid, double quantity, double upper, double lower)
+{
+    Query(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = :kczt where iid = :iid"))
+        .bind(QStringLiteral("sx"), upper)
+        .bind(QStringLiteral("xx"), lower)
+        .bind(QStringLiteral("kczt"), stockStatus(quantity, upper, lower))
+        .bind(QStringLiteral("iid"), iid)
+        .exec();
+}
+
+ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f)
+{
+    Sql s;
+    s.text = QStringLiteral("select * from xhpzh where dxhrq >= :rq0 and dxhrq <= :rq1");
+    s.values = {{QStringLiteral("rq0"), stockDocDate(f.from)}, {QStringLiteral("rq1"), stockDocDate(f.to)}};
+    if (filled(f.product)) s.addLike(QStringLiteral("xmmc"), QStringLiteral("xmmc"), db::likeContains(f.product.trimmed()));
+    if (chosen(f.branch)) s.add(QStringLiteral(" and fdmc = :fdmc"), QStringLiteral("fdmc"), f.branch.trimmed());
+    if (chosen(f.state)) s.add(QStringLiteral(" and xhzt = :xhzt"), QStringLiteral("xhzt"), f.state.trimmed());
+    if (filled(f.card)) {
+        s.text += QStringLiteral(" and (khkh = :khkh or khmc like :khmc") + Esc + u')';
+        s.values << QPair<QString, QVariant>{QStringLiteral("khkh"), f.card.trimmed()}
+                 << QPair<QString, QVariant>{QStringLiteral("khmc"), db::likePrefix(f.card.trimmed())};
+    }
+    s.add(QStringLiteral(" and sfkc = :sfkc"), QStringLiteral("sfkc"), QStringLiteral("是"));
+    s.text += QStringLiteral(" order by xhpzh, iid");
+    Query q = s.run(server);
+    ConsumptionListing l;
+    l.rows = readRows(q);
+    for (const QVariantMap &r : l.rows) {
+        l.gross += Money::fromDbText(r.value(QStringLiteral("xhje")).toString());
+        l.net += Money::fromDbText(r.value(QStringLiteral("yhhje")).toString());
+        l.quantity += r.value(QStringLiteral("sl")).toString().toDouble();
+    }
+    l.quantity = QString::number(l.quantity, 'f', 6).toDouble();
+    return l;
+}
+
+} // namespace StockQueries

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace db {
+class Database;
+}
+
+// The read side of the stock screens: document lists, the line query, the
+// stock list, limits and the goods consumption query. Empty filter texts add
+// no condition; date texts that are not dates throw std::runtime_error.
+namespace StockQueries {
+
+struct Sums {
+    double quantity = 0;
+    Money amount;
+};
+
+struct DocFilter {
+    QString partner;            // code/phone from the start, name/pinyin anywhere
+    QString from, to;           // "yyyy-mm-dd"; empty: open
+    QString remark;             // contains
+    QString number;             // stock-in number, contains
+    QString contract;           // stock-out contract number, contains
+    QString orderNumber;        // stock-out order number, contains
+    QString operatorName;       // "所有": any
+    QString branch;             // stock-in only; "所有": any
+};
+
+struct Listing {
+    QList<QVariantMap> rows;
+    Sums sums;
+};
+
+Listing stockInHeaders(db::Database &server, const DocFilter &f);
+Listing stockOutHeaders(db::Database &server, const DocFilter &f);
+QList<QVariantMap> stockInLines(db::Database &server, const QString &number);
+QList<QVariantMap> stockOutLines(db::Database &server, const QString &number);
+
+// Stock-in lines across documents; the goods text matches code, name or
+// specification anywhere.
+struct LineFilter {
+    QString partner, from, to, remark, number, goods;
+};
+Listing stockInLineQuery(db::Database &server, const LineFilter &f);
+
+// Suppliers by code, name or pinyin: `anywhere` matches name and pinyin
+// anywhere, otherwise every column from its start.
+QList<QVariantMap> suppliers(db::Database &server, const QString &text, bool anywhere);
+// Customers of dd_khmcb by code from the start, name or pinyin anywhere.
+QList<QVariantMap> customers(db::Database &server, const QString &text);
+
+// Stock-tracked goods with their stock row of the same code and branch.
+Listing stockList(db::Database &server, const QString &goods, const QString &branch);
+// Overwrites a stock row's quantity (opening stock); the status stays.
+void setOpeningStock(db::Database &server, const QString &spbh, const QString &fdmc, double quantity);
+
+// StockStatus: "过量" above the upper limit, else "不足" at or below the lower.
+QString stockStatus(double quantity, double upper, double lower);
+// Clears every selection mark of dd_kcb, then lists the stock-tracked rows.
+QList<QVariantMap> limitRows(db::Database &server, const QString &goods);
+void markAllStockRows(db::Database &server, bool marked);
+void markStockRow(db::Database &server, qint64 iid, bool marked);
+qint64 markedStockRows(db::Database &server);
+// New limits of one stock row and its recomputed status.
+void setLimits(db::Database &server, qint64 iid, double quantity, double upper, double lower);
+
+struct ConsumptionFilter {
+    QString from, to, product, branch, state, card;
+};
+struct ConsumptionListing {
+    QList<QVariantMap> rows;
+    Money gross, net;
+    double quantity = 0;
+};
+ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f);
+
+}

@@ -1,0 +1,283 @@
+#include "StockFixture.h"
+
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "inventory/StockDocSave.h"
+
+using db::Query;
+using K = StockDocKind;
+
+namespace {
+const QString In1 = QStringLiteral("RK2612140010001");
+const QString Out1 = QStringLiteral("CK2612140010001");
+const QString B1 = QStringLiteral("分店1");
+const QString B2 = QStringLiteral("分店2");
+
+StockDocSave::Result save(db::Database &server, db::Database &local, const StockDocHeader &h, bool replacing)
+{
+    return StockDocSave::save(server, local, h, replacing, QStringLiteral("张三"), QStringLiteral("001"));
+}
+}
+
+class StockDocSaveTest : public StockTest {};
+
+TEST_F(StockDocSaveTest, StockInStoresDocumentAndRaisesItsBranch)
+{
+    addGoods("A", B1, "2.5");
+    addGoods("A", B2, "2.5");
+    addGoods("B", B1, "4", "否", 5.0);
+    StockDocHeader h = header(K::In, In1);
+    line(K::In, h, "A", 10, "2.5", "99"); // a typed amount that differs from 10 × 2.5
+    line(K::In, h, "B", 3, "4");
+    line(K::In, h, "X", 1, "1.2"); // no goods row
+
+    const auto r = save(server(), local(), h, false);
+    ASSERT_TRUE(r.saved);
+    EXPECT_EQ(r.number, In1);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 10);
+    EXPECT_DOUBLE_EQ(stockOf("A", B2), 0);
+    EXPECT_DOUBLE_EQ(stockOf("B", B1), 5); // not stock-tracked
+
+    Query lines(server(), QStringLiteral("select spbh, je, jhdj, fdmc, khmc, khpyzjh, czy from dd_rkmxb order by iid"));
+    lines.exec();
+    ASSERT_TRUE(lines.next());
+    EXPECT_EQ(lines.money("je"), cash("25"));
+    EXPECT_EQ(lines.text("fdmc"), B1);
+    EXPECT_EQ(lines.text("khmc"), QStringLiteral("同仁药业"));
+    EXPECT_EQ(lines.text("khpyzjh"), QStringLiteral("tryy"));
+    EXPECT_EQ(lines.text("czy"), QString());
+    ASSERT_TRUE(lines.next());
+    ASSERT_TRUE(lines.next());
+    EXPECT_EQ(lines.text("spbh"), QStringLiteral("X"));
+    EXPECT_EQ(lines.money("jhdj"), Money());
+
+    Query head(server(), QStringLiteral("select sl, je, czy, drq, fdmc from dd_rkhzb where ddbh = :n"));
+    head.bind("n", In1).exec();
+    ASSERT_TRUE(head.next());
+    EXPECT_DOUBLE_EQ(head.real("sl"), 14);
+    EXPECT_EQ(head.money("je"), cash("38.2"));
+    EXPECT_EQ(head.text("czy"), QStringLiteral("张三"));
+    EXPECT_EQ(head.date("drq"), QDate(2026, 12, 14));
+}
+
+TEST_F(StockDocSaveTest, ReplacingAStoredStockInMovesOnlyTheDifference)
+{
+    addGoods("A", B1, "2");
+    addGoods("A", B2, "2");
+    StockDocHeader h = header(K::In, In1);
+    line(K::In, h, "A", 10, "2");
+    line(K::In, h, "A", 4, "2");
+    save(server(), local(), h, false);
+    ASSERT_DOUBLE_EQ(stockOf("A", B1), 14);
+
+    StockWorkTable work(local(), K::In);
+    // Saved again unchanged: taken back, then added again.
+    work.loadStored(server(), In1);
+    save(server(), local(), h, true);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 14);
+
+    // 10 becomes 7.
+    work.loadStored(server(), In1);
+    const StockDocLine first = work.lines().first();
+    work.updateLine(first.iid, 7, first.dj, first.je, first.bzsm);
+    save(server(), local(), h, true);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 11);
+
+    // Branch changed: the old quantities leave the old branch, the new ones enter the new.
+    work.loadStored(server(), In1);
+    h.branch = B2;
+    save(server(), local(), h, true);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 0);
+    EXPECT_DOUBLE_EQ(stockOf("A", B2), 11);
+    EXPECT_EQ(count("select count(*) from dd_rkhzb"), 1);
+    EXPECT_EQ(count("select count(*) from dd_rkmxb"), 2);
+}
+
+TEST_F(StockDocSaveTest, NewDocumentWhoseNumberWasTakenGetsTheNextFreeOne)
+{
+    addGoods("A", B1, "2");
+    StockDocHeader h = header(K::In, In1);
+    line(K::In, h, "A", 1, "2");
+    save(server(), local(), h, false);
+
+    // Another workstation of the same operator was handed the same number.
+    StockWorkTable(local(), K::In).clear();
+    line(K::In, h, "A", 5, "2");
+    const auto r = save(server(), local(), h, false);
+    EXPECT_EQ(r.number, QStringLiteral("RK2612140010002"));
+    EXPECT_EQ(count("select count(*) from dd_rkmxb where ddbh = :n", In1), 1);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 6);
+}
+
+TEST_F(StockDocSaveTest, EmptyWorkTableOrBadDateWritesNothing)
+{
+    StockDocHeader h = header(K::In, In1);
+    EXPECT_FALSE(save(server(), local(), h, false).saved);
+
+    addGoods("A", B1, "2");
+    line(K::In, h, "A", 3, "2");
+    save(server(), local(), h, false);
+    StockWorkTable(local(), K::In).loadStored(server(), In1);
+    h.date = QStringLiteral("2026-13-45");
+    EXPECT_THROW(save(server(), local(), h, true), std::runtime_error);
+    // The stored document was not taken back before the date failed.
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 3);
+    EXPECT_EQ(count("select count(*) from dd_rkmxb"), 1);
+}
+
+TEST_F(StockDocSaveTest, StockOutLowersEveryBranchAndComputesProfit)
+{
+    addGoods("A", B1, "18", "是", 20.0);
+    addGoods("A", B2, "18", "是", 20.0);
+    addGoods("N", B1, "1", "否", 9.0);
+    StockDocHeader h = header(K::Out, Out1);
+    line(K::Out, h, "A", 5, "30");  // profit 5 × 12 = 60
+    line(K::Out, h, "N", 2, "3");   // not tracked, profit 2 × 2 = 4
+    line(K::Out, h, "Z", 1, "7.5"); // no goods row: whole amount
+    const auto r = save(server(), local(), h, false);
+    ASSERT_TRUE(r.saved);
+    EXPECT_EQ(r.profit, cash("71.5"));
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 15);
+    EXPECT_DOUBLE_EQ(stockOf("A", B2), 15);
+    EXPECT_DOUBLE_EQ(stockOf("N", B1), 9);
+
+    Query head(server(), QStringLiteral("select llje, je, sl, ddbh from dd_ckhzb where xsdh = :n"));
+    head.bind("n", Out1).exec();
+    ASSERT_TRUE(head.next());
+    EXPECT_EQ(head.money("llje"), cash("71.5"));
+    EXPECT_EQ(head.money("je"), cash("163.5"));
+
+    // Saved again unchanged: every branch as before.
+    StockWorkTable(local(), K::Out).loadStored(server(), Out1);
+    save(server(), local(), h, true);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 15);
+    EXPECT_DOUBLE_EQ(stockOf("A", B2), 15);
+}
+
+TEST_F(StockDocSaveTest, StockOutWithAnOrderNumberUpdatesTheShippedAmount)
+{
+    addGoods("A", B1, "1", "是", 20.0);
+    Query(server(), QStringLiteral("insert into dd_hzb(ddbh, fhje) values('DD1', 0), ('DD2', 0)")).exec();
+    Query(server(), QStringLiteral("insert into dd_ckhzb(xsdh, ddbh, je, thje) values('CK-OLD', 'DD1', 100, 30)")).exec();
+
+    StockDocHeader h = header(K::Out, Out1);
+    line(K::Out, h, "A", 2, "10");
+    save(server(), local(), h, false); // no order number: orders untouched
+    EXPECT_EQ(count("select count(*) from dd_hzb where fhje <> 0"), 0);
+
+    StockWorkTable(local(), K::Out).loadStored(server(), Out1);
+    h.orderNumber = QStringLiteral("DD1");
+    save(server(), local(), h, true);
+    Query q(server(), QStringLiteral("select ddbh, fhje from dd_hzb order by ddbh"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money("fhje"), cash("90")); // 100 − 30 + 20
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money("fhje"), Money());
+}
+
+TEST_F(StockDocSaveTest, AFailureLateInTheSaveLeavesStoredDataAndStockUntouched)
+{
+    addGoods("A", B1, "1", "是", 20.0);
+    StockDocHeader h = header(K::Out, Out1);
+    line(K::Out, h, "A", 2, "10");
+    save(server(), local(), h, false);
+    ASSERT_DOUBLE_EQ(stockOf("A", B1), 18);
+
+    // The last step of the save, the order update, cannot run.
+    Query(server(), QStringLiteral("drop table dd_hzb")).exec();
+    StockWorkTable work(local(), K::Out);
+    work.loadStored(server(), Out1);
+    work.updateLine(work.lines().first().iid, 5, cash("10"), cash("50"), QString());
+    h.orderNumber = QStringLiteral("DD1");
+    EXPECT_THROW(save(server(), local(), h, true), db::DbError);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 18);
+    Query q(server(), QStringLiteral("select sl from dd_ckmxb where xsdh = :n"));
+    q.bind("n", Out1).exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.real("sl"), 2);
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(StockDocSaveTest, DeleteTakesTheStockEffectBack)
+{
+    addGoods("A", B1, "1");
+    addGoods("A", B2, "1");
+    StockDocHeader in = header(K::In, In1);
+    line(K::In, in, "A", 4, "1");
+    line(K::In, in, "A", 6, "1");
+    save(server(), local(), in, false);
+    StockWorkTable(local(), K::In).clear();
+    StockDocHeader in2 = header(K::In, QStringLiteral("RK2612140010002"));
+    in2.branch = B2;
+    line(K::In, in2, "A", 3, "1");
+    save(server(), local(), in2, false);
+    ASSERT_DOUBLE_EQ(stockOf("A", B1), 10);
+
+    StockDocSave::remove(server(), K::In, In1);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 0);
+    EXPECT_DOUBLE_EQ(stockOf("A", B2), 3);
+    EXPECT_EQ(count("select count(*) from dd_rkmxb where ddbh = :n", In1), 0);
+    EXPECT_EQ(count("select count(*) from dd_rkhzb"), 1);
+
+    StockDocHeader out = header(K::Out, Out1);
+    line(K::Out, out, "A", 2, "5");
+    save(server(), local(), out, false);
+    Query(server(), QStringLiteral("insert into dd_hkb(qkdh) values(:n)")).bind("n", Out1).exec();
+    ASSERT_DOUBLE_EQ(stockOf("A", B2), 1);
+    StockDocSave::remove(server(), K::Out, Out1);
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 0);
+    EXPECT_DOUBLE_EQ(stockOf("A", B2), 3);
+    EXPECT_EQ(count("select count(*) from dd_hkb"), 0);
+    EXPECT_EQ(count("select count(*) from dd_ckhzb"), 0);
+}
+
+TEST(StockDocChecks, FirstFailedCheckOfEachAction)
+{
+    using A = StockDocs::Action;
+    struct Case {
+        K kind;
+        A action;
+        const char *blank; // the field left empty
+        const char *expected;
+    };
+    const Case cases[] = {
+        {K::In, A::Save, "date", "日期不能为空！"},
+        {K::In, A::Save, "code", "供货商编号不能为空！"},
+        {K::In, A::Save, "name", "供货商名称不能为空！"},
+        {K::In, A::Save, "branch", "分店名称不能为空！"},
+        {K::In, A::Save, "all", "分店名称不能为“所有”！"},
+        {K::In, A::AddLine, "spbh", "商品编号不能为空！"},
+        {K::In, A::AddLine, "spmc", "商品名称不能为空！"},
+        {K::In, A::AddLine, "all", "分店名称不能为“所有”！"},
+        {K::In, A::Preview, "number", "入库单号不能为空！"},
+        {K::In, A::Preview, "code", "供商商编号不能为空！"},
+        {K::In, A::Preview, "all", "分店名称不能为“所有”！"},
+        {K::In, A::Print, "all", ""},
+        {K::Out, A::Save, "code", "客户编号不能为空！"},
+        {K::Out, A::Save, "name", "客户名称不能为空！"},
+        {K::Out, A::Print, "number", "订单号不能为空！"},
+        {K::Out, A::AddLine, "spmc", "商品名称不能为空！"},
+        {K::Out, A::Save, "none", ""},
+    };
+    for (const Case &c : cases) {
+        StockDocHeader h;
+        h.kind = c.kind;
+        h.number = "RK1";
+        h.date = "2026-12-14";
+        h.partnerCode = "G";
+        h.partnerName = "N";
+        h.branch = c.kind == K::In ? "分店1" : "";
+        QString spbh = "A", spmc = "当归";
+        const QString b = QString::fromLatin1(c.blank);
+        if (b == "date") h.date = " ";
+        if (b == "code") h.partnerCode.clear();
+        if (b == "name") h.partnerName.clear();
+        if (b == "branch") h.branch.clear();
+        if (b == "all") h.branch = "所有";
+        if (b == "number") h.number.clear();
+        if (b == "spbh") spbh.clear();
+        if (b == "spmc") spmc.clear();
+        EXPECT_EQ(StockDocs::check(h, c.action, spbh, spmc), QString::fromUtf8(c.expected)) << c.blank;
+    }
+}
