@@ -1,0 +1,173 @@
+#include "StockFixture.h"
+
+#include "core/db/Query.h"
+#include "core/report/Renderer.h"
+#include "core/report/ReportTemplate.h"
+#include "core/spreadsheet/BiffWriter.h"
+#include "core/spreadsheet/SpreadsheetError.h"
+#include "inventory/StockDocPrint.h"
+#include "inventory/StockLineImport.h"
+#include "support/PdfText.h"
+
+#include <QFile>
+
+using db::Query;
+using K = StockDocKind;
+
+namespace {
+const StockDocPrint::Company Company{QStringLiteral("仁和堂"), QStringLiteral("0571-88"), QStringLiteral("解放路1号")};
+
+void installTemplate(const char *name)
+{
+    const QString source = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/") + QLatin1String(name);
+    report::ReportTemplate::load(source).save(report::ReportTemplate::fileOf(QLatin1String(name)));
+}
+}
+
+class StockDocPrintTest : public StockTest {
+protected:
+    QList<QVariantMap> rows(const QString &sql)
+    {
+        Query q(local(), sql);
+        q.exec();
+        return readRows(q);
+    }
+};
+
+TEST_F(StockDocPrintTest, PagesOfTheDocumentInThePrintTables)
+{
+    StockDocHeader h = header(K::In, QStringLiteral("RK2612140010007"));
+    for (int i = 1; i <= 25; ++i) line(K::In, h, QStringLiteral("G%1").arg(i), 1.5, "2", i == 3 ? "99" : "");
+    ASSERT_TRUE(StockDocPrint::fill(local(), h, QStringLiteral("10"), QStringLiteral("张三"), Company));
+
+    const auto pages = rows(QStringLiteral("select * from tb_khb"));
+    ASSERT_EQ(pages.size(), 3);
+    const auto lines = rows(QStringLiteral("select * from tb_mxb order by ixh"));
+    ASSERT_EQ(lines.size(), 25);
+    QMap<QString, int> perPage;
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(lines[i].value("ixh").toInt(), i + 1);
+        ++perPage[lines[i].value("zdjh").toString()];
+    }
+    EXPECT_EQ(perPage.value("RK2612140010007_1"), 10);
+    EXPECT_EQ(perPage.value("RK2612140010007_2"), 10);
+    EXPECT_EQ(perPage.value("RK2612140010007_3"), 5);
+    // The hand-typed amount is replaced, in the print and in the work table.
+    EXPECT_EQ(lines[2].value("ddje").toString(), QStringLiteral("3.00"));
+    EXPECT_EQ(lines[2].value("ddsl").toString(), QStringLiteral("1.5"));
+    EXPECT_EQ(lines[2].value("dj").toString(), QStringLiteral("2.00"));
+    EXPECT_EQ(StockWorkTable(local(), K::In).lines().at(2).je, cash("3"));
+    for (const QVariantMap &p : pages) {
+        EXPECT_EQ(p.value("ddsl").toString(), QStringLiteral("37.50"));
+        EXPECT_EQ(p.value("ddje").toString(), QStringLiteral("75.00"));
+        EXPECT_EQ(p.value("jedx").toString(), QStringLiteral("柒拾伍元整"));
+        EXPECT_EQ(p.value("gsmc").toString(), QStringLiteral("仁和堂"));
+        EXPECT_EQ(p.value("czy").toString(), QStringLiteral("张三"));
+    }
+    EXPECT_EQ(lines[0].value("khmc").toString(), QStringLiteral("同仁药业"));
+    // Nothing reached the server.
+    EXPECT_EQ(count("select count(*) from dd_rkmxb"), 0);
+}
+
+TEST_F(StockDocPrintTest, PagesPastTheNinthStayInOrderAndStockOutCarriesNoCompany)
+{
+    StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010001"));
+    for (int i = 1; i <= 12; ++i) line(K::Out, h, QStringLiteral("G%1").arg(i), 1, "1");
+    ASSERT_TRUE(StockDocPrint::fill(local(), h, QStringLiteral("1"), QStringLiteral("张三"), Company));
+    const auto pages = rows(QStringLiteral("select zdjh, gsmc, gsdz from tb_khb"));
+    ASSERT_EQ(pages.size(), 12);
+    EXPECT_EQ(pages[1].value("zdjh").toString(), QStringLiteral("CK2612140010001_2"));
+    EXPECT_EQ(pages[11].value("zdjh").toString(), QStringLiteral("CK2612140010001_12"));
+    EXPECT_EQ(pages[0].value("gsmc").toString(), QString());
+    EXPECT_EQ(pages[0].value("gsdz").toString(), QString());
+
+    EXPECT_THROW(StockDocPrint::fill(local(), h, QStringLiteral("x"), QString(), Company), std::runtime_error);
+    StockWorkTable(local(), K::Out).clear();
+    EXPECT_FALSE(StockDocPrint::fill(local(), h, QStringLiteral("200"), QString(), Company));
+}
+
+TEST_F(StockDocPrintTest, TemplateOfEachPaperPrintsTheDocument)
+{
+    struct Case {
+        K kind;
+        const char *paper;
+        const char *file;
+    };
+    const Case cases[] = {{K::In, "1", "sdgrk1w.rmf"}, {K::In, "2", "sdgrk2w.rmf"}, {K::In, "3", "sdgrkw.rmf"},
+                          {K::Out, "1", "sdgck1w.rmf"}, {K::Out, "2", "sdgck2w.rmf"}, {K::Out, "3", "sdgckw.rmf"}};
+    for (const Case &c : cases) EXPECT_EQ(StockDocPrint::templateName(c.kind, c.paper), QLatin1String(c.file));
+    EXPECT_EQ(StockDocPrint::templateName(K::In, "4"), QString());
+
+    StockDocHeader h = header(K::In, QStringLiteral("RK2612140010001"));
+    line(K::In, h, "A1", 2, "10.5");
+    line(K::In, h, "A2", 1, "3");
+    StockDocPrint::fill(local(), h, QStringLiteral("1"), QStringLiteral("张三"), Company);
+    // A template the folder lacks prints nothing.
+    EXPECT_FALSE(StockDocPrint::document(local(), QStringLiteral("sdgrk1w.rmf")).has_value());
+    installTemplate("sdgrk1w.rmf");
+    const auto doc = StockDocPrint::document(local(), QStringLiteral("sdgrk1w.rmf"));
+    ASSERT_TRUE(doc.has_value());
+    const QString pdf = folder->file(QStringLiteral("in.pdf"));
+    ASSERT_TRUE(report::Renderer(*doc).toPdf(pdf));
+    const QStringList pages = PdfText::pages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("仁和堂")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("RK2612140010001_1")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("21.00")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("贰拾肆元整")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("A2")));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("A1 ")));
+
+    // Every stock template of the program loads and prints a page per print page.
+    for (const char *name : {"sdgrk2w.rmf", "sdgrkw.rmf", "sdgck1w.rmf", "sdgck2w.rmf"}) {
+        installTemplate(name);
+        const auto d = StockDocPrint::document(local(), QLatin1String(name));
+        ASSERT_TRUE(d.has_value()) << name;
+        EXPECT_EQ(report::Renderer(*d).pageCount(), 2) << name;
+    }
+}
+
+TEST_F(StockDocPrintTest, ImportAddsALinePerRowWithACode)
+{
+    addGoods("K1", QStringLiteral("分店1"), "6.5");
+    const QString file = folder->file(QStringLiteral("lines.xls"));
+    {
+        auto w = BiffCreateFile(file);
+        const QStringList head{"编号", "名称", "规格", "单位", "数量", "单价", "金额", "备注"};
+        for (int c = 0; c < head.size(); ++c) BiffWriteLabel(*w, 0, c, head[c]);
+        BiffWriteLabel(*w, 1, 0, QStringLiteral(" K1 "));
+        BiffWriteLabel(*w, 1, 1, QStringLiteral("黄芪"));
+        BiffWriteNumber(*w, 1, 4, 2);
+        BiffWriteNumber(*w, 1, 5, 7);
+        BiffWriteNumber(*w, 1, 6, 15); // not 2 × 7: kept until a save or print
+        BiffWriteLabel(*w, 2, 1, QStringLiteral("无编号"));
+        BiffWriteLabel(*w, 3, 0, QStringLiteral("NEW"));
+        BiffWriteLabel(*w, 3, 4, QStringLiteral("abc"));
+        BiffWriteLabel(*w, 3, 7, QStringLiteral("新货"));
+        BiffCloseFile(*w);
+    }
+    StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010001"));
+    EXPECT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")), 2);
+    EXPECT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")), 2);
+    const QList<StockDocLine> lines = StockWorkTable(local(), K::Out).lines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].spbh, QStringLiteral("K1"));
+    EXPECT_EQ(lines[0].je, cash("15"));
+    EXPECT_EQ(lines[0].jhdj, cash("6.5"));
+    EXPECT_EQ(lines[1].spbh, QStringLiteral("NEW"));
+    EXPECT_EQ(lines[1].sl, 0);
+    EXPECT_EQ(lines[1].dj, Money());
+    EXPECT_EQ(lines[1].jhdj, Money());
+    EXPECT_EQ(lines[1].bzsm, QStringLiteral("新货"));
+    const auto stored = rows(QStringLiteral("select xsdh, sppyzjh, yjrq from dd_ckmxbls order by iid"));
+    EXPECT_EQ(stored[0].value("xsdh").toString(), QStringLiteral("CK2612140010001"));
+    EXPECT_EQ(stored[0].value("sppyzjh").toString(), QStringLiteral("hq"));
+    EXPECT_TRUE(stored[0].value("yjrq").isNull());
+
+    QFile junk(folder->file(QStringLiteral("junk.xls")));
+    junk.open(QIODevice::WriteOnly);
+    junk.write("not a workbook");
+    junk.close();
+    EXPECT_THROW(StockLineImport::importFile(server(), local(), h, junk.fileName(), QString()), SpreadsheetError);
+    EXPECT_EQ(StockWorkTable(local(), K::Out).lines().size(), 4);
+}
