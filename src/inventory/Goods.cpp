@@ -1,0 +1,234 @@
+#include "inventory/Goods.h"
+
+#include "core/CategoryTable.h"
+#include "core/Pinyin.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+using db::Query;
+
+namespace Goods {
+
+namespace {
+
+const QString Columns = QStringLiteral(
+    "iid, spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, bzsm, zdspbh, sfkc, sfzk, fdmc, sfxz");
+
+QList<GoodsRecord> read(Query &q)
+{
+    q.exec();
+    QList<GoodsRecord> rows;
+    while (q.next()) {
+        GoodsRecord r;
+        r.iid = q.integer(QStringLiteral("iid"));
+        r.spbh = q.text(QStringLiteral("spbh"));
+        r.spmc = q.text(QStringLiteral("spmc"));
+        r.xhgg = q.text(QStringLiteral("xhgg"));
+        r.dw = q.text(QStringLiteral("dw"));
+        r.jhdj = q.money(QStringLiteral("jhdj"));
+        r.xsdj = q.money(QStringLiteral("xsdj"));
+        r.lb = q.text(QStringLiteral("lb"));
+        r.pyzjh = q.text(QStringLiteral("pyzjh"));
+        r.jiid = int(q.integer(QStringLiteral("jiid")));
+        r.bzsm = q.text(QStringLiteral("bzsm"));
+        r.zdspbh = q.text(QStringLiteral("zdspbh"));
+        r.sfkc = q.text(QStringLiteral("sfkc"));
+        r.sfzk = q.text(QStringLiteral("sfzk"));
+        r.fdmc = q.text(QStringLiteral("fdmc"));
+        r.sfxz = q.boolean(QStringLiteral("sfxz"));
+        rows << r;
+    }
+    return rows;
+}
+
+// The node itself or any of its eight ancestor columns.
+QString categoryCondition()
+{
+    QString c = QStringLiteral("(jiid = :n or fid = :n");
+    for (int i = 2; i <= 8; ++i) c += QStringLiteral(" or fid%1 = :n").arg(i);
+    return c + QLatin1Char(')');
+}
+
+std::optional<Money> price(const QString &text)
+{
+    if (text.trimmed().isEmpty()) return Money();
+    return Money::parse(text);
+}
+
+}
+
+QList<GoodsRecord> all(db::Database &db)
+{
+    Query q(db, QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb order by iid"));
+    return read(q);
+}
+
+QList<GoodsRecord> underCategory(db::Database &db, int nodeId)
+{
+    if (nodeId == 0) return all(db);
+    Query q(db, QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb where ") + categoryCondition()
+                    + QStringLiteral(" order by iid"));
+    q.bind(QStringLiteral("n"), nodeId);
+    return read(q);
+}
+
+QList<GoodsRecord> search(db::Database &db, const QString &typed, const QString &branch)
+{
+    const QString e = db::Dialect::likeEscape();
+    QString sql = QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb where (spbh like :spbh") + e
+                  + QStringLiteral(" or spmc like :c") + e + QStringLiteral(" or xhgg like :c") + e
+                  + QStringLiteral(" or pyzjh like :c") + e + QLatin1Char(')');
+    const bool oneBranch = !branch.trimmed().isEmpty() && branch.trimmed() != AllBranches;
+    if (oneBranch) sql += QStringLiteral(" and fdmc = :fdmc");
+    sql += QStringLiteral(" order by spbh, spmc, iid");
+    Query q(db, sql);
+    const QString t = typed.trimmed();
+    q.bind(QStringLiteral("spbh"), db::likePrefix(t)).bind(QStringLiteral("c"), db::likeContains(t));
+    if (oneBranch) q.bind(QStringLiteral("fdmc"), branch.trimmed());
+    return read(q);
+}
+
+bool categoryHasGoods(db::Database &db, int nodeId)
+{
+    Query q(db, nodeId == 0 ? QStringLiteral("select count(*) from dd_spmcb")
+                            : QStringLiteral("select count(*) from dd_spmcb where ") + categoryCondition());
+    if (nodeId != 0) q.bind(QStringLiteral("n"), nodeId);
+    return db::scalarInt(q.exec()) > 0;
+}
+
+QStringList units(db::Database &db)
+{
+    Query q(db, QStringLiteral("select distinct dw from dd_spmcb where dw is not null and dw <> '' order by dw"));
+    q.exec();
+    QStringList list;
+    while (q.next()) list << q.text(QStringLiteral("dw"));
+    return list;
+}
+
+double stockOf(db::Database &db, const QString &spbh)
+{
+    Query q(db, QStringLiteral("select kcsl from dd_kcb where spbh = :spbh order by iid"));
+    q.bind(QStringLiteral("spbh"), spbh.trimmed()).exec();
+    return q.next() ? q.real(QStringLiteral("kcsl")) : 0.0;
+}
+
+SaveResult save(db::Database &db, const GoodsForm &f)
+{
+    const QString spbh = f.spbh.trimmed();
+    const QString spmc = f.spmc.trimmed();
+    const QString branch = f.fdmc.trimmed();
+    if (spbh.isEmpty()) return {std::nullopt, QStringLiteral("商品编号不能为空！")};
+    if (spmc.isEmpty()) return {std::nullopt, QStringLiteral("商品名称不能为空！")};
+    if (f.sfkc.trimmed().isEmpty()) return {std::nullopt, QStringLiteral("是否库存，不能为空！")};
+    if (branch.isEmpty()) return {std::nullopt, QStringLiteral("分店名称，不能为空！")};
+    if (branch == AllBranches) return {std::nullopt, QStringLiteral("分店名称，不能为所有！")};
+    const auto jhdj = price(f.jhdj);
+    if (!jhdj) return {std::nullopt, QStringLiteral("“%1”不是有效的数值").arg(f.jhdj.trimmed())};
+    const auto xsdj = price(f.xsdj);
+    if (!xsdj) return {std::nullopt, QStringLiteral("“%1”不是有效的数值").arg(f.xsdj.trimmed())};
+    const QString py = PinyinInitials(spmc);
+
+    db::Transaction t(db);
+    Query count(db, QStringLiteral("select count(*) from dd_spmcb where spbh = :spbh and fdmc = :fdmc"));
+    count.bind(QStringLiteral("spbh"), spbh).bind(QStringLiteral("fdmc"), branch);
+    auto bindCommon = [&](Query &q) -> Query & {
+        return q.bind(QStringLiteral("spbh"), spbh)
+            .bind(QStringLiteral("spmc"), spmc)
+            .bind(QStringLiteral("xhgg"), f.xhgg.trimmed())
+            .bind(QStringLiteral("dw"), f.dw.trimmed())
+            .bind(QStringLiteral("py"), py)
+            .bind(QStringLiteral("sfkc"), f.sfkc.trimmed())
+            .bind(QStringLiteral("fdmc"), branch);
+    };
+    if (db::scalarInt(count.exec()) > 0) {
+        Query goods(db, QStringLiteral("update dd_spmcb set spmc = :spmc, xhgg = :xhgg, dw = :dw, jhdj = :jhdj, xsdj = :xsdj, "
+                                       "pyzjh = :py, bzsm = :bzsm, zdspbh = :zdspbh, sfkc = :sfkc, sfzk = :sfzk "
+                                       "where spbh = :spbh and fdmc = :fdmc"));
+        bindCommon(goods)
+            .bind(QStringLiteral("jhdj"), *jhdj)
+            .bind(QStringLiteral("xsdj"), *xsdj)
+            .bind(QStringLiteral("bzsm"), f.bzsm)
+            .bind(QStringLiteral("zdspbh"), f.zdspbh.trimmed())
+            .bind(QStringLiteral("sfzk"), f.sfzk.trimmed())
+            .exec();
+        Query stock(db, QStringLiteral("update dd_kcb set spmc = :spmc, xhgg = :xhgg, sppyzjh = :py, dw = :dw, sfkc = :sfkc "
+                                       "where spbh = :spbh and fdmc = :fdmc"));
+        bindCommon(stock).exec();
+        t.commit();
+        return {Saved::Changed, QString()};
+    }
+
+    const QList<int> up = CategoryTable::ancestors(db, CategoryTableDef::goods(), f.category.id, 8);
+    Query goods(db, QStringLiteral("insert into dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, fid, fid2, fid3, "
+                                   "fid4, fid5, fid6, fid7, fid8, bzsm, zdspbh, sfkc, sfzk, fdmc, sfxz) values(:spbh, "
+                                   ":spmc, :xhgg, :dw, :jhdj, :xsdj, :lb, :py, :jiid, :fid1, :fid2, :fid3, :fid4, :fid5, "
+                                   ":fid6, :fid7, :fid8, :bzsm, :zdspbh, :sfkc, :sfzk, :fdmc, :sfxz)"));
+    bindCommon(goods)
+        .bind(QStringLiteral("jhdj"), *jhdj)
+        .bind(QStringLiteral("xsdj"), *xsdj)
+        .bind(QStringLiteral("lb"), f.category.caption)
+        .bind(QStringLiteral("jiid"), f.category.id)
+        .bind(QStringLiteral("bzsm"), f.bzsm)
+        .bind(QStringLiteral("zdspbh"), f.zdspbh.trimmed())
+        .bind(QStringLiteral("sfzk"), f.sfzk.trimmed())
+        .bind(QStringLiteral("sfxz"), false);
+    for (int i = 0; i < 8; ++i) goods.bind(QStringLiteral("fid%1").arg(i + 1), up[i]);
+    goods.exec();
+    Query stock(db, QStringLiteral("insert into dd_kcb(spbh, spmc, xhgg, sppyzjh, dw, kcsl, dj, kcje, kczt, sx, xx, sfkc, fdmc, "
+                                   "sfxz) values(:spbh, :spmc, :xhgg, :py, :dw, 0, 0, 0, '正常', 50, 10, :sfkc, :fdmc, :sfxz)"));
+    bindCommon(stock).bind(QStringLiteral("sfxz"), false).exec();
+    t.commit();
+    return {Saved::Created, QString()};
+}
+
+void removeOne(db::Database &db, const GoodsRecord &r)
+{
+    db::Transaction t(db);
+    Query(db, QStringLiteral("delete from dd_kcb where spbh = :spbh and fdmc = :fdmc"))
+        .bind(QStringLiteral("spbh"), r.spbh)
+        .bind(QStringLiteral("fdmc"), r.fdmc)
+        .exec();
+    Query(db, QStringLiteral("delete from dd_spmcb where iid = :iid")).bind(QStringLiteral("iid"), r.iid).exec();
+    t.commit();
+}
+
+void removeListed(db::Database &db, const QList<GoodsRecord> &rows)
+{
+    db::Transaction t(db);
+    for (const GoodsRecord &r : rows) {
+        Query(db, QStringLiteral("delete from dd_kcb where spbh = :spbh")).bind(QStringLiteral("spbh"), r.spbh).exec();
+        Query(db, QStringLiteral("delete from dd_spmcb where iid = :iid")).bind(QStringLiteral("iid"), r.iid).exec();
+    }
+    t.commit();
+}
+
+void setAllMarks(db::Database &db, bool marked)
+{
+    Query(db, QStringLiteral("update dd_spmcb set sfxz = :m")).bind(QStringLiteral("m"), marked).exec();
+}
+
+void setMark(db::Database &db, qint64 iid, bool marked)
+{
+    Query(db, QStringLiteral("update dd_spmcb set sfxz = :m where iid = :iid"))
+        .bind(QStringLiteral("m"), marked)
+        .bind(QStringLiteral("iid"), iid)
+        .exec();
+}
+
+int markedCount(db::Database &db)
+{
+    Query q(db, QStringLiteral("select count(*) from dd_spmcb where sfxz = :m"));
+    q.bind(QStringLiteral("m"), true);
+    return int(db::scalarInt(q.exec()));
+}
+
+bool isMarked(db::Database &db, qint64 iid)
+{
+    Query q(db, QStringLiteral("select sfxz from dd_spmcb where iid = :iid"));
+    q.bind(QStringLiteral("iid"), iid).exec();
+    return q.next() && q.boolean(QStringLiteral("sfxz"));
+}
+
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace db {
+class Database;
+}
+
+// One goods record of dd_spmcb: a goods code in one branch.
+struct GoodsRecord {
+    qint64 iid = 0;
+    QString spbh;
+    QString spmc;
+    QString xhgg;
+    QString dw;
+    Money jhdj;
+    Money xsdj;
+    QString lb;
+    QString pyzjh;
+    int jiid = 0;
+    QString bzsm;
+    QString zdspbh;
+    QString sfkc;
+    QString sfzk;
+    QString fdmc;
+    bool sfxz = false;
+};
+
+// The category node a new record is filed under.
+struct GoodsCategory {
+    int id = 0;
+    QString caption;
+};
+
+// The goods editor's boxes as typed.
+struct GoodsForm {
+    QString spbh;
+    QString spmc;
+    QString xhgg;
+    QString dw;
+    QString jhdj; // box text; empty is 0
+    QString xsdj;
+    QString bzsm;
+    QString zdspbh; // the automatic code, when the code was generated
+    QString sfkc;
+    QString sfzk;
+    QString fdmc;
+    GoodsCategory category; // for a new record
+};
+
+namespace Goods {
+
+inline const QString AllBranches = QStringLiteral("所有");
+
+// The catalogue's first list: every record by iid.
+QList<GoodsRecord> all(db::Database &db);
+// The records filed under the node or any node below it, by iid; the root (0)
+// lists every record.
+QList<GoodsRecord> underCategory(db::Database &db, int nodeId);
+// Code beginning with the text, or name, specification or pinyin containing it,
+// in one branch or (AllBranches / empty) every branch; by code and name.
+QList<GoodsRecord> search(db::Database &db, const QString &typed, const QString &branch = QString());
+// Whether any record is filed under the node or below it.
+bool categoryHasGoods(db::Database &db, int nodeId);
+
+// The units already stored, for the editor's list.
+QStringList units(db::Database &db);
+
+// The first stock quantity of the code in any branch; 0 without a stock row.
+double stockOf(db::Database &db, const QString &spbh);
+
+enum class Saved { Changed, Created };
+// The editor's save. A refusal (empty code, name, flag or branch, branch
+// "所有", a price that is not a number) comes back as the text to show and
+// nothing is written. A code that already has a record in the chosen branch
+// changes that record and its stock row; any other code creates the record
+// and its stock row together.
+struct SaveResult {
+    std::optional<Saved> saved;
+    QString refusal;
+};
+SaveResult save(db::Database &db, const GoodsForm &form);
+
+// Deletes the record and its stock row of the same branch.
+void removeOne(db::Database &db, const GoodsRecord &r);
+// Deletes the listed records, each with the stock rows of its code in every branch.
+void removeListed(db::Database &db, const QList<GoodsRecord> &rows);
+
+// The shared selection marks of the multi-select picker.
+void setAllMarks(db::Database &db, bool marked);
+void setMark(db::Database &db, qint64 iid, bool marked);
+int markedCount(db::Database &db);
+// The record's stored mark (other workstations share them).
+bool isMarked(db::Database &db, qint64 iid);
+
+}

@@ -1,0 +1,124 @@
+#include "inventory/GoodsImport.h"
+
+#include "core/CategoryTable.h"
+#include "core/DocumentNumbers.h"
+#include "core/Pinyin.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/spreadsheet/XlsReader.h"
+
+using db::Query;
+
+namespace GoodsImport {
+
+Row rowFrom(const QStringList &cells)
+{
+    auto cell = [&](int i) { return i < cells.size() ? cells[i].trimmed() : QString(); };
+    Row r;
+    r.spbh = cell(0);
+    r.spmc = cell(1);
+    r.xhgg = cell(2);
+    r.dw = cell(3);
+    // The sale price is settled first: an empty or unreadable purchase price takes it over.
+    r.xsdj = Money::parse(cell(5)).value_or(Money());
+    r.jhdj = Money::parse(cell(4)).value_or(r.xsdj);
+    r.bzsm = cell(6);
+    bool ok = false;
+    const double q = cell(8).toDouble(&ok);
+    r.kcsl = ok ? q : 0.0;
+    return r;
+}
+
+namespace {
+
+void store(db::Database &db, Row r, const GoodsCategory &category, const QString &branch, const QString &operatorId,
+           const QList<int> &ancestors)
+{
+    db::Transaction t(db);
+    QString automatic;
+    if (r.spbh.isEmpty()) {
+        r.spbh = DocumentNumbers::nextCode(db, DocumentNumbers::CodeKind::Goods, operatorId);
+        automatic = r.spbh;
+    }
+    const QString py = PinyinInitials(r.spmc);
+    Query count(db, QStringLiteral("select count(*) from dd_spmcb where spbh = :spbh"));
+    count.bind(QStringLiteral("spbh"), r.spbh);
+    if (db::scalarInt(count.exec()) > 0) {
+        Query(db, QStringLiteral("update dd_spmcb set spmc = :spmc, xhgg = :xhgg, dw = :dw, jhdj = :jhdj, xsdj = :xsdj, "
+                                 "pyzjh = :py, bzsm = :bzsm where spbh = :spbh"))
+            .bind(QStringLiteral("spmc"), r.spmc)
+            .bind(QStringLiteral("xhgg"), r.xhgg)
+            .bind(QStringLiteral("dw"), r.dw)
+            .bind(QStringLiteral("jhdj"), r.jhdj)
+            .bind(QStringLiteral("xsdj"), r.xsdj)
+            .bind(QStringLiteral("py"), py)
+            .bind(QStringLiteral("bzsm"), r.bzsm)
+            .bind(QStringLiteral("spbh"), r.spbh)
+            .exec();
+        Query(db, QStringLiteral("update dd_kcb set spmc = :spmc, xhgg = :xhgg, sppyzjh = :py, dw = :dw where spbh = :spbh"))
+            .bind(QStringLiteral("spmc"), r.spmc)
+            .bind(QStringLiteral("xhgg"), r.xhgg)
+            .bind(QStringLiteral("py"), py)
+            .bind(QStringLiteral("dw"), r.dw)
+            .bind(QStringLiteral("spbh"), r.spbh)
+            .exec();
+        t.commit();
+        return;
+    }
+    Query goods(db, QStringLiteral("insert into dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, fid, fid2, fid3, "
+                                   "fid4, fid5, fid6, fid7, fid8, bzsm, zdspbh, sfkc, sfzk, fdmc, sfxz) values(:spbh, "
+                                   ":spmc, :xhgg, :dw, :jhdj, :xsdj, :lb, :py, :jiid, :fid1, :fid2, :fid3, :fid4, :fid5, "
+                                   ":fid6, :fid7, :fid8, :bzsm, :zdspbh, '是', '是', :fdmc, :sfxz)"));
+    goods.bind(QStringLiteral("spbh"), r.spbh)
+        .bind(QStringLiteral("spmc"), r.spmc)
+        .bind(QStringLiteral("xhgg"), r.xhgg)
+        .bind(QStringLiteral("dw"), r.dw)
+        .bind(QStringLiteral("jhdj"), r.jhdj)
+        .bind(QStringLiteral("xsdj"), r.xsdj)
+        .bind(QStringLiteral("lb"), category.caption)
+        .bind(QStringLiteral("py"), py)
+        .bind(QStringLiteral("jiid"), category.id)
+        .bind(QStringLiteral("bzsm"), r.bzsm)
+        .bind(QStringLiteral("zdspbh"), automatic)
+        .bind(QStringLiteral("fdmc"), branch)
+        .bind(QStringLiteral("sfxz"), false);
+    for (int i = 0; i < 8; ++i) goods.bind(QStringLiteral("fid%1").arg(i + 1), ancestors[i]);
+    goods.exec();
+    Query(db, QStringLiteral("insert into dd_kcb(spbh, spmc, xhgg, sppyzjh, dw, kcsl, dj, kcje, kczt, sx, xx, sfkc, fdmc, "
+                             "sfxz) values(:spbh, :spmc, :xhgg, :py, :dw, :kcsl, 0, 0, '正常', 50, 10, '是', :fdmc, :sfxz)"))
+        .bind(QStringLiteral("spbh"), r.spbh)
+        .bind(QStringLiteral("spmc"), r.spmc)
+        .bind(QStringLiteral("xhgg"), r.xhgg)
+        .bind(QStringLiteral("py"), py)
+        .bind(QStringLiteral("dw"), r.dw)
+        .bind(QStringLiteral("kcsl"), r.kcsl)
+        .bind(QStringLiteral("fdmc"), branch)
+        .bind(QStringLiteral("sfxz"), false)
+        .exec();
+    t.commit();
+}
+
+}
+
+int run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
+        const QString &operatorId, const std::function<void(int, int)> &progress)
+{
+    XlsReader sheet;
+    sheet.open(fileName);
+    const QList<int> ancestors = CategoryTable::ancestors(db, CategoryTableDef::goods(), category.id, 8);
+    const int total = sheet.rowCount() - 1;
+    int imported = 0;
+    for (int i = 1; i < sheet.rowCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c <= 8; ++c) cells << sheet.cell(c, i);
+        const Row r = rowFrom(cells);
+        if (!r.spmc.isEmpty()) {
+            store(db, r, category, branch.trimmed(), operatorId, ancestors);
+            ++imported;
+        }
+        if (progress) progress(i, total);
+    }
+    return imported;
+}
+
+}

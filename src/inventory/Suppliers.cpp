@@ -1,0 +1,185 @@
+#include "inventory/Suppliers.h"
+
+#include "core/Pinyin.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/spreadsheet/XlsReader.h"
+
+using db::Query;
+
+namespace Suppliers {
+
+namespace {
+
+QList<Supplier> read(Query &q)
+{
+    q.exec();
+    QList<Supplier> rows;
+    while (q.next()) {
+        Supplier s;
+        s.iid = q.integer(QStringLiteral("iid"));
+        s.gysbh = q.text(QStringLiteral("gysbh"));
+        s.gysmc = q.text(QStringLiteral("gysmc"));
+        s.gysdz = q.text(QStringLiteral("gysdz"));
+        s.lxr = q.text(QStringLiteral("lxr"));
+        s.lxdh = q.text(QStringLiteral("lxdh"));
+        s.pyzjh = q.text(QStringLiteral("pyzjh"));
+        s.bzsm = q.text(QStringLiteral("bzsm"));
+        s.khyh = q.text(QStringLiteral("khyh"));
+        s.gszh = q.text(QStringLiteral("gszh"));
+        s.gssh = q.text(QStringLiteral("gssh"));
+        s.czhm = q.text(QStringLiteral("czhm"));
+        s.zdgysbh = q.text(QStringLiteral("zdgysbh"));
+        rows << s;
+    }
+    return rows;
+}
+
+const QString Select = QStringLiteral("select iid, gysbh, gysmc, gysdz, lxr, lxdh, pyzjh, bzsm, khyh, gszh, gssh, czhm, "
+                                      "zdgysbh from dd_gysmcb");
+
+QList<Supplier> matching(db::Database &db, const QString &typed, const QString &order)
+{
+    const QString e = db::Dialect::likeEscape();
+    Query q(db, Select + QStringLiteral(" where gysbh like :gysbh") + e + QStringLiteral(" or gysmc like :c") + e
+                    + QStringLiteral(" or pyzjh like :c") + e + QStringLiteral(" order by ") + order);
+    q.bind(QStringLiteral("gysbh"), db::likePrefix(typed.trimmed()))
+        .bind(QStringLiteral("c"), db::likeContains(typed.trimmed()));
+    return read(q);
+}
+
+bool exists(db::Database &db, const QString &code)
+{
+    Query q(db, QStringLiteral("select count(*) from dd_gysmcb where gysbh = :gysbh"));
+    q.bind(QStringLiteral("gysbh"), code);
+    return db::scalarInt(q.exec()) > 0;
+}
+
+// Suppliers carry no category: lb empty, node and ancestors 0.
+void insert(db::Database &db, const Supplier &s)
+{
+    Query(db, QStringLiteral("insert into dd_gysmcb(gysbh, gysmc, gysdz, lxr, pyzjh, lxdh, lb, jiid, fid, fid2, fid3, fid4, "
+                             "fid5, fid6, fid7, fid8, bzsm, khyh, gszh, gssh, czhm, zdgysbh) values(:gysbh, :gysmc, :gysdz, "
+                             ":lxr, :pyzjh, :lxdh, '', 0, 0, 0, 0, 0, 0, 0, 0, 0, :bzsm, :khyh, :gszh, :gssh, :czhm, :zdgysbh)"))
+        .bind(QStringLiteral("gysbh"), s.gysbh)
+        .bind(QStringLiteral("gysmc"), s.gysmc)
+        .bind(QStringLiteral("gysdz"), s.gysdz)
+        .bind(QStringLiteral("lxr"), s.lxr)
+        .bind(QStringLiteral("pyzjh"), PinyinInitials(s.gysmc))
+        .bind(QStringLiteral("lxdh"), s.lxdh)
+        .bind(QStringLiteral("bzsm"), s.bzsm.left(RemarkLength))
+        .bind(QStringLiteral("khyh"), s.khyh)
+        .bind(QStringLiteral("gszh"), s.gszh)
+        .bind(QStringLiteral("gssh"), s.gssh)
+        .bind(QStringLiteral("czhm"), s.czhm)
+        .bind(QStringLiteral("zdgysbh"), s.zdgysbh)
+        .exec();
+}
+
+Supplier trimmed(Supplier s)
+{
+    for (QString *t : {&s.gysbh, &s.gysmc, &s.gysdz, &s.lxr, &s.lxdh, &s.khyh, &s.gszh, &s.gssh, &s.czhm, &s.zdgysbh})
+        *t = t->trimmed();
+    return s;
+}
+
+}
+
+QList<Supplier> all(db::Database &db)
+{
+    Query q(db, Select + QStringLiteral(" order by iid"));
+    return read(q);
+}
+
+QList<Supplier> search(db::Database &db, const QString &typed)
+{
+    return matching(db, typed, QStringLiteral("gysbh, ") + db.dialect().orderByText(QStringLiteral("gysmc")));
+}
+
+QList<Supplier> pickerSearch(db::Database &db, const QString &typed)
+{
+    return matching(db, typed, db.dialect().orderByText(QStringLiteral("gysmc")) + QStringLiteral(", iid"));
+}
+
+QList<Supplier> allByName(db::Database &db)
+{
+    Query q(db, Select + QStringLiteral(" order by ") + db.dialect().orderByText(QStringLiteral("gysmc"))
+                    + QStringLiteral(", iid"));
+    return read(q);
+}
+
+SaveResult save(db::Database &db, const Supplier &form)
+{
+    const Supplier s = trimmed(form);
+    if (s.gysbh.isEmpty()) return {std::nullopt, QStringLiteral("编号不能为空！")};
+    if (s.gysmc.isEmpty()) return {std::nullopt, QStringLiteral("名称不能为空！")};
+    db::Transaction t(db);
+    if (exists(db, s.gysbh)) {
+        Query(db, QStringLiteral("update dd_gysmcb set gysmc = :gysmc, gysdz = :gysdz, lxr = :lxr, pyzjh = :pyzjh, lxdh = :lxdh, "
+                                 "bzsm = :bzsm, khyh = :khyh, gszh = :gszh, gssh = :gssh, czhm = :czhm, zdgysbh = :zdgysbh "
+                                 "where gysbh = :gysbh"))
+            .bind(QStringLiteral("gysmc"), s.gysmc)
+            .bind(QStringLiteral("gysdz"), s.gysdz)
+            .bind(QStringLiteral("lxr"), s.lxr)
+            .bind(QStringLiteral("pyzjh"), PinyinInitials(s.gysmc))
+            .bind(QStringLiteral("lxdh"), s.lxdh)
+            .bind(QStringLiteral("bzsm"), s.bzsm.left(RemarkLength))
+            .bind(QStringLiteral("khyh"), s.khyh)
+            .bind(QStringLiteral("gszh"), s.gszh)
+            .bind(QStringLiteral("gssh"), s.gssh)
+            .bind(QStringLiteral("czhm"), s.czhm)
+            .bind(QStringLiteral("zdgysbh"), s.zdgysbh)
+            .bind(QStringLiteral("gysbh"), s.gysbh)
+            .exec();
+        t.commit();
+        return {Saved::Changed, QString()};
+    }
+    insert(db, s);
+    t.commit();
+    return {Saved::Created, QString()};
+}
+
+void remove(db::Database &db, qint64 iid)
+{
+    Query(db, QStringLiteral("delete from dd_gysmcb where iid = :iid")).bind(QStringLiteral("iid"), iid).exec();
+}
+
+int importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress)
+{
+    XlsReader sheet;
+    sheet.open(fileName);
+    const int total = sheet.rowCount() - 1;
+    int imported = 0;
+    for (int i = 1; i < sheet.rowCount(); ++i) {
+        Supplier s;
+        s.gysbh = sheet.cell(0, i).trimmed();
+        s.gysmc = sheet.cell(1, i).trimmed();
+        s.gysdz = sheet.cell(2, i).trimmed();
+        s.lxr = sheet.cell(3, i).trimmed();
+        s.lxdh = sheet.cell(4, i).trimmed();
+        s.bzsm = sheet.cell(6, i).trimmed();
+        if (!s.gysbh.isEmpty() && !s.gysmc.isEmpty()) {
+            if (exists(db, s.gysbh)) {
+                Query(db, QStringLiteral("update dd_gysmcb set gysmc = :gysmc, gysdz = :gysdz, lxr = :lxr, pyzjh = :pyzjh, "
+                                         "lxdh = :lxdh, bzsm = :bzsm where gysbh = :gysbh"))
+                    .bind(QStringLiteral("gysmc"), s.gysmc)
+                    .bind(QStringLiteral("gysdz"), s.gysdz)
+                    .bind(QStringLiteral("lxr"), s.lxr)
+                    .bind(QStringLiteral("pyzjh"), PinyinInitials(s.gysmc))
+                    .bind(QStringLiteral("lxdh"), s.lxdh)
+                    .bind(QStringLiteral("bzsm"), s.bzsm.left(RemarkLength))
+                    .bind(QStringLiteral("gysbh"), s.gysbh)
+                    .exec();
+            } else {
+                insert(db, s);
+            }
+            ++imported;
+        }
+        if (progress) progress(i, total);
+    }
+    return imported;
+}
+
+}

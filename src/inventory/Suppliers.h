@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace db {
+class Database;
+}
+
+// One supplier of dd_gysmcb.
+struct Supplier {
+    qint64 iid = 0;
+    QString gysbh;
+    QString gysmc;
+    QString gysdz;
+    QString lxr;
+    QString lxdh;
+    QString pyzjh;
+    QString bzsm;
+    QString khyh;
+    QString gszh;
+    QString gssh;
+    QString czhm;
+    QString zdgysbh;
+};
+
+namespace Suppliers {
+
+constexpr int RemarkLength = 252;
+
+// The register's first list, by iid.
+QList<Supplier> all(db::Database &db);
+// The register's search: code beginning with the text, or name or pinyin
+// containing it; by code and name.
+QList<Supplier> search(db::Database &db, const QString &typed);
+// The picker's search: the same match, by name.
+QList<Supplier> pickerSearch(db::Database &db, const QString &typed);
+// Every supplier by name.
+QList<Supplier> allByName(db::Database &db);
+
+enum class Saved { Changed, Created };
+struct SaveResult {
+    std::optional<Saved> saved;
+    QString refusal; // "编号不能为空！" or "名称不能为空！"
+};
+// A stored code is changed, any other created. `zdgysbh` holds the automatic
+// code when the code was generated.
+SaveResult save(db::Database &db, const Supplier &s);
+
+void remove(db::Database &db, qint64 iid);
+
+// TFormdrgys's work: suppliers from sheet 0 of an ".xls" file (row 0 is the
+// header): A code, B name, C address, D contact, E telephone, G remark. Rows
+// without code or name are skipped. A stored code gets the sheet's name,
+// address, contact, telephone, pinyin and remark; its bank, account, tax and
+// fax numbers, which the sheet does not carry, stay as they were. Returns the
+// rows imported; throws SpreadsheetError or db::DbError (rows before stay).
+int importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress = {});
+
+}

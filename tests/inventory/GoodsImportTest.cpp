@@ -1,0 +1,102 @@
+#include "InventoryFixture.h"
+
+#include "core/db/Query.h"
+#include "core/spreadsheet/SpreadsheetError.h"
+#include "inventory/GoodsImport.h"
+
+namespace {
+
+using GoodsImportTest = InventoryTest;
+
+TEST_F(GoodsImportTest, CellsDefaultAsTheSheetRulesSay)
+{
+    struct Case { QStringList cells; const char *jhdj; const char *xsdj; double kcsl; };
+    const Case cases[] = {
+        {{"A", "n", "", "", "", "12", "", "", "5"}, "12.00", "12.00", 5},
+        {{"A", "n", "", "", "8", "abc", "", "", "x"}, "8.00", "0.00", 0},
+        {{"A", "n", "", "", "bad", "", "", "", ""}, "0.00", "0.00", 0},
+        {{"A", "n"}, "0.00", "0.00", 0},
+    };
+    for (const Case &c : cases) {
+        const GoodsImport::Row r = GoodsImport::rowFrom(c.cells);
+        EXPECT_EQ(r.jhdj.toString(), QString::fromUtf8(c.jhdj)) << c.cells.join(',').toStdString();
+        EXPECT_EQ(r.xsdj.toString(), QString::fromUtf8(c.xsdj));
+        EXPECT_EQ(r.kcsl, c.kcsl);
+    }
+}
+
+TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
+{
+    category(1, 0, QStringLiteral("药品"));
+    category(2, 1, QStringLiteral("中药"));
+    add(form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("总店")));
+    add(form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("分店")));
+    db::Query(server(), "update dd_kcb set kcsl = 3").exec();
+    db::Query(server(), "insert into dd_spmcb(spbh, spmc, zdspbh) values('00200007', '', '00200007')").exec();
+
+    const QString file = sheet(QStringLiteral("goods"),
+                               QStringLiteral("编号,名称,规格,单位,进价,售价,备注,类别,数量\n"
+                                              "A1,陈艾,500g,包,,12,新,x,99\n"
+                                              ",当归,,克,3,abc,,,\n"
+                                              ",黄芪,,克,,,,,\n"
+                                              "N1,没有名称吗,,,,,,,5\n"
+                                              "N2,,,,,,,,5\n"));
+    if (file.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    QList<int> progress;
+    const int n = GoodsImport::run(server(), file, {2, QStringLiteral("中药")}, QStringLiteral("总店"), QStringLiteral("002"),
+                                   [&](int done, int total) { progress << done * 100 + total; });
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(progress, (QList<int>{105, 205, 305, 405, 505}));
+
+    // Both branches' records and stock rows of A1 follow the sheet; quantities stay.
+    db::Query a(server(), "select * from dd_spmcb where spbh = 'A1'");
+    a.exec();
+    int changed = 0;
+    for (; a.next(); ++changed) {
+        EXPECT_EQ(a.text("spmc") + a.text("xhgg") + a.text("dw") + a.text("pyzjh") + a.text("bzsm"), QStringLiteral("陈艾500g包ca新"));
+        EXPECT_EQ(a.money("jhdj").toString(), QStringLiteral("12.00"));
+        EXPECT_EQ(a.money("xsdj").toString(), QStringLiteral("12.00"));
+    }
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(column("dd_kcb", "spmc || xhgg || dw || sppyzjh", "spbh = 'A1' and kcsl = 3"),
+              (QStringList{QStringLiteral("陈艾500g包ca"), QStringLiteral("陈艾500g包ca")}));
+
+    // Consecutive rows without a code take consecutive automatic codes.
+    EXPECT_EQ(column("dd_spmcb", "spbh || '=' || zdspbh || ':' || spmc", "zdspbh like '002%'"),
+              (QStringList{QStringLiteral("00200007=00200007:"), QStringLiteral("00200008=00200008:当归"),
+                           QStringLiteral("00200009=00200009:黄芪")}));
+    db::Query g(server(), "select * from dd_spmcb where spmc = '当归'");
+    g.exec();
+    ASSERT_TRUE(g.next());
+    EXPECT_EQ(g.money("jhdj").toString(), QStringLiteral("3.00"));
+    EXPECT_TRUE(g.money("xsdj").isZero());
+    EXPECT_EQ(g.text("lb"), QStringLiteral("中药"));
+    EXPECT_EQ(g.integer("jiid"), 2);
+    EXPECT_EQ(g.integer("fid"), 1);
+    EXPECT_EQ(g.integer("fid2"), 0);
+    EXPECT_EQ(g.text("fdmc") + g.text("sfkc") + g.text("sfzk"), QStringLiteral("总店是是"));
+
+    db::Query k(server(), "select * from dd_kcb where spbh = 'N1'");
+    k.exec();
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.real("kcsl"), 5.0);
+    EXPECT_EQ(k.text("kczt"), QStringLiteral("正常"));
+    EXPECT_EQ(k.real("sx"), 50.0);
+    EXPECT_EQ(k.real("xx"), 10.0);
+    EXPECT_EQ(k.text("fdmc") + k.text("sfkc"), QStringLiteral("总店是"));
+    EXPECT_EQ(count("dd_spmcb", "spbh = 'N2'"), 0);
+}
+
+TEST_F(GoodsImportTest, AFileThatIsNotASheetIsRefusedBeforeAnythingIsWritten)
+{
+    const QString path = folder->file(QStringLiteral("not.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("plain text");
+    f.close();
+    EXPECT_THROW(GoodsImport::run(server(), path, {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002")),
+                 SpreadsheetError);
+    EXPECT_EQ(count("dd_spmcb"), 0);
+}
+
+}

@@ -1,0 +1,164 @@
+#include "InventoryFixture.h"
+
+#include "core/db/Query.h"
+
+namespace {
+
+using GoodsTest = InventoryTest;
+
+TEST_F(GoodsTest, ANewRecordIsFiledWithItsAncestorsAndGetsItsStockRow)
+{
+    category(1, 0, QStringLiteral("药品"));
+    category(2, 1, QStringLiteral("中药"));
+    category(3, 2, QStringLiteral("饮片"));
+
+    GoodsForm f = form(QStringLiteral("00100001"), QStringLiteral("当归"), QStringLiteral("总店"), 3, QStringLiteral("饮片"));
+    f.zdspbh = f.spbh;
+    f.dw = QStringLiteral("克");
+    f.xsdj = QStringLiteral("12.5");
+    const auto r = Goods::save(server(), f);
+    ASSERT_EQ(r.saved, Goods::Saved::Created);
+    db::Query q(server(), QStringLiteral("select * from dd_spmcb"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("zdspbh"), QStringLiteral("00100001"));
+    EXPECT_EQ(q.text("lb"), QStringLiteral("饮片"));
+    EXPECT_EQ(q.text("pyzjh"), QStringLiteral("dg"));
+    EXPECT_TRUE(q.money("jhdj").isZero());
+    EXPECT_EQ(q.money("xsdj").toString(), QStringLiteral("12.50"));
+    EXPECT_EQ(q.integer("jiid"), 3);
+    EXPECT_EQ(q.integer("fid"), 2);
+    EXPECT_EQ(q.integer("fid2"), 1);
+    for (int i = 3; i <= 8; ++i) EXPECT_EQ(q.integer(QStringLiteral("fid%1").arg(i)), 0);
+    db::Query k(server(), QStringLiteral("select * from dd_kcb"));
+    k.exec();
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.text("spbh"), QStringLiteral("00100001"));
+    EXPECT_EQ(k.text("sppyzjh"), QStringLiteral("dg"));
+    EXPECT_EQ(k.text("fdmc"), QStringLiteral("总店"));
+    EXPECT_EQ(k.text("sfkc"), QStringLiteral("是"));
+    EXPECT_EQ(k.real("kcsl"), 0.0);
+    EXPECT_EQ(k.text("kczt"), QStringLiteral("正常"));
+
+    // On the root and directly below it.
+    add(form(QStringLiteral("R1"), QStringLiteral("根下"), QStringLiteral("总店")));
+    add(form(QStringLiteral("T1"), QStringLiteral("一级"), QStringLiteral("总店"), 1, QStringLiteral("药品")));
+    EXPECT_EQ(column("dd_spmcb", "jiid || ',' || fid || ',' || fid2", "spbh in ('R1', 'T1')"),
+              (QStringList{QStringLiteral("0,0,0"), QStringLiteral("1,0,0")}));
+}
+
+TEST_F(GoodsTest, SaveRefusesIncompleteFormsInOrder)
+{
+    struct Case { GoodsForm f; const char *refusal; };
+    GoodsForm ok = form(QStringLiteral("A1"), QStringLiteral("艾叶"));
+    auto with = [&](auto change) { GoodsForm f = ok; change(f); return f; };
+    const Case cases[] = {
+        {with([](GoodsForm &f) { f.spbh = QStringLiteral(" "); f.spmc.clear(); }), "商品编号不能为空！"},
+        {with([](GoodsForm &f) { f.spmc.clear(); f.fdmc.clear(); }), "商品名称不能为空！"},
+        {with([](GoodsForm &f) { f.sfkc.clear(); }), "是否库存，不能为空！"},
+        {with([](GoodsForm &f) { f.fdmc.clear(); }), "分店名称，不能为空！"},
+        {with([](GoodsForm &f) { f.fdmc = QStringLiteral("所有"); }), "分店名称，不能为所有！"},
+        {with([](GoodsForm &f) { f.jhdj = QStringLiteral("1.2.3"); }), "“1.2.3”不是有效的数值"},
+        {with([](GoodsForm &f) { f.xsdj = QStringLiteral("abc"); }), "“abc”不是有效的数值"},
+    };
+    for (const Case &c : cases) {
+        const auto r = Goods::save(server(), c.f);
+        EXPECT_FALSE(r.saved.has_value());
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+    }
+    EXPECT_EQ(count("dd_spmcb"), 0);
+    EXPECT_EQ(count("dd_kcb"), 0);
+}
+
+TEST_F(GoodsTest, ACodeIsChangedInItsBranchAndAddedForAnotherBranch)
+{
+    add(form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("总店")));
+    GoodsForm change = form(QStringLiteral("A1"), QStringLiteral("陈艾"), QStringLiteral("总店"));
+    change.sfkc = QStringLiteral("否");
+    change.xhgg = QStringLiteral("500g");
+    EXPECT_EQ(Goods::save(server(), change).saved, Goods::Saved::Changed);
+    EXPECT_EQ(column("dd_spmcb", "spmc || pyzjh || sfkc || xhgg"), QStringList{QStringLiteral("陈艾ca否500g")});
+    EXPECT_EQ(column("dd_kcb", "spmc || sppyzjh || sfkc || xhgg"), QStringList{QStringLiteral("陈艾ca否500g")});
+
+    EXPECT_EQ(Goods::save(server(), form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("分店"))).saved,
+              Goods::Saved::Created);
+    EXPECT_EQ(column("dd_spmcb", "fdmc"), (QStringList{QStringLiteral("总店"), QStringLiteral("分店")}));
+    EXPECT_EQ(column("dd_kcb", "fdmc"), (QStringList{QStringLiteral("总店"), QStringLiteral("分店")}));
+    EXPECT_EQ(Goods::all(server()).size(), 2);
+}
+
+TEST_F(GoodsTest, ListsByCategoryAndBySearch)
+{
+    category(1, 0, QStringLiteral("药品"));
+    category(2, 1, QStringLiteral("中药"));
+    category(3, 0, QStringLiteral("器械"));
+    add(form(QStringLiteral("120"), QStringLiteral("当归"), QStringLiteral("总店"), 2, QStringLiteral("中药")));
+    add(form(QStringLiteral("A12"), QStringLiteral("艾叶"), QStringLiteral("分店"), 1, QStringLiteral("药品")));
+    add(form(QStringLiteral("B1"), QStringLiteral("火罐"), QStringLiteral("分店"), 3, QStringLiteral("器械")));
+    GoodsForm spec = form(QStringLiteral("C1"), QStringLiteral("刮痧板"), QStringLiteral("总店"), 3, QStringLiteral("器械"));
+    spec.xhgg = QStringLiteral("X12");
+    add(spec);
+    add(form(QStringLiteral("D1"), QStringLiteral("百分之%"), QStringLiteral("总店")));
+
+    auto codes = [](const QList<GoodsRecord> &rows) {
+        QStringList out;
+        for (const GoodsRecord &r : rows) out << r.spbh;
+        return out;
+    };
+    EXPECT_EQ(codes(Goods::underCategory(server(), 1)), (QStringList{"120", "A12"}));
+    EXPECT_EQ(codes(Goods::underCategory(server(), 2)), QStringList{"120"});
+    EXPECT_EQ(codes(Goods::underCategory(server(), 0)).size(), 5);
+    EXPECT_TRUE(Goods::categoryHasGoods(server(), 1));
+    EXPECT_FALSE(Goods::categoryHasGoods(server(), 4));
+
+    // The code as a prefix; name, specification and pinyin containing the text.
+    EXPECT_EQ(codes(Goods::search(server(), "12")), (QStringList{"120", "C1"}));
+    EXPECT_EQ(codes(Goods::search(server(), "a")), (QStringList{"A12"}));
+    EXPECT_EQ(codes(Goods::search(server(), "hg")), QStringList{"B1"});
+    EXPECT_EQ(codes(Goods::search(server(), "", "分店")), (QStringList{"A12", "B1"}));
+    EXPECT_EQ(codes(Goods::search(server(), "", "所有")).size(), 5);
+    EXPECT_EQ(codes(Goods::search(server(), "%")), QStringList{"D1"});
+}
+
+TEST_F(GoodsTest, DeletingOneRecordKeepsOtherBranchesStockWhileDeletingTheListTakesEveryBranch)
+{
+    add(form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("总店")));
+    add(form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("分店")));
+    add(form(QStringLiteral("B1"), QStringLiteral("火罐"), QStringLiteral("总店")));
+    const QList<GoodsRecord> rows = Goods::all(server());
+
+    Goods::removeOne(server(), rows[0]);
+    EXPECT_EQ(column("dd_kcb", "spbh || fdmc"), (QStringList{QStringLiteral("A1分店"), QStringLiteral("B1总店")}));
+    EXPECT_EQ(count("dd_spmcb"), 2);
+
+    add(form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("总店")));
+    // Only the branch-A record is listed; the stock rows of its code go in every branch.
+    Goods::removeListed(server(), Goods::search(server(), "A1", "总店"));
+    EXPECT_EQ(column("dd_kcb", "spbh"), QStringList{QStringLiteral("B1")});
+    EXPECT_EQ(column("dd_spmcb", "spbh || fdmc"), (QStringList{QStringLiteral("A1分店"), QStringLiteral("B1总店")}));
+}
+
+TEST_F(GoodsTest, MarksAndStockLookUps)
+{
+    add(form(QStringLiteral("A1"), QStringLiteral("艾叶"), QStringLiteral("总店")));
+    add(form(QStringLiteral("B1"), QStringLiteral("火罐"), QStringLiteral("总店")));
+    const QList<GoodsRecord> rows = Goods::all(server());
+    Goods::setAllMarks(server(), true);
+    EXPECT_EQ(Goods::markedCount(server()), 2);
+    Goods::setMark(server(), rows[0].iid, false);
+    EXPECT_FALSE(Goods::isMarked(server(), rows[0].iid));
+    EXPECT_TRUE(Goods::isMarked(server(), rows[1].iid));
+    Goods::setAllMarks(server(), false);
+    EXPECT_EQ(Goods::markedCount(server()), 0);
+
+    db::Query(server(), "update dd_kcb set kcsl = 7.5 where spbh = 'B1'").exec();
+    EXPECT_EQ(Goods::stockOf(server(), "B1"), 7.5);
+    EXPECT_EQ(Goods::stockOf(server(), "Z9"), 0.0);
+
+    GoodsForm unit = form(QStringLiteral("C1"), QStringLiteral("纱布"), QStringLiteral("总店"));
+    unit.dw = QStringLiteral("包");
+    add(unit);
+    EXPECT_EQ(Goods::units(server()), QStringList{QStringLiteral("包")});
+}
+
+}
