@@ -40,10 +40,10 @@ qint64 InventoryTest::count(const QString &table, const QString &where)
 
 QStringList InventoryTest::column(const QString &table, const QString &col, const QString &where)
 {
-    db::Query q(server(), QStringLiteral("select %1 from %2 where %3 order by iid").arg(col, table, where));
+    db::Query q(server(), QStringLiteral("select %1 as v from %2 where %3 order by iid").arg(col, table, where));
     q.exec();
     QStringList out;
-    while (q.next()) out << q.text(col);
+    while (q.next()) out << q.text(QStringLiteral("v"));
     return out;
 }
 
