@@ -90,7 +90,7 @@ QString OtherParameters::saveMealPeriod(db::Database &db, const QString &period,
 {
     if (period.trimmed().isEmpty()) return QStringLiteral("餐次不能为空！");
     for (const QString &t : {start, end})
-        if (!QTime::fromString(t.trimmed(), QStringLiteral("HH:mm")).isValid()) return QStringLiteral("时间格式不对！");
+        if (!QTime::fromString(t.trimmed(), QStringLiteral("H:mm")).isValid()) return QStringLiteral("时间格式不对！");
     Query(db, QStringLiteral("update ccb set kssj = :k, jssj = :j where cc = :cc"))
         .bind(QStringLiteral("k"), start.trimmed())
         .bind(QStringLiteral("j"), end.trimmed())

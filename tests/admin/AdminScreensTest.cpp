@@ -18,6 +18,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -181,6 +182,11 @@ TEST_F(AdminScreensTest, GrantedRightIsEnabledAtTheNextLogin)
 TEST_F(AdminScreensTest, OtherParametersFormShowsTwoBoxesAndKeepsTheRest)
 {
     OtherParametersScreen s;
+    // The branch grid stands on its first row: "删除" asks at once.
+    s.button(QStringLiteral("分店名称设置"), QStringLiteral("删除"))->click();
+    ASSERT_FALSE(prompt->shown.isEmpty());
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除选择的这条记录吗？"));
+
     const QStringList shown{QStringLiteral("打印报表抬头信息设置"), QStringLiteral("分店名称设置")};
     for (QGroupBox *b : s.findChildren<QGroupBox *>())
         EXPECT_EQ(!b->isHidden(), shown.contains(b->title())) << b->title().toStdString();
@@ -236,6 +242,38 @@ TEST_F(AdminScreensTest, OnlyAdminSeesTheRestoreControls)
     s.backup();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据备份完毕"));
     EXPECT_TRUE(QFileInfo::exists(LocalBackup::backupFileIn(LocalBackup::defaultFolder())));
+}
+
+TEST_F(AdminScreensTest, FolderChooserHandsOverItsFolderOnlyOnConfirm)
+{
+    Session::current().OperatorCode = QStringLiteral("li");
+    BackupScreen s;
+    s.chosenRadio()->setChecked(true);
+    const QString other = folder->file(QStringLiteral("tmp"));
+    QDir().mkpath(other);
+    struct Case {
+        QString picked;
+        bool confirm;
+        QString box;
+        bool refused;
+    } cases[] = {
+        {other, false, LocalBackup::defaultFolder(), false},
+        {other, true, other, false},
+        // The program's own data folder is no backup folder.
+        {folder->file(QStringLiteral("dat")), true, LocalBackup::defaultFolder(), true},
+    };
+    for (const Case &c : cases) {
+        s.folderBox()->setText(LocalBackup::defaultFolder());
+        prompt->shown.clear();
+        setDialogRunner([&c](QDialog &d) {
+            auto &chooser = dynamic_cast<BackupFolderDialog &>(d);
+            chooser.setFolder(c.picked);
+            return int(c.confirm ? QDialog::Accepted : QDialog::Rejected);
+        });
+        s.chooseFolder();
+        EXPECT_EQ(QDir::cleanPath(s.folderBox()->text()), QDir::cleanPath(c.box)) << c.picked.toStdString();
+        EXPECT_EQ(prompt->lastMessage() == QStringLiteral("不是系统备份路径，错误的路径!"), c.refused);
+    }
 }
 
 TEST_F(AdminScreensTest, EveryRegisteredScreenOpensUnderItsItemName)

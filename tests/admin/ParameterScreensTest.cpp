@@ -101,6 +101,17 @@ TEST_F(ParameterScreensTest, OperatorLogScreenQueriesTheDays)
     s.toBox()->setText(QString());
     s.query();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("日期不能为空！"));
+
+    // A date picked for the start moves on to the end box; a cancelled pick stays.
+    s.show();
+    for (const QDate &picked : {QDate(), QDate(2026, 3, 1)}) {
+        DateBox::setPicker([picked](QWidget *, const QDate &) { return picked; });
+        s.fromBox()->edit()->setFocus();
+        s.fromBox()->pick();
+        EXPECT_EQ(s.focusWidget() == s.toBox()->edit(), picked.isValid());
+    }
+    EXPECT_EQ(s.fromBox()->date(), QDate(2026, 3, 1));
+    DateBox::setPicker(nullptr);
 }
 
 } // namespace

@@ -99,6 +99,9 @@ TEST_F(ParametersTest, SingleRowParameters)
     EXPECT_EQ(saveMealPeriod(server(), QStringLiteral("晚餐"), QStringLiteral("17:30"), QStringLiteral("22:00")),
               QStringLiteral("餐次保存成功！"));
     EXPECT_EQ(mealPeriod(server(), QStringLiteral("晚餐")).end, QStringLiteral("22:00"));
+    // The time box's first digit is optional: a one-digit hour is a time too.
+    EXPECT_EQ(saveMealPeriod(server(), QStringLiteral("中午餐"), QStringLiteral(" 9:30"), QStringLiteral("13:00")),
+              QStringLiteral("餐次保存成功！"));
 
     EXPECT_TRUE(deductsStockAtCheckout(server()));
     EXPECT_EQ(saveStockHandling(server(), false), QStringLiteral("设置成功！"));

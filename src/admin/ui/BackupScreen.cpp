@@ -112,7 +112,8 @@ void BackupScreen::radioChanged()
 void BackupScreen::chooseFolder()
 {
     BackupFolderDialog dialog(folder_->text(), this);
-    runDialog(dialog);
+    // Only "确定" hands the folder over; closing the chooser leaves the box alone.
+    if (runDialog(dialog) != QDialog::Accepted) return;
     folder_->setText(dialog.confirmedFolder());
 }
 

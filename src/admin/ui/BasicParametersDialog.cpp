@@ -75,7 +75,10 @@ BasicParametersDialog::BasicParametersDialog(QWidget *parent) : QDialog(parent),
     pv->addWidget(paperBack);
     connect(paperBack, &QPushButton::clicked, this, &QDialog::reject);
 
-    pages_->addTab(auxiliaryPage(), QStringLiteral("辅助设置"));
+    // The hidden pages keep their controls but do not size the dialog.
+    QWidget *auxiliary = auxiliaryPage();
+    for (QWidget *hidden : {auxiliary, paper}) hidden->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    pages_->addTab(auxiliary, QStringLiteral("辅助设置"));
     pages_->addTab(company, QStringLiteral("公司信息设置"));
     pages_->addTab(paper, QStringLiteral("打印纸张选择"));
     pages_->setTabVisible(0, false);
@@ -186,6 +189,9 @@ QWidget *BasicParametersDialog::auxiliaryPage()
             ug->itemAtPosition(ug->rowCount() - 1, 0)->widget()->hide();
         }
     }
+    // Offered on the page, wired to nothing.
+    for (const char *caption : {"单据录入时保留上一张数据", "点保存启用直接打印功能"})
+        ug->addWidget(new QCheckBox(QString::fromUtf8(caption), unit), ug->rowCount(), 0, 1, 2);
     connect(button(ug, unit, QStringLiteral("保存"), 0), &QPushButton::clicked, this, [this] {
         QStringList values;
         for (QLineEdit *e : unit_) values << e->text();

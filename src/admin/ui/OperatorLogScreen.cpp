@@ -53,6 +53,8 @@ OperatorLogScreen::OperatorLogScreen(QWidget *parent)
 
     from_->setDate(QDate::currentDate());
     to_->setDate(QDate::currentDate());
+    // A date picked for the start goes on to the end box.
+    connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(clear_, &QPushButton::clicked, this, [this] { guarded(this, [&] { clearLog(); }); });
     connect(back, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });

@@ -79,7 +79,7 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     static_cast<QGridLayout *>(meal->layout())->addWidget(period_, 0, 1);
     start_ = field(meal, QStringLiteral("开始时间"));
     end_ = field(meal, QStringLiteral("到"));
-    for (QLineEdit *e : {start_, end_}) e->setInputMask(QStringLiteral("90:00;_"));
+    for (QLineEdit *e : {start_, end_}) e->setInputMask(QStringLiteral("90:00; "));
     connect(period_, &QComboBox::currentTextChanged, this, [this](const QString &p) {
         guarded(this, [&] {
             const MealPeriod mp = mealPeriod(server(), p);
@@ -110,8 +110,14 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     });
 
     QGroupBox *hours = addBox(QStringLiteral("小时约定"), false);
-    over_ = field(hours, QStringLiteral("大于(算1小时)"));
-    under_ = field(hours, QStringLiteral("小于(算半小时)"));
+    over_ = field(hours, QStringLiteral("大于"));
+    under_ = field(hours, QStringLiteral("小于"));
+    for (const auto &[box, unit] : {std::pair{over_, "算1小时"}, std::pair{under_, "算半小时"}}) {
+        auto *g = static_cast<QGridLayout *>(hours->layout());
+        int row = 0, col = 0, rs = 0, cs = 0;
+        g->getItemPosition(g->indexOf(box), &row, &col, &rs, &cs);
+        g->addWidget(new QLabel(QString::fromUtf8(unit), hours), row, 2);
+    }
     addButton(hours, QStringLiteral("保存"), [this] { say(saveHourRules(server(), {over_->text(), under_->text()})); });
 
     QGroupBox *discount = addBox(QStringLiteral("手动折扣设置时需要的密码"), false);
@@ -236,6 +242,8 @@ void OtherParametersScreen::fillBranches()
     branchRows_ = OtherParameters::branches(server());
     branches_->setRowCount(int(branchRows_.size()));
     for (int r = 0; r < branchRows_.size(); ++r) branches_->setItem(r, 0, new QTableWidgetItem(branchRows_[r].fdmc));
+    // Like any open grid, it stands on its first row until another is chosen.
+    if (!branchRows_.isEmpty()) branches_->selectRow(0);
 }
 
 void OtherParametersScreen::say(const QString &text)

@@ -78,8 +78,11 @@ void DateBox::setPicker(std::function<QDate(QWidget *, const QDate &)> p)
 void DateBox::pick()
 {
     const QDate d = picker()(this, date().isValid() ? date() : QDate::currentDate());
-    if (d.isValid()) setDate(d);
     edit_->setFocus();
+    if (d.isValid()) {
+        setDate(d);
+        emit picked(d);
+    }
 }
 
 bool DateBox::eventFilter(QObject *o, QEvent *e)

@@ -24,6 +24,10 @@ public:
     static void setPicker(std::function<QDate(QWidget *parent, const QDate &initial)> picker);
     void pick();
 
+signals:
+    // A date was chosen in the picker (not emitted when it was cancelled).
+    void picked(const QDate &date);
+
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
