@@ -39,6 +39,9 @@ OperatorScreen::OperatorScreen(QWidget *parent)
     form->addWidget(id_, 2, 1);
     form->addWidget(new QLabel(QStringLiteral("管理范围"), this), 3, 0);
     form->addWidget(branch_, 3, 1);
+    // The sizes of the stored columns.
+    code_->setMaxLength(7);
+    name_->setMaxLength(10);
     id_->setMaxLength(3);
     branch_->setEditable(true);
 
