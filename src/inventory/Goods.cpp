@@ -232,3 +232,55 @@ bool isMarked(db::Database &db, qint64 iid)
 }
 
 }
+
+namespace Goods {
+
+QSet<qint64> markedIds(db::Database &db)
+{
+    Query q(db, QStringLiteral("select iid from dd_spmcb where sfxz = :m"));
+    q.bind(QStringLiteral("m"), true).exec();
+    QSet<qint64> ids;
+    while (q.next()) ids.insert(q.integer(QStringLiteral("iid")));
+    return ids;
+}
+
+std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh)
+{
+    Query q(db, QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb where spbh = :spbh order by iid"));
+    q.bind(QStringLiteral("spbh"), spbh.trimmed());
+    const QList<GoodsRecord> rows = read(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+QList<StockRow> stockRows(db::Database &db, const QString &typed, const QString &branch)
+{
+    const QString e = db::Dialect::likeEscape();
+    QString sql = QStringLiteral("select iid, spbh, spmc, xhgg, dw, kcsl, fdmc, sfkc from dd_kcb where (spbh like :spbh") + e
+                  + QStringLiteral(" or spmc like :c") + e + QStringLiteral(" or xhgg like :c") + e
+                  + QStringLiteral(" or sppyzjh like :c") + e + QLatin1Char(')');
+    const bool oneBranch = !branch.trimmed().isEmpty() && branch.trimmed() != AllBranches;
+    if (oneBranch) sql += QStringLiteral(" and fdmc = :fdmc");
+    sql += QStringLiteral(" order by fdmc, spbh, spmc, iid");
+    Query q(db, sql);
+    const QString t = typed.trimmed();
+    q.bind(QStringLiteral("spbh"), db::likePrefix(t)).bind(QStringLiteral("c"), db::likeContains(t));
+    if (oneBranch) q.bind(QStringLiteral("fdmc"), branch.trimmed());
+    q.exec();
+    QList<StockRow> rows;
+    while (q.next()) {
+        StockRow s;
+        s.iid = q.integer(QStringLiteral("iid"));
+        s.spbh = q.text(QStringLiteral("spbh"));
+        s.spmc = q.text(QStringLiteral("spmc"));
+        s.xhgg = q.text(QStringLiteral("xhgg"));
+        s.dw = q.text(QStringLiteral("dw"));
+        s.kcsl = q.real(QStringLiteral("kcsl"));
+        s.fdmc = q.text(QStringLiteral("fdmc"));
+        s.sfkc = q.text(QStringLiteral("sfkc"));
+        rows << s;
+    }
+    return rows;
+}
+
+}

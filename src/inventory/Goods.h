@@ -3,6 +3,7 @@
 #include "core/Money.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -97,5 +98,29 @@ void setMark(db::Database &db, qint64 iid, bool marked);
 int markedCount(db::Database &db);
 // The record's stored mark (other workstations share them).
 bool isMarked(db::Database &db, qint64 iid);
+
+}
+
+// A stock row of dd_kcb as the stock picker lists it.
+struct StockRow {
+    qint64 iid = 0;
+    QString spbh;
+    QString spmc;
+    QString xhgg;
+    QString dw;
+    double kcsl = 0;
+    QString fdmc;
+    QString sfkc;
+};
+
+namespace Goods {
+
+// The iids of every marked record.
+QSet<qint64> markedIds(db::Database &db);
+// The first record of a code in any branch (the price and flags a charge line takes).
+std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh);
+// Stock rows whose code begins with the text or whose name, specification or
+// pinyin contains it, in one branch or every branch; by branch, code and name.
+QList<StockRow> stockRows(db::Database &db, const QString &typed, const QString &branch);
 
 }

@@ -1,0 +1,213 @@
+#include "inventory/ui/GoodsPickerDialog.h"
+
+#include "core/DataModule.h"
+#include "core/ui/Prompt.h"
+#include "inventory/ui/CategoryPanel.h"
+#include "inventory/ui/GoodsEditorDialog.h"
+#include "inventory/ui/GoodsGrid.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+using GoodsGrid::Field;
+const QList<GoodsGrid::Column> Columns{
+    {Field::Mark, QStringLiteral("选择 ")},        {Field::Code, QStringLiteral("商品编号")},
+    {Field::Name, QStringLiteral("商品名称")},     {Field::Spec, QStringLiteral("型号规格 ")},
+    {Field::Unit, QStringLiteral("单位")},         {Field::SalePrice, QStringLiteral("销售单价")},
+    {Field::PurchasePrice, QStringLiteral("进货价")}, {Field::Pinyin, QStringLiteral("拼音助记符")},
+    {Field::Remark, QStringLiteral("备注说明")}};
+
+db::Database &server()
+{
+    return DataModule::instance().server();
+}
+}
+
+GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &source, QWidget *parent)
+    : QDialog(parent), search_(new QLineEdit(this)), searchButton_(new QPushButton(QStringLiteral("查询"), this)),
+      all_(new QCheckBox(QStringLiteral("全选"), this)), stock_(new QLineEdit(this)),
+      choose_(new QPushButton(QStringLiteral("选择"), this)), cancel_(new QPushButton(QStringLiteral("取消"), this)),
+      add_(new QPushButton(QStringLiteral("新增"), this)), edit_(new QPushButton(QStringLiteral("修改"), this)),
+      return_(new QPushButton(QStringLiteral("返回"), this)), panel_(new CategoryPanel(this)), grid_(new QTableWidget(this))
+{
+    setWindowTitle(QStringLiteral("商品资料查询"));
+    resize(980, 560);
+    stock_->setReadOnly(true);
+    stock_->setMaximumWidth(90);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("输入商品编号名称或助记符"), this));
+    top->addWidget(search_, 1);
+    top->addWidget(searchButton_);
+    top->addWidget(all_);
+    top->addWidget(new QLabel(QStringLiteral("库存数量"), this));
+    top->addWidget(stock_);
+    for (QPushButton *b : {choose_, cancel_, add_, edit_, return_}) top->addWidget(b);
+    add_->hide();
+    edit_->hide();
+    return_->hide();
+
+    GoodsGrid::setUp(grid_, Columns);
+    auto *split = new QSplitter(this);
+    split->addWidget(panel_);
+    split->addWidget(grid_);
+    split->setStretchFactor(1, 1);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addWidget(split, 1);
+    grid_->installEventFilter(this);
+
+    panel_->onClicked = [this](int nodeId) {
+        guarded(this, [&] { list([nodeId] { return Goods::underCategory(server(), nodeId); }); });
+    };
+    connect(searchButton_, &QPushButton::clicked, this, [this] { guarded(this, [this] { runSearch(); }); });
+    connect(all_, &QCheckBox::toggled, this, [this](bool on) {
+        guarded(this, [&] {
+            if (rows_.isEmpty()) return;
+            Goods::setAllMarks(server(), on);
+            reload();
+        });
+    });
+    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() != MarkColumn) return;
+        const int i = item->data(Qt::UserRole).toInt();
+        if (i < 0 || i >= rows_.size()) return;
+        const bool on = item->checkState() == Qt::Checked;
+        if (rows_[i].sfxz == on) return;
+        rows_[i].sfxz = on;
+        guarded(this, [&] { Goods::setMark(server(), rows_[i].iid, on); });
+    });
+    connect(grid_, &QTableWidget::cellClicked, this, [this] { guarded(this, [this] { showStock(); }); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { choose(); });
+    connect(choose_, &QPushButton::clicked, this, [this] { choose(); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(return_, &QPushButton::clicked, this, [this] { done(2); });
+    connect(add_, &QPushButton::clicked, this, [this] {
+        guarded(this, [this] {
+            if (panel_->current().caption.isEmpty()) {
+                Prompt::info(this, QStringLiteral("请先选择一个类别(到本窗体左边的树形列表中选择 )"));
+                return;
+            }
+            GoodsEditorDialog::openNew(this, panel_->current(), [this] { reload(); });
+        });
+    });
+    connect(edit_, &QPushButton::clicked, this, [this] {
+        guarded(this, [this] {
+            if (const auto r = current()) GoodsEditorDialog::openChange(this, *r, [this] { reload(); });
+        });
+    });
+    list(source);
+    grid_->setFocus();
+}
+
+void GoodsPickerDialog::list(const std::function<QList<GoodsRecord>()> &source)
+{
+    source_ = source;
+    reload();
+}
+
+void GoodsPickerDialog::reload()
+{
+    rows_ = source_ ? source_() : QList<GoodsRecord>();
+    const QSignalBlocker block(grid_);
+    GoodsGrid::fill(grid_, Columns, rows_);
+}
+
+void GoodsPickerDialog::showEditButtons(bool shown)
+{
+    add_->setVisible(shown);
+    edit_->setVisible(shown);
+}
+
+void GoodsPickerDialog::showReturnOnly()
+{
+    choose_->hide();
+    cancel_->hide();
+    return_->show();
+}
+
+void GoodsPickerDialog::hideColumn(int index)
+{
+    grid_->setColumnHidden(index, true);
+}
+
+std::optional<GoodsRecord> GoodsPickerDialog::current() const
+{
+    const int i = GoodsGrid::currentIndex(grid_);
+    if (i < 0 || i >= rows_.size()) return std::nullopt;
+    return rows_[i];
+}
+
+QList<GoodsRecord> GoodsPickerDialog::listed() const
+{
+    // Another workstation may have changed the shared marks meanwhile.
+    const QSet<qint64> marked = Goods::markedIds(server());
+    QList<GoodsRecord> out = rows_;
+    for (GoodsRecord &r : out) r.sfxz = marked.contains(r.iid);
+    return out;
+}
+
+void GoodsPickerDialog::runSearch()
+{
+    {
+        const QSignalBlocker block(all_);
+        all_->setChecked(false);
+    }
+    Goods::setAllMarks(server(), false);
+    const QString typed = search_->text();
+    list([typed] { return Goods::search(server(), typed); });
+}
+
+void GoodsPickerDialog::showStock()
+{
+    if (const auto r = current()) stock_->setText(QString::number(Goods::stockOf(server(), r->spbh), 'g', 15));
+}
+
+void GoodsPickerDialog::choose()
+{
+    accept();
+}
+
+bool GoodsPickerDialog::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == grid_ && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            choose();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+std::optional<GoodsRecord> GoodsPickerDialog::pickOne(QWidget *parent, const std::function<QList<GoodsRecord>()> &source)
+{
+    GoodsPickerDialog d(source, parent);
+    if (runDialog(d) != QDialog::Accepted) return std::nullopt;
+    return d.current();
+}
+
+std::optional<QList<GoodsRecord>> GoodsPickerDialog::pickMarked(QWidget *parent,
+                                                                const std::function<QList<GoodsRecord>()> &source,
+                                                                bool clearMarks)
+{
+    if (clearMarks) Goods::setAllMarks(server(), false);
+    GoodsPickerDialog d(source, parent);
+    if (runDialog(d) != QDialog::Accepted) return std::nullopt;
+    if (Goods::markedCount(server()) == 0) {
+        Prompt::info(parent, QStringLiteral("至少要钩先一条记录！"));
+        return std::nullopt;
+    }
+    QList<GoodsRecord> marked;
+    for (const GoodsRecord &r : d.listed())
+        if (r.sfxz) marked << r;
+    return marked;
+}

@@ -1,0 +1,223 @@
+#include "InventoryFixture.h"
+
+#include "support/ScriptedPrompt.h"
+
+#include "core/Session.h"
+#include "core/db/Query.h"
+#include "core/ui/Prompt.h"
+#include "inventory/ui/GoodsEditorDialog.h"
+#include "inventory/ui/GoodsPickerDialog.h"
+#include "inventory/ui/StockPickerDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+class GoodsDialogsTest : public InventoryTest {
+protected:
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        for (const char *b : {"总店", "分店"})
+            db::Query(server(), "insert into x_fdmcb(fdmc) values(:f)").bind("f", b).exec();
+        Session::current().OperatorId = QStringLiteral("002");
+        Session::current().OperatorBranch = QStringLiteral("所有");
+    }
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        InventoryTest::TearDown();
+    }
+    void seed()
+    {
+        add(form(QStringLiteral("A1"), QStringLiteral("艾叶")));
+        add(form(QStringLiteral("B1"), QStringLiteral("火罐")));
+        add(form(QStringLiteral("C2"), QStringLiteral("纱布"), QStringLiteral("分店")));
+    }
+    PromptScope prompt;
+};
+
+TEST_F(GoodsDialogsTest, EditorCreatesRecordsOneAfterAnotherAndClosesAfterAChange)
+{
+    category(4, 0, QStringLiteral("耗材"));
+    GoodsEditorDialog d;
+    d.ini();
+    EXPECT_EQ(d.branch()->currentText(), QStringLiteral("所有"));
+    EXPECT_TRUE(d.branch()->isEnabled());
+    d.setCategory({QStringLiteral("耗材"), 4, QStringLiteral("所有"), 0});
+    int saves = 0;
+    d.onSaved = [&] { ++saves; };
+    d.autoCode()->click();
+    EXPECT_EQ(d.code()->text(), QStringLiteral("00200001"));
+    d.name()->setText(QStringLiteral("纱布"));
+    d.unit()->setCurrentText(QStringLiteral("包"));
+    d.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("分店名称，不能为所有！"));
+    d.branch()->setCurrentText(QStringLiteral("分店"));
+    d.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("新增成功！"));
+    EXPECT_EQ(saves, 1);
+    // Emptied for the next record of the same category; the new unit is offered.
+    EXPECT_EQ(d.code()->text(), QString());
+    EXPECT_EQ(d.automaticCode(), QString());
+    EXPECT_EQ(d.categoryCaption()->text(), QStringLiteral("耗材"));
+    EXPECT_GE(d.unit()->findText(QStringLiteral("包")), 0);
+    EXPECT_EQ(column("dd_spmcb", "spbh || zdspbh || lb || fdmc || jiid"), QStringList{QStringLiteral("0020000100200001耗材分店4")});
+
+    GoodsEditorDialog change;
+    change.ini();
+    change.load(Goods::all(server()).first());
+    EXPECT_TRUE(change.code()->isReadOnly());
+    EXPECT_FALSE(change.autoCode()->isEnabled());
+    EXPECT_FALSE(change.branch()->isEnabled());
+    EXPECT_TRUE(change.categoryCaption()->isHidden());
+    EXPECT_EQ(change.branch()->currentText(), QStringLiteral("分店"));
+    EXPECT_EQ(change.purchasePrice()->text(), QStringLiteral("0"));
+    change.salePrice()->setText(QStringLiteral("2.5"));
+    change.stocked()->setCurrentText(QStringLiteral("否"));
+    change.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功！"));
+    EXPECT_EQ(change.result(), QDialog::Accepted);
+    EXPECT_EQ(column("dd_spmcb", "sfkc || zdspbh"), QStringList{QStringLiteral("否00200001")});
+    EXPECT_EQ(Goods::all(server()).first().xsdj.toString(), QStringLiteral("2.50"));
+}
+
+TEST_F(GoodsDialogsTest, BranchOperatorsCannotChangeTheBranch)
+{
+    Session::current().OperatorBranch = QStringLiteral("分店");
+    GoodsEditorDialog d;
+    d.ini();
+    EXPECT_EQ(d.branch()->currentText(), QStringLiteral("分店"));
+    EXPECT_FALSE(d.branch()->isEnabled());
+}
+
+TEST_F(GoodsDialogsTest, PickerTakesTheMarkedListedRecords)
+{
+    seed();
+    db::Query(server(), "update dd_kcb set kcsl = 4 where spbh = 'B1'").exec();
+    auto source = [this] { return Goods::search(server(), QString(), QStringLiteral("总店")); };
+
+    // Nothing ticked.
+    setDialogRunner([](QDialog &d) {
+        static_cast<GoodsPickerDialog &>(d).chooseButton()->click();
+        return d.result();
+    });
+    EXPECT_FALSE(GoodsPickerDialog::pickMarked(nullptr, source, true).has_value());
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("至少要钩先一条记录！"));
+
+    // One ticked row; its stock shows on a click.
+    setDialogRunner([](QDialog &d) {
+        auto &p = static_cast<GoodsPickerDialog &>(d);
+        EXPECT_EQ(p.grid()->rowCount(), 2);
+        p.grid()->item(1, GoodsPickerDialog::MarkColumn)->setCheckState(Qt::Checked);
+        p.grid()->setCurrentCell(1, 2);
+        emit p.grid()->cellClicked(1, 2);
+        EXPECT_EQ(p.stockBox()->text(), QStringLiteral("4"));
+        emit p.grid()->cellDoubleClicked(1, 2);
+        return d.result();
+    });
+    auto marked = GoodsPickerDialog::pickMarked(nullptr, source, true);
+    ASSERT_TRUE(marked.has_value());
+    ASSERT_EQ(marked->size(), 1);
+    EXPECT_EQ(marked->first().spbh, QStringLiteral("B1"));
+
+    // "全选" marks every record, listed or not; only the listed ones are taken.
+    setDialogRunner([](QDialog &d) {
+        auto &p = static_cast<GoodsPickerDialog &>(d);
+        p.selectAll()->setChecked(true);
+        EXPECT_EQ(p.grid()->item(0, 0)->checkState(), Qt::Checked);
+        p.chooseButton()->click();
+        return d.result();
+    });
+    marked = GoodsPickerDialog::pickMarked(nullptr, source, true);
+    ASSERT_TRUE(marked.has_value());
+    EXPECT_EQ(marked->size(), 2);
+    EXPECT_EQ(Goods::markedCount(server()), 3);
+
+    // A search clears every mark and lists by code prefix or text contained, every branch.
+    setDialogRunner([](QDialog &d) {
+        auto &p = static_cast<GoodsPickerDialog &>(d);
+        p.searchBox()->setText(QStringLiteral("2"));
+        p.searchButton()->click();
+        EXPECT_EQ(p.grid()->rowCount(), 0);
+        p.searchBox()->setText(QStringLiteral("sb"));
+        p.searchButton()->click();
+        EXPECT_EQ(p.grid()->rowCount(), 1);
+        return int(QDialog::Accepted);
+    });
+    const auto one = GoodsPickerDialog::pickOne(nullptr, source);
+    EXPECT_EQ(Goods::markedCount(server()), 0);
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->spbh, QStringLiteral("C2"));
+}
+
+TEST_F(GoodsDialogsTest, PickerCategoryClickAndEditButtons)
+{
+    category(1, 0, QStringLiteral("药品"));
+    category(2, 1, QStringLiteral("中药"));
+    add(form(QStringLiteral("D1"), QStringLiteral("当归"), QStringLiteral("总店"), 2, QStringLiteral("中药")));
+    seed();
+    GoodsPickerDialog p([this] { return Goods::all(server()); });
+    p.showEditButtons(true);
+    p.hideColumn(GoodsPickerDialog::PurchasePriceColumn);
+    EXPECT_TRUE(p.grid()->isColumnHidden(GoodsPickerDialog::PurchasePriceColumn));
+    EXPECT_EQ(p.grid()->rowCount(), 4);
+
+    setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+    p.addButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请先选择一个类别(到本窗体左边的树形列表中选择 )"));
+
+    QTreeWidget *tree = p.findChild<QTreeWidget *>();
+    const auto items = tree->findItems(QStringLiteral("药品"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1);
+    tree->setCurrentItem(items.first());
+    emit tree->itemClicked(items.first(), 0);
+    ASSERT_EQ(p.grid()->rowCount(), 1);
+    EXPECT_EQ(p.current()->spbh, QStringLiteral("D1"));
+
+    // A new record from the picker lands in the list the picker shows after the save.
+    setDialogRunner([](QDialog &d) {
+        auto &e = static_cast<GoodsEditorDialog &>(d);
+        EXPECT_EQ(e.categoryCaption()->text(), QStringLiteral("药品"));
+        e.code()->setText(QStringLiteral("D2"));
+        e.name()->setText(QStringLiteral("黄芪"));
+        e.branch()->setCurrentText(QStringLiteral("总店"));
+        e.saveButton()->click();
+        return int(QDialog::Rejected);
+    });
+    p.addButton()->click();
+    EXPECT_EQ(p.grid()->rowCount(), 2);
+}
+
+TEST_F(GoodsDialogsTest, StockPickerSearchesWithinTheOperatorsBranch)
+{
+    seed();
+    EXPECT_FALSE(StockPickerDialog::pick(nullptr, QStringLiteral("Z"), QStringLiteral("所有")).has_value());
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查询到您需要的记录"));
+
+    Session::current().OperatorBranch = QStringLiteral("总店");
+    setDialogRunner([](QDialog &d) {
+        auto &p = static_cast<StockPickerDialog &>(d);
+        EXPECT_EQ(p.grid()->rowCount(), 3); // the caller's list
+        EXPECT_EQ(p.branchBox()->currentText(), QStringLiteral("总店"));
+        EXPECT_FALSE(p.branchBox()->isEnabled());
+        p.searchButton()->click();
+        EXPECT_EQ(p.grid()->rowCount(), 2);
+        p.grid()->setCurrentCell(1, 0);
+        p.okButton()->click();
+        return d.result();
+    });
+    const auto row = StockPickerDialog::pick(nullptr, QString(), QStringLiteral("所有"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->spbh, QStringLiteral("B1"));
+    EXPECT_EQ(Goods::firstByCode(server(), QStringLiteral("B1"))->spmc, QStringLiteral("火罐"));
+}
+
+}
