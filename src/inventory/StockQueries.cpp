@@ -213,9 +213,9 @@ QString stockStatus(double quantity, double upper, double lower)
     return QStringLiteral("正常");
 }
 
-QList<QVariantMap> limitRows(db::Database &server, const QString &goods)
+QList<QVariantMap> limitRows(db::Database &server, const QString &goods, bool clearMarks)
 {
-    markAllStockRows(server, false);
+    if (clearMarks) markAllStockRows(server, false);
     const QString p = db::likePrefix(goods.trimmed());
     Query q(server, QStringLiteral("select * from dd_kcb where (spmc like :spmc") + Esc + QStringLiteral(" or xhgg like :xhgg") +
                         Esc + QStringLiteral(" or spbh like :spbh") + Esc +

@@ -61,8 +61,9 @@ void setOpeningStock(db::Database &server, const QString &spbh, const QString &f
 
 // StockStatus: "过量" above the upper limit, else "不足" at or below the lower.
 QString stockStatus(double quantity, double upper, double lower);
-// Clears every selection mark of dd_kcb, then lists the stock-tracked rows.
-QList<QVariantMap> limitRows(db::Database &server, const QString &goods);
+// Lists the stock-tracked rows; a new query first clears every selection mark
+// of dd_kcb, a reopening keeps them.
+QList<QVariantMap> limitRows(db::Database &server, const QString &goods, bool clearMarks = true);
 void markAllStockRows(db::Database &server, bool marked);
 void markStockRow(db::Database &server, qint64 iid, bool marked);
 qint64 markedStockRows(db::Database &server);

@@ -2,6 +2,7 @@
 
 #include "admin/ui/AdminScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "inventory/ui/StockDocScreens.h"
 #include "members/ui/MembersScreens.h"
 
 void registerAllScreens()
@@ -9,4 +10,5 @@ void registerAllScreens()
     // Each subsystem adds one call here.
     registerAdminScreens();
     registerMembersScreens();
+    registerStockDocumentScreens();
 }

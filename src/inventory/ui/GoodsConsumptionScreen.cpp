@@ -1,0 +1,113 @@
+#include "inventory/ui/GoodsConsumptionScreen.h"
+
+#include "core/DataModule.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/Prompt.h"
+#include "inventory/StockDocument.h"
+#include "inventory/StockQueries.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+using C = StockUi::Column;
+}
+
+GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QStringLiteral("商品消费出库查询"), parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    from = new DateBox(box);
+    to = new DateBox(box);
+    product = new QLineEdit(box);
+    card = new QLineEdit(box);
+    branch = new QComboBox(box);
+    state = new QComboBox(box);
+    state->setEditable(true);
+    state->addItems({QStringLiteral("所有"), QStringLiteral("正常消费"), QStringLiteral("冲正消费")});
+    const QList<QPair<QString, QWidget *>> fields{{QStringLiteral("日期从"), from},     {QStringLiteral("到"), to},
+                                                  {QStringLiteral("产品名称"), product}, {QStringLiteral("分店名称"), branch},
+                                                  {QStringLiteral("记录状态"), state},   {QStringLiteral("会员卡号"), card}};
+    for (int i = 0; i < fields.size(); ++i) {
+        g->addWidget(new QLabel(fields[i].first, box), i / 3, (i % 3) * 2);
+        g->addWidget(fields[i].second, i / 3, (i % 3) * 2 + 1);
+    }
+    findButton = new QPushButton(QStringLiteral("查询"), this);
+    exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {findButton, exportButton, backButton}) buttons->addWidget(b);
+    buttons->addWidget(new QLabel(QStringLiteral("提示：请先点击“查询”按钮！"), this));
+    buttons->addStretch();
+
+    columns_ = {C{"iid", "iid"},          C{"xhpzh", "自动流水号"}, C{"spbh", "项目编号"},   C{"xmmc", "项目名称"},
+                C{"xhgg", "规格"},        C{"dw", "单位"},          C{"sl", "消费数量"},     C{"dj", "单价"},
+                C{"xhje", "消费金额"},    C{"yhje", "优惠金额"},    C{"yhhje", "折扣后金额"}, C{"kzk", "打几折"},
+                C{"khkh", "会员卡号/病历号"}, C{"khmc", "姓名"},    C{"dxhrq", "消费日期"},  C{"jsr", "操作员"},
+                C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"}, C{"fdmc", "分店名称"},   C{"xhzt", "记录状态"}};
+    grid = StockUi::makeGrid(this, columns_);
+    grid->setSortingEnabled(false);
+    grid->setColumnHidden(0, true);
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    const auto values = StockUi::addStatusPairs(
+        status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计："), QStringLiteral("总次数(数量)")});
+    gross = values[0];
+    net = values[1];
+    quantity = values[2];
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(box);
+    v->addLayout(buttons);
+    v->addWidget(grid, 1);
+    v->addWidget(status);
+
+    connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
+    connect(backButton, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(from->edit(), &QLineEdit::returnPressed, this, [this] { to->edit()->setFocus(); });
+
+    from->setDate(QDate::currentDate().addDays(-7));
+    to->setDate(QDate::currentDate());
+    guarded(this, [&] { StockUi::fillBranches(branch, server(), true); });
+    state->setCurrentText(QStringLiteral("所有"));
+}
+
+void GoodsConsumptionScreen::query()
+{
+    if (from->text().trimmed().isEmpty() || to->text().trimmed().isEmpty()) {
+        Prompt::info(this, QStringLiteral("日期不能为空！"));
+        return;
+    }
+    StockQueries::ConsumptionFilter f;
+    f.from = from->text();
+    f.to = to->text();
+    f.product = product->text();
+    f.branch = branch->currentText();
+    f.state = state->currentText();
+    f.card = card->text();
+    const StockQueries::ConsumptionListing l = StockQueries::consumption(server(), f);
+    if (l.rows.isEmpty()) {
+        Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
+        StockUi::fillGrid(grid, columns_, {});
+        return;
+    }
+    StockUi::fillGrid(grid, columns_, l.rows);
+    gross->setText(l.gross.toPlainString());
+    net->setText(l.net.toPlainString());
+    quantity->setText(quantityText(l.quantity));
+}
+
+void GoodsConsumptionScreen::exportList()
+{
+    if (grid->rowCount() > 0) ExportGridToXls(grid);
+}

@@ -1,0 +1,648 @@
+#include "inventory/ui/StockDocEditor.h"
+
+#include "core/DataModule.h"
+#include "core/DocumentNumbers.h"
+#include "core/Dates.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/report/Document.h"
+#include "core/report/ui/ReportDesigner.h"
+#include "core/report/ui/ReportOutput.h"
+#include "core/ui/CommonUi.h"
+#include "core/ui/DatePickerDialog.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/Prompt.h"
+#include "core/ProgramFolder.h"
+#include "inventory/StockDocPrint.h"
+#include "inventory/StockDocSave.h"
+#include "inventory/StockLineImport.h"
+#include "inventory/StockQueries.h"
+#include "inventory/ui/LineEditDialog.h"
+#include "inventory/ui/StockPickers.h"
+#include "inventory/ui/StockUi.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+db::Database &local() { return DataModule::instance().local(); }
+
+enum Col { ColCode, ColName, ColSpec, ColUnit, ColQty, ColPrice, ColAmount, ColRemark, ColCount };
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
+    return v;
+}
+
+Money moneyOf(const QString &text)
+{
+    if (auto m = Money::parse(text)) return *m;
+    throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
+}
+
+} // namespace
+
+StockDocEditor::StockDocEditor(StockDocKind kind, QWidget *parent) : QDialog(parent), kind_(kind)
+{
+    const bool in = kind == StockDocKind::In;
+    setWindowTitle(in ? QStringLiteral("编辑入库单(点保存后，库存自动增加)")
+                      : QStringLiteral("编辑出库单(点保存后，库存自动减少)"));
+    resize(980, 640);
+
+    auto *head = new QGroupBox(this);
+    auto *hg = new QGridLayout(head);
+    auto edit = [&](const QString &label, int row, int col) {
+        auto *e = new QLineEdit(head);
+        hg->addWidget(new QLabel(label, head), row, col);
+        hg->addWidget(e, row, col + 1);
+        return e;
+    };
+    dateBox = edit(QStringLiteral("日期"), 0, 0);
+    dateButton = new QPushButton(QStringLiteral(">>>"), head);
+    dateButton->setFixedWidth(36);
+    hg->addWidget(dateButton, 0, 2);
+    numberBox = edit(in ? QStringLiteral("入库单号") : QStringLiteral("出库单号"), 0, 3);
+    numberBox->setReadOnly(true);
+    partnerCode = edit(in ? QStringLiteral("供货商编号") : QStringLiteral("客户编号"), 0, 5);
+    partnerButton = new QPushButton(QStringLiteral(">>>"), head);
+    partnerButton->setFixedWidth(36);
+    hg->addWidget(partnerButton, 0, 7);
+    addSupplierButton = new QPushButton(QStringLiteral("先添加供货商"), head);
+    hg->addWidget(addSupplierButton, 0, 8);
+    partnerName = edit(in ? QStringLiteral("供货商名") : QStringLiteral("客户名称"), 1, 0);
+    contact = edit(QStringLiteral("联系人"), 1, 3);
+    phone = edit(QStringLiteral("电话"), 1, 5);
+    address = edit(QStringLiteral("地址"), 2, 0);
+    remark = edit(QStringLiteral("备注说明"), 2, 3);
+    branch = new QComboBox(head);
+    hg->addWidget(new QLabel(QStringLiteral("分店名称"), head), 2, 5);
+    hg->addWidget(branch, 2, 6);
+    orderNumber = edit(QStringLiteral("订单号"), 3, 0);
+    orderNumber->setReadOnly(true);
+    purchaseOrder = new QLineEdit(head);
+    purchaseOrder->setReadOnly(true);
+    purchaseOrder->hide();
+    contract = new QLineEdit(head);
+    contract->hide();
+    salesman = new QComboBox(head);
+    salesman->setEditable(true);
+    salesman->hide();
+    if (in) {
+        for (QWidget *w : {static_cast<QWidget *>(orderNumber), hg->itemAtPosition(3, 0)->widget()}) w->hide();
+    } else {
+        addSupplierButton->hide();
+        branch->hide();
+        hg->itemAtPosition(2, 5)->widget()->hide();
+    }
+
+    auto *lineGroup = new QGroupBox(in ? QStringLiteral("输入一行入库单") : QStringLiteral("输入一行出库单"), this);
+    auto *lg = new QGridLayout(lineGroup);
+    auto lineEdit = [&](const QString &label, int row, int col) {
+        auto *e = new QLineEdit(lineGroup);
+        lg->addWidget(new QLabel(label, lineGroup), row, col);
+        lg->addWidget(e, row, col + 1);
+        return e;
+    };
+    goodsCode = lineEdit(QStringLiteral("商品编号"), 0, 0);
+    goodsButton = new QPushButton(QStringLiteral(">>>"), lineGroup);
+    goodsButton->setFixedWidth(36);
+    lg->addWidget(goodsButton, 0, 2);
+    goodsName = lineEdit(QStringLiteral("商品名称"), 0, 3);
+    goodsSpec = lineEdit(QStringLiteral("型号规格"), 0, 5);
+    unit = new QComboBox(lineGroup);
+    unit->setEditable(true);
+    lg->addWidget(new QLabel(QStringLiteral("单位"), lineGroup), 0, 7);
+    lg->addWidget(unit, 0, 8);
+    quantity = lineEdit(QStringLiteral("数量"), 1, 0);
+    price = lineEdit(QStringLiteral("单价"), 1, 3);
+    amount = lineEdit(QStringLiteral("金额"), 1, 5);
+    lineRemark = lineEdit(QStringLiteral("备注说明"), 1, 7);
+    lineRemark->setMaxLength(235);
+    auto *hint1 = new QLabel(QStringLiteral("提示:输入一行记录后，点“输入完一行确定”"), lineGroup);
+    auto *hint2 = new QLabel(QStringLiteral("按钮整张单录入完后点“保存整张单据”按钮！"), lineGroup);
+    for (QLabel *l : {hint1, hint2}) l->setStyleSheet(QStringLiteral("color: red"));
+    lg->addWidget(hint1, 2, 0, 1, 5);
+    lg->addWidget(hint2, 3, 0, 1, 5);
+    addLineButton = new QPushButton(QStringLiteral("输入完一行确定"), lineGroup);
+    clearLineButton = new QPushButton(QStringLiteral("重填一行"), lineGroup);
+    editLineButton = new QPushButton(QStringLiteral("修改"), lineGroup);
+    deleteLineButton = new QPushButton(QStringLiteral("删除一行"), lineGroup);
+    auto *lb = new QHBoxLayout;
+    for (QPushButton *b : {addLineButton, clearLineButton, editLineButton, deleteLineButton}) lb->addWidget(b);
+    lg->addLayout(lb, 2, 5, 2, 4);
+    if (!in)
+        for (QLineEdit *e : {quantity, price, amount}) installNumericKeyFilter(e);
+
+    grid = new QTableWidget(0, ColCount, this);
+    grid->setHorizontalHeaderLabels({QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("型号规格"),
+                                     QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("单价"),
+                                     QStringLiteral("金额"), QStringLiteral("备注说明")});
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double click opens the line dialog; typing edits the editable cells.
+    grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                          QAbstractItemView::SelectedClicked);
+
+    auto *right = new QVBoxLayout;
+    resetButton = new QPushButton(in ? QStringLiteral("重填入库单") : QStringLiteral("重填出库单"), this);
+    previewButton = new QPushButton(QStringLiteral("打印预览"), this);
+    saveButton = new QPushButton(in ? QStringLiteral("保存整张入库单") : QStringLiteral("保存整张单据"), this);
+    previousButton = new QPushButton(QStringLiteral("前一张"), this);
+    nextButton = new QPushButton(QStringLiteral("后一张"), this);
+    designButton = new QPushButton(in ? QStringLiteral("报表设计") : QStringLiteral("出库单报表设计"), this);
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    for (QPushButton *b : {resetButton, previewButton, saveButton, previousButton, nextButton, designButton, backButton})
+        right->addWidget(b);
+    right->addStretch();
+
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    status->addWidget(new QLabel(QStringLiteral("总数量"), status));
+    totalQuantity = new QLabel(QStringLiteral("0"), status);
+    status->addWidget(totalQuantity);
+    status->addWidget(new QLabel(QStringLiteral("总金额"), status));
+    totalAmount = new QLabel(QStringLiteral("0"), status);
+    status->addWidget(totalAmount);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(head);
+    left->addWidget(lineGroup);
+    left->addWidget(new QLabel(QStringLiteral("双击可以修改一条记录"), this));
+    left->addWidget(grid, 1);
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 1);
+    body->addLayout(right);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(body, 1);
+    v->addWidget(status);
+
+    auto on = [this](QPushButton *b, void (StockDocEditor::*fn)()) {
+        connect(b, &QPushButton::clicked, this, [this, fn] { guarded(this, [&] { (this->*fn)(); }); });
+    };
+    connect(dateButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { pickDate(); }); });
+    on(partnerButton, &StockDocEditor::searchPartner);
+    on(addSupplierButton, &StockDocEditor::pickAnySupplier);
+    on(goodsButton, &StockDocEditor::searchGoods);
+    on(addLineButton, &StockDocEditor::addLine);
+    on(clearLineButton, &StockDocEditor::clearLine);
+    on(editLineButton, &StockDocEditor::editLine);
+    on(deleteLineButton, &StockDocEditor::deleteLine);
+    on(resetButton, &StockDocEditor::ini);
+    on(previewButton, &StockDocEditor::preview);
+    on(saveButton, &StockDocEditor::save);
+    connect(previousButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { browse(-1); }); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { browse(1); }); });
+    on(designButton, &StockDocEditor::design);
+    connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(quantity, &QLineEdit::textChanged, this, [this] { computeAmount(); });
+    connect(price, &QLineEdit::textChanged, this, [this] { computeAmount(); });
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { guarded(this, [&] { editLine(); }); });
+    connect(grid, &QTableWidget::cellChanged, this, [this](int r, int c) { gridEdited(r, c); });
+    if (!in) installEnterOrder();
+}
+
+StockDocHeader StockDocEditor::header() const
+{
+    StockDocHeader h;
+    h.kind = kind_;
+    h.number = numberBox->text().trimmed();
+    h.date = dateBox->text().trimmed();
+    h.partnerCode = partnerCode->text().trimmed();
+    h.partnerName = partnerName->text().trimmed();
+    h.contact = contact->text().trimmed();
+    h.phone = phone->text().trimmed();
+    h.address = address->text().trimmed();
+    h.remark = remark->text().trimmed();
+    h.contract = contract->text().trimmed();
+    h.salesman = salesman->currentText().trimmed();
+    if (kind_ == StockDocKind::In) {
+        h.branch = branch->currentText().trimmed();
+        h.purchaseOrder = purchaseOrder->text().trimmed();
+    } else {
+        h.orderNumber = orderNumber->text().trimmed();
+    }
+    return h;
+}
+
+void StockDocEditor::setHeader(const StockDocHeader &h)
+{
+    numberBox->setText(h.number);
+    dateBox->setText(h.date);
+    partnerCode->setText(h.partnerCode);
+    partnerName->setText(h.partnerName);
+    contact->setText(h.contact);
+    phone->setText(h.phone);
+    address->setText(h.address);
+    remark->setText(h.remark);
+    contract->setText(h.contract);
+    salesman->setCurrentText(h.salesman);
+    purchaseOrder->setText(h.purchaseOrder);
+    orderNumber->setText(h.orderNumber);
+    if (kind_ == StockDocKind::In) branch->setCurrentText(h.branch);
+}
+
+void StockDocEditor::ini()
+{
+    const bool in = kind_ == StockDocKind::In;
+    dateBox->setText(Dates::dateText(QDate::currentDate()));
+    numberBox->setText(in ? NextStockInNumber() : NextStockOutNumber());
+    for (QLineEdit *e : {partnerCode, partnerName, contact, phone, address, remark, purchaseOrder, contract, orderNumber})
+        e->clear();
+    for (QLineEdit *e : {goodsCode, goodsName, goodsSpec, quantity, price, amount, lineRemark}) e->clear();
+    unit->setCurrentText(QString());
+    StockWorkTable(local(), kind_).clear();
+    replacing_ = false;
+    refresh();
+    unit->clear();
+    db::Query q(server(), QStringLiteral("select distinct dw from dd_spmcb order by dw"));
+    q.exec();
+    while (q.next()) unit->addItem(q.text(QStringLiteral("dw")));
+    unit->setCurrentText(QString());
+    if (in) StockUi::fillBranches(branch, server(), true);
+}
+
+void StockDocEditor::ini2()
+{
+    const QStringList kept{numberBox->text(), partnerCode->text(), partnerName->text(), contact->text(),
+                           purchaseOrder->text(), orderNumber->text()};
+    for (QLineEdit *e : {phone, address, remark, contract, goodsCode, goodsName, goodsSpec, quantity, price, amount,
+                         lineRemark})
+        e->clear();
+    numberBox->setText(kept[0]);
+    partnerCode->setText(kept[1]);
+    partnerName->setText(kept[2]);
+    contact->setText(kept[3]);
+    purchaseOrder->setText(kept[4]);
+    orderNumber->setText(kept[5]);
+    dateBox->setText(Dates::dateText(QDate::currentDate()));
+    replacing_ = true;
+    unit->clear();
+    db::Query q(server(), QStringLiteral("select distinct dw from dd_spmcb order by dw"));
+    q.exec();
+    while (q.next()) unit->addItem(q.text(QStringLiteral("dw")));
+    unit->setCurrentText(QString());
+    if (kind_ == StockDocKind::In) StockUi::fillBranches(branch, server(), false);
+    refresh();
+}
+
+void StockDocEditor::refresh()
+{
+    loading_ = true;
+    const QList<StockDocLine> lines = StockWorkTable(local(), kind_).lines();
+    const int keep = grid->currentRow();
+    grid->clearContents();
+    grid->setRowCount(int(lines.size()));
+    for (int r = 0; r < lines.size(); ++r) {
+        const StockDocLine &l = lines[r];
+        const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl), l.dj.toPlainString(),
+                                l.je.toPlainString(), l.bzsm};
+        for (int c = 0; c < ColCount; ++c) {
+            auto *item = new QTableWidgetItem(texts[c]);
+            if (c < ColQty) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (c == 0) item->setData(Qt::UserRole, l.iid);
+            grid->setItem(r, c, item);
+        }
+    }
+    if (!lines.isEmpty()) grid->setCurrentCell(qBound(0, keep, int(lines.size()) - 1), 0);
+    const StockTotals t = StockWorkTable(local(), kind_).totals();
+    totalQuantity->setText(quantityText(t.quantity));
+    totalAmount->setText(t.amount.toPlainString());
+    loading_ = false;
+}
+
+qint64 StockDocEditor::currentIid() const
+{
+    const int r = grid->currentRow();
+    if (r < 0 || !grid->item(r, 0)) return 0;
+    return grid->item(r, 0)->data(Qt::UserRole).toLongLong();
+}
+
+void StockDocEditor::gridEdited(int row, int column)
+{
+    if (loading_ || column < ColQty) return;
+    // Errors of in-place editing are dropped; the line keeps its stored values.
+    try {
+        const qint64 iid = grid->item(row, 0)->data(Qt::UserRole).toLongLong();
+        const double sl = numberOf(grid->item(row, ColQty)->text());
+        const Money dj = moneyOf(grid->item(row, ColPrice)->text());
+        const Money je = column == ColRemark ? moneyOf(grid->item(row, ColAmount)->text()) : dj.times(sl);
+        StockWorkTable(local(), kind_).updateLine(iid, sl, dj, je, grid->item(row, ColRemark)->text());
+    } catch (...) {
+    }
+    QMetaObject::invokeMethod(this, [this] { guarded(this, [&] { refresh(); }); }, Qt::QueuedConnection);
+}
+
+void StockDocEditor::pickDate()
+{
+    if (auto d = DatePickerDialog::pick(this)) {
+        dateBox->setText(Dates::dateText(*d));
+        partnerCode->setFocus();
+    }
+}
+
+void StockDocEditor::searchPartner()
+{
+    // The stock-out customer box has no search of its own.
+    if (kind_ == StockDocKind::Out) return;
+    const auto rows = StockQueries::suppliers(server(), partnerCode->text(), false);
+    std::optional<QVariantMap> chosen;
+    if (rows.size() == 1) chosen = rows.first();
+    else if (rows.size() > 1) chosen = StockPickers::supplier(this, rows);
+    else {
+        goodsCode->setFocus();
+        return;
+    }
+    if (!chosen) return;
+    partnerCode->setText(chosen->value(QStringLiteral("gysbh")).toString());
+    partnerName->setText(chosen->value(QStringLiteral("gysmc")).toString());
+    contact->setText(chosen->value(QStringLiteral("lxr")).toString());
+    phone->setText(chosen->value(QStringLiteral("lxdh")).toString());
+    address->setText(chosen->value(QStringLiteral("gysdz")).toString());
+    goodsCode->setFocus();
+}
+
+void StockDocEditor::pickAnySupplier()
+{
+    db::Query q(server(), QStringLiteral("select * from dd_gysmcb order by ") +
+                              server().dialect().orderByText(QStringLiteral("gysmc")));
+    q.exec();
+    const auto rows = readRows(q);
+    if (rows.isEmpty()) return;
+    const auto chosen = StockPickers::supplier(this, rows);
+    if (!chosen) return;
+    partnerCode->setText(chosen->value(QStringLiteral("gysbh")).toString());
+    partnerName->setText(chosen->value(QStringLiteral("gysmc")).toString());
+    contact->setText(chosen->value(QStringLiteral("lxr")).toString());
+    phone->setText(chosen->value(QStringLiteral("lxdh")).toString());
+    address->setText(chosen->value(QStringLiteral("gysdz")).toString());
+    goodsCode->setFocus();
+}
+
+void StockDocEditor::fillGoods(const QVariantMap &g)
+{
+    goodsCode->setText(g.value(QStringLiteral("spbh")).toString());
+    goodsName->setText(g.value(QStringLiteral("spmc")).toString());
+    goodsSpec->setText(g.value(QStringLiteral("xhgg")).toString());
+    const QString priceColumn = kind_ == StockDocKind::In ? QStringLiteral("jhdj") : QStringLiteral("xsdj");
+    price->setText(Money::fromDbText(g.value(priceColumn).toString()).toPlainString());
+    unit->setCurrentText(g.value(QStringLiteral("dw")).toString());
+    quantity->setText(QStringLiteral("1"));
+    quantity->setFocus();
+}
+
+void StockDocEditor::searchGoods()
+{
+    const QString t = goodsCode->text().trimmed();
+    const QString esc = db::Dialect::likeEscape();
+    db::Query q(server(), QStringLiteral("select * from dd_spmcb where spbh like :spbh") + esc +
+                              QStringLiteral(" or spmc like :spmc") + esc + QStringLiteral(" or pyzjh like :pyzjh") + esc +
+                              QStringLiteral(" or xhgg like :xhgg") + esc + QStringLiteral(" order by spbh, spmc"));
+    q.bind(QStringLiteral("spbh"), db::likePrefix(t));
+    for (const char *c : {"spmc", "pyzjh", "xhgg"}) q.bind(QString::fromLatin1(c), db::likeContains(t));
+    q.exec();
+    const auto rows = readRows(q);
+    if (rows.isEmpty()) {
+        goodsName->setFocus();
+        return;
+    }
+    if (rows.size() == 1) {
+        fillGoods(rows.first());
+        return;
+    }
+    const auto chosen = StockPickers::goods(this, rows, kind_ == StockDocKind::In ? QStringLiteral("jhdj") : QStringLiteral("xsdj"));
+    if (chosen) fillGoods(*chosen);
+}
+
+void StockDocEditor::computeAmount()
+{
+    const QString q = quantity->text().trimmed(), p = price->text().trimmed();
+    if (q.isEmpty() || p.isEmpty() || q == u"0" || p == u"0") {
+        amount->setText(QStringLiteral("0"));
+        return;
+    }
+    bool ok = false;
+    const double qv = q.toDouble(&ok);
+    const auto pv = Money::parse(p);
+    if (ok && pv) amount->setText(pv->times(qv).toPlainString());
+}
+
+void StockDocEditor::addLine()
+{
+    const StockDocHeader h = header();
+    const QString message = StockDocs::check(h, StockDocs::Action::AddLine, goodsCode->text(), goodsName->text());
+    if (!message.isEmpty()) {
+        Prompt::info(this, message);
+        return;
+    }
+    for (QLineEdit *e : {quantity, price, amount})
+        if (e->text().trimmed().isEmpty()) e->setText(QStringLiteral("0"));
+    StockWorkTable::NewLine l;
+    l.spbh = goodsCode->text().trimmed();
+    l.spmc = goodsName->text().trimmed();
+    l.xhgg = goodsSpec->text().trimmed();
+    l.dw = unit->currentText().trimmed();
+    l.sl = numberOf(quantity->text());
+    l.dj = moneyOf(price->text());
+    l.je = moneyOf(amount->text());
+    l.bzsm = lineRemark->text();
+    l.jhdj = GoodsLookup::purchasePrice(server(), l.spbh);
+    StockWorkTable(local(), kind_).addLine(h, l, Session::current().OperatorNameForRecords);
+    clearLine();
+}
+
+void StockDocEditor::clearLine()
+{
+    for (QLineEdit *e : {goodsCode, goodsName, goodsSpec, quantity, price, amount, lineRemark}) e->clear();
+    refresh();
+}
+
+void StockDocEditor::editLine()
+{
+    const int r = grid->currentRow();
+    if (r >= 0 && grid->item(r, 0)) {
+        LineEditDialog dlg(this);
+        dlg.code->setText(grid->item(r, ColCode)->text());
+        dlg.name->setText(grid->item(r, ColName)->text());
+        dlg.spec->setText(grid->item(r, ColSpec)->text());
+        dlg.unit->setText(grid->item(r, ColUnit)->text());
+        dlg.quantity->setText(grid->item(r, ColQty)->text());
+        dlg.price->setText(grid->item(r, ColPrice)->text());
+        dlg.amount->setText(grid->item(r, ColAmount)->text());
+        dlg.remark->setText(grid->item(r, ColRemark)->text());
+        if (runDialog(dlg) == QDialog::Accepted) {
+            const qint64 iid = currentIid();
+            const double sl = numberOf(dlg.quantity->text());
+            const Money dj = moneyOf(dlg.price->text());
+            const Money je = moneyOf(dlg.amount->text());
+            StockWorkTable(local(), kind_).updateLine(iid, sl, dj, je, dlg.remark->text());
+        }
+    }
+    refresh();
+}
+
+void StockDocEditor::deleteLine()
+{
+    const qint64 iid = currentIid();
+    if (!iid) return;
+    if (Prompt::ask(this, QStringLiteral("您确定要删除你选择的这条记录吗"))) StockWorkTable(local(), kind_).deleteLine(iid);
+    refresh();
+}
+
+void StockDocEditor::browse(int step)
+{
+    const bool in = kind_ == StockDocKind::In;
+    if (numberBox->text().trimmed().isEmpty()) ini();
+    const QString prefix = (in ? QStringLiteral("RK") : QStringLiteral("CK")) +
+                           QDate::currentDate().toString(QStringLiteral("yyMMdd")) + Session::current().OperatorId;
+    const int sequence = numberBox->text().mid(11, 4).toInt() + step;
+    if (step < 0 && sequence < 1) {
+        Prompt::info(this, QStringLiteral("已经是今天第一张了！"));
+        return;
+    }
+    StockWorkTable work(local(), kind_);
+    work.clear();
+    numberBox->setText(prefix + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0')));
+    work.loadStored(server(), numberBox->text());
+    const auto h = StockDocs::storedHeader(server(), kind_, numberBox->text());
+    StockDocHeader shown = h.value_or(StockDocHeader{});
+    shown.number = numberBox->text();
+    if (!h && in) shown.branch = QString();
+    setHeader(shown);
+    replacing_ = true;
+    refresh();
+    if (step > 0 && work.isEmpty()) {
+        Prompt::info(this, QStringLiteral("已经是今天最后一张了！"));
+        ini();
+    }
+}
+
+void StockDocEditor::save()
+{
+    StockWorkTable work(local(), kind_);
+    if (work.isEmpty()) return;
+    StockDocHeader h = header();
+    const QString message = StockDocs::check(h, StockDocs::Action::Save);
+    if (!message.isEmpty()) {
+        Prompt::info(this, message);
+        return;
+    }
+    const Session &s = Session::current();
+    const auto r = StockDocSave::save(server(), local(), h, replacing_, s.OperatorNameForRecords, s.OperatorId);
+    numberBox->setText(r.number);
+    replacing_ = true;
+    refresh();
+    if (Settings::instance().PrintOnSave == QStringLiteral("是")) print(false);
+    ini();
+}
+
+void StockDocEditor::preview() { print(true); }
+
+void StockDocEditor::print() { print(false); }
+
+void StockDocEditor::print(bool preview)
+{
+    StockWorkTable work(local(), kind_);
+    if (work.isEmpty()) return;
+    const StockDocHeader h = header();
+    const QString message = StockDocs::check(h, preview ? StockDocs::Action::Preview : StockDocs::Action::Print);
+    if (!message.isEmpty()) {
+        Prompt::info(this, message);
+        return;
+    }
+    Settings &st = Settings::instance();
+    StockDocPrint::fill(local(), h, st.StockDocLinesPerPage, Session::current().OperatorNameForRecords,
+                        {st.CompanyName, st.CompanyPhone, st.CompanyAddress});
+    refresh();
+    const auto doc = StockDocPrint::document(local(), StockDocPrint::templateName(kind_, st.PaperChoice));
+    if (!doc) return;
+    if (preview) {
+        report::ReportOutput::preview(this, *doc);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (runDialog(dialog) == QDialog::Accepted) report::ReportOutput::print(printer, *doc);
+}
+
+void StockDocEditor::design()
+{
+    const QString name = StockDocPrint::templateName(kind_, Settings::instance().PaperChoice);
+    if (name.isEmpty()) return;
+    report::ReportDesigner::edit(this, name, &local());
+}
+
+void StockDocEditor::importLines()
+{
+    const QString file = Prompt::get().openFileName(this, QStringLiteral("导入(从Excel导入)"), ProgramFolder::path(),
+                                                    QStringLiteral("Excel files (*.xls);;All files (*.*)"));
+    if (file.isEmpty()) return;
+    try {
+        StockLineImport::importFile(server(), local(), header(), file, Session::current().OperatorNameForRecords);
+    } catch (...) {
+        clearLine();
+        throw;
+    }
+    clearLine();
+}
+
+void StockDocEditor::exportGrid()
+{
+    if (grid->rowCount() > 0) ExportGridToXls(grid);
+}
+
+void StockDocEditor::deleteAll()
+{
+    if (grid->rowCount() == 0) return;
+    if (Prompt::ask(this, QStringLiteral("您确定要全部删除吗？"))) StockWorkTable(local(), kind_).clear();
+    refresh();
+}
+
+void StockDocEditor::installEnterOrder()
+{
+    // Stock-out: Enter walks the boxes in the order of the paper form.
+    struct Step {
+        QWidget *from;
+        std::function<void()> go;
+    };
+    auto focus = [](QWidget *w) { return [w] { w->setFocus(); }; };
+    const QList<Step> steps{
+        {partnerCode, [this] { guarded(this, [&] { searchPartner(); }); }},
+        {partnerName, focus(contact)},
+        {contact, focus(phone)},
+        {phone, focus(address)},
+        {address, focus(remark)},
+        {remark, focus(goodsCode)},
+        {goodsCode, [this] { guarded(this, [&] { searchGoods(); }); }},
+        {goodsName, focus(goodsSpec)},
+        {goodsSpec, focus(unit)},
+        {unit, focus(quantity)},
+        {quantity, focus(price)},
+        {price, focus(amount)},
+        {amount, focus(remark)},
+        {lineRemark, focus(addLineButton)},
+    };
+    for (const Step &s : steps) new KeyCharFilter(s.from, [go = s.go](QChar &c) {
+            if (c == QChar(0x0D)) {
+                c = QChar();
+                go();
+            }
+        });
+}

@@ -1,0 +1,299 @@
+#include "inventory/ui/StockDocListScreen.h"
+
+#include "core/DataModule.h"
+#include "core/Dates.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/Prompt.h"
+#include "inventory/StockDocSave.h"
+#include "inventory/StockQueries.h"
+#include "inventory/ui/StockDocEditor.h"
+#include "inventory/ui/StockPickers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+db::Database &local() { return DataModule::instance().local(); }
+std::function<void(StockDocEditor &)> &editorHook()
+{
+    static std::function<void(StockDocEditor &)> hook;
+    return hook;
+}
+using C = StockUi::Column;
+}
+
+void StockDocListScreen::setEditorHook(std::function<void(StockDocEditor &)> hook) { editorHook() = std::move(hook); }
+
+StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
+    : WorkScreen(kind == StockDocKind::In ? QStringLiteral("入库管理(采购单入库加库存)") : QStringLiteral("出库单管理"),
+                 parent),
+      kind_(kind)
+{
+    const bool in = kind == StockDocKind::In;
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    auto edit = [&](const QString &label, int row, int col) {
+        auto *e = new QLineEdit(box);
+        g->addWidget(new QLabel(label, box), row, col);
+        g->addWidget(e, row, col + 1);
+        return e;
+    };
+    partner = edit(in ? QStringLiteral("供货商编号或名称") : QStringLiteral("客户编号或名称"), 0, 0);
+    partnerButton = new QPushButton(QStringLiteral(">>>"), box);
+    partnerButton->setFixedWidth(36);
+    g->addWidget(partnerButton, 0, 2);
+    from = new DateBox(box);
+    to = new DateBox(box);
+    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 0, 3);
+    g->addWidget(from, 0, 4);
+    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 5);
+    g->addWidget(to, 0, 6);
+    remark = edit(QStringLiteral("备注"), 1, 0);
+    number = new QLineEdit(box);
+    contract = new QLineEdit(box);
+    orderNumber = new QLineEdit(box);
+    if (in) {
+        g->addWidget(new QLabel(QStringLiteral("入库单号"), box), 1, 3);
+        g->addWidget(number, 1, 4);
+        contract->hide();
+        orderNumber->hide();
+    } else {
+        g->addWidget(new QLabel(QStringLiteral("合同号"), box), 1, 3);
+        g->addWidget(contract, 1, 4);
+        g->addWidget(new QLabel(QStringLiteral("订单号"), box), 1, 5);
+        g->addWidget(orderNumber, 1, 6);
+        number->hide();
+    }
+    operatorBox = new QComboBox(box);
+    branch = new QComboBox(box);
+    g->addWidget(new QLabel(QStringLiteral("操作员"), box), 2, 0);
+    g->addWidget(operatorBox, 2, 1);
+    if (in) {
+        g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 2, 3);
+        g->addWidget(branch, 2, 4);
+    } else {
+        branch->hide();
+    }
+
+    findButton = new QPushButton(QStringLiteral("查询"), this);
+    addButton = new QPushButton(QStringLiteral("新增"), this);
+    editButton = new QPushButton(QStringLiteral("修改"), this);
+    exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
+    deleteButton = new QPushButton(QStringLiteral("删除"), this);
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {findButton, addButton, editButton, exportButton, deleteButton, backButton}) buttons->addWidget(b);
+    buttons->addStretch();
+
+    if (in) {
+        headerColumns_ = {C{"ddbh", "入库单号"}, C{"khbh", "供货商编号"}, C{"khmc", "供货商名称"}, C{"khdz", "地址"},
+                          C{"lxr", "联系人"},    C{"lxdh", "电话"},       C{"sl", "数量"},         C{"je", "金额"},
+                          C{"yfkje", "已付款金额"}, C{"wfkje", "未付款金额"}, C{"drq", "日期"},   C{"bzsm", "备注说明"},
+                          C{"cgdh", "采购单号"}, C{"ywy", "业务员"},     C{"czy", "操作员"},       C{"fdmc", "分店名称"}};
+        lineColumns_ = {C{"ddbh", "入库单号"}, C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},
+                        C{"dw", "单位"},       C{"sl", "数量"},       C{"dj", "单价"},       C{"je", "金额"},
+                        C{"czy", "操作员"},    C{"bzsm", "备注"},     C{"cgdh", "采购单号"}, C{"fdmc", "分店名称"}};
+    } else {
+        headerColumns_ = {C{"xsdh", "出库单号"}, C{"khbh", "客户编号"}, C{"khmc", "客户名称"}, C{"khdz", "地址"},
+                          C{"lxr", "联系人"},    C{"lxdh", "电话"},     C{"sl", "数量"},       C{"je", "金额"},
+                          C{"drq", "日期"},      C{"bzsm", "备注说明"}, C{"czy", "操作员"}};
+        lineColumns_ = {C{"xsdh", "出库单号"}, C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},
+                        C{"dw", "单位"},       C{"sl", "数量"},       C{"dj", "单价"},       C{"je", "金额"},
+                        C{"czy", "操作员"},    C{"bzsm", "备注"}};
+    }
+    auto *headBox = new QGroupBox(in ? QStringLiteral("采购入库单汇总列表") : QStringLiteral("出库单汇总列表"), this);
+    headers = StockUi::makeGrid(headBox, headerColumns_);
+    auto *hv = new QVBoxLayout(headBox);
+    hv->addWidget(headers);
+    auto *status = new QStatusBar(headBox);
+    status->setSizeGripEnabled(false);
+    const auto values = StockUi::addStatusPairs(status, {QStringLiteral("总数量"), QStringLiteral("总金额")});
+    totalQuantity = values[0];
+    totalAmount = values[1];
+    hv->addWidget(status);
+
+    auto *lineBox = new QGroupBox(in ? QStringLiteral("入库单明细列表") : QStringLiteral("出库单明细列表"), this);
+    auto *tabs = new QTabWidget(lineBox);
+    lines = StockUi::makeGrid(tabs, lineColumns_);
+    tabs->addTab(lines, in ? QStringLiteral("入库单明细") : QStringLiteral("出库单明细"));
+    (new QVBoxLayout(lineBox))->addWidget(tabs);
+
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(box);
+    v->addLayout(buttons);
+    v->addWidget(headBox, 3);
+    v->addWidget(lineBox, 2);
+
+    if (!in)
+        for (QTableWidget *t : {headers, lines}) t->viewport()->installEventFilter(this);
+
+    connect(partnerButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchPartner(); }); });
+    connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
+    connect(addButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { addDocument(); }); });
+    connect(editButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { editDocument(); }); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { deleteDocument(); }); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
+    connect(backButton, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(headers, &QTableWidget::cellClicked, this, [this](int row, int) {
+        const QVariantMap r = StockUi::rowAt(headers, row);
+        if (r.isEmpty()) return;
+        StockUi::selectedDocumentKey() = r.value(keyColumn()).toString();
+        guarded(this, [&] { showLines(row); });
+    });
+    connect(from->edit(), &QLineEdit::returnPressed, this, [this] { to->edit()->setFocus(); });
+
+    guarded(this, [&] {
+        StockUi::fillOperators(operatorBox, server());
+        if (in) StockUi::fillBranches(branch, server(), true);
+        from->setDate(QDate::currentDate().addDays(-15));
+        to->setDate(QDate::currentDate());
+        query();
+    });
+}
+
+QString StockDocListScreen::keyColumn() const
+{
+    return kind_ == StockDocKind::In ? QStringLiteral("ddbh") : QStringLiteral("xsdh");
+}
+
+bool StockDocListScreen::eventFilter(QObject *o, QEvent *e)
+{
+    // Stock-out grids: one notch of the wheel moves the current row by one.
+    if (e->type() == QEvent::Wheel)
+        for (QTableWidget *t : {headers, lines})
+            if (o == t->viewport() && t->rowCount() > 0) {
+                const int step = static_cast<QWheelEvent *>(e)->angleDelta().y() > 0 ? -1 : 1;
+                t->setCurrentCell(qBound(0, t->currentRow() + step, t->rowCount() - 1), qMax(0, t->currentColumn()));
+                return true;
+            }
+    return WorkScreen::eventFilter(o, e);
+}
+
+void StockDocListScreen::query()
+{
+    StockQueries::DocFilter f;
+    f.partner = partner->text();
+    f.from = from->text();
+    f.to = to->text();
+    f.remark = remark->text();
+    f.operatorName = operatorBox->currentText();
+    StockQueries::Listing l;
+    if (kind_ == StockDocKind::In) {
+        f.number = number->text();
+        f.branch = branch->currentText();
+        l = StockQueries::stockInHeaders(server(), f);
+    } else {
+        f.contract = contract->text();
+        f.orderNumber = orderNumber->text();
+        l = StockQueries::stockOutHeaders(server(), f);
+    }
+    StockUi::fillGrid(headers, headerColumns_, l.rows);
+    totalQuantity->setText(quantityText(l.sums.quantity));
+    totalAmount->setText(l.sums.amount.toPlainString());
+    showLines(headers->currentRow());
+}
+
+void StockDocListScreen::showLines(int row)
+{
+    const QString key = StockUi::rowAt(headers, row).value(keyColumn()).toString();
+    QList<QVariantMap> rows;
+    if (!key.isEmpty())
+        rows = kind_ == StockDocKind::In ? StockQueries::stockInLines(server(), key) : StockQueries::stockOutLines(server(), key);
+    StockUi::fillGrid(lines, lineColumns_, rows);
+}
+
+void StockDocListScreen::searchPartner()
+{
+    const QString text = partner->text();
+    if (kind_ == StockDocKind::In) {
+        const auto rows = StockQueries::suppliers(server(), text, true);
+        if (rows.isEmpty()) {
+            from->edit()->setFocus();
+            return;
+        }
+        const auto chosen = rows.size() == 1 ? std::optional<QVariantMap>(rows.first()) : StockPickers::supplier(this, rows);
+        if (!chosen) return;
+        partner->setText(chosen->value(QStringLiteral("gysmc")).toString());
+    } else {
+        const auto rows = StockQueries::customers(server(), text);
+        // Several customers: nothing is taken, the typed text stays.
+        if (rows.size() > 1) return;
+        if (rows.size() == 1) partner->setText(rows.first().value(QStringLiteral("khmc")).toString());
+    }
+    from->edit()->setFocus();
+}
+
+void StockDocListScreen::runEditor(StockDocEditor &editor)
+{
+    if (editorHook()) editorHook()(editor);
+    else runDialog(editor);
+}
+
+void StockDocListScreen::addDocument()
+{
+    {
+        StockDocEditor editor(kind_, this);
+        try {
+            editor.ini();
+            runEditor(editor);
+        } catch (...) {
+            query();
+            throw;
+        }
+    }
+    query();
+}
+
+void StockDocListScreen::editDocument()
+{
+    const QVariantMap row = StockUi::rowAt(headers, headers->currentRow());
+    if (row.isEmpty()) return;
+    const QString key = row.value(keyColumn()).toString();
+    auto finish = [this] {
+        query();
+        StockUi::selectByKey(headers, keyColumn(), StockUi::selectedDocumentKey());
+        showLines(headers->currentRow());
+    };
+    try {
+        StockWorkTable(local(), kind_).loadStored(server(), key);
+        const auto h = StockDocs::storedHeader(server(), kind_, key);
+        StockDocEditor editor(kind_, this);
+        editor.ini2();
+        StockDocHeader shown = h.value_or(StockDocHeader{});
+        shown.kind = kind_;
+        shown.number = key;
+        editor.setHeader(shown);
+        editor.refresh();
+        runEditor(editor);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void StockDocListScreen::deleteDocument()
+{
+    const QVariantMap row = StockUi::rowAt(headers, headers->currentRow());
+    if (row.isEmpty()) return;
+    if (!Prompt::ask(this, QStringLiteral("您确定要删除你选择的这条记录吗？"))) return;
+    StockDocSave::remove(server(), kind_, row.value(keyColumn()).toString());
+    query();
+}
+
+void StockDocListScreen::exportList()
+{
+    if (headers->rowCount() > 0) ExportGridEhToXls(headers);
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The stock-document, stock and consumption screens under their menu items.
+void registerStockDocumentScreens();

@@ -1,0 +1,345 @@
+#include "StockFixture.h"
+
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/report/ReportTemplate.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/PickRowDialog.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ScreenRegistry.h"
+#include "app/ui/AllScreens.h"
+#include "inventory/ui/GoodsConsumptionScreen.h"
+#include "inventory/ui/LineEditDialog.h"
+#include "inventory/ui/StockDocEditor.h"
+#include "inventory/ui/StockDocListScreen.h"
+#include "inventory/ui/StockLimitsDialog.h"
+#include "inventory/ui/StockListScreen.h"
+#include "support/PdfText.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using db::Query;
+using K = StockDocKind;
+
+namespace {
+const QString B1 = QStringLiteral("分店1");
+QString today(const char *letters) { return QLatin1String(letters) + QDate::currentDate().toString("yyMMdd") + "001"; }
+}
+
+class StockScreensTest : public StockTest {
+protected:
+    void SetUp() override
+    {
+        StockTest::SetUp();
+        Session::current().OperatorBranch = B1;
+        Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('分店1'), ('分店2')")).exec();
+        addGoods("A1", B1, "2.5", "是", 10.0, QStringLiteral("当归"));
+        Query(server(), QStringLiteral("update dd_spmcb set xsdj = 4 where spbh = 'A1'")).exec();
+    }
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        StockDocListScreen::setEditorHook(nullptr);
+        StockTest::TearDown();
+    }
+    void fillHeader(StockDocEditor &e)
+    {
+        e.partnerCode->setText("G01");
+        e.partnerName->setText("同仁药业");
+    }
+    void typeLine(StockDocEditor &e, const QString &code, const QString &qty)
+    {
+        e.goodsCode->setText(code);
+        e.goodsButton->click();
+        e.quantity->setText(qty);
+        e.addLineButton->click();
+    }
+};
+
+TEST_F(StockScreensTest, StockInEditorAddsLinesAndSavesIntoStock)
+{
+    PromptScope prompt;
+    Settings::instance().PrintOnSave = QStringLiteral("否");
+    StockDocEditor e(K::In);
+    e.ini();
+    EXPECT_EQ(e.numberBox->text(), today("RK") + "0001");
+    EXPECT_EQ(e.branch->currentText(), B1);
+    EXPECT_FALSE(e.branch->isEnabled());
+
+    // A check stops the add before anything is written.
+    e.goodsCode->setText("A1");
+    e.addLineButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("供货商编号不能为空！"));
+    EXPECT_EQ(e.grid->rowCount(), 0);
+
+    fillHeader(e);
+    e.goodsCode->setText("A1");
+    e.goodsButton->click(); // one goods row: its purchase price
+    EXPECT_EQ(e.goodsName->text(), QStringLiteral("当归"));
+    EXPECT_EQ(e.price->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(e.quantity->text(), QStringLiteral("1"));
+    e.quantity->setText("4");
+    EXPECT_EQ(e.amount->text(), QStringLiteral("10"));
+    e.addLineButton->click();
+    // A code absent from the catalogue is a line too.
+    e.goodsCode->setText("ZZ");
+    e.goodsName->setText("自备");
+    e.quantity->setText("2");
+    e.price->setText("1.25");
+    e.addLineButton->click();
+    ASSERT_EQ(e.grid->rowCount(), 2);
+    EXPECT_EQ(e.totalQuantity->text(), QStringLiteral("6"));
+    EXPECT_EQ(e.totalAmount->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(e.goodsCode->text().isEmpty());
+
+    e.saveButton->click();
+    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 14);
+    EXPECT_EQ(count("select count(*) from dd_rkmxb where ddbh = :n", today("RK") + "0001"), 2);
+    // Ready for the next document.
+    EXPECT_EQ(e.numberBox->text(), today("RK") + "0002");
+    EXPECT_EQ(e.grid->rowCount(), 0);
+    EXPECT_TRUE(e.partnerName->text().isEmpty());
+}
+
+TEST_F(StockScreensTest, SaveWithPrintOnSavePrintsThroughThePrintDialog)
+{
+    PromptScope prompt;
+    Settings &st = Settings::instance();
+    st.PrintOnSave = QStringLiteral("是");
+    st.PaperChoice = QStringLiteral("1");
+    st.StockDocLinesPerPage = QStringLiteral("200");
+    st.CompanyName = QStringLiteral("仁和堂");
+    report::ReportTemplate::load(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/sdgrk1w.rmf"))
+        .save(report::ReportTemplate::fileOf(QStringLiteral("sdgrk1w.rmf")));
+    const QString pdf = folder->file("printed.pdf");
+    int dialogs = 0;
+    setDialogRunner([&](QDialog &d) {
+        auto *p = qobject_cast<QPrintDialog *>(&d);
+        EXPECT_NE(p, nullptr);
+        ++dialogs;
+        p->printer()->setOutputFormat(QPrinter::PdfFormat);
+        p->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    StockDocEditor e(K::In);
+    e.ini();
+    fillHeader(e);
+    typeLine(e, "A1", "3");
+    e.saveButton->click();
+    EXPECT_EQ(dialogs, 1);
+    const QString text = PdfText::text(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("仁和堂")));
+    EXPECT_TRUE(text.contains(today("RK") + "0001_1"));
+    EXPECT_TRUE(text.contains(QStringLiteral("柒元伍角")));
+    EXPECT_EQ(e.numberBox->text(), today("RK") + "0002");
+}
+
+TEST_F(StockScreensTest, LineDialogComputesAndTheEditorStoresItsValues)
+{
+    LineEditDialog d;
+    struct Case {
+        const char *qty, *price, *amountBefore, *amountAfter, *qtyAfter;
+    };
+    const Case cases[] = {{"1.5", "2", "", "3", "1.5"}, {"", "2", "9", "0", "0"}, {"2", "abc", "7", "7", "2"}};
+    for (const Case &c : cases) {
+        d.price->blockSignals(true);
+        d.price->setText(c.price);
+        d.price->blockSignals(false);
+        d.amount->setText(c.amountBefore);
+        d.quantity->setText(c.qty);
+        if (!*c.qty) d.computeAmount();
+        EXPECT_EQ(d.amount->text(), QLatin1String(c.amountAfter)) << c.qty << c.price;
+        EXPECT_EQ(d.quantity->text(), QLatin1String(c.qtyAfter));
+    }
+
+    PromptScope prompt;
+    StockDocEditor e(K::Out);
+    e.ini();
+    fillHeader(e);
+    typeLine(e, "A1", "2");
+    ASSERT_EQ(e.grid->item(0, 5)->text(), QStringLiteral("4")); // the sale price
+    bool accept = false;
+    setDialogRunner([&](QDialog &dlg) {
+        auto *line = qobject_cast<LineEditDialog *>(&dlg);
+        EXPECT_EQ(line->code->text(), QStringLiteral("A1"));
+        line->quantity->setText("3");
+        line->remark->setText("改");
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    e.editLine(); // "取消": nothing changes
+    EXPECT_EQ(e.grid->item(0, 4)->text(), QStringLiteral("2"));
+    accept = true;
+    e.editLine();
+    EXPECT_EQ(e.grid->item(0, 4)->text(), QStringLiteral("3"));
+    EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("12"));
+    EXPECT_EQ(e.grid->item(0, 7)->text(), QStringLiteral("改"));
+
+    prompt->answers = {true};
+    e.deleteLineButton->click();
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除你选择的这条记录吗"));
+    EXPECT_EQ(e.grid->rowCount(), 0);
+}
+
+TEST_F(StockScreensTest, StockOutKeysAndBrowsingTodaysDocuments)
+{
+    PromptScope prompt;
+    Settings::instance().PrintOnSave = QStringLiteral("否");
+    StockDocEditor e(K::Out);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    e.ini();
+    e.address->setFocus();
+    QTest::keyClick(e.address, Qt::Key_Return);
+    EXPECT_TRUE(e.remark->hasFocus());
+    e.quantity->setText("1");
+    QTest::keyClicks(e.quantity, "a");
+    EXPECT_EQ(e.quantity->text(), QStringLiteral("1"));
+
+    fillHeader(e);
+    typeLine(e, "A1", "2");
+    e.saveButton->click();
+    ASSERT_EQ(e.numberBox->text(), today("CK") + "0002");
+
+    e.previousButton->click(); // the stored first document of today
+    EXPECT_EQ(e.numberBox->text(), today("CK") + "0001");
+    EXPECT_EQ(e.partnerName->text(), QStringLiteral("同仁药业"));
+    EXPECT_EQ(e.grid->rowCount(), 1);
+    e.previousButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("已经是今天第一张了！"));
+    EXPECT_EQ(e.numberBox->text(), today("CK") + "0001");
+    e.nextButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("已经是今天最后一张了！"));
+    EXPECT_EQ(e.numberBox->text(), today("CK") + "0002");
+    EXPECT_TRUE(e.partnerName->text().isEmpty());
+}
+
+TEST_F(StockScreensTest, StockInListEditsAndDeletesTheClickedDocument)
+{
+    PromptScope prompt;
+    Settings::instance().PrintOnSave = QStringLiteral("否");
+    for (const char *qty : {"5", "7"}) {
+        StockDocEditor e(K::In);
+        e.ini();
+        fillHeader(e);
+        typeLine(e, "A1", qty);
+        e.saveButton->click();
+    }
+    ASSERT_DOUBLE_EQ(stockOf("A1", B1), 22);
+
+    StockDocListScreen list(K::In);
+    ASSERT_EQ(list.headers->rowCount(), 2);
+    EXPECT_EQ(list.totalQuantity->text(), QStringLiteral("12"));
+    EXPECT_EQ(list.lines->rowCount(), 1);
+    list.headers->setCurrentCell(1, 0);
+    emit list.headers->cellClicked(1, 0);
+    EXPECT_EQ(list.lines->item(0, 5)->text(), QStringLiteral("7"));
+
+    StockDocListScreen::setEditorHook([&](StockDocEditor &e) {
+        EXPECT_EQ(e.numberBox->text(), today("RK") + "0002");
+        EXPECT_EQ(e.partnerName->text(), QStringLiteral("同仁药业"));
+        EXPECT_EQ(e.branch->currentText(), B1);
+        ASSERT_EQ(e.grid->rowCount(), 1);
+        e.grid->setCurrentCell(0, 0);
+        e.grid->item(0, 4)->setText("4"); // edited in place: amount follows
+        QApplication::processEvents();
+        e.saveButton->click();
+    });
+    list.editButton->click();
+    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 19);
+    EXPECT_EQ(list.headers->currentRow(), 1); // back on the document last clicked
+    EXPECT_EQ(StockUi::rowAt(list.headers, 1).value("je").toString(), QStringLiteral("10"));
+
+    prompt->answers = {false, true};
+    list.deleteButton->click();
+    EXPECT_EQ(list.headers->rowCount(), 2);
+    list.deleteButton->click();
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除你选择的这条记录吗？"));
+    EXPECT_EQ(list.headers->rowCount(), 1);
+    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 15);
+}
+
+TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
+{
+    PromptScope prompt;
+    Session::current().OperatorBranch = QStringLiteral("所有");
+    StockListScreen list;
+    EXPECT_TRUE(list.branch->isEnabled());
+    ASSERT_EQ(list.grid->rowCount(), 1);
+    EXPECT_EQ(list.grid->item(0, 4)->text(), QStringLiteral("10.000"));
+    EXPECT_EQ(list.grid->item(0, 7)->text(), QStringLiteral("25.00"));
+
+    setDialogRunner([&](QDialog &d) {
+        auto *o = qobject_cast<OpeningStockDialog *>(&d);
+        EXPECT_EQ(o->branch->text(), B1);
+        o->quantity->setText("");
+        o->saveButton->click();
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("期初库存数量不能为空！"));
+        o->quantity->setText("60");
+        o->saveButton->click();
+        return d.result();
+    });
+    list.openingButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("保存成功"));
+    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 60);
+    EXPECT_EQ(list.grid->item(0, 4)->text(), QStringLiteral("60.000"));
+
+    StockLimitsDialog limits;
+    limits.query();
+    ASSERT_EQ(limits.grid->rowCount(), 1);
+    limits.oneButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请先钩选一条记录！"));
+    limits.grid->item(0, 0)->setCheckState(Qt::Checked);
+    setDialogRunner([](QDialog &d) {
+        auto *t = qobject_cast<LimitsEntryDialog *>(&d);
+        EXPECT_EQ(t->upper->text(), QStringLiteral("50"));
+        t->upper->setText("55");
+        return int(QDialog::Accepted);
+    });
+    limits.batchButton->click();
+    EXPECT_EQ(limits.grid->item(0, 9)->text(), QStringLiteral("过量"));
+    EXPECT_EQ(limits.grid->item(0, 9)->foreground().color(), QColor(Qt::darkGreen));
+    limits.query(); // a query clears every mark
+    EXPECT_EQ(limits.grid->item(0, 0)->checkState(), Qt::Unchecked);
+    limits.batchButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("至少要钩选一条记录！"));
+}
+
+TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)
+{
+    PromptScope prompt;
+    GoodsConsumptionScreen s;
+    EXPECT_EQ(s.grid->rowCount(), 0); // nothing until "查询"
+    s.from->setText("");
+    s.findButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("日期不能为空！"));
+    s.from->setDate(QDate::currentDate().addDays(-7));
+    s.findButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查询到您需要的数据！"));
+    Query(server(), QStringLiteral("insert into xhpzh(xhpzh, xmmc, dxhrq, xhzt, sfkc, sl, xhje, yhhje, fdmc) "
+                                   "values('DZ1', '艾条', :d, '正常消费', '是', 2, 30, 27.5, '分店1')"))
+        .bind("d", QDate::currentDate())
+        .exec();
+    s.findButton->click();
+    ASSERT_EQ(s.grid->rowCount(), 1);
+    EXPECT_EQ(s.net->text(), QStringLiteral("27.5"));
+
+    ScreenRegistry::clear();
+    registerAllScreens();
+    for (const char *item : {"s_cprk", "s_cpck", "s_kccx", "s_cprkcx", "s_cpckcx"}) {
+        auto factory = ScreenRegistry::find(QLatin1String(item));
+        ASSERT_TRUE(bool(factory)) << item;
+        std::unique_ptr<WorkScreen> screen(factory());
+        EXPECT_FALSE(qobject_cast<PlaceholderScreen *>(screen.get())) << item;
+    }
+}
