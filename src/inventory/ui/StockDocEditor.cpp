@@ -194,8 +194,10 @@ StockDocEditor::StockDocEditor(StockDocKind kind, QWidget *parent) : QDialog(par
     v->addLayout(body, 1);
     v->addWidget(status);
 
+    StockUi::showWhileFocused(partnerCode, partnerButton);
+    StockUi::showWhileFocused(goodsCode, goodsButton);
     auto on = [this](QPushButton *b, void (StockDocEditor::*fn)()) {
-        connect(b, &QPushButton::clicked, this, [this, fn] { guarded(this, [&] { (this->*fn)(); }); });
+    connect(b, &QPushButton::clicked, this, [this, fn] { guarded(this, [&] { (this->*fn)(); }); });
     };
     connect(dateButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { pickDate(); }); });
     on(partnerButton, &StockDocEditor::searchPartner);

@@ -139,6 +139,7 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     if (!in)
         for (QTableWidget *t : {headers, lines}) t->viewport()->installEventFilter(this);
 
+    StockUi::showWhileFocused(partner, partnerButton);
     connect(partnerButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchPartner(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(addButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { addDocument(); }); });

@@ -71,6 +71,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
     v->addWidget(grid, 1);
     v->addWidget(status);
 
+    StockUi::showWhileFocused(supplier, supplierButton);
     connect(supplierButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchSupplier(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });

@@ -135,6 +135,7 @@ StockListScreen::StockListScreen(QWidget *parent) : WorkScreen(QStringLiteral("å
     v->addWidget(grid, 1);
     v->addWidget(status);
 
+    StockUi::showWhileFocused(goods, goodsButton);
     connect(goodsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchGoods(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });

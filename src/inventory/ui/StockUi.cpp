@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
@@ -94,6 +95,33 @@ void fillOperators(QComboBox *box, db::Database &server)
     q.exec();
     while (q.next()) box->addItem(q.text(QStringLiteral("loginuser")));
     box->setCurrentText(QStringLiteral("所有"));
+}
+
+namespace {
+class FocusButton : public QObject {
+public:
+    FocusButton(QWidget *box, QWidget *button) : QObject(box), box_(box), button_(button)
+    {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->hide();
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == box_ && e->type() == QEvent::FocusIn) button_->show();
+        else if (o == box_ && e->type() == QEvent::FocusOut) button_->hide();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QWidget *box_;
+    QWidget *button_;
+};
+}
+
+void showWhileFocused(QWidget *box, QWidget *button)
+{
+    new FocusButton(box, button);
 }
 
 QString &selectedDocumentKey()

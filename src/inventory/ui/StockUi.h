@@ -35,6 +35,10 @@ void fillBranches(QComboBox *box, db::Database &server, bool withAll = true);
 // "所有" and every operator name.
 void fillOperators(QComboBox *box, db::Database &server);
 
+// The ">>>" beside a box is shown only while the box has the focus; the button
+// takes no focus, so a click on it keeps the box focused.
+void showWhileFocused(QWidget *box, QWidget *button);
+
 // SelectedDocumentKey: the key of the row last clicked in the stock-in list,
 // the stock-out list or the stock list.
 QString &selectedDocumentKey();
