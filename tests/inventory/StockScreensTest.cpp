@@ -9,7 +9,9 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 #include "app/ui/AllScreens.h"
+#include "inventory/Goods.h"
 #include "inventory/ui/GoodsConsumptionScreen.h"
+#include "inventory/ui/GoodsPickerDialog.h"
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockDocEditor.h"
 #include "inventory/ui/StockDocListScreen.h"
@@ -143,6 +145,56 @@ TEST_F(StockScreensTest, SaveWithPrintOnSavePrintsThroughThePrintDialog)
     EXPECT_TRUE(text.contains(today("RK") + "0001_1"));
     EXPECT_TRUE(text.contains(QStringLiteral("柒元伍角")));
     EXPECT_EQ(e.numberBox->text(), today("RK") + "0002");
+}
+
+TEST_F(StockScreensTest, SeveralGoodsGoThroughThePickersMarks)
+{
+    PromptScope prompt;
+    addGoods("A2", B1, "3", "是", 0.0, QStringLiteral("当归片"));
+    addGoods("A3", B1, "1", "是", 0.0, QStringLiteral("当归粉"));
+    Query(server(), QStringLiteral("update dd_spmcb set xsdj = 9 where spbh = 'A3'")).exec();
+    auto iidOf = [&](const char *code) {
+        Query q(server(), QStringLiteral("select iid from dd_spmcb where spbh = :s"));
+        q.bind("s", code).exec();
+        return q.next() ? q.integer("iid") : 0;
+    };
+    QStringList toMark;
+    bool hidesSalePrice = false;
+    setDialogRunner([&](QDialog &d) {
+        auto *p = qobject_cast<GoodsPickerDialog *>(&d);
+        EXPECT_NE(p, nullptr);
+        hidesSalePrice = p->grid()->isColumnHidden(GoodsPickerDialog::SalePriceColumn);
+        EXPECT_EQ(p->grid()->rowCount(), 3);
+        for (const QString &c : toMark) Goods::setMark(server(), iidOf(c.toLatin1().constData()), true);
+        return int(QDialog::Accepted);
+    });
+    StockDocEditor in(K::In);
+    in.ini();
+    fillHeader(in);
+    Goods::setMark(server(), iidOf("A1"), true); // a mark left by an earlier search is cleared
+    in.goodsCode->setText("当归");
+    in.goodsButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("至少要钩先一条记录！"));
+    EXPECT_TRUE(hidesSalePrice);
+
+    toMark = {"A2"}; // one: the line boxes
+    in.goodsButton->click();
+    EXPECT_EQ(in.goodsCode->text(), QStringLiteral("A2"));
+    EXPECT_EQ(in.price->text(), QStringLiteral("3"));
+    EXPECT_EQ(in.grid->rowCount(), 0);
+
+    StockDocEditor out(K::Out);
+    out.ini();
+    fillHeader(out);
+    toMark = {"A1", "A3"}; // several: a line each, quantity 1 at the sale price
+    out.goodsCode->setText("当归");
+    out.goodsButton->click();
+    EXPECT_FALSE(hidesSalePrice);
+    ASSERT_EQ(out.grid->rowCount(), 2);
+    EXPECT_EQ(out.grid->item(1, 0)->text(), QStringLiteral("A3"));
+    EXPECT_EQ(out.grid->item(1, 4)->text(), QStringLiteral("1"));
+    EXPECT_EQ(out.grid->item(1, 6)->text(), QStringLiteral("9"));
+    EXPECT_EQ(StockWorkTable(local(), K::Out).lines().at(1).jhdj, cash("1"));
 }
 
 TEST_F(StockScreensTest, LineDialogComputesAndTheEditorStoresItsValues)

@@ -388,7 +388,7 @@ void StockDocEditor::pickAnySupplier()
     q.exec();
     const auto rows = readRows(q);
     if (rows.isEmpty()) return;
-    const auto chosen = StockPickers::supplier(this, rows);
+    const auto chosen = StockPickers::supplier(this, rows, true);
     if (!chosen) return;
     partnerCode->setText(chosen->value(QStringLiteral("gysbh")).toString());
     partnerName->setText(chosen->value(QStringLiteral("gysmc")).toString());
@@ -398,29 +398,21 @@ void StockDocEditor::pickAnySupplier()
     goodsCode->setFocus();
 }
 
-void StockDocEditor::fillGoods(const QVariantMap &g)
+void StockDocEditor::fillGoods(const GoodsRecord &g)
 {
-    goodsCode->setText(g.value(QStringLiteral("spbh")).toString());
-    goodsName->setText(g.value(QStringLiteral("spmc")).toString());
-    goodsSpec->setText(g.value(QStringLiteral("xhgg")).toString());
-    const QString priceColumn = kind_ == StockDocKind::In ? QStringLiteral("jhdj") : QStringLiteral("xsdj");
-    price->setText(Money::fromDbText(g.value(priceColumn).toString()).toPlainString());
-    unit->setCurrentText(g.value(QStringLiteral("dw")).toString());
+    goodsCode->setText(g.spbh);
+    goodsName->setText(g.spmc);
+    goodsSpec->setText(g.xhgg);
+    price->setText((kind_ == StockDocKind::In ? g.jhdj : g.xsdj).toPlainString());
+    unit->setCurrentText(g.dw);
     quantity->setText(QStringLiteral("1"));
     quantity->setFocus();
 }
 
 void StockDocEditor::searchGoods()
 {
-    const QString t = goodsCode->text().trimmed();
-    const QString esc = db::Dialect::likeEscape();
-    db::Query q(server(), QStringLiteral("select * from dd_spmcb where spbh like :spbh") + esc +
-                              QStringLiteral(" or spmc like :spmc") + esc + QStringLiteral(" or pyzjh like :pyzjh") + esc +
-                              QStringLiteral(" or xhgg like :xhgg") + esc + QStringLiteral(" order by spbh, spmc"));
-    q.bind(QStringLiteral("spbh"), db::likePrefix(t));
-    for (const char *c : {"spmc", "pyzjh", "xhgg"}) q.bind(QString::fromLatin1(c), db::likeContains(t));
-    q.exec();
-    const auto rows = readRows(q);
+    const bool in = kind_ == StockDocKind::In;
+    const QList<GoodsRecord> rows = Goods::search(server(), goodsCode->text().trimmed());
     if (rows.isEmpty()) {
         goodsName->setFocus();
         return;
@@ -429,8 +421,26 @@ void StockDocEditor::searchGoods()
         fillGoods(rows.first());
         return;
     }
-    const auto chosen = StockPickers::goods(this, rows, kind_ == StockDocKind::In ? QStringLiteral("jhdj") : QStringLiteral("xsdj"));
-    if (chosen) fillGoods(*chosen);
+    const auto marked = StockPickers::markedGoods(this, rows, in);
+    if (!marked) return;
+    if (marked->size() == 1) {
+        fillGoods(marked->first());
+        return;
+    }
+    const StockDocHeader h = header();
+    for (const GoodsRecord &g : *marked) {
+        StockWorkTable::NewLine l;
+        l.spbh = g.spbh;
+        l.spmc = g.spmc;
+        l.xhgg = g.xhgg;
+        l.dw = g.dw;
+        l.sl = 1;
+        l.dj = in ? g.jhdj : g.xsdj;
+        l.je = l.dj;
+        l.jhdj = g.jhdj;
+        StockWorkTable(local(), kind_).addLine(h, l, Session::current().OperatorNameForRecords);
+    }
+    refresh();
 }
 
 void StockDocEditor::computeAmount()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/Goods.h"
 #include "inventory/StockDocument.h"
 
 #include <QDialog>
@@ -62,7 +63,7 @@ private:
     qint64 currentIid() const;
     void gridEdited(int row, int column);
     void pickDate();
-    void fillGoods(const QVariantMap &goods);
+    void fillGoods(const GoodsRecord &goods);
     void print(bool preview);
     void installEnterOrder();
 

@@ -182,8 +182,8 @@ void StockListScreen::searchGoods()
     const auto rows = readRows(q);
     if (rows.isEmpty()) return;
     if (rows.size() == 1) goods->setText(rows.first().value(QStringLiteral("spbh")).toString());
-    if (const auto chosen = StockPickers::goods(this, rows, QStringLiteral("jhdj")))
-        goods->setText(chosen->value(QStringLiteral("spbh")).toString());
+    if (const auto chosen = StockPickers::goods(this, rows))
+        goods->setText(chosen->spbh);
 }
 
 void StockListScreen::openingStock()

@@ -1,54 +1,84 @@
 #include "inventory/ui/StockPickers.h"
 
-#include "core/ui/PickRowDialog.h"
+#include "core/DataModule.h"
 #include "core/ui/Prompt.h"
-
-#include <QSqlField>
-#include <QSqlRecord>
+#include "inventory/Suppliers.h"
+#include "inventory/ui/GoodsPickerDialog.h"
+#include "inventory/ui/SupplierPickerDialog.h"
 
 namespace StockPickers {
 
 namespace {
-std::optional<QVariantMap> pickOne(QWidget *parent, const QList<QVariantMap> &rows,
-                                   const QList<PickRowDialog::Column> &columns)
+QString text(const QVariantMap &r, const char *column) { return r.value(QLatin1String(column)).toString(); }
+
+Supplier supplierOf(const QVariantMap &r)
 {
-    QList<QSqlRecord> recs;
-    for (const QVariantMap &r : rows) {
-        QSqlRecord rec;
-        for (auto it = r.begin(); it != r.end(); ++it) {
-            QSqlField f(it.key(), QMetaType(QMetaType::QString));
-            f.setValue(it.value());
-            rec.append(f);
-        }
-        recs << rec;
+    Supplier s;
+    s.iid = r.value(QStringLiteral("iid")).toLongLong();
+    s.gysbh = text(r, "gysbh");
+    s.gysmc = text(r, "gysmc");
+    s.gysdz = text(r, "gysdz");
+    s.lxr = text(r, "lxr");
+    s.lxdh = text(r, "lxdh");
+    s.pyzjh = text(r, "pyzjh");
+    s.bzsm = text(r, "bzsm");
+    return s;
+}
+
+GoodsRecord goodsOf(const QVariantMap &r)
+{
+    GoodsRecord g;
+    g.iid = r.value(QStringLiteral("iid")).toLongLong();
+    g.spbh = text(r, "spbh");
+    g.spmc = text(r, "spmc");
+    g.xhgg = text(r, "xhgg");
+    g.dw = text(r, "dw");
+    g.jhdj = Money::fromDbText(text(r, "jhdj"));
+    g.xsdj = Money::fromDbText(text(r, "xsdj"));
+    g.pyzjh = text(r, "pyzjh");
+    g.sfkc = text(r, "sfkc");
+    g.sfzk = text(r, "sfzk");
+    g.fdmc = text(r, "fdmc");
+    return g;
+}
+} // namespace
+
+std::optional<QVariantMap> supplier(QWidget *parent, const QList<QVariantMap> &rows, bool withEditButtons)
+{
+    QList<Supplier> list;
+    for (const QVariantMap &r : rows) list << supplierOf(r);
+    SupplierPickerDialog d(list, parent);
+    d.showEditButtons(withEditButtons);
+    if (runDialog(d) != QDialog::Accepted) return std::nullopt;
+    const auto s = d.current();
+    if (!s) return std::nullopt;
+    return QVariantMap{{QStringLiteral("gysbh"), s->gysbh}, {QStringLiteral("gysmc"), s->gysmc},
+                       {QStringLiteral("lxr"), s->lxr},     {QStringLiteral("lxdh"), s->lxdh},
+                       {QStringLiteral("gysdz"), s->gysdz}};
+}
+
+std::optional<GoodsRecord> goods(QWidget *parent, const QList<QVariantMap> &rows)
+{
+    QList<GoodsRecord> list;
+    for (const QVariantMap &r : rows) list << goodsOf(r);
+    return GoodsPickerDialog::pickOne(parent, [list] { return list; });
+}
+
+std::optional<QList<GoodsRecord>> markedGoods(QWidget *parent, const QList<GoodsRecord> &rows, bool stockIn)
+{
+    db::Database &server = DataModule::instance().server();
+    Goods::setAllMarks(server, false);
+    GoodsPickerDialog d([rows] { return rows; }, parent);
+    d.hideColumn(stockIn ? GoodsPickerDialog::SalePriceColumn : GoodsPickerDialog::PurchasePriceColumn);
+    if (runDialog(d) != QDialog::Accepted) return std::nullopt;
+    if (Goods::markedCount(server) == 0) {
+        Prompt::info(parent, QStringLiteral("至少要钩先一条记录！"));
+        return std::nullopt;
     }
-    PickRowDialog dlg(recs, columns, parent);
-    if (runDialog(dlg) != QDialog::Accepted) return std::nullopt;
-    const int r = dlg.currentRow();
-    if (r < 0 || r >= rows.size()) return std::nullopt;
-    return rows[r];
-}
-}
-
-std::optional<QVariantMap> supplier(QWidget *parent, const QList<QVariantMap> &rows)
-{
-    return pickOne(parent, rows,
-                   {{QStringLiteral("gysbh"), 90, QStringLiteral("供货商编号")},
-                    {QStringLiteral("gysmc"), 180, QStringLiteral("供货商名称")},
-                    {QStringLiteral("lxr"), 80, QStringLiteral("联系人")},
-                    {QStringLiteral("lxdh"), 100, QStringLiteral("电话")},
-                    {QStringLiteral("gysdz"), 180, QStringLiteral("地址")}});
-}
-
-std::optional<QVariantMap> goods(QWidget *parent, const QList<QVariantMap> &rows, const QString &priceColumn)
-{
-    return pickOne(parent, rows,
-                   {{QStringLiteral("spbh"), 90, QStringLiteral("商品编号")},
-                    {QStringLiteral("spmc"), 160, QStringLiteral("商品名称")},
-                    {QStringLiteral("xhgg"), 90, QStringLiteral("型号规格")},
-                    {QStringLiteral("dw"), 50, QStringLiteral("单位")},
-                    {priceColumn, 80, priceColumn == u"jhdj" ? QStringLiteral("进货价") : QStringLiteral("销售单价")},
-                    {QStringLiteral("fdmc"), 80, QStringLiteral("分店名称")}});
+    QList<GoodsRecord> marked;
+    for (const GoodsRecord &r : d.listed())
+        if (r.sfxz) marked << r;
+    return marked;
 }
 
 } // namespace StockPickers
