@@ -2,6 +2,7 @@
 
 #include "admin/ui/AdminScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "inventory/ui/InventoryScreens.h"
 #include "inventory/ui/StockDocScreens.h"
 #include "members/ui/MembersScreens.h"
 
@@ -10,5 +11,6 @@ void registerAllScreens()
     // Each subsystem adds one call here.
     registerAdminScreens();
     registerMembersScreens();
+    registerInventoryScreens();
     registerStockDocumentScreens();
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// The inventory's work screens, under their menu items.
+void registerInventoryScreens();
