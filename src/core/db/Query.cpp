@@ -97,6 +97,7 @@ Query &Query::bindNull(const QString &name)
 
 Query &Query::exec()
 {
+    columns_.clear();
     bool ok;
     if (values_.isEmpty()) {
         // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
@@ -122,9 +123,11 @@ bool Query::next()
 
 int Query::column(const QString &name) const
 {
-    const int i = q_.record().indexOf(name);
-    if (i < 0) throw DbError(QStringLiteral("字段不存在: %1").arg(name));
-    return i;
+    // Building the record for every cell read is what long lists pay for.
+    auto found = columns_.constFind(name);
+    if (found == columns_.constEnd()) found = columns_.insert(name, q_.record().indexOf(name));
+    if (*found < 0) throw DbError(QStringLiteral("字段不存在: %1").arg(name));
+    return *found;
 }
 
 bool Query::isNull(const QString &c) const

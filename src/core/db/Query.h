@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -60,6 +61,7 @@ private:
     QList<QPair<QString, QVariant>> values_;
     QString sql_;
     QSqlQuery q_;
+    mutable QHash<QString, int> columns_; // column positions of the current result
 };
 
 // Single-value helpers for counts and sums; a null sum is zero.
