@@ -85,6 +85,7 @@ const Format &format(Kind kind)
         {QStringLiteral("DZ"), QStringLiteral("y_dzblb"), QStringLiteral("djh"), 5},
         {QStringLiteral("DZ"), QStringLiteral("xhpzh"), QStringLiteral("xhpzh"), 5},
         {QStringLiteral("XH"), QStringLiteral("zdlshb"), QStringLiteral("zdlsh"), 5},
+        {QStringLiteral("CZ"), QStringLiteral("czpzb"), QStringLiteral("czpzh"), 4},
     };
     return formats[int(kind)];
 }

@@ -13,7 +13,7 @@ class Database;
 // its document is saved.
 namespace DocumentNumbers {
 
-enum class Kind { StockOut, StockIn, Appointment, MedicalRecord, TreatmentVoucher, Bill };
+enum class Kind { StockOut, StockIn, Appointment, MedicalRecord, TreatmentVoucher, Bill, TopUpVoucher };
 enum class CodeKind { Goods, Supplier };
 
 struct Format {

@@ -1,5 +1,7 @@
 #include "members/TopUpVouchers.h"
 
+#include "core/DocumentNumbers.h"
+
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
@@ -11,16 +13,7 @@ namespace TopUpVouchers {
 
 QString addczpzh(db::Database &db, const QDate &businessDate, const QString &operatorId)
 {
-    const QString prefix = QStringLiteral("CZ") + businessDate.toString(QStringLiteral("yyMMdd")) + operatorId;
-    Query q(db, QStringLiteral("select max(czpzh) as expr1000 from czpzb where czpzh like :p") + db::Dialect::likeEscape());
-    q.bind(QStringLiteral("p"), db::likePrefix(prefix)).exec();
-    const QString last = q.next() ? q.text(QStringLiteral("expr1000")) : QString();
-    if (last.isEmpty()) return prefix + QStringLiteral("0001");
-    bool ok = false;
-    const int seq = last.mid(prefix.size(), 4).toInt(&ok);
-    // Past 9999 the numbers would no longer sort, so the largest would repeat.
-    if (!ok || seq >= 9999) throw db::DbError(QStringLiteral("今天的充值凭证号已用完"));
-    return prefix + QStringLiteral("%1").arg(seq + 1, 4, 10, QLatin1Char('0'));
+    return DocumentNumbers::next(db, DocumentNumbers::Kind::TopUpVoucher, businessDate, operatorId);
 }
 
 QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, const QString &operatorId)

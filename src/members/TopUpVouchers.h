@@ -29,7 +29,8 @@ struct TopUpVoucher {
 
 namespace TopUpVouchers {
 // addczpzh: "CZ" + yymmdd of the business date + operator id + a four-digit
-// sequence, one past the largest number stored with that prefix.
+// sequence, one past the largest number stored with that prefix; past 9999 the
+// sequence grows a digit like every other document number.
 QString addczpzh(db::Database &db, const QDate &businessDate, const QString &operatorId);
 
 // Stores the voucher under the next free number, inside the caller's

@@ -45,6 +45,7 @@ TEST_F(DocumentNumbersTest, EveryGeneratorStartsTheDayAtOne)
         {Kind::StockOut, "CK2612120020001"},         {Kind::StockIn, "RK2612120020001"},
         {Kind::Appointment, "YY26121200200001"},     {Kind::MedicalRecord, "DZ26121200200001"},
         {Kind::TreatmentVoucher, "DZ26121200200001"}, {Kind::Bill, "XH26121200200001"},
+        {Kind::TopUpVoucher, "CZ2612120020001"},
     };
     for (const Case &c : cases) EXPECT_EQ(nextOf(c.kind), QString::fromLatin1(c.first));
 }

@@ -151,6 +151,21 @@ TEST_F(TopUpTest, VoucherNumbersFollowOnePerOperatorAndDay)
         EXPECT_EQ(TopUpVouchers::find(server(), TopUpVouchers::normalisedNumber(QString::fromLatin1(typed))).khkh,
                   QStringLiteral("S1")) << typed;
     EXPECT_TRUE(TopUpVouchers::find(server(), QStringLiteral("CZ261214001")).czpzh.isEmpty());
+
+    // Past 9999 the sequence grows a digit and keeps rising; the longer number
+    // is the larger one although it sorts lower as text.
+    const QDate busy(2026, 12, 16);
+    for (const char *stored : {"CZ2612160019998", "CZ2612160019999"})
+        db::Query(server(), QStringLiteral("insert into czpzb(czpzh, dczrq) values(:n, :d)"))
+            .bind(QStringLiteral("n"), QString::fromLatin1(stored))
+            .bind(QStringLiteral("d"), busy)
+            .exec();
+    TopUpVoucher past;
+    past.czrq = QDateTime::currentDateTime();
+    past.dczrq = busy;
+    EXPECT_EQ(TopUpVouchers::insert(server(), past, busy, QStringLiteral("001")), QStringLiteral("CZ26121600110000"));
+    EXPECT_EQ(TopUpVouchers::addczpzh(server(), busy, QStringLiteral("001")), QStringLiteral("CZ26121600110001"));
+
     const Rows daily = TopUp(server()).dailyRows(QDate(2026, 12, 14));
     ASSERT_EQ(daily.size(), 2);
     EXPECT_EQ(daily[0]["jsr"], QStringLiteral("王芳"));
