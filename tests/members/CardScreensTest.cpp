@@ -95,6 +95,21 @@ TEST_F(CardScreensTest, IssueStoredValueCardPrintsItsVoucher)
     EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 1);
 }
 
+// The card is committed before the voucher prints: a printer fault is shown,
+// and the issue still ends as issued.
+TEST_F(CardScreensTest, PrinterFaultAfterTheIssueStillEndsTheIssue)
+{
+    PromptScope prompt;
+    CardIssueScreen s;
+    CardPrints::setDirectPrintPdf(folder->file(QStringLiteral("no-such-folder/voucher.pdf")));
+    fillIssue(s, QStringLiteral("金卡"), QStringLiteral("M009"), QStringLiteral("300"));
+    s.printTick()->setChecked(true);
+    s.issueButton()->click();
+    EXPECT_EQ(prompt->messages(), QStringList({QStringLiteral("打印失败，请检查打印机"), QStringLiteral("您的卡存金额为:300\n\r\n\r     发卡成功!")}));
+    EXPECT_TRUE(s.cardBox()->text().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k"), QStringLiteral("M009")), 1);
+}
+
 TEST_F(CardScreensTest, PasswordTypeAsksForThePassword)
 {
     PromptScope prompt;

@@ -288,7 +288,10 @@ void CardIssueScreen::issue()
         return;
     }
     if (photo_->hasPhoto()) MemberPhoto::store(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
-    if (printTick_->isChecked()) CardPrints::issueVoucher(this, CardVoucherLabels::issue(server(), f, QDate::currentDate()));
+    // The card is issued already: a printer fault is reported but must not
+    // make the issue look failed (a second press would only meet the duplicate).
+    if (printTick_->isChecked())
+        guarded(this, [&] { CardPrints::issueVoucher(this, CardVoucherLabels::issue(server(), f, QDate::currentDate())); });
     ShowInfo(CardIssue::successMessage(f), this);
     clearAfterIssue();
 }
