@@ -17,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -192,6 +194,11 @@ TEST_F(CardScreensTest, TopUpThroughTheScreen)
     ASSERT_EQ(s.cardBox()->text(), QStringLiteral("T002"));
     EXPECT_EQ(s.balanceBox()->text(), QStringLiteral("300"));
     s.cashBox()->setText(QStringLiteral("100"));
+    // Enter in the cash box copies the cash into the credited box, although
+    // the numeric key filter drops every other non-digit key.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(s.cashBox(), &enter);
+    EXPECT_EQ(s.creditedBox()->text(), QStringLiteral("100"));
     s.creditedBox()->setText(QStringLiteral("120.50"));
     s.topUpButton()->click();
     ASSERT_TRUE(prompt->lastMessage().endsWith(QStringLiteral("     充值成功!"))) << prompt->lastMessage().toStdString();

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,11 +96,10 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
 
     connect(card_, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { lookUp(); }); });
     connect(lookUp_, &QPushButton::clicked, this, [this] { guarded(this, [this] { lookUp(); }); });
-    connect(cash_, &QLineEdit::returnPressed, this, [this] {
-        credited_->setText(cash_->text());
-        credited_->setFocus();
-    });
-    connect(credited_, &QLineEdit::returnPressed, topUp_, qOverload<>(&QWidget::setFocus));
+    // Enter in the amount boxes is handled in eventFilter: the numeric key
+    // filter drops it before the box could report it.
+    cash_->installEventFilter(this);
+    credited_->installEventFilter(this);
     connect(name_, &QLineEdit::returnPressed, phone_, qOverload<>(&QWidget::setFocus));
     connect(phone_, &QLineEdit::returnPressed, total_, qOverload<>(&QWidget::setFocus));
     connect(total_, &QLineEdit::returnPressed, balance_, qOverload<>(&QWidget::setFocus));
@@ -205,6 +205,18 @@ void TopUpScreen::reprint()
 
 bool TopUpScreen::eventFilter(QObject *o, QEvent *e)
 {
+    if ((o == cash_ || o == credited_) && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (o == cash_) {
+                credited_->setText(cash_->text());
+                credited_->setFocus();
+            } else {
+                topUp_->setFocus();
+            }
+            return true;
+        }
+    }
     if (o == card_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
         lookUp_->setVisible(e->type() == QEvent::FocusIn);
     return WorkScreen::eventFilter(o, e);
