@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace {
 
 using i128 = __int128;
@@ -68,11 +70,14 @@ std::optional<Decimal> parseDecimal(QStringView s, bool allowExponent)
     return d;
 }
 
+i128 unitsOf(const Decimal &d)
+{
+    return d.scale <= 4 ? d.digits * pow10(4 - d.scale) : divRoundHalfEven(d.digits, pow10(d.scale - 4));
+}
+
 Money toMoney(const Decimal &d)
 {
-    i128 units = d.scale <= 4 ? d.digits * pow10(4 - d.scale)
-                              : divRoundHalfEven(d.digits, pow10(d.scale - 4));
-    return Money::fromUnits(qint64(units));
+    return Money::fromUnits(qint64(unitsOf(d)));
 }
 
 } // namespace
@@ -86,6 +91,9 @@ std::optional<Money> Money::parse(const QString &text)
 {
     auto d = parseDecimal(text, false);
     if (!d) return std::nullopt;
+    // A typed amount too large for the count would wrap round into a small one.
+    const i128 units = unitsOf(*d);
+    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min()) return std::nullopt;
     return toMoney(*d);
 }
 

@@ -14,7 +14,9 @@ TEST(Money, ParsesBoxTextExactly)
         ASSERT_TRUE(m.has_value()) << c.in;
         EXPECT_EQ(m->units(), c.units) << c.in;
     }
-    for (const char *bad : {"", "  ", "abc", "1.2.3", "1e5", "12a", "-", "１２"})
+    // Too large for the count: must not wrap round into a small amount.
+    for (const char *bad : {"", "  ", "abc", "1.2.3", "1e5", "12a", "-", "１２", "1844674407370955.1716",
+                            "99999999999999999999"})
         EXPECT_FALSE(Money::parse(QString::fromUtf8(bad)).has_value()) << bad;
 }
 
