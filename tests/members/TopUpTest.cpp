@@ -163,7 +163,11 @@ TEST_F(TopUpTest, VoucherNumbersFollowOnePerOperatorAndDay)
     TopUpVoucher past;
     past.czrq = QDateTime::currentDateTime();
     past.dczrq = busy;
-    EXPECT_EQ(TopUpVouchers::insert(server(), past, busy, QStringLiteral("001")), QStringLiteral("CZ26121600110000"));
+    {
+        db::Transaction t(server());
+        EXPECT_EQ(TopUpVouchers::insert(server(), past, busy, QStringLiteral("001")), QStringLiteral("CZ26121600110000"));
+        t.commit();
+    }
     EXPECT_EQ(TopUpVouchers::addczpzh(server(), busy, QStringLiteral("001")), QStringLiteral("CZ26121600110001"));
 
     const Rows daily = TopUp(server()).dailyRows(QDate(2026, 12, 14));
