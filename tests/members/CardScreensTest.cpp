@@ -291,6 +291,24 @@ TEST_F(CardScreensTest, PickListsFillTheCardIssueBoxes)
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查到您需要的数据！"));
 }
 
+// A record can carry a card number longer than the box takes when typed: it
+// must reach the length check whole, never be issued cut short.
+TEST_F(CardScreensTest, OverlongCardNumberFromARecordIsRefused)
+{
+    PromptScope prompt;
+    const QString longNumber(22, u'7');
+    db::Query(server(), QStringLiteral("insert into y_dzblb(djh, dzblbh, kh, xm) values('DZ2', 'L01', :kh, '王五')"))
+        .bind(QStringLiteral("kh"), longNumber)
+        .exec();
+    CardIssueScreen s;
+    fillIssue(s, QStringLiteral("金卡"), QStringLiteral("L01"), QStringLiteral("100"));
+    s.pickRecordButton()->click();
+    ASSERT_EQ(s.cardBox()->text(), longNumber);
+    s.issueButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("卡号长度不能超过20位"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 1);
+}
+
 TEST_F(CardScreensTest, MemberTypesGrid)
 {
     PromptScope prompt;

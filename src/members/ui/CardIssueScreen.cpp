@@ -29,6 +29,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 
@@ -158,6 +160,9 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
         guarded(this, [this] { issue(); });
     });
     connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(card_, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (t.size() <= 20) card_->setMaxLength(20);
+    });
     connect(pickRecord_, &QPushButton::clicked, this, [this] { guarded(this, [this] { pickRecord(); }); });
     connect(pickAddress_, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { pickPhrase(address_, QStringLiteral("住址")); }); });
@@ -301,6 +306,7 @@ void CardIssueScreen::clearAfterIssue()
     for (QLineEdit *e : {card_, name_, phone_, cash_, amount_, remark_, age_, identity_, address_, workUnit_, postcode_,
                          record_})
         e->clear();
+    card_->setMaxLength(20);
     birth_->setText(QString());
     expiry_->setText(QString());
     hiddenIdentity_.clear();
@@ -316,7 +322,11 @@ void CardIssueScreen::pickRecord()
     const Rows rows = PickLists::recordsByCardPhoneOrNumber(server(), card_->text());
     const auto r = PickListDialog::pick(this, PickListDialog::records(), rows, QStringLiteral("没有找到信息！"));
     if (!r) return;
-    card_->setText(r->value(QStringLiteral("kh")));
+    const QString kh = r->value(QStringLiteral("kh"));
+    // The box takes 20 characters as typed; a longer number from a record must
+    // reach the length check whole instead of being cut short silently.
+    card_->setMaxLength(std::max(20, int(kh.size())));
+    card_->setText(kh);
     name_->setText(r->value(QStringLiteral("xm")));
     sex_->setCurrentText(r->value(QStringLiteral("xb")));
     birth_->setText(r->value(QStringLiteral("csrq")));
