@@ -1,6 +1,7 @@
 #include "inventory/Goods.h"
 
 #include "core/CategoryTable.h"
+#include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -116,7 +117,8 @@ double stockOf(db::Database &db, const QString &spbh)
 
 SaveResult save(db::Database &db, const GoodsForm &f)
 {
-    const QString spbh = f.spbh.trimmed();
+    QString spbh = f.spbh.trimmed();
+    QString zdspbh = f.zdspbh.trimmed();
     const QString spmc = f.spmc.trimmed();
     const QString branch = f.fdmc.trimmed();
     if (spbh.isEmpty()) return {std::nullopt, QStringLiteral("商品编号不能为空！")};
@@ -131,6 +133,8 @@ SaveResult save(db::Database &db, const GoodsForm &f)
     const QString py = PinyinInitials(spmc);
 
     db::Transaction t(db);
+    if (!f.autoCodeOperator.isEmpty() && zdspbh == spbh)
+        spbh = zdspbh = DocumentNumbers::freeCode(db, DocumentNumbers::CodeKind::Goods, f.autoCodeOperator, spbh);
     Query count(db, QStringLiteral("select count(*) from dd_spmcb where spbh = :spbh and fdmc = :fdmc"));
     count.bind(QStringLiteral("spbh"), spbh).bind(QStringLiteral("fdmc"), branch);
     auto bindCommon = [&](Query &q) -> Query & {
@@ -150,7 +154,7 @@ SaveResult save(db::Database &db, const GoodsForm &f)
             .bind(QStringLiteral("jhdj"), *jhdj)
             .bind(QStringLiteral("xsdj"), *xsdj)
             .bind(QStringLiteral("bzsm"), f.bzsm)
-            .bind(QStringLiteral("zdspbh"), f.zdspbh.trimmed())
+            .bind(QStringLiteral("zdspbh"), zdspbh)
             .bind(QStringLiteral("sfzk"), f.sfzk.trimmed())
             .exec();
         Query stock(db, QStringLiteral("update dd_kcb set spmc = :spmc, xhgg = :xhgg, sppyzjh = :py, dw = :dw, sfkc = :sfkc "
@@ -171,7 +175,7 @@ SaveResult save(db::Database &db, const GoodsForm &f)
         .bind(QStringLiteral("lb"), f.category.caption)
         .bind(QStringLiteral("jiid"), f.category.id)
         .bind(QStringLiteral("bzsm"), f.bzsm)
-        .bind(QStringLiteral("zdspbh"), f.zdspbh.trimmed())
+        .bind(QStringLiteral("zdspbh"), zdspbh)
         .bind(QStringLiteral("sfzk"), f.sfzk.trimmed())
         .bind(QStringLiteral("sfxz"), false);
     for (int i = 0; i < 8; ++i) goods.bind(QStringLiteral("fid%1").arg(i + 1), up[i]);

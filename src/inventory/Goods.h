@@ -48,6 +48,10 @@ struct GoodsForm {
     QString xsdj;
     QString bzsm;
     QString zdspbh; // the automatic code, when the code was generated
+    // Set (to the operator's id) when the code box holds a code generated for
+    // this new record: if another workstation stored it meanwhile, the next
+    // free code is taken instead of changing that record.
+    QString autoCodeOperator;
     QString sfkc;
     QString sfzk;
     QString fdmc;

@@ -1,5 +1,6 @@
 #include "inventory/Suppliers.h"
 
+#include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -110,12 +111,15 @@ QList<Supplier> allByName(db::Database &db)
     return read(q);
 }
 
-SaveResult save(db::Database &db, const Supplier &form)
+SaveResult save(db::Database &db, const Supplier &form, const QString &autoCodeOperator)
 {
-    const Supplier s = trimmed(form);
+    Supplier s = trimmed(form);
     if (s.gysbh.isEmpty()) return {std::nullopt, QStringLiteral("编号不能为空！")};
     if (s.gysmc.isEmpty()) return {std::nullopt, QStringLiteral("名称不能为空！")};
     db::Transaction t(db);
+    if (!autoCodeOperator.isEmpty() && s.zdgysbh == s.gysbh)
+        s.gysbh = s.zdgysbh =
+            DocumentNumbers::freeCode(db, DocumentNumbers::CodeKind::Supplier, autoCodeOperator, s.gysbh);
     if (exists(db, s.gysbh)) {
         Query(db, QStringLiteral("update dd_gysmcb set gysmc = :gysmc, gysdz = :gysdz, lxr = :lxr, pyzjh = :pyzjh, lxdh = :lxdh, "
                                  "bzsm = :bzsm, khyh = :khyh, gszh = :gszh, gssh = :gssh, czhm = :czhm, zdgysbh = :zdgysbh "

@@ -46,8 +46,10 @@ struct SaveResult {
     QString refusal; // "编号不能为空！" or "名称不能为空！"
 };
 // A stored code is changed, any other created. `zdgysbh` holds the automatic
-// code when the code was generated.
-SaveResult save(db::Database &db, const Supplier &s);
+// code when the code was generated; `autoCodeOperator` is set when that code
+// was generated for this new supplier, so that a code another workstation
+// stored meanwhile gives way to the next free one instead of changing its row.
+SaveResult save(db::Database &db, const Supplier &s, const QString &autoCodeOperator = QString());
 
 void remove(db::Database &db, qint64 iid);
 

@@ -162,3 +162,21 @@ TEST_F(GoodsTest, MarksAndStockLookUps)
 }
 
 }
+
+namespace {
+
+TEST_F(GoodsTest, AGeneratedCodeAnotherWorkstationStoredFirstGivesWayToTheNextFree)
+{
+    GoodsForm theirs = form(QStringLiteral("00200001"), QStringLiteral("艾叶"));
+    theirs.zdspbh = theirs.spbh;
+    add(theirs);
+    GoodsForm mine = form(QStringLiteral("00200001"), QStringLiteral("火罐"));
+    mine.zdspbh = mine.spbh;
+    mine.autoCodeOperator = QStringLiteral("002");
+    EXPECT_EQ(Goods::save(server(), mine).saved, Goods::Saved::Created);
+    EXPECT_EQ(column("dd_spmcb", "spbh || zdspbh || spmc"),
+              (QStringList{QStringLiteral("0020000100200001艾叶"), QStringLiteral("0020000200200002火罐")}));
+    EXPECT_EQ(column("dd_kcb", "spbh"), (QStringList{QStringLiteral("00200001"), QStringLiteral("00200002")}));
+}
+
+}

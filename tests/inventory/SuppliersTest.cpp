@@ -49,6 +49,12 @@ TEST_F(SuppliersTest, SaveCreatesOrChangesByCode)
     EXPECT_EQ(column("dd_gysmcb", "gysmc || lxr || pyzjh", "gysbh = 'S2'"), QStringList{QStringLiteral("康达医疗王kdyl")});
     EXPECT_EQ(count("dd_gysmcb"), 2);
 
+    // A generated code stored by another workstation first gives way to the next free one.
+    EXPECT_EQ(Suppliers::save(server(), supplier("00100001", "康达二", "00100001"), "001").saved, Suppliers::Saved::Created);
+    EXPECT_EQ(column("dd_gysmcb", "gysbh || gysmc", "zdgysbh = '00100002'"), QStringList{QStringLiteral("00100002康达二")});
+    EXPECT_EQ(column("dd_gysmcb", "gysmc", "gysbh = '00100001'"), QStringList{QStringLiteral("同仁药业")});
+    Suppliers::remove(server(), Suppliers::search(server(), "00100002").first().iid);
+
     Suppliers::remove(server(), rows[0].iid);
     EXPECT_EQ(codes(Suppliers::all(server())), QStringList{"S2"});
 }

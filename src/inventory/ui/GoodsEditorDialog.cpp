@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/DocumentNumbers.h"
+#include "core/Session.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 #include "members/ui/BranchList.h"
@@ -60,6 +61,7 @@ GoodsEditorDialog::GoodsEditorDialog(QWidget *parent)
     connect(autoCode_, &QPushButton::clicked, this, [this] {
         guarded(this, [this] {
             zdspbh_ = NextGoodsCode();
+            generated_ = true;
             code_->setText(zdspbh_);
         });
     });
@@ -72,6 +74,7 @@ void GoodsEditorDialog::ini()
     for (QLineEdit *e : {code_, name_, spec_, jhdj_, xsdj_}) e->clear();
     remark_->clear();
     zdspbh_.clear();
+    generated_ = false;
     db::Database &db = DataModule::instance().server();
     unit_->clear();
     unit_->addItems(Goods::units(db));
@@ -118,6 +121,7 @@ void GoodsEditorDialog::save()
     f.xsdj = xsdj_->text();
     f.bzsm = remark_->toPlainText();
     f.zdspbh = zdspbh_;
+    if (generated_) f.autoCodeOperator = Session::current().OperatorId;
     f.sfkc = sfkc_->currentText();
     f.sfzk = sfzk_->currentText();
     f.fdmc = branch_->currentText();

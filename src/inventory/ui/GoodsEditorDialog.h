@@ -65,5 +65,6 @@ private:
     QLabel *category_;
     QPushButton *save_;
     QString zdspbh_;
+    bool generated_ = false; // the code box holds a code generated here, not yet stored
     CategoryNode node_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/DocumentNumbers.h"
+#include "core/Session.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 
@@ -54,6 +55,7 @@ SupplierEditorDialog::SupplierEditorDialog(QWidget *parent)
     connect(autoCode_, &QPushButton::clicked, this, [this] {
         guarded(this, [this] {
             zdgysbh_ = NextSupplierCode();
+            generated_ = true;
             code_->setText(zdgysbh_);
         });
     });
@@ -66,6 +68,7 @@ void SupplierEditorDialog::ini()
     for (QLineEdit *e : {code_, name_, lxr_, gysdz_, lxdh_, khyh_, gszh_, gssh_, czhm_}) e->clear();
     remark_->clear();
     zdgysbh_.clear();
+    generated_ = false;
 }
 
 void SupplierEditorDialog::load(const Supplier &s)
@@ -99,7 +102,8 @@ void SupplierEditorDialog::save()
     s.gssh = gssh_->text();
     s.czhm = czhm_->text();
     s.zdgysbh = zdgysbh_;
-    const Suppliers::SaveResult r = Suppliers::save(DataModule::instance().server(), s);
+    const Suppliers::SaveResult r = Suppliers::save(DataModule::instance().server(), s,
+                                                    generated_ ? Session::current().OperatorId : QString());
     if (!r.saved) {
         Prompt::info(this, r.refusal);
         return;

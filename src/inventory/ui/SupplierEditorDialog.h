@@ -54,4 +54,5 @@ private:
     QLineEdit *czhm_;
     QPushButton *save_;
     QString zdgysbh_;
+    bool generated_ = false; // the code box holds a code generated here, not yet stored
 };
