@@ -2,6 +2,7 @@
 
 #include "admin/AdminSchema.h"
 #include "admin/ParameterSchema.h"
+#include "clinic/ClinicStaffSchema.h"
 #include "core/CoreSchema.h"
 #include "inventory/InventorySchema.h"
 #include "inventory/StockDocSchema.h"
@@ -15,4 +16,5 @@ void registerAllMigrations()
     registerMembersMigrations();
     registerInventoryMigrations();
     registerStockDocumentMigrations();
+    registerClinicStaffMigrations();
 }
