@@ -1,6 +1,7 @@
 #include "core/CommonRoutines.h"
 #include "core/db/Query.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/DateBox.h"
 #include "core/ui/ScreenHost.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
@@ -56,6 +57,14 @@ TEST(CommonUi, NumericKeyFilterDropsOtherKeysWithABeep)
         QApplication::sendEvent(QApplication::focusWidget(), &k);
         EXPECT_EQ(QApplication::focusWidget(), key == Qt::Key_Tab ? next : amount);
     }
+    EXPECT_EQ(prompt->beeps, 3);
+
+    // Enter reaches the form's Enter-moves-next, without a beep.
+    installEnterMovesNext(&form);
+    amount->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(amount, &enter);
+    EXPECT_EQ(QApplication::focusWidget(), next);
     EXPECT_EQ(prompt->beeps, 3);
 }
 

@@ -66,5 +66,8 @@ bool KeyCharFilter::eventFilter(QObject *o, QEvent *e)
 
 void installNumericKeyFilter(QWidget *box)
 {
-    new KeyCharFilter(box, [](QChar &c) { FilterNumericKey(c); });
+    // Enter is how staff move on or confirm at the counter; it is not typing.
+    new KeyCharFilter(box, [](QChar &c) {
+        if (c != QChar(0x0D)) FilterNumericKey(c);
+    });
 }
