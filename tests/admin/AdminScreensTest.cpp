@@ -290,7 +290,7 @@ TEST_F(AdminScreensTest, EveryRegisteredScreenOpensUnderItsItemName)
     const std::pair<const char *, const char *> items[] = {
         {"s_czygl", "用户管理"},         {"s_sqgl", "用户授权管理"},         {"s_qtcs", "其它参数设置"},
         {"N15", "自定义显示内容"},       {"spSkinSpeedButton10", "辅助参数设置"}, {"s_czrz", "操作员日志查询"},
-        {"s_sjbf", "数据备份与恢复"},   {"N20", "基础参数设置"}};
+        {"s_sjbf", "数据备份与恢复"},   {"N20", "基础参数设置"},         {"s_csh", "系统初始化"}};
     for (const auto &[item, title] : items) {
         const auto factory = ScreenRegistry::find(QString::fromLatin1(item));
         ASSERT_TRUE(factory) << item;

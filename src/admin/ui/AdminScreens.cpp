@@ -7,6 +7,7 @@
 #include "admin/ui/OtherParametersScreen.h"
 #include "admin/ui/RightsScreen.h"
 #include "admin/ui/StockPhrasesScreen.h"
+#include "admin/ui/SystemInitialisationScreen.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 
@@ -37,6 +38,7 @@ void registerAdminScreens()
     ScreenRegistry::add(QStringLiteral("spSkinSpeedButton10"), [] { return new StockPhrasesScreen; });
     ScreenRegistry::add(QStringLiteral("s_czrz"), [] { return new OperatorLogScreen; });
     ScreenRegistry::add(QStringLiteral("s_sjbf"), [] { return new BackupScreen; });
+    ScreenRegistry::add(QStringLiteral("s_csh"), [] { return new SystemInitialisationScreen; });
     ScreenRegistry::add(QStringLiteral("N20"), []() -> WorkScreen * {
         guarded(QApplication::activeWindow(), [] {
             BasicParametersDialog dialog(QApplication::activeWindow());
