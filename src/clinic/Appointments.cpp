@@ -1,0 +1,124 @@
+#include "clinic/Appointments.h"
+
+#include "clinic/DayText.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <QDateTime>
+
+using db::Query;
+
+namespace Appointments {
+
+namespace {
+
+const QString kAll = QStringLiteral("所有");
+
+QString like(const char *column)
+{
+    return QStringLiteral(" %1 like :%1").arg(QString::fromLatin1(column)) + db::Dialect::likeEscape();
+}
+
+} // namespace
+
+Rows list(db::Database &db, const Filter &f)
+{
+    const auto from = DayText::optional(f.from);
+    const auto to = DayText::optional(f.to);
+    const QString name = f.name.trimmed();
+    const QString finished = f.finished.trimmed();
+    const QString branch = f.branch.trimmed();
+    QString sql = QStringLiteral("select * from x_yyb where") + like("khkh");
+    if (!name.isEmpty()) sql += QStringLiteral(" and") + like("khmc");
+    if (from) sql += QStringLiteral(" and drq >= :rq0");
+    if (to) sql += QStringLiteral(" and drq <= :rq1");
+    if (finished != kAll) sql += QStringLiteral(" and sfjs = :sfjs");
+    if (branch != kAll) sql += QStringLiteral(" and fdmc = :fdmc");
+    Query q(db, sql + QStringLiteral(" order by yysj, iid"));
+    q.bind(QStringLiteral("khkh"), db::likePrefix(f.card.trimmed()));
+    if (!name.isEmpty()) q.bind(QStringLiteral("khmc"), db::likePrefix(name));
+    if (from) q.bind(QStringLiteral("rq0"), *from);
+    if (to) q.bind(QStringLiteral("rq1"), *to);
+    if (finished != kAll) q.bind(QStringLiteral("sfjs"), finished);
+    if (branch != kAll) q.bind(QStringLiteral("fdmc"), branch);
+    q.exec();
+    return fetchRows(q);
+}
+
+Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished)
+{
+    const auto d0 = DayText::optional(from);
+    const auto d1 = DayText::optional(to);
+    QString sql = QStringLiteral("select * from x_yyb where (") + like("khkh") + QStringLiteral(" or") + like("khmc") +
+                  QStringLiteral(")");
+    if (d0) sql += QStringLiteral(" and drq >= :rq0");
+    if (d1) sql += QStringLiteral(" and drq <= :rq1");
+    sql += QStringLiteral(" and sfjs = :sfjs order by yysj, iid");
+    Query q(db, sql);
+    const QString pattern = db::likePrefix(typed.trimmed());
+    q.bind(QStringLiteral("khkh"), pattern).bind(QStringLiteral("khmc"), pattern);
+    if (d0) q.bind(QStringLiteral("rq0"), *d0);
+    if (d1) q.bind(QStringLiteral("rq1"), *d1);
+    q.bind(QStringLiteral("sfjs"), finished ? QStringLiteral("是") : QStringLiteral("否"));
+    q.exec();
+    return fetchRows(q);
+}
+
+SaveResult save(db::Database &db, const Appointment &a, const QString &operatorName)
+{
+    if (a.day.trimmed().isEmpty()) return {QStringLiteral("预约时间不能为空！")};
+    if (a.khkh.trimmed().isEmpty()) return {QStringLiteral("会员卡号不能为空！")};
+    if (a.sfjs.trimmed().isEmpty()) return {QStringLiteral("是否结束不能为空！")};
+    if (a.fdmc.trimmed().isEmpty()) return {QStringLiteral("分店名称不能为空！")};
+    if (a.fdmc.trimmed() == kAll) return {QStringLiteral("分店名称不能为所有！")};
+    // Converted before the old row is touched, so a bad day keeps it.
+    const QDate day = DayText::required(a.day);
+    const QDateTime when(day, QTime(a.time.hour(), a.time.minute(), a.time.second()));
+
+    db::Transaction tx(db);
+    Query count(db, QStringLiteral("select count(*) as expr1001 from x_yyb where djh = :djh"));
+    count.bind(QStringLiteral("djh"), a.djh).exec();
+    const bool modified = db::scalarInt(count) > 0;
+    if (modified) Query(db, QStringLiteral("delete from x_yyb where djh = :djh")).bind(QStringLiteral("djh"), a.djh).exec();
+    Query ins(db, QStringLiteral("insert into x_yyb(djh, khkh, khmc, tell, addr, xb, fylx, yysj, drq, jsbh, jsxm, czy, "
+                                 "sfjs, fdmc) values(:djh, :khkh, :khmc, :tell, :addr, :xb, :fylx, :yysj, :drq, :jsbh, "
+                                 ":jsxm, :czy, :sfjs, :fdmc)"));
+    const std::pair<const char *, const QString *> texts[] = {
+        {"khkh", &a.khkh}, {"khmc", &a.khmc}, {"tell", &a.tell}, {"addr", &a.addr}, {"xb", &a.xb},
+        {"fylx", &a.fylx}, {"jsbh", &a.jsbh}, {"jsxm", &a.jsxm}, {"sfjs", &a.sfjs}, {"fdmc", &a.fdmc}};
+    for (const auto &[name, value] : texts) ins.bind(QString::fromLatin1(name), value->trimmed());
+    ins.bind(QStringLiteral("djh"), a.djh);
+    ins.bind(QStringLiteral("yysj"), when).bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
+    ins.exec();
+    tx.commit();
+    return {QString(), modified};
+}
+
+void remove(db::Database &db, qint64 iid)
+{
+    Query(db, QStringLiteral("delete from x_yyb where iid = :iid")).bind(QStringLiteral("iid"), iid).exec();
+}
+
+Appointment fromRow(const Row &row)
+{
+    Appointment a;
+    a.djh = row.value(QStringLiteral("djh"));
+    a.khkh = row.value(QStringLiteral("khkh"));
+    a.khmc = row.value(QStringLiteral("khmc"));
+    a.tell = row.value(QStringLiteral("tell"));
+    a.addr = row.value(QStringLiteral("addr"));
+    a.xb = row.value(QStringLiteral("xb"));
+    a.fylx = row.value(QStringLiteral("fylx"));
+    a.day = row.value(QStringLiteral("drq")).left(10);
+    const QString when = row.value(QStringLiteral("yysj"));
+    a.time = QTime::fromString(when.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    a.jsbh = row.value(QStringLiteral("jsbh"));
+    a.jsxm = row.value(QStringLiteral("jsxm"));
+    a.sfjs = row.value(QStringLiteral("sfjs"));
+    a.fdmc = row.value(QStringLiteral("fdmc"));
+    return a;
+}
+
+}

@@ -1,0 +1,149 @@
+#include "clinic/Technicians.h"
+
+#include "clinic/DayText.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <stdexcept>
+
+using db::Query;
+
+namespace Technicians {
+
+namespace {
+
+const QString kAll = QStringLiteral("所有");
+
+QString like(const char *column)
+{
+    return QStringLiteral(" %1 like :%1").arg(QString::fromLatin1(column)) + db::Dialect::likeEscape();
+}
+
+// The shared conditions of the list and the ranking; `branchColumn` empty
+// leaves the branch out.
+struct Where {
+    QString sql;
+    std::optional<QDate> from, to;
+};
+
+Where where(const Filter &f, const char *dayColumn, const QString &branchColumn)
+{
+    Where w;
+    w.from = DayText::optional(f.from);
+    w.to = DayText::optional(f.to);
+    w.sql = QStringLiteral(" where") + like("jsbh");
+    if (!f.name.trimmed().isEmpty()) w.sql += QStringLiteral(" and") + like("jsxm");
+    if (w.from) w.sql += QStringLiteral(" and %1 >= :d0").arg(QString::fromLatin1(dayColumn));
+    if (w.to) w.sql += QStringLiteral(" and %1 <= :d1").arg(QString::fromLatin1(dayColumn));
+    const QString branch = f.branch.trimmed();
+    if (!branchColumn.isEmpty() && !branch.isEmpty() && branch != kAll)
+        w.sql += QStringLiteral(" and %1 = :fd").arg(branchColumn);
+    return w;
+}
+
+void bindWhere(Query &q, const Filter &f, const Where &w, bool withBranch)
+{
+    q.bind(QStringLiteral("jsbh"), db::likePrefix(f.number.trimmed()));
+    if (!f.name.trimmed().isEmpty()) q.bind(QStringLiteral("jsxm"), db::likePrefix(f.name.trimmed()));
+    if (w.from) q.bind(QStringLiteral("d0"), *w.from);
+    if (w.to) q.bind(QStringLiteral("d1"), *w.to);
+    const QString branch = f.branch.trimmed();
+    if (withBranch && !branch.isEmpty() && branch != kAll) q.bind(QStringLiteral("fd"), branch);
+}
+
+} // namespace
+
+Rows list(db::Database &db, const Filter &f)
+{
+    // The branch box narrows the list the way it does on the appointment list.
+    const Where w = where(f, "drq", QStringLiteral("fdmc"));
+    Query q(db, QStringLiteral("select * from x_jsb") + w.sql + QStringLiteral(" order by jsbh, iid"));
+    bindWhere(q, f, w, true);
+    q.exec();
+    return fetchRows(q);
+}
+
+SaveResult save(db::Database &db, const Technician &t, const QDate &today)
+{
+    if (t.jsbh.trimmed().isEmpty()) return {QStringLiteral("技师编号不能为空！")};
+    if (t.jsxm.trimmed().isEmpty()) return {QStringLiteral("技师姓名不能为空！")};
+    if (t.fdmc.trimmed() == kAll) return {QStringLiteral("分店名称不能为所有！")};
+
+    // Replace and insert together, so a failed insert keeps the stored row.
+    db::Transaction tx(db);
+    Query count(db, QStringLiteral("select count(*) as expr1001 from x_jsb where jsbh = :jsbh"));
+    count.bind(QStringLiteral("jsbh"), t.jsbh.trimmed()).exec();
+    const bool modified = db::scalarInt(count) > 0;
+    if (modified)
+        Query(db, QStringLiteral("delete from x_jsb where jsbh = :jsbh")).bind(QStringLiteral("jsbh"), t.jsbh.trimmed()).exec();
+    Query ins(db, QStringLiteral("insert into x_jsb(jsbh, jsxm, xb, nl, tell, addr, byxx, xl, zy, xgah, jb, zw, zs, qtsm, "
+                                 "rzrq, drq, fdmc) values(:jsbh, :jsxm, :xb, :nl, :tell, :addr, :byxx, :xl, :zy, :xgah, "
+                                 ":jb, :zw, :zs, :qtsm, :rzrq, :drq, :fdmc)"));
+    const std::pair<const char *, const QString *> texts[] = {
+        {"jsbh", &t.jsbh}, {"jsxm", &t.jsxm}, {"xb", &t.xb},     {"nl", &t.nl}, {"tell", &t.tell},
+        {"addr", &t.addr}, {"byxx", &t.byxx}, {"xl", &t.xl},     {"zy", &t.zy}, {"xgah", &t.xgah},
+        {"jb", &t.jb},     {"zw", &t.zw},     {"zs", &t.zs},     {"rzrq", &t.rzrq}, {"fdmc", &t.fdmc}};
+    for (const auto &[name, value] : texts) ins.bind(QString::fromLatin1(name), value->trimmed());
+    // The remarks are a memo: its line breaks and indentation are content.
+    ins.bind(QStringLiteral("qtsm"), t.qtsm);
+    ins.bind(QStringLiteral("drq"), today);
+    ins.exec();
+    tx.commit();
+    return {QString(), modified};
+}
+
+void remove(db::Database &db, qint64 iid)
+{
+    Query(db, QStringLiteral("delete from x_jsb where iid = :iid")).bind(QStringLiteral("iid"), iid).exec();
+}
+
+QStringList choices(db::Database &db, const QString &column)
+{
+    static const QStringList allowed{QStringLiteral("xl"), QStringLiteral("zy"), QStringLiteral("jb"), QStringLiteral("zw")};
+    if (!allowed.contains(column)) throw std::invalid_argument("not a choice column");
+    Query q(db, QStringLiteral("select distinct %1 from x_jsb where %1 is not null and %1 <> '' order by %1").arg(column));
+    q.exec();
+    QStringList out;
+    while (q.next()) out << q.text(column);
+    return out;
+}
+
+Rows byNumberOrName(db::Database &db, const QString &typed)
+{
+    Query q(db, QStringLiteral("select * from x_jsb where (") + like("jsbh") + QStringLiteral(" or") + like("jsxm") +
+                    QStringLiteral(") order by jsbh, iid"));
+    q.bind(QStringLiteral("jsbh"), db::likePrefix(typed.trimmed())).bind(QStringLiteral("jsxm"), db::likePrefix(typed.trimmed()));
+    q.exec();
+    return fetchRows(q);
+}
+
+Ranking rank(db::Database &db, const Filter &f, bool byAmount)
+{
+    const Where w = where(f, "drq", QStringLiteral("fd"));
+    Ranking r;
+    Query q(db, QStringLiteral("select jsbh, jsxm, sum(cs) as expr1001, sum(yhhje) as expr1002 from xhpzhhz") + w.sql +
+                    QStringLiteral(" group by jsbh, jsxm order by ") +
+                    (byAmount ? QStringLiteral("expr1002") : QStringLiteral("expr1001")) + QStringLiteral(", jsbh, jsxm"));
+    bindWhere(q, f, w, true);
+    q.exec();
+    while (q.next()) {
+        Row row;
+        row.insert(QStringLiteral("jsbh"), q.text(QStringLiteral("jsbh")));
+        row.insert(QStringLiteral("jsxm"), q.text(QStringLiteral("jsxm")));
+        row.insert(QStringLiteral("expr1001"), QString::number(q.integer(QStringLiteral("expr1001"))));
+        row.insert(QStringLiteral("expr1002"), q.money(QStringLiteral("expr1002")).toPlainString());
+        r.rows << row;
+    }
+    Query t(db, QStringLiteral("select sum(cs) as expr1001, sum(yhhje) as expr1002 from xhpzhhz") + w.sql);
+    bindWhere(t, f, w, true);
+    t.exec();
+    if (t.next()) {
+        r.totalCount = t.isNull(QStringLiteral("expr1001")) ? 0 : t.integer(QStringLiteral("expr1001"));
+        r.totalAmount = t.money(QStringLiteral("expr1002"));
+    }
+    return r;
+}
+
+}

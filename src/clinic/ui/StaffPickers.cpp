@@ -1,0 +1,171 @@
+#include "clinic/ui/StaffPickers.h"
+
+#include "clinic/Appointments.h"
+#include "clinic/Technicians.h"
+#include "core/DataModule.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/Prompt.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace TechnicianPicker {
+
+PickListDialog::Kind kind()
+{
+    return PickListDialog::Kind{
+        QStringLiteral("技师查询"),
+        QStringLiteral("输入技师编号或姓名"),
+        {{QStringLiteral("jsbh"), QStringLiteral("技师编号")},
+         {QStringLiteral("jsxm"), QStringLiteral("姓名")},
+         {QStringLiteral("jb"), QStringLiteral("级别")},
+         {QStringLiteral("zy"), QStringLiteral("专业")},
+         {QStringLiteral("fdmc"), QStringLiteral("分店名称")}},
+        [](const QString &t) { return Technicians::byNumberOrName(DataModule::instance().server(), t); },
+        false};
+}
+
+std::optional<Row> choose(QWidget *parent, const Rows &rows)
+{
+    PickListDialog dialog(kind(), rows, parent);
+    // The operator usually only confirms the first row.
+    QTimer::singleShot(0, dialog.grid(), [g = dialog.grid()] { g->setFocus(); });
+    if (runDialog(dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.chosen();
+}
+
+std::optional<Row> find(QWidget *parent, const QString &typed)
+{
+    const Rows rows = Technicians::byNumberOrName(DataModule::instance().server(), typed);
+    if (rows.isEmpty()) {
+        Prompt::info(parent, QStringLiteral("没有查询到您需要的记录"));
+        return std::nullopt;
+    }
+    if (rows.size() == 1) return rows.first();
+    return choose(parent, rows);
+}
+
+}
+
+AppointmentPickerDialog::AppointmentPickerDialog(const Rows &rows, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("预约查询"));
+    resize(760, 440);
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    search_ = new QLineEdit(box);
+    from_ = new DateBox(box);
+    to_ = new DateBox(box);
+    finished_ = new QRadioButton(QStringLiteral("已结束"), box);
+    open_ = new QRadioButton(QStringLiteral("未结束"), box);
+    open_->setChecked(true);
+    searchButton_ = new QPushButton(QStringLiteral("查询"), box);
+    ok_ = new QPushButton(QStringLiteral("确定"), box);
+    cancel_ = new QPushButton(QStringLiteral("取消"), box);
+    g->addWidget(new QLabel(QStringLiteral("卡号或姓名"), box), 0, 0);
+    g->addWidget(search_, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("预约日期从"), box), 0, 2);
+    g->addWidget(from_, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 4);
+    g->addWidget(to_, 0, 5);
+    g->addWidget(finished_, 1, 1);
+    g->addWidget(open_, 1, 2);
+    g->addWidget(searchButton_, 1, 3);
+    g->addWidget(ok_, 1, 4);
+    g->addWidget(cancel_, 1, 5);
+
+    grid_ = new QTableWidget(this);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(grid_, 1);
+
+    // The default days apply only to the dialog's own search.
+    from_->setDate(QDate::currentDate());
+    to_->setDate(QDate::currentDate());
+    connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
+    connect(searchButton_, &QPushButton::clicked, this, [this] { guarded(this, [this] { runSearch(); }); });
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { chooseCurrent(); });
+    fill(rows);
+}
+
+void AppointmentPickerDialog::fill(const Rows &rows)
+{
+    rows_ = rows;
+    grid_->clear();
+    const QList<QPair<QString, QString>> cols{{QString(), QStringLiteral("序号")},
+                                              {QStringLiteral("khkh"), QStringLiteral("卡号")},
+                                              {QStringLiteral("khmc"), QStringLiteral("姓名")},
+                                              {QStringLiteral("addr"), QStringLiteral("地址")},
+                                              {QStringLiteral("tell"), QStringLiteral("联系电话")}};
+    grid_->setColumnCount(int(cols.size()));
+    QStringList titles;
+    for (const auto &c : cols) titles << c.second;
+    grid_->setHorizontalHeaderLabels(titles);
+    grid_->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < cols.size(); ++c)
+            grid_->setItem(r, c, new QTableWidgetItem(cols[c].first.isEmpty() ? QString::number(r + 1)
+                                                                              : rows[r].value(cols[c].first)));
+    if (!rows.isEmpty()) grid_->setCurrentCell(0, 0);
+}
+
+std::optional<Row> AppointmentPickerDialog::chosen() const
+{
+    const int r = grid_->currentRow();
+    if (r < 0 || r >= rows_.size()) return std::nullopt;
+    return rows_[r];
+}
+
+void AppointmentPickerDialog::runSearch()
+{
+    fill(Appointments::pickerSearch(DataModule::instance().server(), search_->text(), from_->text(), to_->text(),
+                                    finished_->isChecked()));
+}
+
+void AppointmentPickerDialog::chooseCurrent()
+{
+    if (!rows_.isEmpty()) ok_->click();
+}
+
+bool AppointmentPickerDialog::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == grid_ && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseCurrent();
+            return true;
+        }
+    }
+    if (o == grid_->viewport() && e->type() == QEvent::Wheel && grid_->hasFocus()) {
+        const int dy = static_cast<QWheelEvent *>(e)->angleDelta().y();
+        const int r = grid_->currentRow() + (dy < 0 ? 1 : -1);
+        if (r >= 0 && r < grid_->rowCount()) grid_->setCurrentCell(r, std::max(0, grid_->currentColumn()));
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+std::optional<Row> AppointmentPickerDialog::choose(QWidget *parent, const Rows &rows)
+{
+    AppointmentPickerDialog dialog(rows, parent);
+    if (runDialog(dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.chosen();
+}
