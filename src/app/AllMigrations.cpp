@@ -3,6 +3,7 @@
 #include "admin/AdminSchema.h"
 #include "admin/ParameterSchema.h"
 #include "clinic/ClinicStaffSchema.h"
+#include "clinic/MedicalRecordSchema.h"
 #include "core/CoreSchema.h"
 #include "inventory/InventorySchema.h"
 #include "inventory/StockDocSchema.h"
@@ -17,4 +18,5 @@ void registerAllMigrations()
     registerInventoryMigrations();
     registerStockDocumentMigrations();
     registerClinicStaffMigrations();
+    registerMedicalRecordMigrations();
 }

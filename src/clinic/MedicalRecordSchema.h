@@ -1,0 +1,4 @@
+#pragma once
+
+// Templates of the record sections and the three treatment-picture tables.
+void registerMedicalRecordMigrations();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace db { class Database; }
+
+// Treatment pictures: JPEG file images filed under a card number in one of
+// three tables, chosen by a record's picture table number.
+namespace TreatmentPictures {
+
+// "1" y_zltpb, "2" y_zltpb2, anything else y_zltpb3.
+QString tableFor(const QString &pictureTableNumber);
+
+// iid, khkh, khmc, tpbt, drq of the card's pictures (without the images).
+QList<QVariantMap> list(db::Database &db, const QString &pictureTableNumber, const QString &card);
+QByteArray picture(db::Database &db, const QString &pictureTableNumber, qint64 iid);
+void add(db::Database &db, const QString &pictureTableNumber, const QString &card, const QString &name,
+         const QString &title, const QByteArray &jpeg, const QDate &day);
+void remove(db::Database &db, const QString &pictureTableNumber, qint64 iid);
+
+// The bytes to store for a picture file: a JPEG file as it is, any other
+// picture Qt reads compressed to JPEG. Throws std::runtime_error otherwise.
+QByteArray jpegOfFile(const QString &fileName);
+
+} // namespace TreatmentPictures

@@ -1,0 +1,71 @@
+#include "clinic/VisitHistory.h"
+
+#include "clinic/MedicalRecord.h"
+#include "clinic/RecordRows.h"
+#include "core/Dates.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+
+using db::Query;
+
+namespace VisitHistory {
+
+namespace {
+
+QDate dateOf(const QString &text)
+{
+    const QDate d = Dates::parse(text.trimmed());
+    if (!d.isValid()) throw RecordError(QStringLiteral("“%1”不是有效的日期").arg(text));
+    return d;
+}
+
+} // namespace
+
+Lines visits(db::Database &db, const QString &recordNumber, const QString &card, const QString &from,
+             const QString &to)
+{
+    QString where = QStringLiteral(" where (khkh = :t0 or khkh = :t1)");
+    QDate d0, d1;
+    if (!from.isEmpty()) {
+        d0 = dateOf(from);
+        where += QStringLiteral(" and dxhrq >= :rq0");
+    }
+    if (!to.isEmpty()) {
+        d1 = dateOf(to);
+        where += QStringLiteral(" and dxhrq <= :rq1");
+    }
+    auto bind = [&](Query &q) {
+        q.bind(QStringLiteral("t0"), recordNumber).bind(QStringLiteral("t1"), card);
+        if (d0.isValid()) q.bind(QStringLiteral("rq0"), d0);
+        if (d1.isValid()) q.bind(QStringLiteral("rq1"), d1);
+    };
+    Lines out;
+    Query q(db, QStringLiteral("select * from xhpzh") + where + QStringLiteral(" order by xhpzhid"));
+    bind(q);
+    q.exec();
+    out.rows = readRecordRows(q);
+    Query s(db, QStringLiteral("select sum(xhje) as a, sum(yhhje) as b from xhpzh") + where);
+    bind(s);
+    s.exec();
+    if (s.next()) {
+        out.gross = s.money(QStringLiteral("a"));
+        out.net = s.money(QStringLiteral("b"));
+    }
+    return out;
+}
+
+QList<QVariantMap> history(db::Database &db, const QString &card, const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty()) throw RecordError(QStringLiteral("日期不能为空！"));
+    const QDate d0 = dateOf(from), d1 = dateOf(to);
+    QString sql = QStringLiteral("select * from xhpzh where dxhrq >= :rq0 and dxhrq <= :rq1");
+    if (!card.isEmpty()) sql += QStringLiteral(" and khkh = :khkh");
+    sql += QStringLiteral(" order by xhrq, xhpzhid");
+    Query q(db, sql);
+    q.bind(QStringLiteral("rq0"), d0).bind(QStringLiteral("rq1"), d1);
+    if (!card.isEmpty()) q.bind(QStringLiteral("khkh"), card);
+    q.exec();
+    return readRecordRows(q);
+}
+
+} // namespace VisitHistory
