@@ -1,6 +1,7 @@
 #include "app/ui/AllScreens.h"
 
 #include "admin/ui/AdminScreens.h"
+#include "clinic/ui/MedicalRecordScreens.h"
 #include "core/ui/ScreenRegistry.h"
 #include "inventory/ui/InventoryScreens.h"
 #include "inventory/ui/StockDocScreens.h"
@@ -13,4 +14,5 @@ void registerAllScreens()
     registerMembersScreens();
     registerInventoryScreens();
     registerStockDocumentScreens();
+    registerMedicalRecordScreens();
 }

@@ -1,0 +1,71 @@
+#include "clinic/ui/TreatmentHistoryDialog.h"
+
+#include "clinic/MedicalRecord.h"
+#include "clinic/VisitHistory.h"
+#include "core/DataModule.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/Prompt.h"
+#include "inventory/ui/StockUi.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QList<StockUi::Column> kColumns{
+    {QStringLiteral("xmmc"), QStringLiteral("项目名称")}, {QStringLiteral("cpbz"), QStringLiteral("项目类别")},
+    {QStringLiteral("sl"), QStringLiteral("消费数量")},   {QStringLiteral("dj"), QStringLiteral("单价")},
+    {QStringLiteral("xhje"), QStringLiteral("消费金额")}, {QStringLiteral("yhje"), QStringLiteral("优惠金额")},
+    {QStringLiteral("yhhje"), QStringLiteral("折扣后金额")}, {QStringLiteral("kzk"), QStringLiteral("打几折")},
+    {QStringLiteral("khmc"), QStringLiteral("会员名称")}, {QStringLiteral("xhrq"), QStringLiteral("日期")}};
+
+} // namespace
+
+TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("历史治疗项目查询"));
+    from = new QLineEdit(QDate::currentDate().addDays(-400).toString(QStringLiteral("yyyy-MM-dd")), this);
+    to = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
+    card = new QLineEdit(cardNumber, this);
+    card->setReadOnly(true);
+    findButton = new QPushButton(QStringLiteral("查询"), this);
+    exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    grid = StockUi::makeGrid(this, kColumns);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("日期从"), this));
+    top->addWidget(from);
+    top->addWidget(new QLabel(QStringLiteral("到"), this));
+    top->addWidget(to);
+    top->addWidget(new QLabel(QStringLiteral("卡号"), this));
+    top->addWidget(card);
+    for (QPushButton *b : {findButton, exportButton, backButton}) {
+        b->setAutoDefault(false);
+        top->addWidget(b);
+    }
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(grid, 1);
+    resize(900, 500);
+    connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        if (grid->rowCount() > 0) ExportGridViaExcel(grid);
+    });
+    connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
+    guarded(this, [&] { query(); });
+}
+
+void TreatmentHistoryDialog::query()
+{
+    try {
+        StockUi::fillGrid(grid, kColumns,
+                          VisitHistory::history(DataModule::instance().server(), card->text(), from->text(), to->text()));
+    } catch (const RecordError &e) {
+        Prompt::info(this, e.message());
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// TFormlszlcx ("历史治疗项目查询"): one card's charged lines over a range of days.
+class TreatmentHistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TreatmentHistoryDialog(const QString &card, QWidget *parent = nullptr);
+    void query();
+
+    QLineEdit *from, *to, *card;
+    QPushButton *findButton, *exportButton, *backButton;
+    QTableWidget *grid;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// TFormzltpgl ("治疗图片管理"): a patient's treatment pictures.
+class TreatmentPicturesDialog : public QDialog {
+    Q_OBJECT
+public:
+    TreatmentPicturesDialog(const QString &card, const QString &name, const QString &pictureTableNumber,
+                            QWidget *parent = nullptr);
+
+    void refresh();
+    void choosePicture();
+    void savePicture();
+    void showRow(int row);
+    void deletePicture();
+    void downloadPicture();
+    void enlarge();
+
+    const QImage &preview() const { return image_; }
+    bool previewFromFile() const { return fromFile_; }
+
+    QTableWidget *grid;
+    QLabel *previewLabel;
+    QLineEdit *path, *title;
+    QPushButton *chooseButton, *saveButton, *deleteButton, *downloadButton, *enlargeButton;
+
+private:
+    void setPreview(const QImage &image, bool fromFile);
+
+    QString card_, name_, table_;
+    QImage image_;
+    bool fromFile_ = false;
+};
