@@ -8,11 +8,14 @@
 #include "clinic/ui/TemplateEditorDialog.h"
 #include "clinic/ui/TemplateListScreen.h"
 #include "clinic/ui/TreatmentPicturesDialog.h"
+#include "clinic/ui/VisitRecordsDialog.h"
 #include "core/DocumentNumbers.h"
 #include "core/Jpeg.h"
 #include "core/Pinyin.h"
 #include "core/Session.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 #include "members/ui/PickListDialog.h"
@@ -22,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -308,6 +312,53 @@ TEST_F(RecordScreensTest, PicturesSaveShowDeleteAndEnlarge)
     EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除图片名称为：背部"));
     EXPECT_EQ(d.grid->rowCount(), 0);
     EXPECT_TRUE(d.preview().isNull());
+}
+
+TEST_F(RecordScreensTest, VisitRecordsOfTheCurrentRowCoverAllDaysUntilAsked)
+{
+    if (!server().dialect().tableExists(server(), QStringLiteral("xhpzh")))
+        db::createTable(server(), db::Table{QStringLiteral("xhpzh"),
+                                            {db::id("xhpzhid"), db::text("xhpzh"), db::text("khkh"), db::text("xmmc"),
+                                             db::money("xhje"), db::money("yhhje"), db::date("dxhrq"),
+                                             db::timestamp("xhrq")}});
+    MedicalRecord r;
+    r.djh = QStringLiteral("DZ1");
+    r.dzblbh = QStringLiteral("BL1");
+    r.kh = QStringLiteral("K1");
+    r.xm = QStringLiteral("张三");
+    r.kbrq = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    MedicalRecords::save(server(), r, {}, QStringLiteral("1"), QStringLiteral("001"));
+    MedicalRecordListScreen list;
+    list.visitsButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查询到您需要的记录！"));
+
+    auto line = [&](const QString &card, const char *amount, const QDate &day) {
+        Query(server(), QStringLiteral("insert into xhpzh(xhpzh, khkh, xmmc, xhje, yhhje, dxhrq, xhrq) "
+                                       "values('DZ', :k, '推拿', :a, :a, :d, :t)"))
+            .bind(QStringLiteral("k"), card)
+            .bind(QStringLiteral("a"), *Money::parse(QString::fromLatin1(amount)))
+            .bind(QStringLiteral("d"), day)
+            .bind(QStringLiteral("t"), QDateTime(day, QTime(9, 0)))
+            .exec();
+    };
+    line(QStringLiteral("BL1"), "100", QDate::currentDate().addDays(-200));
+    line(QStringLiteral("K1"), "50", QDate::currentDate());
+    line(QStringLiteral("K9"), "70", QDate::currentDate());
+    int shown = 0;
+    setDialogRunner([&](QDialog &d) {
+        auto *v = qobject_cast<VisitRecordsDialog *>(&d);
+        if (!v) return int(QDialog::Rejected);
+        ++shown;
+        EXPECT_EQ(v->from->date(), QDate::currentDate().addDays(-90));
+        EXPECT_EQ(v->grid->rowCount(), 2);
+        EXPECT_EQ(v->gross->text(), QStringLiteral("150.00"));
+        v->findButton->click();
+        EXPECT_EQ(v->grid->rowCount(), 1);
+        EXPECT_EQ(v->net->text(), QStringLiteral("50.00"));
+        return int(QDialog::Rejected);
+    });
+    list.visitsButton->click();
+    EXPECT_EQ(shown, 1);
 }
 
 TEST(PictureEditsTest, CropBalanceAndViewerUndo)
