@@ -6,6 +6,7 @@
 #include "inventory/ui/InventoryScreens.h"
 #include "inventory/ui/StockDocScreens.h"
 #include "members/ui/MembersScreens.h"
+#include "settlement/ui/SettlementScreens.h"
 
 void registerAllScreens()
 {
@@ -15,4 +16,5 @@ void registerAllScreens()
     registerInventoryScreens();
     registerStockDocumentScreens();
     registerMedicalRecordScreens();
+    registerSettlementScreens();
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "settlement/ListReportLayout.h"
+
+// TFormfyxhbb: the business query's list of card-consumption vouchers.
+class BusinessReportLayout : public ListReportLayout {
+public:
+    explicit BusinessReportLayout(std::shared_ptr<const report::RowSource> rows);
+};

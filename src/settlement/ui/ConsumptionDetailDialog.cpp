@@ -1,0 +1,54 @@
+#include "settlement/ui/ConsumptionDetailDialog.h"
+
+#include "core/report/ui/ReportOutput.h"
+#include "core/ui/Prompt.h"
+#include "settlement/ConsumptionDetailReportLayout.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+const char *const kColumns[][2] = {
+    {"bz", "备注"},     {"xmmcbz", "项目名称"}, {"dw", "单位"},   {"zkd", "打几折"},           {"sl", "数量"},
+    {"yfhdj", "单价"}, {"zkhje", "实收金额"},  {"khkh", "客户卡号/签单"}, {"jzsj", "记帐时间"}, {"jzr", "操作员"},
+};
+}
+
+ConsumptionDetailDialog::ConsumptionDetailDialog(std::shared_ptr<const report::RecordRows> lines, QWidget *parent)
+    : QDialog(parent), lines_(std::move(lines))
+{
+    setWindowTitle(QStringLiteral("消费明细查询"));
+    const int columns = int(std::size(kColumns));
+    grid = new QTableWidget(lines_->rowCount(), columns, this);
+    QStringList titles;
+    for (const auto &c : kColumns) titles << QString::fromUtf8(c[1]);
+    grid->setHorizontalHeaderLabels(titles);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (int r = 0; r < lines_->rowCount(); ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = lines_->value(r, QString::fromLatin1(kColumns[c][0]));
+            grid->setItem(r, c, new QTableWidgetItem(v.isNull() ? QString() : v.toString()));
+        }
+
+    previewButton = new QPushButton(QStringLiteral("打印预览"), this);
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(previewButton);
+    buttons->addWidget(backButton);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(grid, 1);
+    v->addLayout(buttons);
+    resize(900, 420);
+    connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { previewLines(); }); });
+    connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ConsumptionDetailDialog::previewLines()
+{
+    if (lines_->rowCount() == 0) return;
+    report::ReportOutput::preview(this, ConsumptionDetailReportLayout(lines_));
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the settlement screens with the screen registry.
+void registerSettlementScreens();
