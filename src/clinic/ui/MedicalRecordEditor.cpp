@@ -125,6 +125,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     pair(1, 2, QStringLiteral("病历编号"), recordNo, label(QStringLiteral("(可不填写,可以为空)")));
     pair(1, 3, QStringLiteral("单据编号"), number);
     head->itemAtPosition(1, 9)->widget()->setVisible(false);
+    for (int c = 1; c < 12; c += 3) head->setColumnStretch(c, 1);
     pair(2, 0, QStringLiteral("职业"), occupation);
     pair(2, 1, QStringLiteral("籍贯"), nativePlace);
     pair(2, 2, QStringLiteral("婚况"), marital);
