@@ -1,5 +1,6 @@
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "core/spreadsheet/XlsReader.h"
 #include "core/db/Schema.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
@@ -264,6 +265,12 @@ TEST_F(BusinessQueryScreenTest, PreviewAndExportUseTheResult)
     EXPECT_TRUE(QFile::exists(dir.filePath("out.xls")));
     EXPECT_EQ(prompt->lastMessage(), u("数据导出完毕！"));
     EXPECT_EQ(desktop.opened.size(), 1);
+    XlsReader xls; // the row-number column is left out (its sheet column stays empty)
+    xls.open(dir.filePath("out.xls"));
+    EXPECT_EQ(xls.rowCount(), 5);
+    EXPECT_EQ(xls.cell(0, 0), QString());
+    EXPECT_EQ(xls.cell(1, 0), u("自动流水号"));
+    EXPECT_EQ(xls.cell(1, 4), QStringLiteral("XH0004"));
 }
 
 TEST_F(BusinessQueryScreenTest, DetailsOfACardPaidBillOpenTheViewer)
@@ -290,6 +297,27 @@ TEST_F(BusinessQueryScreenTest, DetailsOfACardPaidBillOpenTheViewer)
     s.grid->setCurrentCell(3, 1);
     s.showDetails();
     EXPECT_EQ(seen, u("足疗/18.45"));
+}
+
+TEST_F(BusinessQueryScreenTest, BranchOperatorIsHeldToTheBranchAndPickedDatesMoveOn)
+{
+    addSample();
+    Session::current().OperatorBranch = u("西店");
+    BusinessQueryScreen s;
+    EXPECT_EQ(s.branch->currentText(), u("西店"));
+    EXPECT_FALSE(s.branch->isEnabled());
+    s.findButton->click();
+    EXPECT_EQ(s.grid->rowCount(), 2);
+
+    const QDate day(2024, 3, 5);
+    DateBox::setPicker([&](QWidget *, const QDate &) { return day; });
+    s.from->edit()->setFocus();
+    s.from->pick();
+    EXPECT_EQ(s.from->text(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(s.focusWidget(), s.to->edit());
+    s.to->pick();
+    EXPECT_EQ(s.focusWidget(), s.card);
+    DateBox::setPicker(nullptr);
 }
 
 TEST_F(BusinessQueryScreenTest, MenuItemOpensTheScreen)

@@ -42,7 +42,7 @@ ConsumptionDetailDialog::ConsumptionDetailDialog(std::shared_ptr<const report::R
     auto *v = new QVBoxLayout(this);
     v->addWidget(grid, 1);
     v->addLayout(buttons);
-    resize(900, 420);
+    setFixedSize(900, 420);
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { previewLines(); }); });
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
 }
