@@ -5,6 +5,7 @@
 #include "clinic/ClinicStaffSchema.h"
 #include "clinic/MedicalRecordSchema.h"
 #include "core/CoreSchema.h"
+#include "frontdesk/FrontDeskSchema.h"
 #include "inventory/InventorySchema.h"
 #include "inventory/StockDocSchema.h"
 #include "members/MembersSchema.h"
@@ -19,4 +20,5 @@ void registerAllMigrations()
     registerStockDocumentMigrations();
     registerClinicStaffMigrations();
     registerMedicalRecordMigrations();
+    registerFrontDeskMigrations();
 }

@@ -1,0 +1,78 @@
+#include "frontdesk/FrontDeskSchema.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+
+using namespace db;
+
+namespace {
+
+void index(Database &db, const char *table, std::initializer_list<const char *> cols)
+{
+    QStringList c;
+    for (const char *n : cols) c << QString::fromLatin1(n);
+    createIndex(db, QString::fromLatin1(table), c);
+}
+
+void tables(Database &db)
+{
+    // Numbers and names are checked for new rows only; an edited row may
+    // repeat one, so no unique index.
+    createTable(db, Table{QStringLiteral("ftb"),
+                          {id("iid"), integer("xh"), text("fjh"), text("fjmc"), text("fjzt"), text("ftlx"),
+                           integer("edrs"), boolean("sfjf").defBool(false), integer("xybxs"), integer("dybxs"),
+                           money("bxfy"), text("zdlsh"), text("sgdh"), integer("xhrs"), text("fwy"), date("rq"),
+                           timestamp("djsj")}});
+    index(db, "ftb", {"fjh"});
+    index(db, "ftb", {"fjmc"});
+    index(db, "ftb", {"zdlsh"});
+}
+
+void chargeItems(Database &db)
+{
+    createTable(db, Table{QStringLiteral("dlb"), {id("iid"), text("dllx")}});
+    // No screen edits the big classes; the three a bill is split by come
+    // with the database.
+    for (const char *name : {"吧台", "厨部", "其它"})
+        Query(db, QStringLiteral("insert into dlb(dllx) values(:d)")).bind(QStringLiteral("d"), QString::fromUtf8(name)).exec();
+
+    createTable(db, Table{QStringLiteral("sfxmb"),
+                          {id("iid"), integer("xh"), text("xmmc"), text("dl"), text("xl"), text("dw"), money("cbdj"),
+                           money("yhhdj"), boolean("Sfcykc").defBool(false), boolean("sfcyjf").defBool(false),
+                           boolean("Sfcyyf").defBool(false), money("Ygtc"), text("Pyjsm")}});
+    index(db, "sfxmb", {"xmmc"});
+    index(db, "sfxmb", {"Pyjsm"});
+    index(db, "sfxmb", {"xl"});
+
+    createTable(db, Table{QStringLiteral("cpkcb"),
+                          {id("iid"), text("cplb"), text("Xmmc"), text("Pyjsm"), text("Dw"), money("Dj"), real("Kcsl"),
+                           money("kcje"), real("bjsl")}});
+    index(db, "cpkcb", {"Xmmc"});
+}
+
+void staffAndUnits(Database &db)
+{
+    createTable(db, Table{QStringLiteral("fwydjb"),
+                          {id("iid"), integer("xh"), text("Ygxm"), text("Ygxb"), integer("Nl"), text("gw"),
+                           text("Bmmc"), text("jtzz"), text("lxfs"), text("Sfzh"), text("Pyjsm")}});
+    index(db, "fwydjb", {"Ygxm"});
+    createTable(db, Table{QStringLiteral("qddwb"),
+                          {id("iid"), text("dwbh"), text("dwmc"), real("zkd"), text("bz")}});
+    index(db, "qddwb", {"dwmc"});
+    index(db, "qddwb", {"dwbh"});
+}
+
+} // namespace
+
+void registerFrontDeskMigrations()
+{
+    registerMigrations(Side::Server,
+                       {Migration{QStringLiteral("frontdesk-001-master"),
+                                  QStringLiteral("tables, charge items with their stock, waiters and credit-account units"),
+                                  [](Database &db) {
+                                      tables(db);
+                                      chargeItems(db);
+                                      staffAndUnits(db);
+                                  }}});
+}
