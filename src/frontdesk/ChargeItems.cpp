@@ -1,0 +1,221 @@
+#include "frontdesk/ChargeItems.h"
+
+#include "core/CommonRoutines.h"
+#include "core/RowRules.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <cmath>
+
+using db::Query;
+
+namespace ChargeItems {
+
+namespace {
+
+const QString Columns = QStringLiteral("iid,xh,xmmc,dl,xl,dw,cbdj,yhhdj,Sfcykc,sfcyjf,Sfcyyf,Ygtc,Pyjsm");
+
+std::optional<Money> moneyOrNull(Query &q, const QString &c)
+{
+    return q.isNull(c) ? std::nullopt : std::optional<Money>(q.money(c));
+}
+
+ChargeItemRow read(Query &q)
+{
+    ChargeItemRow r;
+    r.iid = q.integer(QStringLiteral("iid"));
+    r.xh = q.integer(QStringLiteral("xh"));
+    r.xmmc = q.text(QStringLiteral("xmmc"));
+    r.dl = q.text(QStringLiteral("dl"));
+    r.xl = q.text(QStringLiteral("xl"));
+    r.dw = q.text(QStringLiteral("dw"));
+    r.cbdj = moneyOrNull(q, QStringLiteral("cbdj"));
+    r.yhhdj = moneyOrNull(q, QStringLiteral("yhhdj"));
+    r.Ygtc = moneyOrNull(q, QStringLiteral("Ygtc"));
+    r.Sfcykc = q.boolean(QStringLiteral("Sfcykc"));
+    r.sfcyjf = q.boolean(QStringLiteral("sfcyjf"));
+    r.Sfcyyf = q.boolean(QStringLiteral("Sfcyyf"));
+    r.Pyjsm = q.text(QStringLiteral("Pyjsm"));
+    return r;
+}
+
+void bindMoney(Query &q, const QString &name, const std::optional<Money> &v)
+{
+    if (v) q.bind(name, *v);
+    else q.bindNull(name);
+}
+
+QStringList names(db::Database &db, const QString &sql, const QString &column)
+{
+    QStringList out;
+    Query q(db, sql);
+    q.exec();
+    while (q.next()) out << q.text(column);
+    return out;
+}
+
+}
+
+QStringList bigClasses(db::Database &db)
+{
+    return names(db, QStringLiteral("select dllx from dlb order by iid"), QStringLiteral("dllx"));
+}
+
+QStringList smallClasses(db::Database &db)
+{
+    return names(db, QStringLiteral("select xllx from xlb order by iid"), QStringLiteral("xllx"));
+}
+
+QStringList units(db::Database &db)
+{
+    return names(db, QStringLiteral("select dwmc from dwb order by iid"), QStringLiteral("dwmc"));
+}
+
+QList<ChargeItemRow> list(db::Database &db)
+{
+    return find(db, {});
+}
+
+QList<ChargeItemRow> find(db::Database &db, const ChargeItemFilter &f)
+{
+    QString sql = QStringLiteral("select ") + Columns + QStringLiteral(" from sfxmb where xmmc like :name") +
+                  db::Dialect::likeEscape();
+    if (!f.Pyjsm.isEmpty()) sql += QStringLiteral(" and Pyjsm = :py");
+    if (!f.dl.isEmpty()) sql += QStringLiteral(" and dl = :dl");
+    if (!f.xl.isEmpty()) sql += QStringLiteral(" and xl = :xl");
+    sql += QStringLiteral(" order by iid");
+    Query q(db, sql);
+    q.bind(QStringLiteral("name"), db::likePrefix(f.namePrefix));
+    if (!f.Pyjsm.isEmpty()) q.bind(QStringLiteral("py"), f.Pyjsm);
+    if (!f.dl.isEmpty()) q.bind(QStringLiteral("dl"), f.dl);
+    if (!f.xl.isEmpty()) q.bind(QStringLiteral("xl"), f.xl);
+    q.exec();
+    QList<ChargeItemRow> rows;
+    while (q.next()) rows << read(q);
+    return rows;
+}
+
+Refusal save(db::Database &db, ChargeItemRow &row)
+{
+    RowRules::ChargeItem rule{row.xmmc, row.dl, row.xl, row.dw, row.cbdj, row.yhhdj, row.Ygtc, row.xh, row.Pyjsm,
+                              row.Sfcykc};
+    const bool isNew = row.iid == 0;
+    // The stock row and the item are kept or dropped together.
+    db::Transaction t(db);
+    if (const auto refusal = RowRules::beforePost(db, rule, isNew ? RowRules::Post::Insert : RowRules::Post::Edit))
+        return refusal->message;
+    row.cbdj = rule.cbdj;
+    row.yhhdj = rule.yhhdj;
+    row.Ygtc = rule.Ygtc;
+    row.xh = rule.xh;
+    row.Pyjsm = rule.Pyjsm;
+    Query q(db, isNew ? QStringLiteral("insert into sfxmb(xh,xmmc,dl,xl,dw,cbdj,yhhdj,Sfcykc,sfcyjf,Sfcyyf,Ygtc,Pyjsm)"
+                                       " values(:xh,:xmmc,:dl,:xl,:dw,:cbdj,:yhhdj,:kc,:jf,:yf,:tc,:py) returning iid")
+                      : QStringLiteral("update sfxmb set xh=:xh,xmmc=:xmmc,dl=:dl,xl=:xl,dw=:dw,cbdj=:cbdj,"
+                                       "yhhdj=:yhhdj,Sfcykc=:kc,sfcyjf=:jf,Sfcyyf=:yf,Ygtc=:tc,Pyjsm=:py where iid=:iid"));
+    q.bind(QStringLiteral("xh"), row.xh)
+        .bind(QStringLiteral("xmmc"), row.xmmc)
+        .bind(QStringLiteral("dl"), row.dl)
+        .bind(QStringLiteral("xl"), row.xl)
+        .bind(QStringLiteral("dw"), row.dw)
+        .bind(QStringLiteral("kc"), row.Sfcykc)
+        .bind(QStringLiteral("jf"), row.sfcyjf)
+        .bind(QStringLiteral("yf"), row.Sfcyyf)
+        .bind(QStringLiteral("py"), row.Pyjsm);
+    bindMoney(q, QStringLiteral("cbdj"), row.cbdj);
+    bindMoney(q, QStringLiteral("yhhdj"), row.yhhdj);
+    bindMoney(q, QStringLiteral("tc"), row.Ygtc);
+    if (!isNew) q.bind(QStringLiteral("iid"), row.iid);
+    q.exec();
+    if (isNew && q.next()) row.iid = q.integer(QStringLiteral("iid"));
+    q.raw().finish();
+    t.commit();
+    return std::nullopt;
+}
+
+void setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value)
+{
+    if (flag == QStringLiteral("Sfcykc")) row.Sfcykc = value;
+    else if (flag == QStringLiteral("sfcyjf")) row.sfcyjf = value;
+    else row.Sfcyyf = value;
+    db::Transaction t(db);
+    if (save(db, row)) return; // refused: nothing stored
+    if (flag == QStringLiteral("Sfcykc") && !value && std::lround(stockQuantity(db, row.xmmc)) == 0)
+        Query(db, QStringLiteral("delete from cpkcb where xmmc=:m")).bind(QStringLiteral("m"), row.xmmc).exec();
+    t.commit();
+}
+
+void remove(db::Database &db, qint64 iid)
+{
+    db::Transaction t(db);
+    Query(db, QStringLiteral("delete from sfxmb where iid=:iid")).bind(QStringLiteral("iid"), iid).exec();
+    QList<qint64> ids;
+    Query q(db, QStringLiteral("select iid from sfxmb order by iid"));
+    q.exec();
+    while (q.next()) ids << q.integer(QStringLiteral("iid"));
+    qint64 xh = 0;
+    for (qint64 id : ids)
+        Query(db, QStringLiteral("update sfxmb set xh=:xh where iid=:iid"))
+            .bind(QStringLiteral("xh"), ++xh)
+            .bind(QStringLiteral("iid"), id)
+            .exec();
+    t.commit();
+}
+
+void clear(db::Database &db)
+{
+    Query(db, QStringLiteral("delete from sfxmb")).exec();
+}
+
+double stockQuantity(db::Database &db, const QString &xmmc)
+{
+    Query q(db, QStringLiteral("select sum(Kcsl) as s from cpkcb where xmmc=:m"));
+    q.bind(QStringLiteral("m"), xmmc).exec();
+    return q.next() && !q.isNull(QStringLiteral("s")) ? q.real(QStringLiteral("s")) : 0.0;
+}
+
+void removeWithStock(db::Database &db, qint64 iid, const QString &xmmc)
+{
+    db::Transaction t(db);
+    Query(db, QStringLiteral("delete from sfxmb where iid=:iid")).bind(QStringLiteral("iid"), iid).exec();
+    Query(db, QStringLiteral("delete from cpkcb where xmmc=:m")).bind(QStringLiteral("m"), xmmc).exec();
+    t.commit();
+}
+
+void changePrices(db::Database &db, const QList<ChargeItemRow> &items, PriceKind kind, double percent,
+                  bool wholeNumbers)
+{
+    for (const ChargeItemRow &item : items) {
+        const Money old = (kind == PriceKind::Cost ? item.cbdj : item.yhhdj).value_or(Money());
+        Money price = old.times(1 + percent / 100);
+        if (wholeNumbers) price = RoundToDecimals(price, 0);
+        if (kind == PriceKind::Cost) {
+            Query(db, QStringLiteral("update sfxmb set cbdj=:p where xmmc=:m"))
+                .bind(QStringLiteral("p"), price).bind(QStringLiteral("m"), item.xmmc).exec();
+            Query(db, QStringLiteral("update cpkcb set Dj=:p where xmmc=:m"))
+                .bind(QStringLiteral("p"), price).bind(QStringLiteral("m"), item.xmmc).exec();
+        } else {
+            Query(db, QStringLiteral("update sfxmb set yhhdj=:p where xmmc=:m"))
+                .bind(QStringLiteral("p"), price).bind(QStringLiteral("m"), item.xmmc).exec();
+        }
+    }
+}
+
+QList<QStringList> exportRows(const QList<ChargeItemRow> &items)
+{
+    auto flag = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    auto plain = [](const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); };
+    QList<QStringList> rows;
+    rows << QStringList{QStringLiteral("序号"),     QStringLiteral("项目名称"),     QStringLiteral("大类"),
+                        QStringLiteral("小类"),     QStringLiteral("单位"),         QStringLiteral("成本单价"),
+                        QStringLiteral("销售单价"), QStringLiteral("是否参与库存"), QStringLiteral("是否参与积分"),
+                        QStringLiteral("员工提成"), QStringLiteral("拼音检索码"),   QString()};
+    for (const ChargeItemRow &r : items)
+        rows << QStringList{QString::number(r.xh), r.xmmc, r.dl, r.xl, r.dw, plain(r.cbdj), plain(r.yhhdj),
+                            flag(r.Sfcykc), flag(r.sfcyjf), plain(r.Ygtc), r.Pyjsm, QString()};
+    return rows;
+}
+
+}

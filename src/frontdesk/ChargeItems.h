@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace db { class Database; }
+
+struct ChargeItemRow {
+    qint64 iid = 0; // 0: not stored yet
+    qint64 xh = 0;
+    QString xmmc, dl, xl, dw;
+    std::optional<Money> cbdj, yhhdj, Ygtc;
+    bool Sfcykc = false, sfcyjf = false, Sfcyyf = false;
+    QString Pyjsm;
+};
+
+// Filters of the two list screens; empty ones do not filter.
+struct ChargeItemFilter {
+    QString namePrefix, dl, xl, Pyjsm;
+};
+
+namespace ChargeItems {
+
+using Refusal = std::optional<QString>; // empty text: refused without a message
+
+QStringList bigClasses(db::Database &db);   // dlb
+QStringList smallClasses(db::Database &db); // xlb
+QStringList units(db::Database &db);        // dwb
+
+QList<ChargeItemRow> list(db::Database &db);
+QList<ChargeItemRow> find(db::Database &db, const ChargeItemFilter &f);
+// Inserts or updates through the row rule; a stock-tracked item's stock row
+// is kept in step in the same transaction.
+Refusal save(db::Database &db, ChargeItemRow &row);
+// Stores a flipped flag ("Sfcykc", "sfcyjf", "Sfcyyf") with the row rule;
+// turning stock tracking off drops a stock row that holds nothing.
+void setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value);
+// Setup screen delete: the item only, display numbers renumbered.
+void remove(db::Database &db, qint64 iid);
+void clear(db::Database &db);
+double stockQuantity(db::Database &db, const QString &xmmc);
+// Query screen delete: the item and its stock rows together.
+void removeWithStock(db::Database &db, qint64 iid, const QString &xmmc);
+
+enum class PriceKind { Sale, Cost };
+// Raises (percent > 0) or lowers (percent < 0) the price of each item.
+void changePrices(db::Database &db, const QList<ChargeItemRow> &items, PriceKind kind, double percent,
+                  bool wholeNumbers);
+
+// The export of the query screen: titles then one row per item, twelve
+// cells each, the last one empty.
+QList<QStringList> exportRows(const QList<ChargeItemRow> &items);
+
+}

@@ -1,0 +1,195 @@
+#include "frontdesk/ChargeItems.h"
+#include "frontdesk/StaffRegisters.h"
+#include "frontdesk/TableSetup.h"
+#include "support/DbFixture.h"
+
+#include "core/db/Query.h"
+
+namespace {
+
+using db::Query;
+
+class MasterDataTest : public DbTest {
+protected:
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        Query q(server(), sql);
+        q.exec();
+        while (q.next()) out << q.value(QStringLiteral("v")).toString();
+        return out;
+    }
+    static Money m(const char *t) { return Money::parse(QString::fromUtf8(t)).value(); }
+    ChargeItemRow item(const char *name, bool stock = false)
+    {
+        ChargeItemRow r;
+        r.xmmc = QString::fromUtf8(name);
+        r.dl = QStringLiteral("厨部");
+        r.xl = QStringLiteral("热菜");
+        r.dw = QStringLiteral("份");
+        r.cbdj = m("10");
+        r.yhhdj = m("12.5");
+        r.Sfcykc = stock;
+        return r;
+    }
+};
+
+TEST_F(MasterDataTest, BatchGenerationNumbersNamesAndDefaults)
+{
+    ASSERT_FALSE(TableSetup::generate(server(), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("大厅"), {}));
+    const auto rows = TableSetup::list(server());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].fjh, QStringLiteral("3"));
+    EXPECT_EQ(rows[2].fjmc, QStringLiteral("3 大厅"));
+    EXPECT_EQ(rows[2].xh, 3);
+    EXPECT_EQ(rows[2].edrs, 8);
+    EXPECT_EQ(rows[2].bxfy.toPlainString(), QStringLiteral("6"));
+    EXPECT_EQ(rows[2].fjzt, QStringLiteral("空闲"));
+    EXPECT_FALSE(rows[2].sfjf);
+    EXPECT_EQ(rows[2].xybxs, 30);
+    EXPECT_EQ(rows[2].dybxs, 60);
+
+    // A letter pads to the typed width; overlapping runs add only the missing numbers.
+    ASSERT_FALSE(TableSetup::generate(server(), QStringLiteral("008"), QStringLiteral("011"), QStringLiteral("包厢"),
+                                      QStringLiteral("B")));
+    ASSERT_FALSE(TableSetup::generate(server(), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("大厅"), {}));
+    EXPECT_EQ(column(QStringLiteral("select fjh as v from ftb order by iid")),
+              (QStringList{"1", "2", "3", "B008", "B009", "B010", "B011", "4"}));
+    EXPECT_EQ(column(QStringLiteral("select xh as v from ftb where fjh='4'")), QStringList{"8"});
+}
+
+TEST_F(MasterDataTest, BatchGenerationRefusals)
+{
+    struct Case { const char *from, *to, *type, *letter, *message; };
+    for (const Case &c : {Case{"", "3", "大厅", "", "请填写完整的信息！"},
+                          Case{"1", "3", "", "", "请填写完整的信息！"},
+                          Case{"5", "3", "大厅", "", "开始房台号不能大于结束房台号！"},
+                          Case{"10000", "10001", "大厅", "A", "当餐台号有字母标识时,餐台号数字最长为4位"}}) {
+        const auto r = TableSetup::generate(server(), QString::fromUtf8(c.from), QString::fromUtf8(c.to),
+                                            QString::fromUtf8(c.type), QString::fromUtf8(c.letter));
+        EXPECT_EQ(r.value_or(QStringLiteral("(stored)")), QString::fromUtf8(c.message)) << c.from << c.to;
+    }
+    EXPECT_FALSE(TableSetup::generate(server(), QStringLiteral("10000"), QStringLiteral("10001"), QStringLiteral("大厅"), {}));
+    EXPECT_THROW(TableSetup::generate(server(), QStringLiteral("x"), QStringLiteral("2"), QStringLiteral("大厅"), {}),
+                 std::exception);
+    EXPECT_EQ(TableSetup::list(server()).size(), 2);
+}
+
+TEST_F(MasterDataTest, GridRowsGoThroughTheRuleAndDeletionRenumbers)
+{
+    DiningTableRow a = TableSetup::newRow(QStringLiteral("大厅"));
+    a.fjh = QStringLiteral("A01");
+    a.fjmc = QStringLiteral("A01 大厅");
+    ASSERT_FALSE(TableSetup::save(server(), a));
+    EXPECT_EQ(a.edrs, 4);
+    EXPECT_EQ(a.bxfy.toPlainString(), QStringLiteral("20"));
+
+    DiningTableRow dup = TableSetup::newRow(QStringLiteral("大厅"));
+    dup.fjh = QStringLiteral("A01");
+    dup.fjmc = QStringLiteral("other");
+    EXPECT_EQ(TableSetup::save(server(), dup), QStringLiteral("餐台号相同不能保存！"));
+
+    ASSERT_FALSE(TableSetup::generate(server(), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("大厅"), {}));
+    // An edited row may repeat a number.
+    a.fjh = QStringLiteral("2");
+    EXPECT_FALSE(TableSetup::save(server(), a));
+    TableSetup::remove(server(), TableSetup::list(server())[1].iid);
+    EXPECT_EQ(column(QStringLiteral("select xh as v from ftb order by iid")), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(MasterDataTest, StockRowFollowsTheStockFlag)
+{
+    ChargeItemRow r = item("红烧肉");
+    ASSERT_FALSE(ChargeItems::save(server(), r));
+    EXPECT_EQ(r.xh, 1);
+    EXPECT_EQ(r.Pyjsm, QStringLiteral("HSR"));
+    EXPECT_EQ(ChargeItems::stockQuantity(server(), r.xmmc), 0.0);
+    EXPECT_TRUE(column(QStringLiteral("select Xmmc as v from cpkcb")).isEmpty());
+
+    ChargeItems::setFlag(server(), r, QStringLiteral("Sfcykc"), true);
+    EXPECT_EQ(column(QStringLiteral("select Kcsl as v from cpkcb")), QStringList{"0"});
+    ChargeItems::setFlag(server(), r, QStringLiteral("sfcyjf"), true);
+    EXPECT_EQ(column(QStringLiteral("select Kcsl as v from cpkcb")).size(), 1);
+    ChargeItems::setFlag(server(), r, QStringLiteral("Sfcykc"), false);
+    EXPECT_TRUE(column(QStringLiteral("select Xmmc as v from cpkcb")).isEmpty());
+
+    // A stock row holding a quantity stays when tracking stops.
+    ChargeItems::setFlag(server(), r, QStringLiteral("Sfcykc"), true);
+    Query(server(), QStringLiteral("update cpkcb set Kcsl = 3")).exec();
+    ChargeItems::setFlag(server(), r, QStringLiteral("Sfcykc"), false);
+    EXPECT_EQ(ChargeItems::stockQuantity(server(), r.xmmc), 3.0);
+    EXPECT_EQ(column(QStringLiteral("select sfcyjf as v from sfxmb")).size(), 1);
+
+    ChargeItemRow dup = item("红烧肉");
+    EXPECT_EQ(ChargeItems::save(server(), dup), QStringLiteral("项目名称相同不能保存！"));
+    ChargeItems::removeWithStock(server(), r.iid, r.xmmc);
+    EXPECT_TRUE(column(QStringLiteral("select Xmmc as v from cpkcb")).isEmpty());
+    EXPECT_TRUE(ChargeItems::list(server()).isEmpty());
+}
+
+TEST_F(MasterDataTest, PriceChangesAndFilters)
+{
+    for (const char *n : {"红烧肉", "红茶", "绿茶"}) {
+        ChargeItemRow r = item(n, true);
+        if (QString::fromUtf8(n).endsWith(QStringLiteral("茶"))) r.xl = QStringLiteral("饮料");
+        ASSERT_FALSE(ChargeItems::save(server(), r));
+    }
+    ChargeItemFilter f;
+    f.namePrefix = QStringLiteral("红");
+    EXPECT_EQ(ChargeItems::find(server(), f).size(), 2);
+    f.xl = QStringLiteral("饮料");
+    EXPECT_EQ(ChargeItems::find(server(), f).size(), 1);
+    EXPECT_EQ(ChargeItems::find(server(), ChargeItemFilter{{}, {}, {}, QStringLiteral("LC")}).size(), 1);
+    EXPECT_TRUE(ChargeItems::find(server(), ChargeItemFilter{QStringLiteral("%"), {}, {}, {}}).isEmpty());
+
+    const auto all = ChargeItems::list(server());
+    ChargeItems::changePrices(server(), all.mid(0, 1), ChargeItems::PriceKind::Sale, 10, true);
+    ChargeItems::changePrices(server(), all.mid(1, 1), ChargeItems::PriceKind::Sale, 10, false);
+    ChargeItems::changePrices(server(), all.mid(2, 1), ChargeItems::PriceKind::Cost, -5, false);
+    EXPECT_EQ(column(QStringLiteral("select yhhdj as v from sfxmb order by iid")).size(), 3);
+    const auto after = ChargeItems::list(server());
+    EXPECT_EQ(after[0].yhhdj->toPlainString(), QStringLiteral("14"));
+    EXPECT_EQ(after[1].yhhdj->toPlainString(), QStringLiteral("13.75"));
+    EXPECT_EQ(after[2].cbdj->toPlainString(), QStringLiteral("9.5"));
+    Query q(server(), QStringLiteral("select Dj from cpkcb where xmmc = :m"));
+    q.bind(QStringLiteral("m"), QStringLiteral("绿茶")).exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money(QStringLiteral("Dj")).toPlainString(), QStringLiteral("9.5"));
+
+    const auto rows = ChargeItems::exportRows(after);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1].size(), 12);
+    EXPECT_EQ(rows[1][7], QStringLiteral("True"));
+    EXPECT_EQ(rows[1][11], QString());
+}
+
+TEST_F(MasterDataTest, WaitersAndCreditUnits)
+{
+    for (const char *n : {"张三", "李四", "王五"}) {
+        WaiterRow w;
+        w.Ygxm = QString::fromUtf8(n);
+        ASSERT_FALSE(StaffRegisters::save(server(), w));
+        EXPECT_EQ(w.Nl, 0);
+    }
+    WaiterRow dup;
+    dup.Ygxm = QStringLiteral("张三");
+    EXPECT_EQ(StaffRegisters::save(server(), dup), QStringLiteral("服务员姓名相同不能保存！"));
+    auto ws = StaffRegisters::waiters(server());
+    EXPECT_EQ(ws[0].Pyjsm, QStringLiteral("ZS"));
+    StaffRegisters::removeWaiter(server(), ws[1].iid);
+    EXPECT_EQ(column(QStringLiteral("select xh as v from fwydjb order by iid")), (QStringList{"1", "2"}));
+
+    CreditUnitRow u;
+    u.dwbh = QStringLiteral("D01");
+    u.dwmc = QStringLiteral("某公司");
+    ASSERT_FALSE(StaffRegisters::save(server(), u));
+    EXPECT_EQ(StaffRegisters::units(server())[0].zkd, 10.0);
+    CreditUnitRow noCode;
+    noCode.dwmc = QStringLiteral("另一家");
+    EXPECT_EQ(StaffRegisters::save(server(), noCode), QString());
+    CreditUnitRow same = u;
+    same.iid = 0;
+    EXPECT_EQ(StaffRegisters::save(server(), same), QStringLiteral("签单单位名称相同不能保存！"));
+}
+
+} // namespace
