@@ -3,6 +3,7 @@
 #include "admin/ui/AdminScreens.h"
 #include "clinic/ui/MedicalRecordScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "frontdesk/ui/FrontDeskScreens.h"
 #include "inventory/ui/InventoryScreens.h"
 #include "inventory/ui/StockDocScreens.h"
 #include "members/ui/MembersScreens.h"
@@ -17,4 +18,5 @@ void registerAllScreens()
     registerStockDocumentScreens();
     registerMedicalRecordScreens();
     registerSettlementScreens();
+    registerFrontDeskScreens();
 }

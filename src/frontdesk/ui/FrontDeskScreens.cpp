@@ -1,0 +1,14 @@
+#include "frontdesk/ui/FrontDeskScreens.h"
+
+#include "core/ui/ScreenRegistry.h"
+#include "frontdesk/ui/ChargeItemsScreen.h"
+#include "frontdesk/ui/TableSetupScreen.h"
+#include "frontdesk/ui/WaitersScreen.h"
+
+void registerFrontDeskScreens()
+{
+    ScreenRegistry::add(QStringLiteral("TFormftsz"), [] { return new TableSetupScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormsfxm"), [] { return new ChargeItemsScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormfwydj"), [] { return new WaitersScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormqddw"), [] { return new CreditUnitsScreen; });
+}
