@@ -1,7 +1,9 @@
 #include "frontdesk/ui/FrontDeskScreens.h"
 
 #include "core/ui/ScreenRegistry.h"
+#include "frontdesk/ui/ChargeItemQueryScreen.h"
 #include "frontdesk/ui/ChargeItemsScreen.h"
+#include "frontdesk/ui/PriceChangeScreen.h"
 #include "frontdesk/ui/TableSetupScreen.h"
 #include "frontdesk/ui/WaitersScreen.h"
 
@@ -9,6 +11,8 @@ void registerFrontDeskScreens()
 {
     ScreenRegistry::add(QStringLiteral("TFormftsz"), [] { return new TableSetupScreen; });
     ScreenRegistry::add(QStringLiteral("TFormsfxm"), [] { return new ChargeItemsScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormxmcx"), [] { return new ChargeItemQueryScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormsfxmdjxg"), [] { return new PriceChangeScreen; });
     ScreenRegistry::add(QStringLiteral("TFormfwydj"), [] { return new WaitersScreen; });
     ScreenRegistry::add(QStringLiteral("TFormqddw"), [] { return new CreditUnitsScreen; });
 }

@@ -1,0 +1,146 @@
+#include "frontdesk/ui/PriceChangeScreen.h"
+
+#include "core/DataModule.h"
+#include "core/ui/CommonUi.h"
+#include "core/ui/Prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+QString plain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
+}
+
+PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目价格批量调整"), parent)
+{
+    name_ = new QLineEdit(this);
+    code_ = new QLineEdit(this);
+    dl_ = new QComboBox(this);
+    xl_ = new QComboBox(this);
+    kind_ = new QComboBox(this);
+    kind_->addItems({QStringLiteral("销售价"), QStringLiteral("成本价"), QString()});
+    up_ = new QRadioButton(QStringLiteral("上调"), this);
+    down_ = new QRadioButton(QStringLiteral("下调"), this);
+    up_->setChecked(true);
+    upPercent_ = new QLineEdit(this);
+    downPercent_ = new QLineEdit(this);
+    installNumericKeyFilter(upPercent_);
+    installNumericKeyFilter(downPercent_);
+    upLabel_ = new QLabel(QStringLiteral("查询出来数据上调"), this);
+    downLabel_ = new QLabel(QStringLiteral("查询出来数据下调"), this);
+    whole_ = new QCheckBox(QStringLiteral("取整数值"), this);
+    whole_->setChecked(true);
+    auto *find = new QPushButton(QStringLiteral("查询"), this);
+    auto *start = new QPushButton(QStringLiteral("开始调整"), this);
+    auto *back = new QPushButton(QStringLiteral("返回"), this);
+
+    auto *box = new QGridLayout;
+    box->addWidget(new QLabel(QStringLiteral("项目名称"), this), 0, 0);
+    box->addWidget(name_, 0, 1);
+    box->addWidget(new QLabel(QStringLiteral("大类"), this), 0, 2);
+    box->addWidget(dl_, 0, 3);
+    box->addWidget(new QLabel(QStringLiteral("小类"), this), 0, 4);
+    box->addWidget(xl_, 0, 5);
+    box->addWidget(new QLabel(QStringLiteral("拼音检索码"), this), 0, 6);
+    box->addWidget(code_, 0, 7);
+    box->addWidget(find, 0, 8);
+    box->addWidget(new QLabel(QStringLiteral("调整类型"), this), 1, 0);
+    box->addWidget(kind_, 1, 1);
+    box->addWidget(new QLabel(QStringLiteral("调整方式"), this), 1, 2);
+    box->addWidget(up_, 1, 3);
+    box->addWidget(down_, 1, 4);
+    box->addWidget(whole_, 1, 5);
+    box->addWidget(upLabel_, 2, 0);
+    box->addWidget(upPercent_, 2, 1);
+    box->addWidget(new QLabel(QStringLiteral("%"), this), 2, 2);
+    box->addWidget(downLabel_, 2, 3);
+    box->addWidget(downPercent_, 2, 4);
+    box->addWidget(new QLabel(QStringLiteral("%"), this), 2, 5);
+    box->addWidget(start, 2, 7);
+    box->addWidget(back, 2, 8);
+
+    grid_ = new QTableWidget(0, 8, this);
+    grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("大类"),
+                                      QStringLiteral("小类"), QStringLiteral("单位"), QStringLiteral("成本单价"),
+                                      QStringLiteral("销售单价"), QStringLiteral("拼音检索码")});
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(box);
+    layout->addWidget(grid_, 1);
+
+    connect(up_, &QRadioButton::toggled, this, [this] { showDirection(); });
+    connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });
+    connect(start, &QPushButton::clicked, this, [this] { guarded(this, [this] { apply(); }); });
+    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    showDirection();
+    guarded(this, [this] {
+        dl_->addItem(QString());
+        dl_->addItems(ChargeItems::bigClasses(server()));
+        xl_->addItem(QString());
+        xl_->addItems(ChargeItems::smallClasses(server()));
+    });
+}
+
+void PriceChangeScreen::showDirection()
+{
+    const bool up = up_->isChecked();
+    (up ? downPercent_ : upPercent_)->clear();
+    upPercent_->setEnabled(up);
+    upLabel_->setEnabled(up);
+    downPercent_->setEnabled(!up);
+    downLabel_->setEnabled(!up);
+}
+
+void PriceChangeScreen::refresh()
+{
+    rows_ = ChargeItems::find(server(), ChargeItemFilter{name_->text().trimmed(), dl_->currentText(),
+                                                         xl_->currentText(), code_->text().trimmed()});
+    grid_->setRowCount(int(rows_.size()));
+    for (int r = 0; r < rows_.size(); ++r) {
+        const ChargeItemRow &i = rows_[r];
+        const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, plain(i.cbdj), plain(i.yhhdj), i.Pyjsm};
+        for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+bool PriceChangeScreen::search()
+{
+    refresh();
+    if (!rows_.isEmpty()) return true;
+    Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
+    return false;
+}
+
+void PriceChangeScreen::apply()
+{
+    if (rows_.isEmpty()) return;
+    const bool up = up_->isChecked();
+    const QString typed = (up ? upPercent_ : downPercent_)->text().trimmed();
+    if (typed.isEmpty()) {
+        Prompt::info(this, up ? QStringLiteral("上调百分比不能为空！") : QStringLiteral("下调百分比不能为空！"));
+        return;
+    }
+    if (kind_->currentIndex() < 0) {
+        Prompt::info(this, QStringLiteral("请选择调整类型！"));
+        return;
+    }
+    bool ok = false;
+    const double percent = typed.toDouble(&ok);
+    if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(typed).toStdString());
+    ChargeItems::changePrices(server(), rows_,
+                              kind_->currentText() == QStringLiteral("成本价") ? ChargeItems::PriceKind::Cost
+                                                                              : ChargeItems::PriceKind::Sale,
+                              up ? percent : -percent, whole_->isChecked());
+    refresh();
+}
