@@ -63,6 +63,17 @@ void staffAndUnits(Database &db)
     index(db, "qddwb", {"dwbh"});
 }
 
+void packages(Database &db)
+{
+    createTable(db, Table{QStringLiteral("tcmlb"),
+                          {id("iid"), text("pyjsmtc"), text("tcmc"), integer("zrs"), real("tcje")}});
+    index(db, "tcmlb", {"tcmc"});
+    createTable(db, Table{QStringLiteral("tcszb"),
+                          {id("iid"), text("pyjsmtc"), text("tcmc"), text("xmmc"), text("dw"), money("yfhdj"),
+                           real("sl"), date("djrq"), text("czy"), text("pyjsm"), text("dl"), text("xl")}});
+    index(db, "tcszb", {"tcmc", "xmmc"});
+}
+
 } // namespace
 
 void registerFrontDeskMigrations()
@@ -74,5 +85,7 @@ void registerFrontDeskMigrations()
                                       tables(db);
                                       chargeItems(db);
                                       staffAndUnits(db);
-                                  }}});
+                                  }},
+                        Migration{QStringLiteral("frontdesk-002-packages"), QStringLiteral("packages and their items"),
+                                  [](Database &db) { packages(db); }}});
 }
