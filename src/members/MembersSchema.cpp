@@ -110,6 +110,26 @@ void medicalRecords(Database &db)
     index(db, "y_dzblb", {"kbrq"});
 }
 
+void cardLifecycle(Database &db)
+{
+    createTable(db, Table{QStringLiteral("gzkgs"),
+                          {id("iid"), text("ybh"), text("xbh"), text("khmc"), text("tell"), exactText("xmm"),
+                           money("ye").def("0"), timestamp("hkrq"), timestamp("bkrq"), text("sfzh"),
+                           money("cvalue").def("0"), text("bz"), text("jsr"), text("addr")}});
+    index(db, "gzkgs", {"ybh"});
+    index(db, "gzkgs", {"hkrq"});
+
+    createTable(db, Table{QStringLiteral("tkb"), {id("iid"), text("khkh"), text("khmc"), money("tkje").def("0"),
+                                                  date("tkrq"), text("czy"), text("sfcsk")}});
+    index(db, "tkb", {"khkh"});
+
+    createTable(db, Table{QStringLiteral("jfdhmxb"),
+                          {id("iid"), text("khkh"), text("khmc"), text("addr"), text("tell"), real("bcdhjf").def("0"),
+                           real("yjf").def("0"), date("rq"), text("czy"), text("bz"), text("sm"), text("fdmc")}});
+    index(db, "jfdhmxb", {"rq"});
+    index(db, "jfdhmxb", {"khkh"});
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -120,5 +140,7 @@ void registerMembersMigrations()
                                         "types, top-up vouchers; walk-in type and card"),
                          cards},
                         {QStringLiteral("members-002-medical-records"), QStringLiteral("medical records"),
-                         medicalRecords}});
+                         medicalRecords},
+                        {QStringLiteral("members-003-card-lifecycle"),
+                         QStringLiteral("reissues of lost cards, card returns, points redemptions"), cardLifecycle}});
 }

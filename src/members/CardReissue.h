@@ -1,0 +1,28 @@
+#pragma once
+
+#include "members/CardLoss.h"
+
+// Moving a lost card to a new number (TFormgsbb).
+class CardReissue {
+public:
+    struct Check {
+        std::optional<CardNotice> refusal;
+        Row card;                   // the old card, when there is no refusal
+        bool asksNewPassword = false; // the new card's password comes from the dialog
+    };
+
+    explicit CardReissue(db::Database &db) : db_(db) {}
+
+    // The card condition: the card by its number, with its password when it asks one.
+    std::optional<Row> find(const QString &oldNumber, const QString &password) const;
+    // Every check before the question.
+    Check check(const QString &oldBox, const QString &passwordBox, const QString &newBox) const;
+    // Moves the card, its loss flag and a history row to the new number in one
+    // transaction; false when anything failed (nothing stays written).
+    bool reissue(const QString &oldNumber, const QString &newNumber, const QString &password) const;
+
+    static QString failureMessage() { return QStringLiteral("补办卡失败，请核对数据，再重新操作！"); }
+
+private:
+    db::Database &db_;
+};

@@ -1,0 +1,87 @@
+#include "members/CardReturn.h"
+
+#include "core/PasswordHash.h"
+#include "core/Session.h"
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "members/CardRules.h"
+
+using db::Query;
+using F = CardNotice::Focus;
+
+std::optional<CardNotice> CardReturn::checkPasswordGiven(const QString &cardBox, const QString &passwordBox) const
+{
+    const auto card = CardRules::card(db_, cardBox.trimmed());
+    const bool needs = card && CardRules::typeNeedsPassword(db_, card->value(QStringLiteral("klx")));
+    if (needs && passwordBox.isEmpty()) return CardNotice{QStringLiteral("原始密码框不能为空!"), QStringLiteral("系统"), F::Password};
+    return std::nullopt;
+}
+
+CardReturn::Outcome CardReturn::takeBack(const QString &cardBox, const QString &passwordBox) const
+{
+    const QString number = cardBox.trimmed();
+    if (const auto refusal = checkPasswordGiven(cardBox, passwordBox)) return {false, *refusal};
+    const auto card = CardRules::card(db_, number);
+    // No refund is recorded for a number that has no card.
+    if (!card) return {false, CardNotice{QStringLiteral("不存在此卡号！"), QStringLiteral("系统"), F::Card}};
+    if (CardRules::isLost(db_, number)) return {false, CardNotice{QStringLiteral("此卡已经挂失！不能退卡"), QStringLiteral("提示"), F::None}};
+    if (CardRules::asksPassword(db_, *card) && !CardRules::passwordMatches(*card, passwordBox))
+        return {false, CardNotice{QStringLiteral("你所输入的原始密码不对！"), QStringLiteral("系统"), F::Password}};
+
+    db::Transaction t(db_);
+    // The refund is the balance stored when the card goes, not when it was read.
+    Query now(db_, t.lockForUpdate(QStringLiteral("select khmc, sfcsk, ye from fkb where khkh = :k")));
+    now.bind(QStringLiteral("k"), number).exec();
+    if (!now.next()) return {false, CardNotice{QStringLiteral("不存在此卡号！"), QStringLiteral("系统"), F::Card}};
+    const QString name = now.text(QStringLiteral("khmc"));
+    const QString countFlag = now.text(QStringLiteral("sfcsk"));
+    const Money balance = now.money(QStringLiteral("ye"));
+    auto remove = [&](const QString &sql) { Query(db_, sql).bind(QStringLiteral("k"), number).exec(); };
+    remove(QStringLiteral("delete from fkb where khkh = :k"));
+    remove(QStringLiteral("delete from ygtcb where xmmcbz = :k"));
+    remove(QStringLiteral("delete from gsb where khkh = :k"));
+    remove(QStringLiteral("delete from bkpzh where khkh = :k"));
+    Query(db_, QStringLiteral("delete from czpzb where khkh = :k and fkbz = :f"))
+        .bind(QStringLiteral("k"), number)
+        .bind(QStringLiteral("f"), QStringLiteral("是"))
+        .exec();
+    Query(db_, QStringLiteral("insert into tkb(khkh,khmc,tkje,tkrq,czy,sfcsk) values(:k,:m,:j,:r,:c,:s)"))
+        .bind(QStringLiteral("k"), number)
+        .bind(QStringLiteral("m"), name)
+        .bind(QStringLiteral("j"), balance)
+        .bind(QStringLiteral("r"), QDate::currentDate())
+        .bind(QStringLiteral("c"), Session::current().OperatorName)
+        .bind(QStringLiteral("s"), countFlag)
+        .exec();
+    t.commit();
+    const QString text = (countFlag == QStringLiteral("否") ? QStringLiteral("退卡完成!应退金额为：")
+                                                           : QStringLiteral("退卡完成!应退次数为："))
+        + balance.toPlainString();
+    return {true, CardNotice{text, QStringLiteral("系统"), F::Password}};
+}
+
+CardPasswordChange::Outcome CardPasswordChange::change(const QString &card, const QString &oldPassword,
+                                                       const QString &newPassword, const QString &confirmed) const
+{
+    const QString sys = QStringLiteral("系统");
+    if (oldPassword.isEmpty()) return {false, CardNotice{QStringLiteral("原始密码框不能为空!"), sys, F::Password}};
+    if (newPassword.isEmpty()) return {false, CardNotice{QStringLiteral("修改密码框不能为空!"), sys, F::NewCard}};
+    if (confirmed.isEmpty()) return {false, CardNotice{QStringLiteral("确认密码框不能为空!"), sys, F::None}};
+    if (confirmed != newPassword) return {false, CardNotice{QStringLiteral("确认口令与修改口令不相同!"), sys, F::None}};
+    const auto row = CardRules::card(db_, card.trimmed());
+    if (!row || !CardRules::passwordMatches(*row, oldPassword))
+        return {false, CardNotice{QStringLiteral("原始密码不对！"), QStringLiteral("提示"), F::None}};
+    Query up(db_, QStringLiteral("update fkb set mm = :mm where khkh = :k"));
+    up.bind(QStringLiteral("mm"), PasswordHash::hash(confirmed.trimmed())).bind(QStringLiteral("k"), card.trimmed()).exec();
+    if (up.rowsAffected() != 1) return {false, CardNotice{QStringLiteral("原始密码不对！"), QStringLiteral("提示"), F::None}};
+    return {true, CardNotice{successMessage(), sys, F::None}};
+}
+
+bool CardPasswordChange::reset(const QString &card, const QString &password) const
+{
+    Query up(db_, QStringLiteral("update fkb set mm = :mm where khkh = :k"));
+    up.bind(QStringLiteral("mm"), PasswordHash::hash(password)).bind(QStringLiteral("k"), card.trimmed()).exec();
+    return up.rowsAffected() == 1;
+}

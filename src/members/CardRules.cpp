@@ -1,0 +1,50 @@
+#include "members/CardRules.h"
+
+#include "core/PasswordHash.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "members/MemberTypes.h"
+
+using db::Query;
+
+namespace CardRules {
+
+std::optional<Row> card(db::Database &db, const QString &number)
+{
+    Query q(db, QStringLiteral("select * from fkb where khkh = :khkh"));
+    q.bind(QStringLiteral("khkh"), number).exec();
+    const Rows rows = fetchRows(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+bool typeNeedsPassword(db::Database &db, const QString &memberType)
+{
+    const auto t = MemberTypes::find(db, memberType);
+    return t && t->Sfymm;
+}
+
+bool asksPassword(db::Database &db, const Row &card)
+{
+    return card.value(QStringLiteral("kbz")) == QStringLiteral("是")
+        && typeNeedsPassword(db, card.value(QStringLiteral("klx")));
+}
+
+bool passwordMatches(const Row &card, const QString &typed)
+{
+    return PasswordHash::verify(typed.trimmed(), card.value(QStringLiteral("mm")));
+}
+
+bool isLost(db::Database &db, const QString &number)
+{
+    Query q(db, QStringLiteral("select count(*) from gsb where khkh = :khkh and gsflag = :f"));
+    q.bind(QStringLiteral("khkh"), number).bind(QStringLiteral("f"), QStringLiteral("Y")).exec();
+    return db::scalarInt(q) > 0;
+}
+
+bool isFourRun(const QString &box, int length)
+{
+    return box.size() == length && box == QString(length, QLatin1Char('4'));
+}
+
+}

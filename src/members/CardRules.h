@@ -1,0 +1,24 @@
+#pragma once
+
+#include "members/Rows.h"
+
+#include <QString>
+#include <optional>
+
+namespace db { class Database; }
+
+// What every card screen asks of a card before it acts on it.
+namespace CardRules {
+// The card row by its exact number.
+std::optional<Row> card(db::Database &db, const QString &number);
+// MemberTypeNeedsPassword of a member type.
+bool typeNeedsPassword(db::Database &db, const QString &memberType);
+// The password is asked when the card's flag is "是" and its type needs one.
+bool asksPassword(db::Database &db, const Row &card);
+// The typed password (trimmed) against the card's stored hash.
+bool passwordMatches(const Row &card, const QString &typed);
+// The card is reported lost (gsb flag "Y").
+bool isLost(db::Database &db, const QString &number);
+// The fixed run of fours that some password boxes take for "no password".
+bool isFourRun(const QString &box, int length);
+}

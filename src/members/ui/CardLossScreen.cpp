@@ -1,0 +1,120 @@
+#include "members/ui/CardLossScreen.h"
+
+#include "core/DataModule.h"
+#include "core/ui/Prompt.h"
+#include "members/ui/CardUi.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+}
+
+CardLossScreen::CardLossScreen(bool cancel, QWidget *parent)
+    : WorkScreen(cancel ? QStringLiteral("挂失取消") : QStringLiteral("卡挂失"), parent), cancel_(cancel)
+{
+    resize(420, 220);
+    card_ = new QLineEdit(this);
+    password_ = CardUi::passwordBox(this);
+    name_ = new QLineEdit(this);
+    name_->setReadOnly(true);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(cancel ? QStringLiteral("卡  号") : QStringLiteral("卡号"), this), 0, 0);
+    grid->addWidget(card_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("密  码"), this), 1, 0);
+    grid->addWidget(password_, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("客户名称"), this), 2, 0);
+    grid->addWidget(name_, 2, 1);
+    ok_ = new QPushButton(QStringLiteral("确定"), this);
+    back_ = new QPushButton(QStringLiteral("返回"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(back_);
+    buttons->addWidget(CardUi::helpButton(this, cancel ? 30 : 29));
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(card_, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { lookUp(); }); });
+    connect(password_, &QLineEdit::returnPressed, this, [this] {
+        if (cancel_) {
+            guarded(this, [this] { preview(); });
+            ok_->setFocus();
+        } else {
+            name_->setFocus();
+        }
+    });
+    password_->installEventFilter(this);
+    connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
+    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    card_->setFocus();
+}
+
+bool CardLossScreen::eventFilter(QObject *o, QEvent *e)
+{
+    // Leaving a filled password box shows whose card it is (loss screen).
+    if (o == password_ && e->type() == QEvent::FocusOut && !cancel_ && !password_->text().isEmpty())
+        guarded(this, [this] { preview(); });
+    return WorkScreen::eventFilter(o, e);
+}
+
+void CardLossScreen::lookUp()
+{
+    const auto card = CardLoss(server()).lookUp(card_->text());
+    if (!card) {
+        CardUi::show(this, CardNotice{QStringLiteral("不存在此卡号或密码！"), QStringLiteral("系统")});
+        card_->setFocus();
+        return;
+    }
+    name_->setText(card->value(QStringLiteral("khmc")));
+    card_->setText(card->value(QStringLiteral("khkh")));
+    password_->setFocus();
+}
+
+void CardLossScreen::preview()
+{
+    const auto card = CardLoss(server()).find(card_->text(), password_->text());
+    if (card) {
+        name_->setText(card->value(QStringLiteral("khmc")));
+        card_->setText(card->value(QStringLiteral("khkh")));
+    } else if (cancel_) {
+        name_->clear();
+        card_->clear();
+    } else {
+        CardUi::show(this, CardNotice{QStringLiteral("没有您需要查询的数据！"), QStringLiteral("系统提示")});
+    }
+}
+
+void CardLossScreen::focusOn(CardNotice::Focus f)
+{
+    if (f == CardNotice::Focus::Card) card_->setFocus();
+    else if (f == CardNotice::Focus::Password) password_->setFocus();
+}
+
+void CardLossScreen::confirm()
+{
+    CardLoss loss(server());
+    const CardLoss::Check c = loss.check(card_->text(), password_->text(), cancel_);
+    if (!c.card.isEmpty()) {
+        name_->setText(c.card.value(QStringLiteral("khmc")));
+        card_->setText(c.card.value(QStringLiteral("khkh")));
+    }
+    if (c.refusal) {
+        CardUi::show(this, *c.refusal);
+        focusOn(c.refusal->focus);
+        return;
+    }
+    if (!Prompt::ask(this, CardLoss::question(cancel_), QStringLiteral("系统"))) return;
+    loss.setLost(card_->text(), !cancel_);
+    CardUi::show(this, CardNotice{CardLoss::done(cancel_), QStringLiteral("系统")});
+    for (QLineEdit *e : {card_, password_, name_}) e->clear();
+    card_->setFocus();
+}
