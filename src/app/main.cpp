@@ -1,6 +1,7 @@
 #include "app/AllMigrations.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/ReminderNotices.h"
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     {
         MainWindow window;
         DataModule data;
+        ReminderNotices::install(window);
         QObject::connect(&window, &MainWindow::runEnded, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         window.showMaximized();
         code = app.exec();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class MainWindow;
+class SlideInNotice;
+
+// The start-up reminders of the main window: after the login the birthday
+// pass, then, two seconds later, the birthday and appointment notices. Once per run.
+class ReminderNotices : public QObject {
+    Q_OBJECT
+public:
+    explicit ReminderNotices(MainWindow &window);
+
+    // Makes the reminders the window's after-login handler.
+    static ReminderNotices *install(MainWindow &window);
+
+    // The birthday pass; on success the notices follow after two seconds.
+    void afterLogin();
+    // What the two-second timer runs: shows the notices that have something to say.
+    void showNotices();
+
+    SlideInNotice *birthdayNotice() const { return birthday_; }
+    SlideInNotice *appointmentNotice() const { return appointment_; }
+    QTimer &timer() { return tgb_; }
+
+    void openBirthdays();
+    void openAppointments();
+
+private:
+    MainWindow &window_;
+    QTimer tgb_;
+    SlideInNotice *birthday_, *appointment_;
+    bool done_ = false;
+};

@@ -1,0 +1,237 @@
+#include "members/CardQueries.h"
+
+#include "core/Dates.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "members/PrefixMatch.h"
+
+#include <QRegularExpression>
+#include <functional>
+#include <stdexcept>
+
+using db::Query;
+
+namespace CardQueries {
+
+namespace {
+
+// Conditions with their parameters, applied alike to a list and its totals.
+struct Where {
+    QString sql;
+    QList<std::function<void(Query &)>> binds;
+
+    template <class T> void add(const QString &condition, const QString &name, const T &value)
+    {
+        sql += QStringLiteral(" and ") + condition;
+        binds << [name, value](Query &q) { q.bind(name, value); };
+    }
+    void prefix(const QString &column, const QString &typed)
+    {
+        sql += QStringLiteral(" and ") + PrefixMatch::condition(column);
+        binds << [column, typed](Query &q) { PrefixMatch::bind(q, column, typed); };
+    }
+    void apply(Query &q) const
+    {
+        for (const auto &b : binds) b(q);
+    }
+};
+
+QString kindFlag(Kind k) { return k == Kind::Count ? QStringLiteral("是") : QStringLiteral("否"); }
+
+Rows run(db::Database &db, const QString &sql, const Where &w)
+{
+    Query q(db, sql);
+    w.apply(q);
+    q.exec();
+    return fetchRows(q);
+}
+
+Money sumOf(db::Database &db, const QString &sql, const Where &w)
+{
+    Query q(db, sql);
+    w.apply(q);
+    q.exec();
+    return db::scalarMoney(q);
+}
+
+Where issuedWhere(db::Database &, const IssuedFilter &f, bool withKind)
+{
+    Where w;
+    w.prefix(QStringLiteral("khkh"), f.card);
+    if (!f.from.isEmpty()) w.add(QStringLiteral("dbkrq >= :rq33"), QStringLiteral("rq33"), dateOf(f.from));
+    if (!f.to.isEmpty()) w.add(QStringLiteral("dbkrq <= :rq3355"), QStringLiteral("rq3355"), dateOf(f.to));
+    if (!f.operatorName.isEmpty()) w.add(QStringLiteral("jsr = :jsr"), QStringLiteral("jsr"), f.operatorName);
+    if (!f.birthday.isEmpty()) {
+        // This year's birthday holds the month and day of the birth date.
+        const QDate day = QDate::fromString(QString::number(QDate::currentDate().year()) + QLatin1Char('-') + f.birthday,
+                                            QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid()) w.add(QStringLiteral("srcx = :srcx"), QStringLiteral("srcx"), day);
+        else w.sql += QStringLiteral(" and 1 = 0");
+    }
+    if (!f.branch.isEmpty() && f.branch != AllBranches) w.add(QStringLiteral("fd = :fd2"), QStringLiteral("fd2"), f.branch);
+    if (withKind && f.kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(f.kind));
+    return w;
+}
+
+QString cell(const Row &r, const QString &field) { return r.value(field); }
+
+} // namespace
+
+QDate dateOf(const QString &box)
+{
+    const QDate d = Dates::parse(box.trimmed());
+    if (!d.isValid()) throw std::runtime_error(("'" + box + "' 不是有效的日期").toStdString());
+    return d;
+}
+
+QString pointsText(double points)
+{
+    return QString::number(points, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+Rows issuedCards(db::Database &db, const IssuedFilter &f)
+{
+    const Where w = issuedWhere(db, f, true);
+    return run(db, QStringLiteral("select * from fkb where 1 = 1") + w.sql + QStringLiteral(" order by khkh"), w);
+}
+
+QList<QStringList> issuedCardsExport(db::Database &db, const IssuedFilter &f)
+{
+    const Where w = issuedWhere(db, f, false);
+    const Rows rows = run(db, QStringLiteral("select khkh, khmc, cvalue, ye, csrq, bkrq, tell, klx, fd from fkb where 1 = 1")
+                                  + w.sql + QStringLiteral(" order by khkh"),
+                          w);
+    QList<QStringList> out{{QStringLiteral("客户卡号"), QStringLiteral("客户姓名"), QStringLiteral("总充值金额"),
+                            QStringLiteral("卡中余额"), QStringLiteral("生日"), QStringLiteral("办卡日期"),
+                            QStringLiteral("电话"), QStringLiteral("会员类型")}};
+    for (const Row &r : rows)
+        out << QStringList{cell(r, QStringLiteral("khkh")), cell(r, QStringLiteral("khmc")),
+                           Money::fromDbText(cell(r, QStringLiteral("cvalue"))).toPlainString(),
+                           Money::fromDbText(cell(r, QStringLiteral("ye"))).toPlainString(), cell(r, QStringLiteral("csrq")),
+                           cell(r, QStringLiteral("bkrq")), cell(r, QStringLiteral("tell")), cell(r, QStringLiteral("klx"))};
+    return out;
+}
+
+TopUpList topUps(db::Database &db, const TopUpFilter &f)
+{
+    Where w;
+    w.prefix(QStringLiteral("khkh"), f.card);
+    if (!f.name.isEmpty()) w.prefix(QStringLiteral("khmc"), f.name);
+    if (!f.from.isEmpty()) w.add(QStringLiteral("dczrq >= :rq1"), QStringLiteral("rq1"), dateOf(f.from));
+    if (!f.to.isEmpty()) w.add(QStringLiteral("dczrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
+    if (!f.branch.isEmpty() && f.branch != AllBranches) w.add(QStringLiteral("fd = :fd1"), QStringLiteral("fd1"), f.branch);
+    if (f.kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(f.kind));
+    TopUpList l;
+    l.rows = run(db, QStringLiteral("select * from czpzb where 1 = 1") + w.sql + QStringLiteral(" order by czpzh"), w);
+    Where issue = w, later = w;
+    issue.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("是"));
+    later.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("否"));
+    l.issueTotal = sumOf(db, QStringLiteral("select sum(xsje) from czpzb where 1 = 1") + issue.sql, issue);
+    l.topUpTotal = sumOf(db, QStringLiteral("select sum(xsje) from czpzb where 1 = 1") + later.sql, later);
+    return l;
+}
+
+BalanceList balances(db::Database &db, const BalanceFilter &f)
+{
+    Where w;
+    w.prefix(QStringLiteral("khkh"), f.card);
+    if (!f.name.isEmpty()) w.prefix(QStringLiteral("khmc"), f.name);
+    if (!f.from.isEmpty()) w.add(QStringLiteral("dbkrq >= :rq1"), QStringLiteral("rq1"), dateOf(f.from));
+    if (!f.to.isEmpty()) w.add(QStringLiteral("dbkrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
+    static const char *orders[] = {" order by khkh", " order by cvalue desc, khkh", " order by ye desc, khkh",
+                                   " order by bkrq, khkh"};
+    BalanceList l;
+    l.rows = run(db, QStringLiteral("select * from fkb where 1 = 1") + w.sql + QString::fromLatin1(orders[int(f.order)]), w);
+    Query q(db, QStringLiteral("select sum(cvalue) as s1, sum(ye) as s2 from fkb where 1 = 1") + w.sql);
+    w.apply(q);
+    q.exec();
+    if (q.next()) {
+        l.paidIn = q.isNull(QStringLiteral("s1")) ? Money() : q.money(QStringLiteral("s1"));
+        l.balance = q.isNull(QStringLiteral("s2")) ? Money() : q.money(QStringLiteral("s2"));
+    }
+    return l;
+}
+
+void zeroWalkInBalance(db::Database &db)
+{
+    Query(db, QStringLiteral("update fkb set ye = :ye where khkh = :khkh"))
+        .bind(QStringLiteral("ye"), Money())
+        .bind(QStringLiteral("khkh"), QStringLiteral("0000"))
+        .exec();
+}
+
+Rows birthdays(db::Database &db, const QDate &from, const QDate &to)
+{
+    Query q(db, QStringLiteral("select * from fkb where srcx >= :csrq1 and srcx <= :csrq2 order by srcx, khkh"));
+    q.bind(QStringLiteral("csrq1"), from).bind(QStringLiteral("csrq2"), to).exec();
+    return fetchRows(q);
+}
+
+QList<QStringList> birthdaysExport(const Rows &rows)
+{
+    QList<QStringList> out{{QStringLiteral("卡号"), QStringLiteral("客户名称"), QStringLiteral("电话"), QStringLiteral("生日"),
+                            QString()}};
+    for (const Row &r : rows)
+        out << QStringList{cell(r, QStringLiteral("khkh")), cell(r, QStringLiteral("khmc")), cell(r, QStringLiteral("tell")),
+                           cell(r, QStringLiteral("csrq")), QString()};
+    return out;
+}
+
+ReturnList returns(db::Database &db, const QString &card, Kind kind)
+{
+    Where w;
+    if (!card.isEmpty()) w.add(QStringLiteral("khkh = :t0"), QStringLiteral("t0"), card);
+    if (kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(kind));
+    ReturnList l;
+    l.rows = run(db, QStringLiteral("select * from tkb where 1 = 1") + w.sql + QStringLiteral(" order by iid"), w);
+    l.total = sumOf(db, QStringLiteral("select sum(tkje) from tkb where 1 = 1") + w.sql, w);
+    return l;
+}
+
+Rows lostCards(db::Database &db, const QString &cardPrefix)
+{
+    Where w;
+    w.prefix(QStringLiteral("khkh"), cardPrefix);
+    w.add(QStringLiteral("gsflag = :f"), QStringLiteral("f"), QStringLiteral("Y"));
+    return run(db, QStringLiteral("select * from gsb where 1 = 1") + w.sql + QStringLiteral(" order by khkh"), w);
+}
+
+Rows reissues(db::Database &db, const QString &oldPrefix, const QString &namePrefix)
+{
+    Where w;
+    w.prefix(QStringLiteral("ybh"), oldPrefix);
+    if (!namePrefix.isEmpty()) w.prefix(QStringLiteral("khmc"), namePrefix);
+    return run(db, QStringLiteral("select * from gzkgs where 1 = 1") + w.sql + QStringLiteral(" order by hkrq, iid"), w);
+}
+
+PointsList pointsEarned(db::Database &db, const QDate &from, const QDate &to, const QString &card)
+{
+    Where w;
+    w.add(QStringLiteral("p.rq >= :rq0"), QStringLiteral("rq0"), from);
+    w.add(QStringLiteral("p.rq <= :rq1"), QStringLiteral("rq1"), to);
+    if (!card.isEmpty()) w.add(QStringLiteral("p.khkh = :khkh"), QStringLiteral("khkh"), card);
+    PointsList l;
+    l.rows = run(db, QStringLiteral("select p.khkh as khkh, f.khmc as khmc, p.reallsh as reallsh, p.bcjf as bcjf, p.rq as rq, "
+                                    "p.czy as czy from xfjfhzb p, fkb f where p.khkh = f.khkh")
+                         + w.sql + QStringLiteral(" order by p.reallsh"),
+                 w);
+    Query q(db, QStringLiteral("select sum(p.bcjf) from xfjfhzb p where 1 = 1") + w.sql);
+    w.apply(q);
+    q.exec();
+    l.total = q.next() ? q.raw().value(0).toDouble() : 0;
+    return l;
+}
+
+QList<QStringList> pointsEarnedExport(const Rows &rows)
+{
+    QList<QStringList> out{{QStringLiteral("会员卡号"), QStringLiteral("名称"), QStringLiteral("结帐单号"),
+                            QStringLiteral("本次积分"), QStringLiteral("日期"), QStringLiteral("操作员"), QString()}};
+    for (const Row &r : rows)
+        out << QStringList{cell(r, QStringLiteral("khkh")), cell(r, QStringLiteral("khmc")), cell(r, QStringLiteral("reallsh")),
+                           pointsText(cell(r, QStringLiteral("bcjf")).toDouble()), cell(r, QStringLiteral("rq")),
+                           cell(r, QStringLiteral("czy")), QString()};
+    return out;
+}
+
+}

@@ -1,0 +1,129 @@
+#include "members/MemberEdit.h"
+
+#include "core/PasswordHash.h"
+#include "core/Session.h"
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "members/CardRules.h"
+#include "members/MemberTypes.h"
+
+using db::Query;
+using F = CardNotice::Focus;
+
+std::optional<Row> MemberEdit::find(const QString &cardNumber, QString *refusal) const
+{
+    if (cardNumber.isEmpty()) {
+        *refusal = QStringLiteral("查询客户卡号信息时，卡号不能为空!");
+        return std::nullopt;
+    }
+    const auto card = CardRules::card(db_, cardNumber.trimmed());
+    if (!card) *refusal = QStringLiteral("没有找到您需要的数据！");
+    return card;
+}
+
+std::optional<CardNotice> MemberEdit::check(CardIssueForm &f, CardIssue::TypeRule &rule) const
+{
+    const QString card = f.cardNumber.trimmed();
+    if (CardRules::isLost(db_, card)) return CardNotice{QStringLiteral("此卡已挂失！"), QStringLiteral("提示"), F::None};
+    if (card.isEmpty()) return CardNotice{QStringLiteral("客户卡号不能为空！"), QStringLiteral("系统"), F::Card};
+    if (f.memberType.isEmpty()) return CardNotice{QStringLiteral("会员类型不能为空！"), QStringLiteral("提示"), F::None};
+    if (!f.birthDate.trimmed().isEmpty() && !CardIssue::parseDateTime(f.birthDate))
+        return CardNotice{QStringLiteral("出生日期格式不对！格式如：1990-09-10"), QStringLiteral("提示"), F::None};
+    if (f.cash.trimmed().isEmpty()) f.cash = QStringLiteral("0");
+    if (f.amount.trimmed().isEmpty()) f.amount = QStringLiteral("0");
+    if (!CardIssue::parseAmount(f.cash) || !CardIssue::parseAmount(f.amount))
+        return CardNotice{QStringLiteral("金额不对，请输入不小于零的数字！"), QStringLiteral("提示"), F::None};
+    if (!CardIssue::parseDateTime(f.issueDate))
+        return CardNotice{QStringLiteral("办卡日期格式不对！格式如：2026-09-10 08:30:00"), QStringLiteral("提示"), F::None};
+    if (!f.expiry.trimmed().isEmpty() && !CardIssue::parseDateTime(f.expiry))
+        return CardNotice{QStringLiteral("有效期格式不对！格式如：2027-09-10"), QStringLiteral("提示"), F::None};
+    const auto type = MemberTypes::find(db_, f.memberType);
+    if (!type) return CardNotice{QStringLiteral("会员类型不能为空！"), QStringLiteral("提示"), F::None};
+    rule.discount = type->Zk.value_or(10.0);
+    rule.needsPassword = type->Sfymm;
+    return std::nullopt;
+}
+
+bool MemberEdit::oldPasswordMatches(const QString &cardNumber, const QString &oldPassword, bool typeNeedsPassword) const
+{
+    const auto card = CardRules::card(db_, cardNumber.trimmed());
+    if (!card) return false;
+    return !typeNeedsPassword || CardRules::passwordMatches(*card, oldPassword);
+}
+
+bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const QString &newPassword) const
+{
+    const QString card = f.cardNumber.trimmed();
+    const QString name = f.name.trimmed();
+    try {
+        const QString hash = PasswordHash::hash(newPassword);
+        const auto issued = CardIssue::parseDateTime(f.issueDate);
+        const auto cash = CardIssue::parseAmount(f.cash);
+        const auto amount = CardIssue::parseAmount(f.amount);
+        if (!issued || !cash || !amount) return false;
+        db::Transaction t(db_);
+        Query up(db_, QStringLiteral(
+            "update fkb set khmc=:t0,sfzh=:t1,addr=:t2,tell=:t3,bkrq=:t4,mm=:t5,csrq=:t6,kzk=:t7,bzsm=:t8,kbz=:t9,"
+            "klx=:t11,xb=:xb,nl=:nl,zy=:zy,jg=:jg,hyzk=:hyzk,whcd=:whcd,sfzhr=:sfzhr,yzbm=:yzbm,gzdw=:gzdw,"
+            "dzblbh=:dzblbh,yxrq=:yxrq,srcx=:srcx where khkh=:t10"));
+        up.bind(QStringLiteral("t0"), name).bind(QStringLiteral("t1"), f.hiddenIdentity.trimmed());
+        up.bind(QStringLiteral("t2"), f.address.trimmed()).bind(QStringLiteral("t3"), f.phone.trimmed());
+        up.bind(QStringLiteral("t4"), *issued).bind(QStringLiteral("t5"), hash).bind(QStringLiteral("t6"), f.birthDate);
+        up.bind(QStringLiteral("t7"), rule.discount).bind(QStringLiteral("t8"), f.remark);
+        up.bind(QStringLiteral("t9"), QStringLiteral("是")).bind(QStringLiteral("t11"), f.memberType);
+        up.bind(QStringLiteral("xb"), f.sex).bind(QStringLiteral("nl"), f.age).bind(QStringLiteral("zy"), f.occupation);
+        up.bind(QStringLiteral("jg"), f.nativePlace).bind(QStringLiteral("hyzk"), f.maritalStatus);
+        up.bind(QStringLiteral("whcd"), f.education).bind(QStringLiteral("sfzhr"), f.identityCard);
+        up.bind(QStringLiteral("yzbm"), f.postcode).bind(QStringLiteral("gzdw"), f.workUnit);
+        up.bind(QStringLiteral("dzblbh"), f.recordNumber);
+        if (f.expiry.trimmed().isEmpty()) up.bindNull(QStringLiteral("yxrq"));
+        else up.bind(QStringLiteral("yxrq"), *CardIssue::parseDateTime(f.expiry));
+        const auto birthday = f.birthDate.trimmed().isEmpty()
+            ? std::nullopt
+            : CardIssue::birthdayInYear(f.birthDate, QDate::currentDate().year());
+        if (birthday) up.bind(QStringLiteral("srcx"), *birthday);
+        else up.bindNull(QStringLiteral("srcx"));
+        up.bind(QStringLiteral("t10"), card).exec();
+        if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("card gone"));
+
+        Query(db_, QStringLiteral("update gsb set sfzh = :awzh, gsflag = :wflag where khkh = :eek5"))
+            .bind(QStringLiteral("awzh"), name)
+            .bind(QStringLiteral("wflag"), QStringLiteral("N"))
+            .bind(QStringLiteral("eek5"), card)
+            .exec();
+        Query(db_, QStringLiteral("update bkpzh set bkrq = :t0, khmc = :t1, jbr = :t2, cvalue = :t3, ye = :t4 where khkh = :t5"))
+            .bind(QStringLiteral("t0"), *issued)
+            .bind(QStringLiteral("t1"), name)
+            .bind(QStringLiteral("t2"), Session::current().OperatorNameForRecords)
+            .bind(QStringLiteral("t3"), *cash)
+            .bind(QStringLiteral("t4"), *amount)
+            .bind(QStringLiteral("t5"), card)
+            .exec();
+        Query(db_, QStringLiteral("update czpzb set khmc = :t0, sfzh = :t1 where khkh = :t2 and fkbz = :t3"))
+            .bind(QStringLiteral("t0"), f.name)
+            .bind(QStringLiteral("t1"), f.hiddenIdentity)
+            .bind(QStringLiteral("t2"), card)
+            .bind(QStringLiteral("t3"), QStringLiteral("是"))
+            .exec();
+        if (!f.staffName.isEmpty()) {
+            const Money commission = CardIssue::parseAmount(f.staffCommission).value_or(Money());
+            Query(db_, QStringLiteral("update ygtcb set pyjsm = :pyjsm, ygxm = :ygxm, xmmc = :xmmc, sl = :sl, "
+                                      "dwtcje = :dwtcje, ztcje = :ztcje, xmdj = :xmdj where xmmcbz = :xmmcbz"))
+                .bind(QStringLiteral("pyjsm"), QString())
+                .bind(QStringLiteral("ygxm"), f.staffName)
+                .bind(QStringLiteral("xmmc"), QStringLiteral("办理新卡提成卡号为") + card)
+                .bind(QStringLiteral("sl"), 1.0)
+                .bind(QStringLiteral("dwtcje"), commission)
+                .bind(QStringLiteral("ztcje"), commission)
+                .bind(QStringLiteral("xmdj"), *cash)
+                .bind(QStringLiteral("xmmcbz"), card)
+                .exec();
+        }
+        t.commit();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}

@@ -1,0 +1,168 @@
+#include "members/ui/IssuedCardQueryScreen.h"
+
+#include "core/DataModule.h"
+#include "core/Jpeg.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/Prompt.h"
+#include "members/CardQueries.h"
+#include "members/MemberPhoto.h"
+#include "members/ui/BranchList.h"
+#include "members/ui/CardUi.h"
+#include "members/ui/QueryPrints.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+using C = CardUi::Column;
+const QList<C> kColumns{{"khkh", "卡号"},      {"khmc", "姓名"},        {"cvalue", "存卡金额"},
+                        {"ye", "可消费金额/次数"}, {"csrq", "生日"},        {"klx", "会员类型"},
+                        {"jsr", "操作员"},      {"bkrq", "日期"},        {"tell", "电话"},
+                        {"kzk", "卡折扣"},      {"kbz", "储值卡否"},     {"ygxm", "员工姓名"},
+                        {"ygtcje", "员工提成金额"}, {"fd", "分店"},          {"sfcsk", "是否次数卡", true},
+                        {"bzsm", "备注"},       {"xb", "性别"},          {"nl", "年龄"},
+                        {"zy", "职业"},         {"jg", "籍贯"},          {"gzdw", "工作单位"},
+                        {"sfzhr", "身份证"},    {"dzblbh", "病历编号"},  {"yxrq", "有效日期"}};
+}
+
+IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("办理卡新查询"), parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    cardBox = new QLineEdit(box);
+    from = new DateBox(box, QStringLiteral("..."));
+    to = new DateBox(box, QStringLiteral("..."));
+    all = new QRadioButton(QStringLiteral("所有"), box);
+    storedValue = new QRadioButton(QStringLiteral("储值卡"), box);
+    count = new QRadioButton(QStringLiteral("次数卡"), box);
+    all->setChecked(true);
+    branch = new QComboBox(box);
+    g->addWidget(new QLabel(QStringLiteral("卡号"), box), 0, 0);
+    g->addWidget(cardBox, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("办卡日期>="), box), 0, 2);
+    g->addWidget(from, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("<="), box), 0, 4);
+    g->addWidget(to, 0, 5);
+    g->addWidget(all, 1, 0);
+    g->addWidget(storedValue, 1, 1);
+    g->addWidget(count, 1, 2);
+    g->addWidget(branch, 1, 3);
+
+    operatorBox = new QLineEdit(this);
+    birthdayBox = new QLineEdit(this);
+    birthdayBox->installEventFilter(this);
+    findButton = new QPushButton(QStringLiteral("查询"), this);
+    printButton = new QPushButton(QStringLiteral("打印"), this);
+    exportButton = new QPushButton(QStringLiteral("导出会员"), this);
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    photo = new QLabel(this);
+    photo->setFixedSize(160, 200);
+    photo->setFrameShape(QFrame::Box);
+    photo->setScaledContents(true);
+    auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("操作员"), this));
+    right->addWidget(operatorBox);
+    right->addWidget(new QLabel(QStringLiteral("生日(格式如:12-11)"), this));
+    right->addWidget(birthdayBox);
+    for (QPushButton *b : {findButton, printButton, exportButton, backButton}) right->addWidget(b);
+    right->addWidget(photo);
+    right->addStretch();
+
+    grid = CardUi::makeGrid(this, kColumns);
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    total = CardUi::addStatusPairs(status, {QStringLiteral("总发卡数")}).first();
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(box);
+    left->addWidget(grid, 1);
+    auto *row = new QHBoxLayout;
+    row->addLayout(left, 1);
+    row->addLayout(right);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(row, 1);
+    v->addWidget(status);
+
+    connect(cardBox, &QLineEdit::returnPressed, from->edit(), qOverload<>(&QWidget::setFocus));
+    connect(from->edit(), &QLineEdit::returnPressed, to->edit(), qOverload<>(&QWidget::setFocus));
+    connect(from, &DateBox::picked, this, [this] { to->edit()->setFocus(); });
+    connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
+    connect(printButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { print(); }); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportMembers(); }); });
+    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(grid, &QTableWidget::cellClicked, this, [this](int r) { guarded(this, [this, r] { showPhoto(r); }); });
+    guarded(this, [this] { BranchList::fill(branch, server()); });
+}
+
+bool IssuedCardQueryScreen::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == birthdayBox && e->type() == QEvent::FocusOut && !birthdayBox->text().isEmpty()
+        && birthdayBox->text().size() != 5) {
+        Prompt::info(this, QStringLiteral("生日输入格式不对,应输入像如下格式(12-11)长度为5位"));
+        birthdayBox->setFocus();
+    }
+    return WorkScreen::eventFilter(o, e);
+}
+
+void IssuedCardQueryScreen::query()
+{
+    CardQueries::IssuedFilter f;
+    f.card = cardBox->text();
+    f.from = from->text();
+    f.to = to->text();
+    f.operatorName = operatorBox->text();
+    f.birthday = birthdayBox->text();
+    f.branch = branch->currentText();
+    f.kind = storedValue->isChecked() ? CardQueries::Kind::StoredValue
+                                      : count->isChecked() ? CardQueries::Kind::Count : CardQueries::Kind::All;
+    rows_ = CardQueries::issuedCards(server(), f);
+    CardUi::fillGrid(grid, kColumns, rows_);
+    if (rows_.isEmpty()) {
+        Prompt::info(this, QStringLiteral("没有您需要查询的数据!"));
+        return;
+    }
+    total->setText(QString::number(rows_.size()));
+}
+
+void IssuedCardQueryScreen::print() { QueryPrints::issuedCards(this, rows_); }
+
+void IssuedCardQueryScreen::exportMembers()
+{
+    if (rows_.isEmpty()) {
+        Prompt::info(this, QStringLiteral("没有您需要查询的数据!"));
+        return;
+    }
+    CardQueries::IssuedFilter f;
+    f.card = cardBox->text();
+    f.from = from->text();
+    f.to = to->text();
+    f.operatorName = operatorBox->text();
+    f.birthday = birthdayBox->text();
+    f.branch = branch->currentText();
+    CardUi::exportRows(this, CardQueries::issuedCardsExport(server(), f), QStringLiteral("会员表"));
+}
+
+void IssuedCardQueryScreen::showPhoto(int row)
+{
+    photo->clear();
+    if (row < 0 || row >= rows_.size()) return;
+    const QByteArray jpeg = MemberPhoto::load(server(), rows_[row].value(QStringLiteral("khkh")));
+    if (jpeg.isEmpty()) return;
+    try {
+        const QImage img = Jpeg::decode(jpeg);
+        if (!img.isNull()) photo->setPixmap(QPixmap::fromImage(img));
+    } catch (const std::exception &) {
+        // A picture that cannot be read leaves the area empty.
+    }
+}

@@ -1,0 +1,211 @@
+#include "members/ui/TopUpQueryScreen.h"
+
+#include "core/DataModule.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/Prompt.h"
+#include "members/CardQueries.h"
+#include "members/ui/BranchList.h"
+#include "members/ui/CardUi.h"
+#include "members/ui/QueryPrints.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+using C = CardUi::Column;
+const QList<C> kTopUpColumns{{"czpzh", "凭证号"},         {"khkh", "客户号"},        {"khmc", "客户名称"},
+                             {"xsje", "现收"},            {"czje", "可消费金额/次数"}, {"yye", "原余额/次数"},
+                             {"xye", "现余额/次数"},      {"czrq", "充值日期"},      {"jsr", "经手人"},
+                             {"sfcsk", "是否次数卡"},     {"fd", "分店名称"}};
+const QList<C> kBalanceColumns{{"khkh", "卡号"},   {"khmc", "客户名称"}, {"sfzh", "身份证", true},
+                               {"cvalue", "总充值"}, {"ye", "余额"},       {"bkrq", "办卡日期"}};
+
+QPushButton *button(QWidget *parent, const QString &caption) { return new QPushButton(caption, parent); }
+}
+
+TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("充值查询"), parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    cardBox = new QLineEdit(box);
+    nameBox = new QLineEdit(box);
+    from = new DateBox(box, QStringLiteral("..."));
+    to = new DateBox(box, QStringLiteral("..."));
+    all = new QRadioButton(QStringLiteral("所有"), box);
+    storedValue = new QRadioButton(QStringLiteral("储值卡"), box);
+    count = new QRadioButton(QStringLiteral("次数卡"), box);
+    all->setChecked(true);
+    branch = new QComboBox(box);
+    g->addWidget(new QLabel(QStringLiteral("卡号"), box), 0, 0);
+    g->addWidget(cardBox, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("客户名称"), box), 0, 2);
+    g->addWidget(nameBox, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 1, 0);
+    g->addWidget(from, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("到"), box), 1, 2);
+    g->addWidget(to, 1, 3);
+    g->addWidget(all, 2, 0);
+    g->addWidget(storedValue, 2, 1);
+    g->addWidget(count, 2, 2);
+    g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 2, 3);
+    g->addWidget(branch, 2, 4);
+    findButton = button(this, QStringLiteral("查询"));
+    previewButton = button(this, QStringLiteral("查询预览"));
+    backButton = button(this, QStringLiteral("返回"));
+    auto *right = new QVBoxLayout;
+    for (QPushButton *b : {findButton, previewButton, backButton}) right->addWidget(b);
+    right->addWidget(CardUi::helpButton(this, 33, QStringLiteral("帮助&H")));
+    right->addStretch();
+    grid = CardUi::makeGrid(this, kTopUpColumns);
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    const auto values = CardUi::addStatusPairs(
+        status, {QStringLiteral("发卡金额合计"), QStringLiteral("充值金额合计"), QStringLiteral("总金额合计")});
+    issueTotal = values[0];
+    topUpTotal = values[1];
+    total = values[2];
+    auto *left = new QVBoxLayout;
+    left->addWidget(box);
+    left->addWidget(new QLabel(QStringLiteral("查询结果"), this));
+    left->addWidget(grid, 1);
+    auto *row = new QHBoxLayout;
+    row->addLayout(left, 1);
+    row->addLayout(right);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(row, 1);
+    v->addWidget(status);
+
+    connect(cardBox, &QLineEdit::returnPressed, nameBox, qOverload<>(&QWidget::setFocus));
+    connect(nameBox, &QLineEdit::returnPressed, from->edit(), qOverload<>(&QWidget::setFocus));
+    connect(from->edit(), &QLineEdit::returnPressed, to->edit(), qOverload<>(&QWidget::setFocus));
+    connect(to->edit(), &QLineEdit::returnPressed, findButton, qOverload<>(&QWidget::setFocus));
+    connect(from, &DateBox::picked, this, [this] { to->edit()->setFocus(); });
+    connect(to, &DateBox::picked, this, [this] { findButton->setFocus(); });
+    connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
+    connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
+    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    from->setDate(QDate::currentDate());
+    to->setDate(QDate::currentDate());
+    guarded(this, [this] { BranchList::fill(branch, server()); });
+}
+
+void TopUpQueryScreen::query()
+{
+    CardQueries::TopUpFilter f;
+    f.card = cardBox->text();
+    f.name = nameBox->text();
+    f.from = from->text();
+    f.to = to->text();
+    f.branch = branch->currentText();
+    f.kind = storedValue->isChecked() ? CardQueries::Kind::StoredValue
+                                      : count->isChecked() ? CardQueries::Kind::Count : CardQueries::Kind::All;
+    const CardQueries::TopUpList l = CardQueries::topUps(server(), f);
+    rows_ = l.rows;
+    CardUi::fillGrid(grid, kTopUpColumns, rows_);
+    if (rows_.isEmpty()) {
+        Prompt::info(this, QStringLiteral("没有您需要查询的数据1"), QStringLiteral("系统"));
+        issueTotal->setText(QStringLiteral("0"));
+        cardBox->setFocus();
+        return;
+    }
+    issueTotal->setText(l.issueTotal.toPlainString());
+    topUpTotal->setText(l.topUpTotal.toPlainString());
+    total->setText((l.issueTotal + l.topUpTotal).toPlainString());
+}
+
+void TopUpQueryScreen::preview() { QueryPrints::topUps(this, rows_); }
+
+BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("余额查询"), parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    cardBox = new QLineEdit(box);
+    nameBox = new QLineEdit(box);
+    from = new DateBox(box, QStringLiteral("..."));
+    to = new DateBox(box, QStringLiteral("..."));
+    g->addWidget(new QLabel(QStringLiteral("卡号"), box), 0, 0);
+    g->addWidget(cardBox, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("客户名称"), box), 0, 2);
+    g->addWidget(nameBox, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 1, 0);
+    g->addWidget(from, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("到"), box), 1, 2);
+    g->addWidget(to, 1, 3);
+    auto *orderBox = new QGroupBox(QStringLiteral("排序"), this);
+    auto *o = new QHBoxLayout(orderBox);
+    byCard = new QRadioButton(QStringLiteral("卡号"), orderBox);
+    byPaidIn = new QRadioButton(QStringLiteral("总充值"), orderBox);
+    byBalance = new QRadioButton(QStringLiteral("余额"), orderBox);
+    byIssueDate = new QRadioButton(QStringLiteral("办卡日期"), orderBox);
+    for (QRadioButton *r : {byCard, byPaidIn, byBalance, byIssueDate}) o->addWidget(r);
+    byCard->setChecked(true);
+    findButton = button(this, QStringLiteral("查询"));
+    printButton = button(this, QStringLiteral("打印"));
+    backButton = button(this, QStringLiteral("返回"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {findButton, printButton, backButton}) buttons->addWidget(b);
+    buttons->addWidget(CardUi::helpButton(this, 35, QStringLiteral("帮助&H")));
+    buttons->addStretch();
+    grid = CardUi::makeGrid(this, kBalanceColumns);
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    const auto values = CardUi::addStatusPairs(status, {QStringLiteral("充值合计"), QStringLiteral("余额合计")});
+    paidInTotal = values[0];
+    balanceTotal = values[1];
+    auto *top = new QHBoxLayout;
+    top->addWidget(box, 1);
+    top->addWidget(orderBox);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addLayout(buttons);
+    v->addWidget(new QLabel(QStringLiteral("查询结果"), this));
+    v->addWidget(grid, 1);
+    v->addWidget(status);
+
+    connect(cardBox, &QLineEdit::returnPressed, nameBox, qOverload<>(&QWidget::setFocus));
+    connect(nameBox, &QLineEdit::returnPressed, from->edit(), qOverload<>(&QWidget::setFocus));
+    connect(from->edit(), &QLineEdit::returnPressed, to->edit(), qOverload<>(&QWidget::setFocus));
+    connect(to->edit(), &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { query(); }); });
+    connect(from, &DateBox::picked, this, [this] { to->edit()->setFocus(); });
+    connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
+    connect(printButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { print(); }); });
+    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    guarded(this, [] { CardQueries::zeroWalkInBalance(server()); });
+}
+
+void BalanceQueryScreen::query()
+{
+    CardQueries::BalanceFilter f;
+    f.card = cardBox->text();
+    f.name = nameBox->text();
+    f.from = from->text();
+    f.to = to->text();
+    f.order = byPaidIn->isChecked()      ? CardQueries::BalanceOrder::PaidIn
+              : byBalance->isChecked()   ? CardQueries::BalanceOrder::Balance
+              : byIssueDate->isChecked() ? CardQueries::BalanceOrder::IssueDate
+                                         : CardQueries::BalanceOrder::Card;
+    const CardQueries::BalanceList l = CardQueries::balances(server(), f);
+    rows_ = l.rows;
+    CardUi::fillGrid(grid, kBalanceColumns, rows_);
+    if (rows_.isEmpty()) {
+        Prompt::info(this, QStringLiteral("没有您需要查询的数据1"), QStringLiteral("系统"));
+        paidInTotal->setText(QStringLiteral("0"));
+        cardBox->setFocus();
+        return;
+    }
+    paidInTotal->setText(l.paidIn.toPlainString());
+    balanceTotal->setText(l.balance.toPlainString());
+}
+
+void BalanceQueryScreen::print() { QueryPrints::balances(this, rows_); }

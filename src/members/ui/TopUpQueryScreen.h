@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/ui/WorkScreen.h"
+#include "members/Rows.h"
+
+class DateBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+// TFormczcx: top-up vouchers with the cash of issues and of later top-ups.
+class TopUpQueryScreen : public WorkScreen {
+    Q_OBJECT
+public:
+    explicit TopUpQueryScreen(QWidget *parent = nullptr);
+
+    QLineEdit *cardBox, *nameBox;
+    DateBox *from, *to;
+    QRadioButton *all, *storedValue, *count;
+    QComboBox *branch;
+    QPushButton *findButton, *previewButton, *backButton;
+    QTableWidget *grid;
+    QLabel *issueTotal, *topUpTotal, *total;
+
+    void query();
+    void preview();
+    const Rows &rows() const { return rows_; }
+
+private:
+    Rows rows_;
+};
+
+// TFormyecx: card balances in one of four orders with their totals.
+class BalanceQueryScreen : public WorkScreen {
+    Q_OBJECT
+public:
+    explicit BalanceQueryScreen(QWidget *parent = nullptr);
+
+    QLineEdit *cardBox, *nameBox;
+    DateBox *from, *to;
+    QRadioButton *byCard, *byPaidIn, *byBalance, *byIssueDate;
+    QPushButton *findButton, *printButton, *backButton;
+    QTableWidget *grid;
+    QLabel *paidInTotal, *balanceTotal;
+
+    void query();
+    void print();
+    const Rows &rows() const { return rows_; }
+
+private:
+    Rows rows_;
+};

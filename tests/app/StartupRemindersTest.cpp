@@ -1,0 +1,130 @@
+#include "app/StartupReminders.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/ReminderNotices.h"
+#include "app/ui/SlideInNotice.h"
+#include "core/Session.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/ui/ScreenRegistry.h"
+#include "core/ui/WorkScreen.h"
+#include "members/ui/MembersScreens.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+class StartupRemindersTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // The appointment table belongs to the clinic screens; made here when they have not made it.
+        try {
+            db::Query(server(), QStringLiteral("select count(*) from x_yyb")).exec();
+        } catch (const std::exception &) {
+            db::createTable(server(), db::Table{QStringLiteral("x_yyb"),
+                                                {db::id("iid"), db::text("djh"), db::date("drq"), db::text("yysj"),
+                                                 db::text("sfjs")}});
+        }
+    }
+    void TearDown() override
+    {
+        ScreenRegistry::clear();
+        Session::reset();
+        DbTest::TearDown();
+    }
+    void member(const QString &card, const QString &born, const QVariant &srcx)
+    {
+        db::Query q(server(), QStringLiteral("insert into fkb(khkh, khmc, csrq, srcx) values(:k, :k, :c, :s)"));
+        q.bind(QStringLiteral("k"), card).bind(QStringLiteral("c"), born);
+        if (srcx.isNull()) q.bindNull(QStringLiteral("s"));
+        else q.bind(QStringLiteral("s"), srcx.toDate());
+        q.exec();
+    }
+    QDate srcx(const QString &card)
+    {
+        db::Query q(server(), QStringLiteral("select srcx from fkb where khkh = :k"));
+        q.bind(QStringLiteral("k"), card).exec();
+        return q.next() ? q.date(QStringLiteral("srcx")) : QDate();
+    }
+    void appointment(const QDate &day, const char *finished)
+    {
+        db::Query(server(), QStringLiteral("insert into x_yyb(drq, yysj, sfjs) values(:d, '10:00', :f)"))
+            .bind(QStringLiteral("d"), day)
+            .bind(QStringLiteral("f"), QString::fromUtf8(finished))
+            .exec();
+    }
+};
+
+TEST_F(StartupRemindersTest, BirthdayPassMovesBirthdaysIntoThisYear)
+{
+    const QDate today(2026, 3, 15);
+    member(QStringLiteral("M1"), QStringLiteral("1980-03-15"), QDate(2025, 3, 15));
+    member(QStringLiteral("M2"), QString(), QDate(2024, 5, 1)); // no birth date: left alone
+    member(QStringLiteral("M3"), QStringLiteral("1992-02-29"), QDate(2024, 2, 29));
+    member(QStringLiteral("M4"), QStringLiteral("1970-07-01"), QDate(2026, 7, 1));
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today), 2);
+    EXPECT_EQ(srcx(QStringLiteral("M1")), QDate(2026, 3, 15));
+    EXPECT_EQ(srcx(QStringLiteral("M2")), QDate(2024, 5, 1));
+    EXPECT_EQ(srcx(QStringLiteral("M3")), QDate(2026, 2, 28)); // a common year still gets the birthday
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today), 0);
+    EXPECT_EQ(StartupReminders::birthdaysOn(server(), today), 1);
+
+    appointment(today, "否");
+    appointment(today, "是");
+    appointment(today.addDays(1), "否");
+    EXPECT_EQ(StartupReminders::openAppointmentsOn(server(), today), 1);
+    EXPECT_EQ(StartupReminders::birthdayText(1), QStringLiteral("生日提示:有1条记录请点击进入\n\r\n\r"));
+}
+
+TEST_F(StartupRemindersTest, NoticesOpenTheirScreens)
+{
+    PromptScope prompt;
+    registerMembersScreens();
+    const QDate today = QDate::currentDate();
+    if (today.month() == 2 && today.day() == 29) GTEST_SKIP();
+    member(QStringLiteral("M1"), QStringLiteral("1980-01-01"), today.addYears(-1));
+    appointment(today, "否");
+
+    MainWindow w;
+    auto *r = ReminderNotices::install(w);
+    r->afterLogin();
+    EXPECT_EQ(srcx(QStringLiteral("M1")), today);
+    EXPECT_TRUE(r->timer().isActive());
+    r->showNotices();
+    EXPECT_TRUE(r->birthdayNotice()->isVisible());
+    EXPECT_EQ(r->birthdayNotice()->title(), QStringLiteral("生日提醒"));
+    EXPECT_EQ(r->birthdayNotice()->text(), QStringLiteral("生日提示:有1条记录请点击进入"));
+    EXPECT_TRUE(r->appointmentNotice()->isVisible());
+
+    emit r->birthdayNotice()->clicked();
+    EXPECT_FALSE(r->birthdayNotice()->isVisible());
+    QList<WorkScreen *> open = w.host()->openScreens();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0]->windowTitle(), QStringLiteral("生日查询"));
+
+    emit r->appointmentNotice()->clicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    open = w.host()->openScreens();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0]->windowTitle(), QStringLiteral("预约管理"));
+
+    // Once per run.
+    r->birthdayNotice()->close();
+    r->afterLogin();
+    EXPECT_FALSE(r->timer().isActive());
+}
+
+TEST_F(StartupRemindersTest, NothingToTellShowsNoNotice)
+{
+    MainWindow w;
+    auto *r = ReminderNotices::install(w);
+    r->afterLogin();
+    r->showNotices();
+    EXPECT_FALSE(r->birthdayNotice()->isVisible());
+    EXPECT_FALSE(r->appointmentNotice()->isVisible());
+}
+
+}
