@@ -17,6 +17,7 @@
 #include "members/ui/PhotoPanel.h"
 #include "members/ui/PickListDialog.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,6 +99,8 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     pickWorkUnit_ = new QPushButton(QStringLiteral("选择"), this);
     issue_ = new QPushButton(QStringLiteral("发新卡(办会员)"), this);
     back_ = new QPushButton(QStringLiteral("返回"), this);
+    query_ = new QPushButton(QStringLiteral("单个会员查询"), this);
+    save_ = new QPushButton(QStringLiteral("修改保存"), this);
 
     auto *grid = new QGridLayout;
     int row = 0, col = 0;
@@ -142,6 +145,8 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(issue_);
+    buttons->addWidget(query_);
+    buttons->addWidget(save_);
     buttons->addWidget(back_);
     auto *left = new QVBoxLayout;
     left->addLayout(top);
@@ -160,6 +165,16 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
         guarded(this, [this] { issue(); });
     });
     connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(query_, &QPushButton::clicked, this, [this] { guarded(this, [this] { queryMember(); }); });
+    connect(save_, &QPushButton::clicked, this, [this] {
+        guarded(this, [this] { saveMember(); });
+        staffName_.clear();
+        staffCommission_.clear();
+    });
+    auto *reprint = new QAction(QStringLiteral("重打凭证"), this);
+    addAction(reprint);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(reprint, &QAction::triggered, this, [this] { guarded(this, [this] { reprintVoucher(); }); });
     connect(card_, &QLineEdit::textEdited, this, [this](const QString &t) {
         if (t.size() <= 20) card_->setMaxLength(20);
     });

@@ -51,7 +51,14 @@ public:
     QPushButton *pickAddressButton() const { return pickAddress_; }
     QPushButton *pickWorkUnitButton() const { return pickWorkUnit_; }
 
+    QPushButton *queryButton() const { return query_; }
+    QPushButton *saveButton() const { return save_; }
+
     void issue();
+    // "单个会员查询", "修改保存" and "重打凭证" (CardIssueScreenEdit.cpp).
+    void queryMember();
+    void saveMember();
+    void reprintVoucher();
     void typeChosen();
     void pickRecord();
     void pickPhrase(QLineEdit *box, const QString &category);
@@ -72,7 +79,7 @@ private:
     DateBox *birth_, *expiry_;
     QLabel *amountLabel_;
     PhotoPanel *photo_;
-    QPushButton *issue_, *back_, *pickRecord_, *pickAddress_, *pickWorkUnit_;
+    QPushButton *issue_, *back_, *query_, *save_, *pickRecord_, *pickAddress_, *pickWorkUnit_;
     // Staff commission of a card sale: kept, though no control reaches it.
     QString staffName_, staffCommission_;
     QString hiddenIdentity_;

@@ -1,0 +1,153 @@
+#include "members/ui/CardIssueScreen.h"
+
+#include "core/CommonRoutines.h"
+#include "core/DataModule.h"
+#include "core/Jpeg.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/report/ui/ReportOutput.h"
+#include "core/ui/CommonUi.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/PasswordDialogs.h"
+#include "core/ui/Prompt.h"
+#include "members/CardRules.h"
+#include "members/CardVoucherLabels.h"
+#include "members/MemberEdit.h"
+#include "members/MemberPhoto.h"
+#include "members/ui/CardPrints.h"
+#include "members/ui/CardUi.h"
+#include "members/ui/PhotoPanel.h"
+#include "settlement/CardIssueVoucherLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+// The single-member query, member edit and voucher reprint of the card-issue screen.
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+QString plain(const QString &dbText) { return Money::fromDbText(dbText).toPlainString(); }
+}
+
+void CardIssueScreen::queryMember()
+{
+    QString refusal;
+    const auto card = MemberEdit(server()).find(card_->text(), &refusal);
+    if (!card) {
+        Prompt::info(this, refusal);
+        if (card_->text().isEmpty()) card_->setFocus();
+        return;
+    }
+    const Row &r = *card;
+    const int type = type_->findText(r.value(QStringLiteral("klx")), Qt::MatchExactly);
+    if (type < 0) {
+        Prompt::info(this, QStringLiteral("会员类型不能为空！"));
+        return;
+    }
+    type_->setCurrentIndex(type);
+    const QByteArray jpeg = MemberPhoto::load(server(), r.value(QStringLiteral("khkh")));
+    photo_->clear();
+    if (!jpeg.isEmpty()) {
+        try {
+            photo_->setPhoto(Jpeg::decode(jpeg));
+        } catch (const std::exception &) {
+            photo_->clear();
+        }
+    }
+    (r.value(QStringLiteral("sfcsk")) == QStringLiteral("否") ? storedValue_ : count_)->setChecked(true);
+    name_->setText(r.value(QStringLiteral("khmc")));
+    hiddenIdentity_ = r.value(QStringLiteral("sfzh"));
+    phone_->setText(r.value(QStringLiteral("tell")));
+    cash_->setText(plain(r.value(QStringLiteral("cvalue"))));
+    amount_->setText(plain(r.value(QStringLiteral("ye"))));
+    birth_->setText(r.value(QStringLiteral("csrq")));
+    staffName_ = r.value(QStringLiteral("ygxm"));
+    staffCommission_ = plain(r.value(QStringLiteral("ygtcje")));
+    sex_->setCurrentText(r.value(QStringLiteral("xb")));
+    age_->setText(r.value(QStringLiteral("nl")));
+    occupation_->setCurrentText(r.value(QStringLiteral("zy")));
+    nativePlace_->setCurrentText(r.value(QStringLiteral("jg")));
+    marital_->setCurrentText(r.value(QStringLiteral("hyzk")));
+    education_->setCurrentText(r.value(QStringLiteral("whcd")));
+    identity_->setText(r.value(QStringLiteral("sfzhr")));
+    address_->setText(r.value(QStringLiteral("addr")));
+    workUnit_->setText(r.value(QStringLiteral("gzdw")));
+    postcode_->setText(r.value(QStringLiteral("yzbm")));
+    expiry_->setText(r.value(QStringLiteral("yxrq")));
+    record_->setText(r.value(QStringLiteral("dzblbh")));
+    remark_->setText(r.value(QStringLiteral("bzsm")));
+}
+
+void CardIssueScreen::saveMember()
+{
+    CardIssueForm f = form();
+    MemberEdit edit(server());
+    CardIssue::TypeRule rule;
+    if (const auto refusal = edit.check(f, rule)) {
+        CardUi::show(this, *refusal);
+        if (refusal->focus == CardNotice::Focus::Card) card_->setFocus();
+        return;
+    }
+    EnteredPassword.clear();
+    ConfirmedPassword.clear();
+    if (!rule.needsPassword) {
+        EnteredPassword = ConfirmedPassword = CardIssue::defaultCardPassword();
+    } else {
+        ChangePasswordDialog dialog(this);
+        dialog.statusLine()->clear();
+        runDialog(dialog);
+        if (EnteredPassword.isEmpty() || ConfirmedPassword.isEmpty()) return;
+    }
+    if (!edit.oldPasswordMatches(f.cardNumber, EnteredPassword, rule.needsPassword)) {
+        Prompt::info(this, QStringLiteral("旧密码输入错误!"), QStringLiteral("系统"));
+        return;
+    }
+    if (!edit.save(f, rule, ConfirmedPassword)) {
+        Prompt::info(this, MemberEdit::failureMessage());
+        return;
+    }
+    if (photo_->hasPhoto()) {
+        MemberPhoto::remove(server(), f.cardNumber);
+        MemberPhoto::store(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
+    }
+    if (printTick_->isChecked()) {
+        LabelValues labels = CardVoucherLabels::issue(server(), f, QDate::currentDate());
+        // The edit keeps the layout's own heading and the issue-date box's date.
+        labels.remove(QStringLiteral("qgsmc"));
+        if (const auto issued = CardIssue::parseDateTime(f.issueDate))
+            labels[QStringLiteral("bkrq")] = issued->date().toString(QStringLiteral("yy-MM-dd"));
+        guarded(this, [&] { CardPrints::issueVoucher(this, labels); });
+    }
+    ShowInfo(QStringLiteral("修改成功"), this);
+    for (QLineEdit *e : {card_, name_, phone_, cash_, amount_, remark_}) e->clear();
+    birth_->setText(QString());
+    expiry_->setText(QString());
+    hiddenIdentity_.clear();
+    photo_->clear();
+    card_->setFocus();
+}
+
+void CardIssueScreen::reprintVoucher()
+{
+    const auto typed = Prompt::get().input(this, QStringLiteral("系统提示"), QStringLiteral("请输入卡号"), QString(), false);
+    if (!typed || typed->isEmpty()) return;
+    const auto card = CardRules::card(server(), typed->trimmed());
+    if (!card) return;
+    const Money cash = Money::fromDbText(card->value(QStringLiteral("cvalue")));
+    const Money balance = Money::fromDbText(card->value(QStringLiteral("ye")));
+    CardIssueVoucherLayout::Values v;
+    v.companyName = CardVoucherLabels::companyName(server());
+    v.cardNumber = card->value(QStringLiteral("khkh"));
+    v.memberName = card->value(QStringLiteral("khmc"));
+    v.date = card->value(QStringLiteral("bkrq"));
+    v.operatorName = Session::current().OperatorNameForRecords;
+    v.cashPaid = cash.toString(2);
+    v.cashPaidInCapitals = AmountInCapitals(cash);
+    v.amount = balance.toString(2);
+    v.amountInCapitals = AmountInCapitals(balance);
+    v.leftMargin = Settings::instance().printLeftMarginForPrint();
+    report::ReportOutput::preview(this, CardIssueVoucherLayout(v));
+}

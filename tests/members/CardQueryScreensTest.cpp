@@ -1,0 +1,133 @@
+#include "MembersFixture.h"
+
+#include "core/ui/DateBox.h"
+#include "members/ui/BirthdayQueryScreen.h"
+#include "members/ui/IssuedCardQueryScreen.h"
+#include "members/ui/PointsScreens.h"
+#include "members/ui/TopUpQueryScreen.h"
+#include "support/PdfText.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+
+class CardQueryScreensTest : public MembersTest {
+protected:
+    void SetUp() override
+    {
+        MembersTest::SetUp();
+        addType(QStringLiteral("金卡"), false);
+        issue(storedValueForm(QStringLiteral("A001"), QStringLiteral("300")));
+        CardIssueForm c = storedValueForm(QStringLiteral("B001"), QStringLiteral("8"));
+        c.kind = CardKind::Count;
+        issue(c);
+    }
+};
+
+TEST_F(CardQueryScreensTest, IssuedCardsListPrintAndExport)
+{
+    PromptScope prompt;
+    IssuedCardQueryScreen s;
+    EXPECT_FALSE(s.branch->isEnabled()); // held to the operator's branch
+    s.branch->setCurrentText(QStringLiteral("所有"));
+    s.count->setChecked(true);
+    s.findButton->click();
+    ASSERT_EQ(s.grid->rowCount(), 1);
+    EXPECT_EQ(s.grid->item(0, 0)->text(), QStringLiteral("B001"));
+    EXPECT_EQ(s.total->text(), QStringLiteral("1"));
+
+    s.all->setChecked(true);
+    s.cardBox->setText(QStringLiteral("ZZ"));
+    s.findButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有您需要查询的数据!"));
+    EXPECT_EQ(s.total->text(), QStringLiteral("1")); // the count keeps its value
+
+    s.cardBox->clear();
+    s.findButton->click();
+    prompt->previewPdf = folder->file(QStringLiteral("cards.pdf"));
+    s.printButton->click();
+    const QString printed = PdfText::text(prompt->previewPdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("发卡报表")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("A001")));
+
+    const QString file = folder->file(QStringLiteral("members"));
+    prompt->files.push_back(file);
+    s.exportButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据已经导出"));
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral(".xls")));
+}
+
+TEST_F(CardQueryScreensTest, TopUpQueryOpensOnTodayAndPreviews)
+{
+    PromptScope prompt;
+    TopUpQueryScreen s;
+    EXPECT_EQ(s.from->text(), db::Query::dateText(QDate::currentDate()));
+    s.from->setText(QStringLiteral("2026-12-14"));
+    s.to->setText(QStringLiteral("2026-12-14"));
+    s.branch->setCurrentText(QStringLiteral("所有"));
+    s.findButton->click();
+    EXPECT_EQ(s.grid->rowCount(), 2);
+    EXPECT_EQ(s.issueTotal->text(), QStringLiteral("308"));
+    EXPECT_EQ(s.total->text(), QStringLiteral("308"));
+    prompt->previewPdf = folder->file(QStringLiteral("topups.pdf"));
+    s.previewButton->click();
+    EXPECT_TRUE(PdfText::text(prompt->previewPdf).contains(QStringLiteral("充值查询报表")));
+    s.from->setText(QStringLiteral("x"));
+    s.findButton->click();
+    EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("x")));
+}
+
+TEST_F(CardQueryScreensTest, RedeemThenReverseThroughTheScreens)
+{
+    PromptScope prompt;
+    db::Query(server(), QStringLiteral("update fkb set kdhzjf = 80 where khkh = 'A001'")).exec();
+    PointsRedemptionScreen r;
+    r.cardBox->setText(QStringLiteral("A001"));
+    r.findButton->click();
+    EXPECT_EQ(r.redeemableBox->text(), QStringLiteral("80"));
+    r.pointsBox->setText(QStringLiteral("30"));
+    prompt->answers.push_back(true);
+    r.redeemButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("本次兑换积分为:30\n\r\n\r余积分：50\n\r\n\r    兑换成功!"));
+    EXPECT_TRUE(r.cardBox->text().isEmpty());
+
+    RedemptionQueryScreen q;
+    q.findButton->click();
+    ASSERT_EQ(q.grid->rowCount(), 1);
+    EXPECT_EQ(q.total->text(), QStringLiteral("30"));
+    prompt->answers.push_back(true);
+    q.reverseButton->click();
+    EXPECT_EQ(q.grid->rowCount(), 0); // gone from the valid list
+    EXPECT_EQ(text(QStringLiteral("select kdhzjf from fkb where khkh = :k"), QStringLiteral("A001")).toDouble(), 80);
+    q.reversed->setChecked(true);
+    q.findButton->click();
+    ASSERT_EQ(q.grid->rowCount(), 1);
+    const auto before = prompt->shown.size();
+    q.reverseButton->click(); // a reversed row is not reversed again
+    EXPECT_EQ(prompt->shown.size(), before);
+}
+
+TEST_F(CardQueryScreensTest, BirthdayScreenOpensOnToday)
+{
+    PromptScope prompt;
+    db::Query(server(), QStringLiteral("update fkb set srcx = :d where khkh = 'A001'"))
+        .bind(QStringLiteral("d"), QDate::currentDate())
+        .exec();
+    BirthdayQueryScreen s;
+    EXPECT_EQ(s.grid->rowCount(), 1);
+    EXPECT_EQ(s.countPanel->text(), QStringLiteral("1"));
+    const QString file = folder->file(QStringLiteral("birthdays"));
+    prompt->files.push_back(file);
+    s.exportButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据已经导出"));
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral(".xls")));
+}
+
+}

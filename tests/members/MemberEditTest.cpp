@@ -1,0 +1,118 @@
+#include "MembersFixture.h"
+
+#include "core/PasswordHash.h"
+#include "core/ui/PasswordDialogs.h"
+#include "members/CardLoss.h"
+#include "members/MemberEdit.h"
+#include "members/ui/CardIssueScreen.h"
+#include "support/PdfText.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class MemberEditTest : public MembersTest {
+protected:
+    void SetUp() override
+    {
+        MembersTest::SetUp();
+        addType(QStringLiteral("金卡"), false, 9);
+        addType(QStringLiteral("密码卡"), true, 8);
+        issue(storedValueForm(QStringLiteral("A001"), QStringLiteral("300")));
+    }
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        MembersTest::TearDown();
+    }
+    QString mm() { return text(QStringLiteral("select mm from fkb where khkh = :k"), QStringLiteral("A001")); }
+};
+
+TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
+{
+    MemberEdit edit(server());
+    CardIssueForm f = storedValueForm(QStringLiteral("A001"), QStringLiteral("999"));
+    f.name = QStringLiteral("李雷雷");
+    f.memberType = QStringLiteral("密码卡");
+    f.issueDate = QStringLiteral("2026-12-01 08:00:00");
+    CardIssue::TypeRule rule;
+    ASSERT_FALSE(edit.check(f, rule));
+    EXPECT_TRUE(rule.needsPassword);
+    // Moving to a type with the rule: the old password is the default one.
+    EXPECT_FALSE(edit.oldPasswordMatches(QStringLiteral("A001"), QStringLiteral("0000"), true));
+    EXPECT_TRUE(edit.oldPasswordMatches(QStringLiteral("A001"), CardIssue::defaultCardPassword(), true));
+    ASSERT_TRUE(edit.save(f, rule, QStringLiteral("5555")));
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("5555"), mm()));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("A001")), Money::fromInt(300));
+    EXPECT_EQ(money(QStringLiteral("select ye from bkpzh where khkh = :k"), QStringLiteral("A001")), Money::fromInt(999));
+    EXPECT_EQ(text(QStringLiteral("select kzk from fkb where khkh = :k"), QStringLiteral("A001")).toDouble(), 8);
+    EXPECT_EQ(text(QStringLiteral("select sfzh from gsb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("李雷雷"));
+    EXPECT_EQ(text(QStringLiteral("select khmc from czpzb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("李雷雷"));
+    db::Query q(server(), QStringLiteral("select bkrq from fkb where khkh = 'A001'"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.dateTime(QStringLiteral("bkrq")), QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+
+    // Back to a type without the rule: the stored password becomes the default.
+    f.memberType = QStringLiteral("金卡");
+    ASSERT_FALSE(edit.check(f, rule));
+    ASSERT_TRUE(edit.save(f, rule, CardIssue::defaultCardPassword()));
+    EXPECT_TRUE(PasswordHash::verify(CardIssue::defaultCardPassword(), mm()));
+
+    CardLoss(server()).setLost(QStringLiteral("A001"), true);
+    const auto lost = edit.check(f, rule);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->text, QStringLiteral("此卡已挂失！"));
+}
+
+TEST_F(MemberEditTest, QuerySaveAndReprintThroughTheScreen)
+{
+    PromptScope prompt;
+    CardIssueScreen s;
+    s.queryButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("查询客户卡号信息时，卡号不能为空!"));
+    s.cardBox()->setText(QStringLiteral("A001"));
+    s.queryButton()->click();
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李雷"));
+    EXPECT_EQ(s.typeList()->currentText(), QStringLiteral("金卡"));
+    EXPECT_EQ(s.amountBox()->text(), QStringLiteral("300"));
+    EXPECT_TRUE(s.storedValueKind()->isChecked());
+
+    s.typeList()->setCurrentText(QStringLiteral("密码卡"));
+    setDialogRunner([](QDialog &d) {
+        auto *pw = qobject_cast<ChangePasswordDialog *>(&d);
+        if (!pw) return int(QDialog::Rejected);
+        pw->oldBox()->setText(QStringLiteral("9"));
+        pw->newBox()->setText(QStringLiteral("77"));
+        pw->confirmBox()->setText(QStringLiteral("77"));
+        pw->okButton()->click();
+        return d.result();
+    });
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("旧密码输入错误!"));
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("金卡"));
+
+    s.typeList()->setCurrentText(QStringLiteral("金卡"));
+    s.nameBox()->setText(QStringLiteral("韩梅"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功"));
+    EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("韩梅"));
+    EXPECT_TRUE(s.cardBox()->text().isEmpty());
+
+    prompt->inputs.push_back(QStringLiteral("NONE"));
+    prompt->inputs.push_back(QStringLiteral("A001"));
+    prompt->previewPdf = folder->file(QStringLiteral("reprint.pdf"));
+    const auto before = prompt->shown.size();
+    s.reprintVoucher();
+    EXPECT_EQ(prompt->shown.size(), before + 1); // the input box only
+    s.reprintVoucher();
+    const QString printed = PdfText::text(prompt->previewPdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("A001")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("300.00")));
+}
+
+}
