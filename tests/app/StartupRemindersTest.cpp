@@ -25,7 +25,7 @@ protected:
             db::Query(server(), QStringLiteral("select count(*) from x_yyb")).exec();
         } catch (const std::exception &) {
             db::createTable(server(), db::Table{QStringLiteral("x_yyb"),
-                                                {db::id("iid"), db::text("djh"), db::date("drq"), db::text("yysj"),
+                                                {db::id("iid"), db::text("djh"), db::date("drq"), db::timestamp("yysj"),
                                                  db::text("sfjs")}});
         }
     }
@@ -51,11 +51,14 @@ protected:
     }
     void appointment(const QDate &day, const char *finished)
     {
-        db::Query(server(), QStringLiteral("insert into x_yyb(drq, yysj, sfjs) values(:d, '10:00', :f)"))
+        db::Query(server(), QStringLiteral("insert into x_yyb(djh, drq, yysj, sfjs) values(:n, :d, :t, :f)"))
+            .bind(QStringLiteral("n"), QStringLiteral("YY%1").arg(++appointments))
             .bind(QStringLiteral("d"), day)
+            .bind(QStringLiteral("t"), QDateTime(day, QTime(10, 0)))
             .bind(QStringLiteral("f"), QString::fromUtf8(finished))
             .exec();
     }
+    int appointments = 0;
 };
 
 TEST_F(StartupRemindersTest, BirthdayPassMovesBirthdaysIntoThisYear)
