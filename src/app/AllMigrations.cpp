@@ -4,6 +4,7 @@
 #include "admin/ParameterSchema.h"
 #include "clinic/ClinicStaffSchema.h"
 #include "clinic/MedicalRecordSchema.h"
+#include "clinic/TreatmentChargeSchema.h"
 #include "core/CoreSchema.h"
 #include "frontdesk/FrontDeskSchema.h"
 #include "inventory/InventorySchema.h"
@@ -21,4 +22,5 @@ void registerAllMigrations()
     registerClinicStaffMigrations();
     registerMedicalRecordMigrations();
     registerFrontDeskMigrations();
+    registerTreatmentChargeMigrations();
 }

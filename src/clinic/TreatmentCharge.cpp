@@ -1,0 +1,396 @@
+#include "clinic/TreatmentCharge.h"
+
+#include "clinic/TreatmentReceipt.h"
+#include "clinic/TreatmentWorkTable.h"
+#include "core/CommonRoutines.h"
+#include "core/DocumentNumbers.h"
+#include "core/PasswordHash.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+using db::Query;
+
+namespace {
+
+const QString Yes = QStringLiteral("是");
+const QString No = QStringLiteral("否");
+
+double parseReal(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok) throw std::runtime_error(QStringLiteral("“%1”不是有效的浮点数值").arg(text).toStdString());
+    return v;
+}
+
+Money parseMoney(const QString &text)
+{
+    const auto m = Money::parse(text);
+    if (!m) throw std::runtime_error(QStringLiteral("“%1”不是有效的浮点数值").arg(text).toStdString());
+    return *m;
+}
+
+struct Card {
+    bool found = false;
+    QString flag;
+    Money balance;
+};
+
+Card readCard(db::Database &server, const QString &card, const QString &select = QStringLiteral(
+                                                                 "select sfcsk, ye from fkb where khkh = :khkh"))
+{
+    Query q(server, select);
+    q.bind(QStringLiteral("khkh"), card).exec();
+    Card c;
+    if (q.next()) {
+        c.found = true;
+        c.flag = q.text(QStringLiteral("sfcsk"));
+        c.balance = q.money(QStringLiteral("ye"));
+    }
+    return c;
+}
+
+double pointsRate(db::Database &server, const QString &memberType)
+{
+    Query q(server, QStringLiteral("select Jfl from fyklxb where Klx = :klx order by iid"));
+    q.bind(QStringLiteral("klx"), memberType).exec();
+    return q.next() ? q.real(QStringLiteral("Jfl")) : 0;
+}
+
+// Stock-tracked flag of the first goods record of a code, any branch.
+QString goodsStockFlag(db::Database &server, const QString &spbh)
+{
+    Query q(server, QStringLiteral("select sfkc from dd_spmcb where spbh = :spbh order by iid"));
+    q.bind(QStringLiteral("spbh"), spbh).exec();
+    return q.next() ? q.text(QStringLiteral("sfkc")) : QString();
+}
+
+QString refusalForShortBalance(bool countCard)
+{
+    return countCard ? QStringLiteral("次数为够，不能消费") : QStringLiteral("余额不足(请先充值)，不能消费");
+}
+
+// The whole voucher, saved or reversed.
+struct Voucher {
+    bool member = false;
+    bool reversal = false;
+    bool countCard = false;
+    QString cardFlag;
+    QList<TreatmentLine> lines;
+    TreatmentTotals totals;
+    double discount = 10;
+    Money before, after;
+};
+
+void writeVoucher(db::Database &server, const Voucher &v, const QString &number, const ChargeForm &f,
+                  const ChargeContext &ctx)
+{
+    const QString state = v.totals.gross > Money() ? TreatmentCharge::normalState() : TreatmentCharge::reversalState();
+    const QString klx = v.member ? f.memberType : TreatmentCharge::walkInType();
+    const QString sfcsk = v.member ? v.cardFlag : No;
+    // The doctor field of a reversal names the operator who reversed it.
+    const QString ysxm = v.reversal ? ctx.operatorNameForRecords : ctx.doctorName;
+    const QDate today = ctx.now.date();
+
+    for (const TreatmentLine &l : v.lines) {
+        Query q(server, QStringLiteral("insert into xhpzh(xhpzh,khkh,khmc,sfzh,yye,xhje,xhrq,xye,jsr,yhl,yhhje,yhje,xmmc,dxhrq,"
+                                       "xhzt,fwr,cpbz,sl,dj,kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw) "
+                                       "values(:xhpzh,:khkh,:khmc,:sfzh,:yye,:xhje,:xhrq,:xye,:jsr,:yhl,:yhhje,:yhje,:xmmc,"
+                                       ":dxhrq,:xhzt,:fwr,:cpbz,:sl,:dj,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,:jsxm,:spbh,"
+                                       ":xhgg,:fdmc,:sfkc,:dw)"));
+        const bool balances = v.member && !v.reversal;
+        q.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), f.name);
+        q.bind(QStringLiteral("sfzh"), QStringLiteral("")).bind(QStringLiteral("yye"), balances ? v.before : Money());
+        q.bind(QStringLiteral("xhje"), l.xhje).bind(QStringLiteral("xhrq"), ctx.now);
+        q.bind(QStringLiteral("xye"), balances ? v.after : Money()).bind(QStringLiteral("jsr"), ctx.operatorName);
+        q.bind(QStringLiteral("yhl"), v.discount).bind(QStringLiteral("yhhje"), l.yhhje);
+        q.bind(QStringLiteral("yhje"), l.yhje).bind(QStringLiteral("xmmc"), l.xmmc);
+        q.bind(QStringLiteral("dxhrq"), today).bind(QStringLiteral("xhzt"), state);
+        q.bind(QStringLiteral("fwr"), ctx.doctorName).bind(QStringLiteral("cpbz"), l.cpbz);
+        q.bind(QStringLiteral("sl"), l.sl).bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("kzk"), v.discount);
+        q.bind(QStringLiteral("kbz"), Yes).bind(QStringLiteral("klx"), klx).bind(QStringLiteral("sfcsk"), sfcsk);
+        if (v.member) q.bind(QStringLiteral("ysxm"), ysxm);
+        else q.bindNull(QStringLiteral("ysxm"));
+        q.bind(QStringLiteral("fd"), f.branch).bind(QStringLiteral("jsbh"), f.technicianNumber);
+        q.bind(QStringLiteral("jsxm"), f.technicianName).bind(QStringLiteral("spbh"), l.spbh);
+        q.bind(QStringLiteral("xhgg"), l.xhgg).bind(QStringLiteral("fdmc"), f.branch);
+        q.bind(QStringLiteral("sfkc"), v.reversal ? l.sfkc : goodsStockFlag(server, l.spbh));
+        if (v.reversal) q.bindNull(QStringLiteral("dw"));
+        else q.bind(QStringLiteral("dw"), l.dw);
+        q.exec();
+
+        // The line's own flag decides: it is the stock row the line was taken from.
+        if (l.sfkc == Yes) {
+            Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :t0 where spbh = :spbh and fdmc = :fdmc"))
+                .bind(QStringLiteral("t0"), -l.sl)
+                .bind(QStringLiteral("spbh"), l.spbh)
+                .bind(QStringLiteral("fdmc"), l.fdmc)
+                .exec();
+        }
+    }
+
+    Query h(server, QStringLiteral("insert into xhpzhhz(xhpzh,khkh,khmc,yhhje,xye,jsr,rq,yye,yhje,sfzh,drq,xhzt,yhl,xhje,kzk,"
+                                   "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm) values(:xhpzh,:khkh,:khmc,:yhhje,:xye,"
+                                   ":jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,"
+                                   ":jsxm,:cs,:fdmc,:bzsm)"));
+    h.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), f.name);
+    h.bind(QStringLiteral("yhhje"), v.totals.payable).bind(QStringLiteral("xye"), v.member ? v.after : Money());
+    h.bind(QStringLiteral("jsr"), ctx.operatorName).bind(QStringLiteral("rq"), ctx.now);
+    h.bind(QStringLiteral("yye"), v.member ? v.before : Money()).bind(QStringLiteral("yhje"), v.totals.discount);
+    h.bind(QStringLiteral("sfzh"), QStringLiteral("1")).bind(QStringLiteral("drq"), today);
+    h.bind(QStringLiteral("xhzt"), state).bind(QStringLiteral("yhl"), v.discount);
+    h.bind(QStringLiteral("xhje"), v.totals.gross).bind(QStringLiteral("kzk"), v.discount);
+    h.bind(QStringLiteral("kbz"), Yes).bind(QStringLiteral("klx"), klx).bind(QStringLiteral("sfcsk"), sfcsk);
+    if (v.member) h.bind(QStringLiteral("ysxm"), ysxm);
+    else h.bindNull(QStringLiteral("ysxm"));
+    h.bind(QStringLiteral("fd"), f.branch).bind(QStringLiteral("jsbh"), f.technicianNumber);
+    h.bind(QStringLiteral("jsxm"), f.technicianName).bind(QStringLiteral("cs"), v.reversal ? -1 : 1);
+    h.bind(QStringLiteral("fdmc"), f.branch);
+    if (v.member && !v.reversal) h.bind(QStringLiteral("bzsm"), f.remark);
+    else h.bindNull(QStringLiteral("bzsm"));
+    h.exec();
+}
+
+// Balance and points of the card, relative to the stored row. A balance may
+// not end below zero: the guard in the update refuses what another
+// workstation's charge made impossible since the check.
+void bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
+{
+    const Money delta = v.after - v.before;
+    Query up(server, QStringLiteral("update fkb set ye = ye + :d where khkh = :khkh and ye + :d >= 0"));
+    up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("khkh"), f.card).exec();
+    if (up.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
+
+    const double points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, f.memberType));
+    Query(server, QStringLiteral("update fkb set kdhzjf = kdhzjf + :tt where khkh = :khkh"))
+        .bind(QStringLiteral("tt"), points)
+        .bind(QStringLiteral("khkh"), f.card)
+        .exec();
+}
+
+void markAppointment(db::Database &server, const QString &djh, bool finished)
+{
+    if (djh.trimmed().isEmpty()) return;
+    Query(server, QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh"))
+        .bind(QStringLiteral("sfjs"), finished ? Yes : No)
+        .bind(QStringLiteral("djh"), djh)
+        .exec();
+}
+
+// Reads the card under the transaction's lock and sets the balances of the voucher.
+void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const QString &card)
+{
+    const Card c = readCard(server, card, t.lockForUpdate(QStringLiteral("select sfcsk, ye from fkb where khkh = :khkh")));
+    if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
+    v.before = c.balance;
+    const Money one = Money::fromInt(1);
+    if (v.reversal) v.after = v.countCard ? v.before + one : v.before - v.totals.payable;
+    else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
+}
+
+Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm &f, bool reversal)
+{
+    Voucher v;
+    v.member = plan.road == ChargeRoad::Member;
+    v.reversal = reversal;
+    v.countCard = plan.countCard;
+    v.cardFlag = plan.cardFlag;
+    v.lines = TreatmentWorkTable(local).lines();
+    if (v.lines.isEmpty()) throw ChargeRefused(QStringLiteral("请先添加消费明细！"));
+    if (reversal) {
+        for (TreatmentLine &l : v.lines) {
+            l.sl = -l.sl;
+            l.xhje = -l.xhje;
+            l.yhje = -l.yhje;
+            l.yhhje = -l.yhhje;
+        }
+    }
+    for (const TreatmentLine &l : v.lines) {
+        v.totals.discount += l.yhje;
+        v.totals.payable += l.yhhje;
+        v.totals.gross += l.xhje;
+    }
+    v.discount = parseReal(f.discount);
+    return v;
+}
+
+} // namespace
+
+ChargeContext ChargeContext::current()
+{
+    const Session &s = Session::current();
+    const Settings &g = Settings::instance();
+    ChargeContext c;
+    c.operatorName = s.OperatorName;
+    c.operatorNameForRecords = s.OperatorNameForRecords;
+    c.operatorId = s.OperatorId;
+    c.doctorName = g.DoctorName;
+    c.companyName = g.CompanyName;
+    c.companyPhone = g.CompanyPhone;
+    c.companyAddress = g.CompanyAddress;
+    c.now = QDateTime::currentDateTime();
+    return c;
+}
+
+namespace TreatmentCharge {
+
+QString walkInType() { return QStringLiteral("无卡会员"); }
+QString normalState() { return QStringLiteral("正常消费"); }
+QString reversalState() { return QStringLiteral("冲正消费"); }
+
+QString plainNumber(double v) { return QString::number(v, 'g', 15); }
+
+double pointsFor(Money gross, double pointsRate)
+{
+    return RoundToDecimals(gross.times(pointsRate / 100.0), 0).toDouble();
+}
+
+void checkBranch(const ChargeForm &f)
+{
+    if (f.branch.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("分店名称不能为空！"));
+    if (f.branch.trimmed() == QStringLiteral("所有")) throw ChargeRefused(QStringLiteral("分店名称不能为所有！"));
+}
+
+ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
+{
+    checkBranch(f);
+    if (f.memberType.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("卡类型不能为空！"));
+    ChargePlan plan;
+    if (f.memberType.trimmed() == walkInType()) {
+        plan.road = ChargeRoad::WalkIn;
+        plan.cardFlag = No;
+        if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号或病历编号 不能为空！"));
+        if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
+        if (f.discount.trimmed().isEmpty()) f.discount = QStringLiteral("10");
+        return plan;
+    }
+    plan.road = ChargeRoad::Member;
+    if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"));
+    if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
+    if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
+    if (f.technicianNumber.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("技师编号不能为空！"));
+
+    const Card c = readCard(server, f.card);
+    if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
+    plan.cardFlag = c.flag;
+    plan.countCard = c.flag == Yes;
+    // The stored balance, not the one shown when the customer was chosen.
+    const Money payable = TreatmentWorkTable(local).totals().payable;
+    const Money left = plan.countCard ? c.balance - Money::fromInt(1) : c.balance - payable;
+    if (left.isNegative()) throw ChargeRefused(refusalForShortBalance(plan.countCard));
+
+    Query t(server, QStringLiteral("select Sfymm from fyklxb where Klx = :klx order by iid"));
+    t.bind(QStringLiteral("klx"), f.memberType).exec();
+    plan.needsPassword = t.next() && t.boolean(QStringLiteral("Sfymm"));
+    return plan;
+}
+
+void verifyCardPassword(db::Database &server, const QString &card, const QString &typed)
+{
+    Query q(server, QStringLiteral("select mm from fkb where khkh = :khkh"));
+    q.bind(QStringLiteral("khkh"), card).exec();
+    if (!q.next() || !PasswordHash::verify(typed, q.text(QStringLiteral("mm"))))
+        throw ChargeRefused(QStringLiteral("密码不对！"));
+}
+
+ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &f,
+                  const ChargeContext &ctx)
+{
+    Voucher v = voucherOf(local, plan, f, false);
+    ChargeResult r;
+    {
+        db::Transaction t(server);
+        if (v.member) lockCard(server, t, v, f.card);
+        r.number = DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
+        writeVoucher(server, v, r.number, f, ctx);
+        if (v.member) bookCard(server, v, f);
+        markAppointment(server, f.appointment, true);
+        t.commit();
+    }
+    r.balanceBefore = v.before;
+    r.balanceAfter = v.after;
+
+    // The receipt: member balances as booked; a walk-in's from the box.
+    const Money payable = v.totals.payable;
+    TreatmentReceipt::Header h;
+    h.zdjh = r.number;
+    h.khbh = f.card;
+    h.khmc = f.name;
+    h.ddje = payable.toPlainString();
+    h.drq = ctx.now.date();
+    h.jedx = AmountInCapitals(payable.toPlainString());
+    h.gsmc = ctx.companyName;
+    h.gsdh = ctx.companyPhone;
+    h.gsdz = ctx.companyAddress;
+    h.czy = ctx.operatorNameForRecords;
+    if (v.member) {
+        const QString before = v.before.toPlainString(), after = v.after.toPlainString();
+        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + before;
+        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + after;
+        h.fkfs = f.memberType;
+        h.bzsm = f.remark;
+        r.templateName = TreatmentReceipt::memberTemplate();
+        const QString br = QStringLiteral("\n\n");
+        r.closingMessage = v.countCard
+                               ? QStringLiteral("卡原余次数为:") + before + br + QStringLiteral("本次消费次数为:1") + br +
+                                     QStringLiteral("卡现次数为:") + after + br + QStringLiteral("消费成功!:")
+                               : QStringLiteral("卡原余额为:") + before + br + QStringLiteral("本次消费金额为:") +
+                                     payable.toPlainString() + br + QStringLiteral("卡现余额为:") + after + br +
+                                     QStringLiteral("消费成功!:");
+    } else {
+        const Money shown = parseMoney(f.balance);
+        h.yye = QStringLiteral("原余额:") + shown.toPlainString();
+        h.xye = QStringLiteral("现余额:") + (shown - payable).toPlainString();
+        h.skfs = f.memberType;
+        r.templateName = TreatmentReceipt::walkInTemplate();
+        r.closingMessage = QStringLiteral("本次消费金额为:") + payable.toPlainString() + QStringLiteral("\n\n消费成功!:");
+    }
+    QList<TreatmentReceipt::Line> lines;
+    for (const TreatmentLine &l : v.lines)
+        lines << TreatmentReceipt::Line{l.spbh, l.xmmc, l.xhgg, l.dw, plainNumber(l.sl), l.dj.toPlainString(),
+                                        l.yhhje.toPlainString()};
+    // The charge is booked: its lines must not be charged twice, whatever the print does.
+    TreatmentWorkTable(local).clear();
+    TreatmentReceipt::fill(local, h, lines);
+    return r;
+}
+
+ChargePlan prepareReversal(db::Database &server, ChargeForm &f)
+{
+    ChargePlan plan;
+    plan.road = f.memberType.trimmed() == walkInType() ? ChargeRoad::WalkIn : ChargeRoad::Member;
+    if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"));
+    if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
+    if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
+    if (plan.road == ChargeRoad::WalkIn) {
+        plan.cardFlag = No;
+        return plan;
+    }
+    const Card c = readCard(server, f.card);
+    if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
+    plan.cardFlag = c.flag;
+    plan.countCard = c.flag == Yes;
+    return plan;
+}
+
+ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &f,
+                     const ChargeContext &ctx)
+{
+    Voucher v = voucherOf(local, plan, f, true);
+    ChargeResult r;
+    db::Transaction t(server);
+    if (v.member) lockCard(server, t, v, f.card);
+    r.number = DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
+    writeVoucher(server, v, r.number, f, ctx);
+    if (v.member) bookCard(server, v, f);
+    markAppointment(server, f.appointment, false);
+    t.commit();
+    r.balanceBefore = v.before;
+    r.balanceAfter = v.after;
+    TreatmentWorkTable(local).clear();
+    return r;
+}
+
+} // namespace TreatmentCharge

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+class Database;
+}
+
+// The customer and charge as the charging screen holds them in its boxes.
+struct ChargeForm {
+    QString card;       // card or medical-record number
+    QString name;
+    QString balance;    // as shown: money, or visits of a count card
+    QString discount;   // tenths
+    QString memberType;
+    QString branch;
+    QString technicianNumber;
+    QString technicianName;
+    QString remark;
+    QString appointment; // number of the appointment being served, or empty
+};
+
+// Who charges, and what the receipt carries.
+struct ChargeContext {
+    QString operatorName;
+    QString operatorNameForRecords;
+    QString operatorId;
+    QString doctorName;
+    QString companyName, companyPhone, companyAddress;
+    QDateTime now;
+    // From the login state and settings of the run.
+    static ChargeContext current();
+};
+
+// A check that stops a charge before anything is written; what() is the
+// message for the operator.
+class ChargeRefused : public std::runtime_error {
+public:
+    explicit ChargeRefused(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+enum class ChargeRoad { Member, WalkIn };
+
+struct ChargePlan {
+    ChargeRoad road = ChargeRoad::WalkIn;
+    QString cardFlag;    // sfcsk of the card as stored
+    bool countCard = false;
+    bool needsPassword = false;
+};
+
+struct ChargeResult {
+    QString number;
+    QString templateName; // receipt template; empty for a reversal
+    QString closingMessage;
+    Money balanceBefore, balanceAfter;
+};
+
+namespace TreatmentCharge {
+
+QString walkInType();
+QString normalState();   // "正常消费"
+QString reversalState(); // "冲正消费"
+
+// Checks of a save, in the order the operator meets them; fills the defaults
+// of empty balance and discount boxes. Throws ChargeRefused.
+ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &form);
+
+// Compares the typed card password with the card's stored hash. Throws
+// ChargeRefused("密码不对！").
+void verifyCardPassword(db::Database &server, const QString &card, const QString &typed);
+
+// Writes the charge: voucher lines and stock, the voucher, the card's balance
+// or visit and points, the appointment, all in one transaction; then fills the
+// receipt's print tables and empties the work table. The balance is the
+// card's stored one, debited relatively and never below zero (a charge that
+// would is refused and nothing is written).
+ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
+                  const ChargeContext &ctx);
+
+// Branch checks shared by save and reversal.
+void checkBranch(const ChargeForm &form);
+
+// Checks of a reversal after the operator confirmed it.
+ChargePlan prepareReversal(db::Database &server, ChargeForm &form);
+
+// Writes the pending lines negated as a counter-voucher, returns stock, gives
+// back the visit or money, takes the points back and reopens the appointment,
+// in one transaction; then empties the work table.
+ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
+                     const ChargeContext &ctx);
+
+// Points of a gross amount at `pointsRate` per 100, rounded half to even.
+double pointsFor(Money gross, double pointsRate);
+
+// Plain number text of a quantity or rate (at most 15 significant digits).
+QString plainNumber(double v);
+
+} // namespace TreatmentCharge

@@ -1,0 +1,56 @@
+#include "clinic/TreatmentChargeSchema.h"
+
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+
+using namespace db;
+
+namespace {
+
+void index(Database &db, const char *table, std::initializer_list<const char *> cols, bool unique = false)
+{
+    QStringList c;
+    for (const char *n : cols) c << QString::fromLatin1(n);
+    createIndex(db, QString::fromLatin1(table), c, unique);
+}
+
+void vouchers(Database &db)
+{
+    createTable(db, Table{QStringLiteral("xhpzh"),
+                          {id("iid"), text("xhpzh"), text("khkh"), text("khmc"), text("sfzh"), money("yye").def("0"),
+                           money("xhje").def("0"), timestamp("xhrq"), money("xye").def("0"), text("jsr"),
+                           real("yhl").def("10"), money("yhhje").def("0"), money("yhje").def("0"), text("xmmc"),
+                           date("dxhrq"), text("xhzt"), text("fwr"), text("cpbz"), real("sl").def("0"),
+                           money("dj").def("0"), real("kzk").def("10"), text("kbz"), text("klx"), text("sfcsk"),
+                           text("ysxm"), text("fd"), text("jsbh"), text("jsxm"), text("spbh"), text("xhgg"),
+                           text("fdmc"), text("sfkc"), text("dw")}});
+    // Readers order the lines of a voucher by the identity iid.
+    index(db, "xhpzh", {"xhpzh"});
+    index(db, "xhpzh", {"khkh"});
+    index(db, "xhpzh", {"dxhrq"});
+    index(db, "xhpzh", {"jsxm"});
+    index(db, "xhpzh", {"fd"});
+
+    createTable(db, Table{QStringLiteral("xhpzhhz"),
+                          {id("iid"), text("xhpzh"), text("djh"), text("khkh"), text("khmc"), money("yhhje").def("0"),
+                           money("xye").def("0"), text("jsr"), timestamp("rq"), money("yye").def("0"),
+                           money("yhje").def("0"), text("sfzh"), date("drq"), text("xhzt"), real("yhl").def("10"),
+                           money("xhje").def("0"), real("kzk").def("10"), text("kbz"), text("klx"), text("sfcsk"),
+                           text("ysxm"), text("fd"), text("jsbh"), text("jsxm"), integer("cs").def("0"), text("fdmc"),
+                           text("bzsm"), text("czy")}});
+    // One ledger row per voucher: two workstations drawing the same number
+    // cannot both store it.
+    index(db, "xhpzhhz", {"xhpzh"}, true);
+    index(db, "xhpzhhz", {"khkh"});
+    index(db, "xhpzhhz", {"drq"});
+    index(db, "xhpzhhz", {"jsbh"});
+    index(db, "xhpzhhz", {"jsxm"});
+}
+
+} // namespace
+
+void registerTreatmentChargeMigrations()
+{
+    registerMigrations(Side::Server, {{QStringLiteral("clinic-charge-001-vouchers"),
+                                       QStringLiteral("treatment charge lines and vouchers"), vouchers}});
+}

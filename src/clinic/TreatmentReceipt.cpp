@@ -1,0 +1,51 @@
+#include "clinic/TreatmentReceipt.h"
+
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/report/ReportTemplate.h"
+
+#include <QFileInfo>
+
+using db::Query;
+
+namespace TreatmentReceipt {
+
+QString memberTemplate() { return QStringLiteral("sdgckw.rmf"); }
+QString walkInTemplate() { return QStringLiteral("sdgckw_fy.rmf"); }
+
+void fill(db::Database &local, const Header &h, const QList<Line> &lines)
+{
+    db::Transaction t(local);
+    Query(local, QStringLiteral("delete from tb_khb")).exec();
+    Query(local, QStringLiteral("delete from tb_mxb")).exec();
+    Query q(local, QStringLiteral("insert into tb_khb(zdjh,khbh,khmc,lxdh,ddje,yye,xye,drq,jedx,fkfs,skfs,bzsm,gsmc,gsdh,"
+                                  "gsdz,czy) values(:zdjh,:khbh,:khmc,:lxdh,:ddje,:yye,:xye,:drq,:jedx,:fkfs,:skfs,:bzsm,"
+                                  ":gsmc,:gsdh,:gsdz,:czy)"));
+    q.bind(QStringLiteral("zdjh"), h.zdjh).bind(QStringLiteral("khbh"), h.khbh).bind(QStringLiteral("khmc"), h.khmc);
+    q.bind(QStringLiteral("lxdh"), QStringLiteral("")).bind(QStringLiteral("ddje"), h.ddje);
+    q.bind(QStringLiteral("yye"), h.yye).bind(QStringLiteral("xye"), h.xye).bind(QStringLiteral("drq"), h.drq);
+    q.bind(QStringLiteral("jedx"), h.jedx).bind(QStringLiteral("fkfs"), h.fkfs).bind(QStringLiteral("skfs"), h.skfs);
+    q.bind(QStringLiteral("bzsm"), h.bzsm).bind(QStringLiteral("gsmc"), h.gsmc).bind(QStringLiteral("gsdh"), h.gsdh);
+    q.bind(QStringLiteral("gsdz"), h.gsdz).bind(QStringLiteral("czy"), h.czy);
+    q.exec();
+    int n = 0;
+    for (const Line &l : lines) {
+        Query m(local, QStringLiteral("insert into tb_mxb(zdjh,ixh,spbh,spmc,xhgg,dw,ddsl,dj,ddje) "
+                                      "values(:zdjh,:ixh,:spbh,:spmc,:xhgg,:dw,:ddsl,:dj,:ddje)"));
+        m.bind(QStringLiteral("zdjh"), h.zdjh).bind(QStringLiteral("ixh"), ++n).bind(QStringLiteral("spbh"), l.spbh);
+        m.bind(QStringLiteral("spmc"), l.spmc).bind(QStringLiteral("xhgg"), l.xhgg).bind(QStringLiteral("dw"), l.dw);
+        m.bind(QStringLiteral("ddsl"), l.ddsl).bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("ddje"), l.ddje);
+        m.exec();
+    }
+    t.commit();
+}
+
+std::optional<report::Document> document(db::Database &local, const QString &templateName)
+{
+    const QString file = report::ReportTemplate::fileOf(templateName);
+    if (!QFileInfo::exists(file)) return std::nullopt;
+    const report::ReportTemplate t = report::ReportTemplate::load(file);
+    return t.document(report::PrintTables::read(local, t.tables()));
+}
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace db {
+class Database;
+}
+namespace report {
+struct Document;
+}
+
+// A treatment voucher on paper: one header in tb_khb and its lines in tb_mxb,
+// read by the receipt templates.
+namespace TreatmentReceipt {
+
+struct Header {
+    QString zdjh, khbh, khmc, ddje, yye, xye, jedx, fkfs, skfs, bzsm, gsmc, gsdh, gsdz, czy;
+    QDate drq;
+};
+struct Line {
+    QString spbh, spmc, xhgg, dw, ddsl, dj, ddje;
+};
+
+QString memberTemplate();  // "sdgckw.rmf"
+QString walkInTemplate();  // "sdgckw_fy.rmf"
+
+// Empties both print tables and writes the voucher into them.
+void fill(db::Database &local, const Header &h, const QList<Line> &lines);
+
+// The named template over the print tables; nullopt when its file is missing.
+std::optional<report::Document> document(db::Database &local, const QString &templateName);
+
+}

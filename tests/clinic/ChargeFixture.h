@@ -1,0 +1,33 @@
+#pragma once
+
+#include "clinic/TreatmentCharge.h"
+#include "clinic/TreatmentWorkTable.h"
+#include "support/DbFixture.h"
+
+Money cash(const char *text);
+
+// Member types, cards, goods and stock for charging; appointments only as far
+// as the charge marks them.
+class ChargeTest : public DbTest {
+protected:
+    void SetUp() override;
+
+    void addType(const QString &type, double pointsRate, bool needsPassword = false);
+    void addCard(const QString &card, const QString &type, const char *balance, bool countCard,
+                 const QString &password = QString());
+    void addGoods(const QString &spbh, const QString &branch, const QString &goodsFlag, double stock);
+    void addAppointment(const QString &djh, const QString &card);
+    QString appointmentState(const QString &djh);
+    // A pending line of `quantity` × `price`, discounted by `rate` tenths.
+    void line(const QString &spbh, const char *price, double quantity, double rate = 10,
+              const QString &stockFlag = QStringLiteral("是"), const QString &branch = QStringLiteral("分店1"));
+
+    Money balanceOf(const QString &card);
+    double pointsOf(const QString &card);
+    double stockOf(const QString &spbh, const QString &branch = QStringLiteral("分店1"));
+    qint64 count(const QString &table);
+
+    ChargeForm memberForm(const QString &card, const QString &type);
+    ChargeForm walkInForm(const QString &card);
+    ChargeContext context();
+};

@@ -1,0 +1,377 @@
+#include "ChargeFixture.h"
+
+#include "core/db/Query.h"
+
+using db::Query;
+namespace TC = TreatmentCharge;
+
+namespace {
+const QString Card = QStringLiteral("8001");
+const QString Number1 = QStringLiteral("DZ26121400100001");
+}
+
+class TreatmentChargeTest : public ChargeTest {
+protected:
+    ChargeResult saveMember(ChargeForm f)
+    {
+        const ChargePlan plan = TC::prepareSave(server(), local(), f);
+        return TC::save(server(), local(), plan, f, context());
+    }
+    QString refusalOf(ChargeForm f)
+    {
+        try {
+            const ChargePlan plan = TC::prepareSave(server(), local(), f);
+            TC::save(server(), local(), plan, f, context());
+        } catch (const ChargeRefused &e) {
+            return e.message();
+        }
+        return QString();
+    }
+};
+
+TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceiptInOneGo)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    addGoods(QStringLiteral("B"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    addAppointment(QStringLiteral("YY1"), Card);
+    line(QStringLiteral("A"), "50", 2, 8);                       // 100 → 80
+    line(QStringLiteral("B"), "30", 1, 10, QStringLiteral("否")); // line says no stock although the goods say yes
+    ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+    f.appointment = QStringLiteral("YY1");
+
+    const ChargeResult r = saveMember(f);
+    EXPECT_EQ(r.number, Number1);
+    EXPECT_EQ(r.templateName, QStringLiteral("sdgckw.rmf"));
+    EXPECT_EQ(balanceOf(Card), cash("390"));
+    EXPECT_DOUBLE_EQ(pointsOf(Card), 13); // gross 130 × 10 / 100
+    EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 8);
+    EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("B")), 10);
+    EXPECT_EQ(appointmentState(QStringLiteral("YY1")), QStringLiteral("是"));
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 0);
+    EXPECT_EQ(r.closingMessage, QStringLiteral("卡原余额为:500\n\n本次消费金额为:110\n\n卡现余额为:390\n\n消费成功!:"));
+
+    Query l(server(), QStringLiteral("select * from xhpzh order by iid"));
+    l.exec();
+    ASSERT_TRUE(l.next());
+    EXPECT_EQ(l.text("xhpzh"), Number1);
+    EXPECT_EQ(l.money("yye"), cash("500"));
+    EXPECT_EQ(l.money("xye"), cash("390"));
+    EXPECT_EQ(l.money("xhje"), cash("100"));
+    EXPECT_EQ(l.money("yhhje"), cash("80"));
+    EXPECT_EQ(l.money("yhje"), cash("20"));
+    EXPECT_DOUBLE_EQ(l.real("kzk"), 8);
+    EXPECT_EQ(l.text("xhzt"), QStringLiteral("正常消费"));
+    EXPECT_EQ(l.text("ysxm"), QStringLiteral("孙医生"));
+    EXPECT_EQ(l.text("fwr"), QStringLiteral("孙医生"));
+    EXPECT_EQ(l.text("jsr"), QStringLiteral("张三"));
+    EXPECT_EQ(l.text("sfcsk"), QStringLiteral("否"));
+    EXPECT_EQ(l.text("dw"), QStringLiteral("次"));
+    EXPECT_EQ(l.date("dxhrq"), QDate(2026, 12, 14));
+    ASSERT_TRUE(l.next());
+    EXPECT_EQ(l.text("sfkc"), QStringLiteral("是")); // the goods record's flag
+    EXPECT_FALSE(l.next());
+
+    Query h(server(), QStringLiteral("select * from xhpzhhz"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.money("yhhje"), cash("110"));
+    EXPECT_EQ(h.money("yhje"), cash("20"));
+    EXPECT_EQ(h.money("xhje"), cash("130"));
+    EXPECT_EQ(h.money("yye"), cash("500"));
+    EXPECT_EQ(h.money("xye"), cash("390"));
+    EXPECT_EQ(h.integer("cs"), 1);
+    EXPECT_EQ(h.text("sfzh"), QStringLiteral("1"));
+    EXPECT_EQ(h.text("bzsm"), QStringLiteral("复诊"));
+    EXPECT_EQ(h.text("jsbh"), QStringLiteral("J01"));
+    EXPECT_FALSE(h.next());
+
+    Query k(local(), QStringLiteral("select * from tb_khb"));
+    k.exec();
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.text("zdjh"), Number1);
+    EXPECT_EQ(k.text("ddje"), QStringLiteral("110"));
+    EXPECT_EQ(k.text("yye"), QStringLiteral("原余额:500"));
+    EXPECT_EQ(k.text("xye"), QStringLiteral("现余额:390"));
+    EXPECT_EQ(k.text("jedx"), QStringLiteral("壹佰壹拾元整"));
+    EXPECT_EQ(k.text("fkfs"), QStringLiteral("金卡"));
+    EXPECT_EQ(k.text("czy"), QStringLiteral("张三丰"));
+    Query m(local(), QStringLiteral("select spmc, ddsl, ddje from tb_mxb order by ixh"));
+    m.exec();
+    ASSERT_TRUE(m.next());
+    EXPECT_EQ(m.text("ddsl"), QStringLiteral("2"));
+    EXPECT_EQ(m.text("ddje"), QStringLiteral("80"));
+    EXPECT_TRUE(m.next());
+}
+
+TEST_F(TreatmentChargeTest, BalanceEdges)
+{
+    struct Case {
+        const char *balance;
+        bool countCard;
+        const char *price;
+        int lines;
+        const char *after; // nullptr: refused
+    } cases[] = {
+        {"1", true, "100", 3, "0"},      // three lines, one visit
+        {"0", true, "100", 1, nullptr},
+        {"100", false, "100", 1, "0"},   // exactly the payable amount
+        {"99.99", false, "100", 1, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const QString card = QStringLiteral("90%1").arg(++n);
+        addCard(card, QStringLiteral("金卡"), c.balance, c.countCard);
+        TreatmentWorkTable(local()).clear();
+        for (int i = 0; i < c.lines; ++i) line(QStringLiteral("X"), c.price, 1, 10, QStringLiteral("否"));
+        const qint64 before = count(QStringLiteral("xhpzhhz"));
+        const QString refusal = refusalOf(memberForm(card, QStringLiteral("金卡")));
+        if (c.after) {
+            EXPECT_EQ(refusal, QString());
+            EXPECT_EQ(balanceOf(card), cash(c.after));
+            EXPECT_EQ(count(QStringLiteral("xhpzhhz")), before + 1);
+        } else {
+            EXPECT_EQ(refusal, c.countCard ? QStringLiteral("次数为够，不能消费")
+                                           : QStringLiteral("余额不足(请先充值)，不能消费"));
+            EXPECT_EQ(balanceOf(card), cash(c.balance));
+            EXPECT_EQ(count(QStringLiteral("xhpzhhz")), before);
+            EXPECT_EQ(count(QStringLiteral("xhmxlsb")), c.lines);
+        }
+    }
+}
+
+TEST_F(TreatmentChargeTest, CountCardReceiptCountsVisits)
+{
+    addCard(Card, QStringLiteral("金卡"), "5", true);
+    line(QStringLiteral("X"), "40", 1, 10, QStringLiteral("否"));
+    line(QStringLiteral("Y"), "40", 1, 10, QStringLiteral("否"));
+    const ChargeResult r = saveMember(memberForm(Card, QStringLiteral("金卡")));
+    EXPECT_EQ(balanceOf(Card), cash("4"));
+    EXPECT_EQ(r.closingMessage, QStringLiteral("卡原余次数为:5\n\n本次消费次数为:1\n\n卡现次数为:4\n\n消费成功!:"));
+    Query k(local(), QStringLiteral("select yye, xye from tb_khb"));
+    k.exec();
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.text("yye"), QStringLiteral("原余次数:5"));
+    EXPECT_EQ(k.text("xye"), QStringLiteral("现余次数:4"));
+    Query h(server(), QStringLiteral("select sum(cs) as cs, max(sfcsk) as f from xhpzhhz"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.integer("cs"), 1);
+    EXPECT_EQ(h.text("f"), QStringLiteral("是"));
+}
+
+TEST_F(TreatmentChargeTest, PointsRoundHalfToEven)
+{
+    struct {
+        const char *gross;
+        double rate;
+        double points;
+    } cases[] = {{"25", 10, 2}, {"35", 10, 4}, {"-25", 10, -2}, {"99.99", 0, 0}, {"1000", 3.5, 35}};
+    for (const auto &c : cases) EXPECT_DOUBLE_EQ(TC::pointsFor(cash(c.gross), c.rate), c.points) << c.gross;
+}
+
+TEST_F(TreatmentChargeTest, WalkInChargeTouchesNoCard)
+{
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    line(QStringLiteral("A"), "60", 1);
+    ChargeForm f = walkInForm(QStringLiteral("BL0001"));
+    const ChargePlan plan = TC::prepareSave(server(), local(), f);
+    EXPECT_EQ(f.balance, QStringLiteral("0"));
+    EXPECT_EQ(f.discount, QStringLiteral("10"));
+    const ChargeResult r = TC::save(server(), local(), plan, f, context());
+    EXPECT_EQ(r.templateName, QStringLiteral("sdgckw_fy.rmf"));
+    EXPECT_EQ(r.closingMessage, QStringLiteral("本次消费金额为:60\n\n消费成功!:"));
+    EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 9);
+    EXPECT_EQ(balanceOf(QStringLiteral("0000")), Money());
+
+    Query h(server(), QStringLiteral("select * from xhpzhhz"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.money("yye"), Money());
+    EXPECT_EQ(h.money("xye"), Money());
+    EXPECT_EQ(h.text("sfcsk"), QStringLiteral("否"));
+    EXPECT_EQ(h.text("klx"), QStringLiteral("无卡会员"));
+    EXPECT_TRUE(h.isNull("ysxm"));
+    EXPECT_TRUE(h.isNull("bzsm"));
+    Query k(local(), QStringLiteral("select skfs, fkfs from tb_khb"));
+    k.exec();
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.text("skfs"), QStringLiteral("无卡会员"));
+}
+
+TEST_F(TreatmentChargeTest, RefusalsComeBeforeAnyWrite)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    struct {
+        void (*change)(ChargeForm &);
+        const char *message;
+    } cases[] = {
+        {[](ChargeForm &f) { f.branch.clear(); }, "分店名称不能为空！"},
+        {[](ChargeForm &f) { f.branch = QStringLiteral("所有"); }, "分店名称不能为所有！"},
+        {[](ChargeForm &f) { f.memberType.clear(); }, "卡类型不能为空！"},
+        {[](ChargeForm &f) { f.card.clear(); }, "会员卡号不能为空！"},
+        {[](ChargeForm &f) { f.discount.clear(); }, "会员卡折扣不能为空！"},
+        {[](ChargeForm &f) { f.technicianNumber.clear(); }, "技师编号不能为空！"},
+        {[](ChargeForm &f) { f.card = QStringLiteral("7777"); }, "会员卡不存在，不能消费！"},
+        {[](ChargeForm &f) { f.memberType = TC::walkInType(), f.card.clear(); }, "会员卡号或病历编号 不能为空！"},
+        {[](ChargeForm &) {}, "请先添加消费明细！"}, // the work table is empty
+    };
+    for (const auto &c : cases) {
+        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        c.change(f);
+        EXPECT_EQ(refusalOf(f), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+    EXPECT_EQ(balanceOf(Card), cash("500"));
+}
+
+TEST_F(TreatmentChargeTest, CardPasswordIsVerifiedAgainstItsHash)
+{
+    addType(QStringLiteral("密码卡"), 0, true);
+    addCard(Card, QStringLiteral("密码卡"), "100", false, QStringLiteral("6543"));
+    line(QStringLiteral("X"), "10", 1, 10, QStringLiteral("否"));
+    ChargeForm f = memberForm(Card, QStringLiteral("密码卡"));
+    EXPECT_TRUE(TC::prepareSave(server(), local(), f).needsPassword);
+    ChargeForm plain = memberForm(Card, QStringLiteral("金卡"));
+    EXPECT_FALSE(TC::prepareSave(server(), local(), plain).needsPassword);
+
+    EXPECT_THROW(TC::verifyCardPassword(server(), Card, QStringLiteral("1234")), ChargeRefused);
+    EXPECT_THROW(TC::verifyCardPassword(server(), Card, QString()), ChargeRefused);
+    EXPECT_NO_THROW(TC::verifyCardPassword(server(), Card, QStringLiteral("6543")));
+    addCard(QStringLiteral("8002"), QStringLiteral("密码卡"), "100", false); // no password stored
+    EXPECT_THROW(TC::verifyCardPassword(server(), QStringLiteral("8002"), QString()), ChargeRefused);
+}
+
+TEST_F(TreatmentChargeTest, BalanceSpentElsewhereAfterTheCheckRefusesWholeCharge)
+{
+    addCard(Card, QStringLiteral("金卡"), "100", false);
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    line(QStringLiteral("A"), "80", 1);
+    ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+    const ChargePlan plan = TC::prepareSave(server(), local(), f);
+    // Another workstation charges the card meanwhile.
+    Query(server(), QStringLiteral("update fkb set ye = 50 where khkh = :k")).bind("k", Card).exec();
+    try {
+        TC::save(server(), local(), plan, f, context());
+        FAIL() << "charged below zero";
+    } catch (const ChargeRefused &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("余额不足(请先充值)，不能消费"));
+    }
+    EXPECT_EQ(balanceOf(Card), cash("50"));
+    EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 10);
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
+}
+
+TEST_F(TreatmentChargeTest, DatabaseErrorMidSaveLeavesNothingBehind)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    line(QStringLiteral("A"), "80", 1);
+    // A ledger row that already holds the number the lines will carry.
+    Query(server(), QStringLiteral("insert into xhpzhhz(xhpzh, cs) values(:n, 1)")).bind("n", Number1).exec();
+    ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+    const ChargePlan plan = TC::prepareSave(server(), local(), f);
+    EXPECT_ANY_THROW(TC::save(server(), local(), plan, f, context()));
+    EXPECT_EQ(balanceOf(Card), cash("500"));
+    EXPECT_DOUBLE_EQ(pointsOf(Card), 0);
+    EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 10);
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
+}
+
+TEST_F(TreatmentChargeTest, ZeroGrossVoucherIsStoredAsReversalState)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    line(QStringLiteral("X"), "0", 1, 10, QStringLiteral("否"));
+    saveMember(memberForm(Card, QStringLiteral("金卡")));
+    Query h(server(), QStringLiteral("select xhzt from xhpzhhz"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.text("xhzt"), QStringLiteral("冲正消费"));
+}
+
+class TreatmentReversalTest : public ChargeTest {
+protected:
+    ChargeResult reverse(ChargeForm f)
+    {
+        TC::checkBranch(f);
+        const ChargePlan plan = TC::prepareReversal(server(), f);
+        return TC::reverse(server(), local(), plan, f, context());
+    }
+};
+
+TEST_F(TreatmentReversalTest, StoredValueReversalRefundsReturnsStockAndReopensAppointment)
+{
+    addCard(Card, QStringLiteral("金卡"), "50", false);
+    Query(server(), QStringLiteral("update fkb set kdhzjf = 20 where khkh = :k")).bind("k", Card).exec();
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    addAppointment(QStringLiteral("YY1"), Card);
+    Query(server(), QStringLiteral("update x_yyb set sfjs = :s")).bind("s", QStringLiteral("是")).exec();
+    line(QStringLiteral("A"), "50", 2); // 100
+    ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+    f.appointment = QStringLiteral("YY1");
+
+    const ChargeResult r = reverse(f);
+    EXPECT_EQ(r.number, Number1);
+    EXPECT_EQ(balanceOf(Card), cash("150"));
+    EXPECT_DOUBLE_EQ(pointsOf(Card), 10);
+    EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 12);
+    EXPECT_EQ(appointmentState(QStringLiteral("YY1")), QStringLiteral("否"));
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 0);
+
+    Query h(server(), QStringLiteral("select * from xhpzhhz"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.money("yye"), cash("50"));
+    EXPECT_EQ(h.money("xye"), cash("150"));
+    EXPECT_EQ(h.money("yhhje"), cash("-100"));
+    EXPECT_EQ(h.money("xhje"), cash("-100"));
+    EXPECT_EQ(h.text("xhzt"), QStringLiteral("冲正消费"));
+    EXPECT_EQ(h.integer("cs"), -1);
+    EXPECT_EQ(h.text("ysxm"), QStringLiteral("张三丰"));
+    EXPECT_TRUE(h.isNull("bzsm"));
+    Query l(server(), QStringLiteral("select * from xhpzh"));
+    l.exec();
+    ASSERT_TRUE(l.next());
+    EXPECT_DOUBLE_EQ(l.real("sl"), -2);
+    EXPECT_EQ(l.money("yye"), Money());
+    EXPECT_EQ(l.money("xye"), Money());
+    EXPECT_EQ(l.text("sfkc"), QStringLiteral("是"));
+    EXPECT_TRUE(l.isNull("dw"));
+}
+
+TEST_F(TreatmentReversalTest, CountCardGetsOneVisitBackWalkInNothing)
+{
+    addCard(Card, QStringLiteral("金卡"), "0", true);
+    for (int i = 0; i < 3; ++i) line(QStringLiteral("X"), "30", 1, 10, QStringLiteral("否"));
+    reverse(memberForm(Card, QStringLiteral("金卡")));
+    EXPECT_EQ(balanceOf(Card), cash("1"));
+
+    line(QStringLiteral("X"), "30", 1, 10, QStringLiteral("否"));
+    ChargeForm w = walkInForm(QStringLiteral("0000"));
+    w.discount = QStringLiteral("10");
+    reverse(w);
+    Query h(server(), QStringLiteral("select cs, xye, sfcsk from xhpzhhz order by iid"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.integer("cs"), -1);
+    EXPECT_EQ(h.money("xye"), cash("1"));
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.money("xye"), Money());
+    EXPECT_EQ(h.text("sfcsk"), QStringLiteral("否"));
+    EXPECT_EQ(balanceOf(QStringLiteral("0000")), Money());
+}
+
+TEST_F(TreatmentReversalTest, FailedReversalKeepsTheLinesAsEntered)
+{
+    addCard(Card, QStringLiteral("金卡"), "50", false);
+    line(QStringLiteral("X"), "30", 1, 10, QStringLiteral("否"));
+    Query(server(), QStringLiteral("insert into xhpzhhz(xhpzh, cs) values(:n, 1)")).bind("n", Number1).exec();
+    EXPECT_ANY_THROW(reverse(memberForm(Card, QStringLiteral("金卡"))));
+    const QList<TreatmentLine> lines = TreatmentWorkTable(local()).lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].xhje, cash("30")); // not negated
+    EXPECT_EQ(balanceOf(Card), cash("50"));
+}
