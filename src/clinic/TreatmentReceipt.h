@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/report/Document.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -7,9 +9,6 @@
 
 namespace db {
 class Database;
-}
-namespace report {
-struct Document;
 }
 
 // A treatment voucher on paper: one header in tb_khb and its lines in tb_mxb,

@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/report/ReportTemplate.h"
 
 using namespace db;
 
@@ -11,12 +12,21 @@ Money cash(const char *text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
+void installTemplate(const QString &name)
+{
+    const QString source = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/") + name;
+    report::ReportTemplate::load(source).save(report::ReportTemplate::fileOf(name));
+}
+
 void ChargeTest::SetUp()
 {
     DbTest::SetUp();
     // Appointments belong to their own register; made here only while it is not migrated.
     if (!server().dialect().tableExists(server(), QStringLiteral("x_yyb")))
-        createTable(server(), Table{QStringLiteral("x_yyb"), {id("iid"), text("djh"), text("khkh"), text("sfjs")}});
+        createTable(server(), Table{QStringLiteral("x_yyb"), {id("iid"), text("djh"), text("khkh"), text("khmc"), text("xb"),
+                                                              text("tell"), text("fylx"), date("drq"), text("sfjs")}});
+    if (!server().dialect().tableExists(server(), QStringLiteral("x_jsb")))
+        createTable(server(), Table{QStringLiteral("x_jsb"), {id("iid"), text("jsbh"), text("jsxm")}});
     addType(QStringLiteral("金卡"), 10);
 }
 
@@ -61,11 +71,14 @@ void ChargeTest::addGoods(const QString &spbh, const QString &branch, const QStr
         .exec();
 }
 
-void ChargeTest::addAppointment(const QString &djh, const QString &card)
+void ChargeTest::addAppointment(const QString &djh, const QString &card, const QDate &day)
 {
-    Query(server(), QStringLiteral("insert into x_yyb(djh, khkh, sfjs) values(:d, :k, :s)"))
+    Query(server(), QStringLiteral("insert into x_yyb(djh, khkh, khmc, fylx, drq, sfjs) values(:d, :k, :n, :t, :r, :s)"))
         .bind("d", djh)
         .bind("k", card)
+        .bind("n", QStringLiteral("预约人"))
+        .bind("t", QStringLiteral("金卡"))
+        .bind("r", day.isValid() ? day : QDate::currentDate())
         .bind("s", QStringLiteral("否"))
         .exec();
 }

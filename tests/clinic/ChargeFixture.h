@@ -5,6 +5,8 @@
 #include "support/DbFixture.h"
 
 Money cash(const char *text);
+// Copies a shipped report template into the test's program folder.
+void installTemplate(const QString &name);
 
 // Member types, cards, goods and stock for charging; appointments only as far
 // as the charge marks them.
@@ -16,7 +18,7 @@ protected:
     void addCard(const QString &card, const QString &type, const char *balance, bool countCard,
                  const QString &password = QString());
     void addGoods(const QString &spbh, const QString &branch, const QString &goodsFlag, double stock);
-    void addAppointment(const QString &djh, const QString &card);
+    void addAppointment(const QString &djh, const QString &card, const QDate &day = QDate());
     QString appointmentState(const QString &djh);
     // A pending line of `quantity` × `price`, discounted by `rate` tenths.
     void line(const QString &spbh, const char *price, double quantity, double rate = 10,

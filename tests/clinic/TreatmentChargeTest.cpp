@@ -1,5 +1,6 @@
 #include "ChargeFixture.h"
 
+#include "clinic/TreatmentReceipt.h"
 #include "core/db/Query.h"
 
 using db::Query;
@@ -198,6 +199,8 @@ TEST_F(TreatmentChargeTest, WalkInChargeTouchesNoCard)
     k.exec();
     ASSERT_TRUE(k.next());
     EXPECT_EQ(k.text("skfs"), QStringLiteral("无卡会员"));
+    installTemplate(r.templateName);
+    EXPECT_TRUE(TreatmentReceipt::document(local(), r.templateName).has_value());
 }
 
 TEST_F(TreatmentChargeTest, RefusalsComeBeforeAnyWrite)

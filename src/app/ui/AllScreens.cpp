@@ -2,6 +2,7 @@
 
 #include "admin/ui/AdminScreens.h"
 #include "clinic/ui/MedicalRecordScreens.h"
+#include "clinic/ui/TreatmentChargeScreens.h"
 #include "core/ui/ScreenRegistry.h"
 #include "frontdesk/ui/FrontDeskScreens.h"
 #include "inventory/ui/InventoryScreens.h"
@@ -19,4 +20,5 @@ void registerAllScreens()
     registerMedicalRecordScreens();
     registerSettlementScreens();
     registerFrontDeskScreens();
+    registerTreatmentChargeScreens();
 }

@@ -1,0 +1,143 @@
+#include "clinic/ChargeDetailQuery.h"
+
+#include "clinic/TreatmentCharge.h"
+#include "clinic/TreatmentReceipt.h"
+#include "core/CommonRoutines.h"
+#include "core/Dates.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+
+using db::Query;
+
+namespace ChargeDetailQuery {
+
+namespace {
+
+QDate dateOf(const QString &text)
+{
+    const QDate d = Dates::parse(text.trimmed());
+    if (!d.isValid()) throw std::runtime_error(QStringLiteral("“%1”不是有效的日期").arg(text).toStdString());
+    return d;
+}
+
+struct Where {
+    QString sql;
+    QList<QPair<QString, QString>> texts;
+    QDate from, to;
+};
+
+Where where(const Filter &f)
+{
+    Where w;
+    w.from = dateOf(f.from);
+    w.to = dateOf(f.to);
+    w.sql = QStringLiteral(" where dxhrq >= :d0 and dxhrq <= :d1");
+    const QString card = f.card.trimmed();
+    if (!card.isEmpty()) {
+        w.sql += QStringLiteral(" and khkh = :khkh");
+        w.texts << qMakePair(QStringLiteral("khkh"), card);
+    } else if (f.kind == CardKind::StoredValue) {
+        w.sql += QStringLiteral(" and khkh <> :walkin");
+        w.texts << qMakePair(QStringLiteral("walkin"), QStringLiteral("0000"));
+    }
+    if (!f.technician.trimmed().isEmpty()) {
+        w.sql += QStringLiteral(" and jsxm like :jsxm") + db::Dialect::likeEscape();
+        w.texts << qMakePair(QStringLiteral("jsxm"), db::likePrefix(f.technician.trimmed()));
+    }
+    if (f.branch.trimmed() != QStringLiteral("所有")) {
+        w.sql += QStringLiteral(" and fd = :fd");
+        w.texts << qMakePair(QStringLiteral("fd"), f.branch.trimmed());
+    }
+    if (f.state.trimmed() != QStringLiteral("所有")) {
+        w.sql += QStringLiteral(" and xhzt = :xhzt");
+        w.texts << qMakePair(QStringLiteral("xhzt"), f.state.trimmed());
+    }
+    if (f.kind == CardKind::StoredValue || f.kind == CardKind::CountCard) {
+        w.sql += QStringLiteral(" and sfcsk = :sfcsk");
+        w.texts << qMakePair(QStringLiteral("sfcsk"),
+                             f.kind == CardKind::CountCard ? QStringLiteral("是") : QStringLiteral("否"));
+    }
+    return w;
+}
+
+void bindAll(Query &q, const Where &w)
+{
+    q.bind(QStringLiteral("d0"), w.from).bind(QStringLiteral("d1"), w.to);
+    for (const auto &[name, value] : w.texts) q.bind(name, value);
+}
+
+} // namespace
+
+Result run(db::Database &server, const Filter &given)
+{
+    if (given.from.trimmed().isEmpty() || given.to.trimmed().isEmpty())
+        throw ChargeRefused(QStringLiteral("日期不能为空！"));
+    Filter f = given;
+    if (f.kind == CardKind::WalkIn) f.card = QStringLiteral("0000");
+    const Where w = where(f);
+
+    Result r;
+    Query q(server, QStringLiteral("select iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
+                                   "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh") +
+                        w.sql + QStringLiteral(" order by xhpzh, iid"));
+    bindAll(q, w);
+    q.exec();
+    r.rows = fetchRows(q);
+
+    Query s(server, QStringLiteral("select sum(xhje) as xhje, sum(yhhje) as yhhje, sum(sl) as sl from xhpzh") + w.sql);
+    bindAll(s, w);
+    s.exec();
+    if (s.next()) {
+        r.totals.gross = s.money(QStringLiteral("xhje")).roundedTo(4);
+        r.totals.net = s.money(QStringLiteral("yhhje")).roundedTo(4);
+        r.totals.quantity = s.isNull(QStringLiteral("sl")) ? 0 : s.real(QStringLiteral("sl"));
+    }
+    return r;
+}
+
+void fillReceipt(db::Database &server, db::Database &local, const QString &number, const QString &lineCardFlag,
+                 const ChargeContext &ctx)
+{
+    TreatmentReceipt::Header h;
+    h.zdjh = number;
+    h.gsmc = ctx.companyName;
+    h.gsdh = ctx.companyPhone;
+    h.gsdz = ctx.companyAddress;
+    h.czy = ctx.operatorNameForRecords;
+    const bool storedValue = lineCardFlag == QStringLiteral("否");
+    const QString before = storedValue ? QStringLiteral("原余额:") : QStringLiteral("原余次数:");
+    const QString after = storedValue ? QStringLiteral("现余额:") : QStringLiteral("现余次数:");
+
+    Query v(server, QStringLiteral("select * from xhpzhhz where xhpzh = :n order by iid"));
+    v.bind(QStringLiteral("n"), number).exec();
+    Money payable, yye, xye;
+    if (v.next()) {
+        payable = v.money(QStringLiteral("yhhje"));
+        yye = v.money(QStringLiteral("yye"));
+        xye = v.money(QStringLiteral("xye"));
+        h.khbh = v.text(QStringLiteral("khkh"));
+        h.khmc = v.text(QStringLiteral("khmc"));
+        h.drq = v.date(QStringLiteral("drq"));
+        h.fkfs = v.text(QStringLiteral("klx"));
+        h.bzsm = v.text(QStringLiteral("bzsm"));
+    }
+    h.ddje = payable.toPlainString();
+    h.yye = before + yye.toPlainString();
+    h.xye = after + xye.toPlainString();
+    h.jedx = AmountInCapitals(payable.toPlainString());
+
+    Query l(server, QStringLiteral("select spbh, xmmc, xhgg, dw, sl, dj, yhhje from xhpzh where xhpzh = :n order by iid"));
+    l.bind(QStringLiteral("n"), number).exec();
+    QList<TreatmentReceipt::Line> lines;
+    while (l.next())
+        lines << TreatmentReceipt::Line{l.text(QStringLiteral("spbh")),
+                                        l.text(QStringLiteral("xmmc")),
+                                        l.text(QStringLiteral("xhgg")),
+                                        l.text(QStringLiteral("dw")),
+                                        TreatmentCharge::plainNumber(l.real(QStringLiteral("sl"))),
+                                        l.money(QStringLiteral("dj")).toPlainString(),
+                                        l.money(QStringLiteral("yhhje")).toPlainString()};
+    TreatmentReceipt::fill(local, h, lines);
+}
+
+}

@@ -1,0 +1,89 @@
+#include "clinic/ChargeLookup.h"
+
+#include "core/Money.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "members/PickLists.h"
+
+using db::Query;
+
+namespace ChargeLookup {
+
+qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate &day)
+{
+    Query q(server, QStringLiteral("select count(*) as expr1001 from x_yyb where khkh = :khkh and drq = :drq and sfjs = :sfjs"));
+    q.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("drq"), day).bind(QStringLiteral("sfjs"), QStringLiteral("否"));
+    q.exec();
+    return db::scalarInt(q);
+}
+
+Rows openAppointments(db::Database &server, const QString &typed)
+{
+    Query q(server, QStringLiteral("select * from x_yyb where (khkh like :khkh") + db::Dialect::likeEscape() +
+                        QStringLiteral(" or tell like :tell") + db::Dialect::likeEscape() +
+                        QStringLiteral(") and sfjs = :sfjs order by iid"));
+    q.bind(QStringLiteral("khkh"), db::likePrefix(typed)).bind(QStringLiteral("tell"), db::likePrefix(typed));
+    q.bind(QStringLiteral("sfjs"), QStringLiteral("否")).exec();
+    return fetchRows(q);
+}
+
+Rows cardsByNumberOrPhone(db::Database &server, const QString &typed)
+{
+    return PickLists::membersByNumberOrPhone(server, typed);
+}
+
+std::optional<Row> cardByNumber(db::Database &server, const QString &card)
+{
+    Query q(server, QStringLiteral("select * from fkb where khkh = :khkh"));
+    q.bind(QStringLiteral("khkh"), card).exec();
+    const Rows rows = fetchRows(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+Rows recordsByCardPhoneOrNumber(db::Database &server, const QString &typed)
+{
+    return PickLists::recordsByCardPhoneOrNumber(server, typed);
+}
+
+Rows technicians(db::Database &server, const QString &typed)
+{
+    Query q(server, QStringLiteral("select * from x_jsb where (jsbh like :jsbh") + db::Dialect::likeEscape() +
+                        QStringLiteral(" or jsxm like :jsxm") + db::Dialect::likeEscape() +
+                        QStringLiteral(") order by jsbh"));
+    q.bind(QStringLiteral("jsbh"), db::likePrefix(typed)).bind(QStringLiteral("jsxm"), db::likePrefix(typed)).exec();
+    return fetchRows(q);
+}
+
+bool isLost(db::Database &server, const QString &card)
+{
+    Query q(server, QStringLiteral("select count(*) as expr1001 from gsb where khkh = :khkh and gsflag = :gsflag"));
+    q.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("gsflag"), QStringLiteral("Y")).exec();
+    return db::scalarInt(q) > 0;
+}
+
+QByteArray photo(db::Database &server, const QString &card)
+{
+    Query q(server, QStringLiteral("select tp from x_tpb where khkh = :khkh order by iid"));
+    q.bind(QStringLiteral("khkh"), card).exec();
+    return q.next() ? q.blob(QStringLiteral("tp")) : QByteArray();
+}
+
+bool isCountCard(db::Database &server, const QString &card)
+{
+    Query q(server, QStringLiteral("select sfcsk from fkb where khkh = :khkh"));
+    q.bind(QStringLiteral("khkh"), card).exec();
+    return q.next() && q.text(QStringLiteral("sfcsk")) == QStringLiteral("是");
+}
+
+QString plainNumber(const QString &stored)
+{
+    return Money::fromDbText(stored).toPlainString();
+}
+
+QString dateOnly(const QString &stored)
+{
+    return stored.left(10);
+}
+
+}

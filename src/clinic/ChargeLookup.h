@@ -1,0 +1,38 @@
+#pragma once
+
+#include "members/Rows.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace db {
+class Database;
+}
+
+// The searches of the charging screen's customer and technician look-ups.
+// Typed text is matched as a prefix; patterns are built and escaped here.
+namespace ChargeLookup {
+
+// Open appointments of a card on `day`.
+qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate &day);
+// Every open appointment whose card or phone begins with `typed`.
+Rows openAppointments(db::Database &server, const QString &typed);
+Rows cardsByNumberOrPhone(db::Database &server, const QString &typed);
+std::optional<Row> cardByNumber(db::Database &server, const QString &card);
+Rows recordsByCardPhoneOrNumber(db::Database &server, const QString &typed);
+// Technicians whose number or name begins with `typed`.
+Rows technicians(db::Database &server, const QString &typed);
+
+bool isLost(db::Database &server, const QString &card);
+// The member photo; empty when the card has none.
+QByteArray photo(db::Database &server, const QString &card);
+bool isCountCard(db::Database &server, const QString &card);
+
+// A stored number (money or visits) as the boxes show it: "12.5", "0".
+QString plainNumber(const QString &stored);
+// The date part of a stored date or time stamp.
+QString dateOnly(const QString &stored);
+
+}

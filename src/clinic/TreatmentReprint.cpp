@@ -1,0 +1,49 @@
+#include "clinic/TreatmentReprint.h"
+
+#include "core/db/Query.h"
+
+using db::Query;
+
+namespace TreatmentReprint {
+
+std::optional<Voucher> find(db::Database &server, const QString &card, const QDate &day)
+{
+    Query any(server, QStringLiteral("select count(*) from xhpzh where khkh = :khkh and dxhrq = :d"));
+    any.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("d"), day).exec();
+    if (db::scalarInt(any) == 0) return std::nullopt;
+
+    Voucher v;
+    Query h(server, QStringLiteral("select xhpzh, yye from xhpzhhz where khkh = :khkh and drq = :d order by iid desc"));
+    h.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("d"), day).exec();
+    if (h.next()) {
+        v.number = h.text(QStringLiteral("xhpzh"));
+        v.balanceBefore = h.money(QStringLiteral("yye"));
+    }
+    Query l(server, QStringLiteral("select * from xhpzh where xhpzh = :n order by iid"));
+    l.bind(QStringLiteral("n"), v.number).exec();
+    while (l.next()) {
+        TreatmentLine t;
+        t.xmmc = l.text(QStringLiteral("xmmc"));
+        t.dj = l.money(QStringLiteral("dj"));
+        t.yhl = l.real(QStringLiteral("yhl"));
+        t.yhhje = l.money(QStringLiteral("yhhje"));
+        t.yhje = l.money(QStringLiteral("yhje"));
+        t.cpbz = l.text(QStringLiteral("cpbz"));
+        t.sl = l.real(QStringLiteral("sl"));
+        t.xhje = l.money(QStringLiteral("xhje"));
+        v.lines << t;
+        v.totals.discount += t.yhje;
+        v.totals.payable += t.yhhje;
+        v.totals.gross += t.xhje;
+    }
+    return v;
+}
+
+QString companyName(db::Database &server)
+{
+    Query q(server, QStringLiteral("select gsmc from dycsb order by gsmc"));
+    q.exec();
+    return q.next() ? q.text(QStringLiteral("gsmc")) : QString();
+}
+
+}

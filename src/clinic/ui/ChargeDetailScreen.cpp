@@ -1,0 +1,156 @@
+#include "clinic/ui/ChargeDetailScreen.h"
+
+#include "clinic/ChargeDetailQuery.h"
+#include "clinic/TreatmentCharge.h"
+#include "clinic/TreatmentReceipt.h"
+#include "core/DataModule.h"
+#include "core/report/ui/ReportOutput.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/Prompt.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+db::Database &server() { return DataModule::instance().server(); }
+using C = StockUi::Column;
+}
+
+ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费明细查询"), parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    from = new DateBox(box);
+    to = new DateBox(box);
+    card = new QLineEdit(box);
+    technician = new QLineEdit(box);
+    branch = new QComboBox(box);
+    state = new QComboBox(box);
+    state->addItems({QStringLiteral("所有"), QStringLiteral("正常消费"), QStringLiteral("冲正消费")});
+    allKinds = new QRadioButton(QStringLiteral("所有"), box);
+    storedValue = new QRadioButton(QStringLiteral("储值卡"), box);
+    countCard = new QRadioButton(QStringLiteral("次数卡"), box);
+    walkIn = new QRadioButton(QStringLiteral("非会员"), box);
+    allKinds->setChecked(true);
+    const QList<QPair<QString, QWidget *>> fields{{QStringLiteral("日期从"), from},       {QStringLiteral("到"), to},
+                                                  {QStringLiteral("卡号"), card},         {QStringLiteral("技师姓名"), technician},
+                                                  {QStringLiteral("分店名称"), branch},   {QStringLiteral("记录状态"), state}};
+    for (int i = 0; i < fields.size(); ++i) {
+        g->addWidget(new QLabel(fields[i].first, box), i / 3, (i % 3) * 2);
+        g->addWidget(fields[i].second, i / 3, (i % 3) * 2 + 1);
+    }
+    auto *kinds = new QHBoxLayout;
+    for (QRadioButton *r : {allKinds, storedValue, countCard, walkIn}) kinds->addWidget(r);
+    g->addLayout(kinds, 2, 0, 1, 6);
+    // Choosing a kind of card replaces a typed card.
+    for (QRadioButton *r : {allKinds, storedValue, countCard})
+        connect(r, &QRadioButton::clicked, this, [this] { card->clear(); });
+
+    findButton = new QPushButton(QStringLiteral("查询"), this);
+    exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
+    reprintButton = new QPushButton(QStringLiteral("重打印"), this);
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {findButton, exportButton, reprintButton, backButton}) buttons->addWidget(b);
+    buttons->addWidget(new QLabel(QStringLiteral("提示：请先点击“查询”按钮！"), this));
+    buttons->addStretch();
+
+    columns_ = {C{"iid", "iid"},          C{"xhpzh", "自动流水号"},   C{"spbh", "项目编号"},    C{"xmmc", "项目名称"},
+                C{"xhgg", "规格"},        C{"dw", "单位"},            C{"sl", "消费数量"},      C{"dj", "单价"},
+                C{"xhje", "消费金额"},    C{"yhje", "优惠金额"},      C{"yhhje", "折扣后金额"}, C{"kzk", "打几折"},
+                C{"khkh", "会员卡号/病历号"}, C{"khmc", "名称"},       C{"dxhrq", "消费日期"},   C{"jsr", "操作员"},
+                C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"},   C{"jsbh", "技师编号"},    C{"jsxm", "技师姓名"},
+                C{"fdmc", "分店名称"},    C{"xhzt", "记录状态"}};
+    grid = StockUi::makeGrid(this, columns_);
+    grid->setSortingEnabled(false);
+    grid->setColumnHidden(0, true);
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    const auto values = StockUi::addStatusPairs(
+        status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计："), QStringLiteral("总次数(数量)")});
+    gross = values[0];
+    net = values[1];
+    quantity = values[2];
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(box);
+    v->addLayout(buttons);
+    v->addWidget(grid, 1);
+    v->addWidget(status);
+
+    connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
+    connect(reprintButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { reprint(); }); });
+    connect(backButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(from->edit(), &QLineEdit::returnPressed, this, [this] { to->edit()->setFocus(); });
+    connect(to->edit(), &QLineEdit::returnPressed, this, [this] { card->setFocus(); });
+
+    from->setDate(QDate::currentDate().addDays(-7));
+    to->setDate(QDate::currentDate());
+    guarded(this, [&] { StockUi::fillBranches(branch, server(), true); });
+    state->setCurrentText(QStringLiteral("所有"));
+}
+
+void ChargeDetailScreen::query()
+{
+    using K = ChargeDetailQuery::CardKind;
+    if (walkIn->isChecked()) card->setText(QStringLiteral("0000"));
+    ChargeDetailQuery::Filter f;
+    f.from = from->text();
+    f.to = to->text();
+    f.card = card->text();
+    f.kind = storedValue->isChecked() ? K::StoredValue
+             : countCard->isChecked() ? K::CountCard
+             : walkIn->isChecked()    ? K::WalkIn
+                                      : K::All;
+    f.technician = technician->text();
+    f.branch = branch->currentText();
+    f.state = state->currentText();
+    ChargeDetailQuery::Result r;
+    try {
+        r = ChargeDetailQuery::run(server(), f);
+    } catch (const ChargeRefused &e) {
+        Prompt::info(this, e.message());
+        return;
+    }
+    if (r.rows.isEmpty()) {
+        Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
+        StockUi::fillGrid(grid, columns_, {});
+        return;
+    }
+    QList<QVariantMap> rows;
+    for (const Row &row : r.rows) {
+        QVariantMap m;
+        for (auto it = row.begin(); it != row.end(); ++it) m.insert(it.key(), it.value());
+        rows << m;
+    }
+    StockUi::fillGrid(grid, columns_, rows);
+    gross->setText(r.totals.gross.toPlainString());
+    net->setText(r.totals.net.toPlainString());
+    quantity->setText(Money::fromDouble(r.totals.quantity).toPlainString());
+}
+
+void ChargeDetailScreen::exportList()
+{
+    if (grid->rowCount() > 0) ExportGridToXls(grid);
+}
+
+void ChargeDetailScreen::reprint()
+{
+    if (grid->rowCount() == 0 || grid->currentRow() < 0) return;
+    const QVariantMap row = StockUi::rowAt(grid, grid->currentRow());
+    db::Database &local = DataModule::instance().local();
+    ChargeDetailQuery::fillReceipt(server(), local, row.value(QStringLiteral("xhpzh")).toString(),
+                                   row.value(QStringLiteral("sfcsk")).toString(), ChargeContext::current());
+    if (const auto doc = TreatmentReceipt::document(local, TreatmentReceipt::memberTemplate()))
+        report::ReportOutput::preview(this, *doc);
+}

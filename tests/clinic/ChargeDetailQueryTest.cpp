@@ -1,0 +1,120 @@
+#include "ChargeFixture.h"
+
+#include "clinic/ChargeDetailQuery.h"
+#include "core/db/Query.h"
+
+using db::Query;
+namespace TC = TreatmentCharge;
+using K = ChargeDetailQuery::CardKind;
+
+class ChargeDetailQueryTest : public ChargeTest {
+protected:
+    void SetUp() override
+    {
+        ChargeTest::SetUp();
+        addCard(QStringLiteral("S1"), QStringLiteral("金卡"), "1000", false);
+        addCard(QStringLiteral("C1"), QStringLiteral("金卡"), "10", true);
+        charge(memberForm(QStringLiteral("S1"), QStringLiteral("金卡")), 2, "50");
+        charge(memberForm(QStringLiteral("C1"), QStringLiteral("金卡")), 1, "30");
+        charge(walkInForm(QStringLiteral("0000")), 1, "20");
+        charge(walkInForm(QStringLiteral("BL001")), 1, "40");
+        // A reversal of the stored-value card by another technician.
+        line(QStringLiteral("X"), "50", 1, 10, QStringLiteral("否"));
+        ChargeForm f = memberForm(QStringLiteral("S1"), QStringLiteral("金卡"));
+        f.technicianName = QStringLiteral("钱九");
+        const ChargePlan plan = TC::prepareReversal(server(), f);
+        TC::reverse(server(), local(), plan, f, context());
+    }
+    void charge(ChargeForm f, int lines, const char *price)
+    {
+        for (int i = 0; i < lines; ++i) line(QStringLiteral("X"), price, 1, 10, QStringLiteral("否"));
+        const ChargePlan plan = TC::prepareSave(server(), local(), f);
+        TC::save(server(), local(), plan, f, context());
+    }
+    ChargeDetailQuery::Filter filter()
+    {
+        ChargeDetailQuery::Filter f;
+        f.from = QStringLiteral("2026-12-14");
+        f.to = QStringLiteral("2026-12-14");
+        f.branch = QStringLiteral("所有");
+        f.state = QStringLiteral("所有");
+        return f;
+    }
+};
+
+TEST_F(ChargeDetailQueryTest, ConditionsAndTotals)
+{
+    struct {
+        const char *card;
+        K kind;
+        const char *technician;
+        const char *state;
+        int rows;
+        const char *gross;
+    } cases[] = {
+        {"", K::All, "", "所有", 6, "140"},
+        {"", K::WalkIn, "", "所有", 1, "20"},         // only "0000"
+        {"BL001", K::All, "", "所有", 1, "40"},
+        {"", K::StoredValue, "", "所有", 4, "90"},    // no "0000", sfcsk 否
+        {"0000", K::StoredValue, "", "所有", 1, "20"}, // typed card: only card and 否
+        {"", K::CountCard, "", "所有", 1, "30"},
+        {"", K::All, "钱", "所有", 1, "-50"},
+        {"", K::All, "", "冲正消费", 1, "-50"},
+        {"", K::All, "", "正常消费", 5, "190"},
+    };
+    for (const auto &c : cases) {
+        ChargeDetailQuery::Filter f = filter();
+        f.card = QString::fromUtf8(c.card);
+        f.kind = c.kind;
+        f.technician = QString::fromUtf8(c.technician);
+        f.state = QString::fromUtf8(c.state);
+        const auto r = ChargeDetailQuery::run(server(), f);
+        EXPECT_EQ(r.rows.size(), c.rows) << c.card << " " << int(c.kind) << " " << c.state;
+        EXPECT_EQ(r.totals.gross, cash(c.gross)) << c.card << " " << int(c.kind) << " " << c.state;
+    }
+    ChargeDetailQuery::Filter other = filter();
+    other.branch = QStringLiteral("分店2");
+    EXPECT_TRUE(ChargeDetailQuery::run(server(), other).rows.isEmpty());
+    other = filter();
+    other.from = QStringLiteral("2026-12-15");
+    other.to = QStringLiteral("2026-12-20");
+    EXPECT_TRUE(ChargeDetailQuery::run(server(), other).rows.isEmpty());
+
+    ChargeDetailQuery::Filter bad = filter();
+    bad.from.clear();
+    EXPECT_THROW(ChargeDetailQuery::run(server(), bad), ChargeRefused);
+    bad = filter();
+    bad.to = QStringLiteral("昨天");
+    EXPECT_THROW(ChargeDetailQuery::run(server(), bad), std::runtime_error);
+}
+
+TEST_F(ChargeDetailQueryTest, ReprintFillsTheWholeVoucherWithItsBalances)
+{
+    ChargeDetailQuery::Filter f = filter();
+    f.card = QStringLiteral("S1");
+    f.state = QStringLiteral("正常消费");
+    const auto r = ChargeDetailQuery::run(server(), f);
+    ASSERT_EQ(r.rows.size(), 2);
+    ChargeDetailQuery::fillReceipt(server(), local(), r.rows[1].value(QStringLiteral("xhpzh")), QStringLiteral("否"),
+                                   context());
+    Query k(local(), QStringLiteral("select * from tb_khb"));
+    k.exec();
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.text("yye"), QStringLiteral("原余额:1000"));
+    EXPECT_EQ(k.text("xye"), QStringLiteral("现余额:900"));
+    EXPECT_EQ(k.text("ddje"), QStringLiteral("100"));
+    EXPECT_EQ(k.text("fkfs"), QStringLiteral("金卡"));
+    EXPECT_EQ(count(QStringLiteral("tb_mxb")), 2);
+
+    f.card = QStringLiteral("C1");
+    const auto c = ChargeDetailQuery::run(server(), f);
+    ASSERT_EQ(c.rows.size(), 1);
+    ChargeDetailQuery::fillReceipt(server(), local(), c.rows[0].value(QStringLiteral("xhpzh")), QStringLiteral("是"),
+                                   context());
+    Query n(local(), QStringLiteral("select yye, xye from tb_khb"));
+    n.exec();
+    ASSERT_TRUE(n.next());
+    EXPECT_EQ(n.text("yye"), QStringLiteral("原余次数:10"));
+    EXPECT_EQ(n.text("xye"), QStringLiteral("现余次数:9"));
+    EXPECT_EQ(count(QStringLiteral("tb_khb")), 1);
+}

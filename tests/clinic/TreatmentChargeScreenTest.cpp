@@ -1,0 +1,321 @@
+#include "ChargeFixture.h"
+
+#include "clinic/ui/AddChargeLineDialog.h"
+#include "clinic/ui/TreatmentChargeScreen.h"
+#include "core/Session.h"
+#include "core/db/Query.h"
+#include "inventory/ui/StockPickerDialog.h"
+#include "members/ui/PickListDialog.h"
+#include "support/PdfText.h"
+#include "core/ui/SmallDialogs.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+using db::Query;
+
+namespace {
+const QString Card = QStringLiteral("8001");
+}
+
+class ChargeScreenTest : public ChargeTest {
+protected:
+    void SetUp() override
+    {
+        ChargeTest::SetUp();
+        Session::current().OperatorBranch = QStringLiteral("分店1");
+        Session::current().OperatorName = QStringLiteral("张三");
+        Session::current().OperatorNameForRecords = QStringLiteral("张三");
+    }
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        ChargeTest::TearDown();
+    }
+    void setExpiry(const QString &card, const QDate &day)
+    {
+        Query(server(), QStringLiteral("update fkb set yxrq = :d where khkh = :k"))
+            .bind("d", QDateTime(day, QTime(0, 0)))
+            .bind("k", card)
+            .exec();
+    }
+    void enter(QLineEdit *box, const QString &text)
+    {
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    PromptScope prompt;
+};
+
+TEST_F(ChargeScreenTest, CardLookUpsFillTheCustomer)
+{
+    addCard(Card, QStringLiteral("金卡"), "120.5", false);
+    Query(server(), QStringLiteral("update fkb set tell = '13900001111', xb = :x where khkh = :k"))
+        .bind("x", QStringLiteral("女"))
+        .bind("k", Card)
+        .exec();
+    TreatmentChargeScreen s;
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("0"));
+    enter(s.cardBox(), QStringLiteral("1390000"));
+    EXPECT_EQ(s.cardBox()->text(), Card);
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李四"));
+    EXPECT_EQ(s.sexBox()->currentText(), QStringLiteral("女"));
+    EXPECT_EQ(s.balanceBox()->text(), QStringLiteral("120.5"));
+    EXPECT_EQ(s.discountBox()->text(), QStringLiteral("8"));
+    EXPECT_EQ(s.typeBox()->text(), QStringLiteral("金卡"));
+    EXPECT_EQ(s.countCardBox()->text(), QStringLiteral("否"));
+    EXPECT_EQ(s.balanceLabel()->text(), QStringLiteral("卡内余额"));
+
+    // Lost: only the card box is cleared.
+    Query(server(), QStringLiteral("insert into gsb(khkh, gsflag) values(:k, 'Y')")).bind("k", Card).exec();
+    enter(s.cardBox(), Card);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("此卡已挂失不能消费！"));
+    EXPECT_EQ(s.cardBox()->text(), QString());
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李四"));
+}
+
+TEST_F(ChargeScreenTest, TodaysOpenAppointmentTakesTheAppointmentRoad)
+{
+    addCard(Card, QStringLiteral("金卡"), "5", true);
+    addAppointment(QStringLiteral("YY1"), Card);
+    addAppointment(QStringLiteral("YY2"), QStringLiteral("5555"), QDate::currentDate().addDays(-1));
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), Card);
+    EXPECT_EQ(s.appointmentBox()->text(), QStringLiteral("YY1"));
+    EXPECT_EQ(s.balanceLabel()->text(), QStringLiteral("卡内余次数"));
+    EXPECT_EQ(s.countCardBox()->text(), QStringLiteral("是"));
+
+    // Yesterday's appointment is found only by the button; without a card the customer walks in.
+    s.cardBox()->setText(QStringLiteral("5555"));
+    s.lookUpAppointment();
+    EXPECT_EQ(s.appointmentBox()->text(), QStringLiteral("YY2"));
+    EXPECT_EQ(s.typeBox()->text(), QStringLiteral("无卡会员"));
+    EXPECT_EQ(s.balanceBox()->text(), QStringLiteral("0"));
+    EXPECT_EQ(s.discountBox()->text(), QStringLiteral("10"));
+    EXPECT_EQ(s.pointsBox()->text(), QStringLiteral("0"));
+}
+
+TEST_F(ChargeScreenTest, MedicalRecordLookUp)
+{
+    addCard(QStringLiteral("BL002"), QStringLiteral("金卡"), "0", false);
+    Query(server(), QStringLiteral("insert into y_dzblb(dzblbh, xm, xb, kh) values('BL001', :n, :x, '')"))
+        .bind("n", QStringLiteral("周七"))
+        .bind("x", QStringLiteral("男"))
+        .exec();
+    Query(server(), QStringLiteral("insert into y_dzblb(dzblbh, xm, kh) values('BL002', :n, '')"))
+        .bind("n", QStringLiteral("吴八"))
+        .exec();
+    TreatmentChargeScreen s;
+    s.cardBox()->setText(QStringLiteral("BL001"));
+    s.lookUpCard(); // no card: falls back to the records
+    EXPECT_EQ(s.cardBox()->text(), QStringLiteral("BL001"));
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("周七"));
+    EXPECT_EQ(s.typeBox()->text(), QStringLiteral("无卡会员"));
+
+    s.cardBox()->setText(QStringLiteral("BL002"));
+    s.lookUpRecord();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("该用户有会员卡，请直接点击　无预约选择或点击有预约选择　按钮"));
+    EXPECT_EQ(s.cardBox()->text(), QString());
+    EXPECT_EQ(s.nameBox()->text(), QString());
+    EXPECT_EQ(s.typeBox()->text(), QString());
+
+    s.cardBox()->setText(QStringLiteral("XX"));
+    s.lookUpRecord();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到信息！"));
+}
+
+TEST_F(ChargeScreenTest, AddLineDialogComputesAndAppendsLines)
+{
+    struct {
+        const char *discountable;
+        const char *discount;
+        const char *gross, *net, *yhje;
+        double yhl;
+    } cases[] = {{"是", "8", "100", "80", "20", 8}, {"否", "8", "100", "100", "0", 8}, {"是", "", "100", "100", "0", 10}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(n);
+        const QString code = QStringLiteral("G%1").arg(++n);
+        addGoods(code, QStringLiteral("分店1"), QStringLiteral("是"), 5);
+        Query(server(), QStringLiteral("update dd_spmcb set xsdj = 50, sfzk = :z where spbh = :s"))
+            .bind("z", QString::fromUtf8(c.discountable))
+            .bind("s", code)
+            .exec();
+        QLineEdit discount(QString::fromUtf8(c.discount));
+        AddChargeLineDialog d(QStringLiteral("分店1"), &discount);
+        EXPECT_EQ(d.priceBox()->text(), QStringLiteral("0"));
+        setDialogRunner([](QDialog &picker) {
+            auto &p = dynamic_cast<StockPickerDialog &>(picker);
+            EXPECT_EQ(p.grid()->rowCount(), 1); // opens even for one match
+            return int(QDialog::Accepted);
+        });
+        d.codeBox()->setText(code);
+        d.lookUp();
+        EXPECT_EQ(d.priceBox()->text(), QStringLiteral("50"));
+        d.quantityBox()->setText(QStringLiteral("2"));
+        EXPECT_EQ(d.grossBox()->text(), QString::fromUtf8(c.gross));
+        EXPECT_EQ(d.netBox()->text(), QString::fromUtf8(c.net));
+        d.saveLine();
+        EXPECT_EQ(d.codeBox()->text(), QString());
+        EXPECT_EQ(d.priceBox()->text(), QStringLiteral("0"));
+        const TreatmentLine l = TreatmentWorkTable(local()).lines().last();
+        EXPECT_EQ(l.spbh, code);
+        EXPECT_EQ(l.yhje, cash(c.yhje));
+        EXPECT_DOUBLE_EQ(l.yhl, c.yhl);
+        EXPECT_EQ(l.fdmc, QStringLiteral("分店1"));
+        EXPECT_EQ(l.sfkc, QStringLiteral("是"));
+        EXPECT_EQ(discount.text(), c.discount[0] ? QString::fromUtf8(c.discount) : QStringLiteral("10"));
+    }
+
+    QLineEdit discount(QStringLiteral("10"));
+    AddChargeLineDialog d(QStringLiteral("分店1"), &discount);
+    d.saveLine();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("编号不能为空！"));
+    d.codeBox()->setText(QStringLiteral("X"));
+    d.saveLine();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数量不能为空！"));
+    // Amounts typed over the computed ones are kept.
+    d.priceBox()->setText(QStringLiteral("10"));
+    d.quantityBox()->setText(QStringLiteral("3"));
+    d.grossBox()->setText(QStringLiteral("35"));
+    d.netBox()->setText(QStringLiteral("31"));
+    d.saveLine();
+    const TreatmentLine l = TreatmentWorkTable(local()).lines().last();
+    EXPECT_EQ(l.xhje, cash("35"));
+    EXPECT_EQ(l.yhje, cash("4"));
+}
+
+TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    setExpiry(Card, QDate::currentDate());
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), Card);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    s.remarkBox()->setText(QStringLiteral("复诊"));
+    line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
+    s.refreshLines();
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("48"));
+    EXPECT_EQ(s.grossTotal(), QStringLiteral("60"));
+    EXPECT_EQ(s.discountTotal(), QStringLiteral("12"));
+
+    installTemplate(QStringLiteral("sdgckw.rmf"));
+    prompt->previewPdf = folder->file(QStringLiteral("receipt.pdf"));
+    s.saveCharge();
+    EXPECT_EQ(balanceOf(Card), cash("452"));
+    const QString printed = PdfText::text(prompt->previewPdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("现余额:452"))) << printed.toStdString();
+    EXPECT_TRUE(prompt->lastMessage().startsWith(QStringLiteral("卡原余额为:500")));
+    EXPECT_EQ(s.cardBox()->text(), QString());
+    EXPECT_EQ(s.typeBox()->text(), QString());
+    EXPECT_EQ(s.grid()->rowCount(), 0);
+    EXPECT_EQ(s.remarkBox()->text(), QStringLiteral("复诊"));
+    EXPECT_FALSE(s.expiryBox()->text().isEmpty());
+}
+
+TEST_F(ChargeScreenTest, CancelledPasswordWritesNothing)
+{
+    addType(QStringLiteral("密码卡"), 0, true);
+    addCard(Card, QStringLiteral("密码卡"), "500", false, QStringLiteral("1234"));
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), Card);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    line(QStringLiteral("A"), "60", 1, 10, QStringLiteral("否"));
+    s.refreshLines();
+    prompt->inputs.push_back(std::nullopt);
+    s.saveCharge();
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+    prompt->inputs.push_back(QStringLiteral("9999"));
+    s.saveCharge();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("密码不对！"));
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+    prompt->inputs.push_back(QStringLiteral("1234"));
+    s.saveCharge();
+    EXPECT_EQ(balanceOf(Card), cash("440"));
+}
+
+TEST_F(ChargeScreenTest, ExpiredCardGetsNoLinesAndClosingDropsPendingLines)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    setExpiry(Card, QDate::currentDate().addDays(-1));
+    line(QStringLiteral("A"), "60", 1); // left over from an earlier run
+    auto *s = new TreatmentChargeScreen;
+    EXPECT_EQ(s->grid()->rowCount(), 1);
+    enter(s->cardBox(), Card);
+    s->addLine();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("会员已过有效期，不能消费了！"));
+
+    prompt->answers.push_back(true);
+    s->grid()->setCurrentCell(0, 0);
+    line(QStringLiteral("B"), "10", 1);
+    s->refreshLines();
+    s->grid()->setCurrentCell(0, 0);
+    s->deleteLine();
+    ASSERT_EQ(s->grid()->rowCount(), 1);
+    EXPECT_EQ(s->grid()->item(0, 0)->text(), QStringLiteral("B"));
+
+    s->close();
+    delete s;
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 0);
+}
+
+TEST_F(ChargeScreenTest, ReversalAsksThenRefunds)
+{
+    addCard(Card, QStringLiteral("金卡"), "50", false);
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), Card);
+    line(QStringLiteral("A"), "100", 1, 10, QStringLiteral("否"));
+    s.refreshLines();
+    prompt->answers.push_back(false);
+    s.reverseCharge();
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要冲正销售吗？"));
+    EXPECT_EQ(balanceOf(Card), cash("50"));
+    prompt->answers.push_back(true);
+    s.reverseCharge();
+    EXPECT_EQ(balanceOf(Card), cash("150"));
+    EXPECT_EQ(s.grid()->rowCount(), 0);
+    EXPECT_EQ(s.cardBox()->text(), QString());
+}
+
+TEST_F(ChargeScreenTest, ReprintShowsTheDaysLastVoucherOfTheCard)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    for (int voucher = 0; voucher < 2; ++voucher) {
+        line(QStringLiteral("A"), voucher == 0 ? "10" : "50", 2, 10, QStringLiteral("否"));
+        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        const ChargePlan plan = TreatmentCharge::prepareSave(server(), local(), f);
+        TreatmentCharge::save(server(), local(), plan, f, context());
+    }
+    TreatmentChargeScreen s;
+    line(QStringLiteral("P"), "5", 1); // pending, not part of the voucher
+    s.refreshLines();
+    s.cardBox()->setText(Card);
+    s.typeBox()->setText(QStringLiteral("金卡"));
+    QString day = QStringLiteral("2026-12-14");
+    setDialogRunner([&](QDialog &d) {
+        auto &r = dynamic_cast<ReprintDialog &>(d);
+        EXPECT_EQ(r.numberBox()->text(), Card);
+        r.dateBox()->setText(day);
+        return int(QDialog::Accepted);
+    });
+    prompt->previewPdf = folder->file(QStringLiteral("voucher.pdf"));
+    s.reprint();
+    const QString printed = PdfText::text(prompt->previewPdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("消费凭证表"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("DZ26121400100002")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("380"))); // 480 − 100
+    EXPECT_TRUE(printed.contains(QStringLiteral("叁佰捌拾元整")));
+    EXPECT_EQ(s.cardBox()->text(), QString());
+    EXPECT_EQ(s.grid()->rowCount(), 1);
+
+    s.cardBox()->setText(Card);
+    s.typeBox()->setText(QStringLiteral("金卡"));
+    day = QStringLiteral("2026-12-13");
+    s.reprint();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到您需要的数据！"));
+    EXPECT_EQ(s.cardBox()->text(), Card);
+}
