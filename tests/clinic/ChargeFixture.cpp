@@ -2,7 +2,6 @@
 
 #include "core/PasswordHash.h"
 #include "core/db/Query.h"
-#include "core/db/Schema.h"
 #include "core/report/ReportTemplate.h"
 
 using namespace db;
@@ -21,12 +20,6 @@ void installTemplate(const QString &name)
 void ChargeTest::SetUp()
 {
     DbTest::SetUp();
-    // Appointments belong to their own register; made here only while it is not migrated.
-    if (!server().dialect().tableExists(server(), QStringLiteral("x_yyb")))
-        createTable(server(), Table{QStringLiteral("x_yyb"), {id("iid"), text("djh"), text("khkh"), text("khmc"), text("xb"),
-                                                              text("tell"), text("fylx"), date("drq"), text("sfjs")}});
-    if (!server().dialect().tableExists(server(), QStringLiteral("x_jsb")))
-        createTable(server(), Table{QStringLiteral("x_jsb"), {id("iid"), text("jsbh"), text("jsxm")}});
     addType(QStringLiteral("金卡"), 10);
 }
 
