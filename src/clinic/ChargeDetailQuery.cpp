@@ -77,9 +77,9 @@ Result run(db::Database &server, const Filter &given)
     const Where w = where(f);
 
     Result r;
-    Query q(server, QStringLiteral("select iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
+    Query q(server, QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
                                    "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh") +
-                        w.sql + QStringLiteral(" order by xhpzh, iid"));
+                        w.sql + QStringLiteral(" order by xhpzh, xhpzhid"));
     bindAll(q, w);
     q.exec();
     r.rows = fetchRows(q);
@@ -126,7 +126,7 @@ void fillReceipt(db::Database &server, db::Database &local, const QString &numbe
     h.xye = after + xye.toPlainString();
     h.jedx = AmountInCapitals(payable.toPlainString());
 
-    Query l(server, QStringLiteral("select spbh, xmmc, xhgg, dw, sl, dj, yhhje from xhpzh where xhpzh = :n order by iid"));
+    Query l(server, QStringLiteral("select spbh, xmmc, xhgg, dw, sl, dj, yhhje from xhpzh where xhpzh = :n order by xhpzhid"));
     l.bind(QStringLiteral("n"), number).exec();
     QList<TreatmentReceipt::Line> lines;
     while (l.next())

@@ -17,14 +17,14 @@ void index(Database &db, const char *table, std::initializer_list<const char *> 
 void vouchers(Database &db)
 {
     createTable(db, Table{QStringLiteral("xhpzh"),
-                          {id("iid"), text("xhpzh"), text("khkh"), text("khmc"), text("sfzh"), money("yye").def("0"),
+                          {id("xhpzhid"), text("xhpzh"), text("khkh"), text("khmc"), text("sfzh"), money("yye").def("0"),
                            money("xhje").def("0"), timestamp("xhrq"), money("xye").def("0"), text("jsr"),
                            real("yhl").def("10"), money("yhhje").def("0"), money("yhje").def("0"), text("xmmc"),
                            date("dxhrq"), text("xhzt"), text("fwr"), text("cpbz"), real("sl").def("0"),
                            money("dj").def("0"), real("kzk").def("10"), text("kbz"), text("klx"), text("sfcsk"),
                            text("ysxm"), text("fd"), text("jsbh"), text("jsxm"), text("spbh"), text("xhgg"),
                            text("fdmc"), text("sfkc"), text("dw")}});
-    // Readers order the lines of a voucher by the identity iid.
+    // Readers order the lines of a voucher by the identity xhpzhid.
     index(db, "xhpzh", {"xhpzh"});
     index(db, "xhpzh", {"khkh"});
     index(db, "xhpzh", {"dxhrq"});

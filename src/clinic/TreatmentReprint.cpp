@@ -19,7 +19,7 @@ std::optional<Voucher> find(db::Database &server, const QString &card, const QDa
         v.number = h.text(QStringLiteral("xhpzh"));
         v.balanceBefore = h.money(QStringLiteral("yye"));
     }
-    Query l(server, QStringLiteral("select * from xhpzh where xhpzh = :n order by iid"));
+    Query l(server, QStringLiteral("select * from xhpzh where xhpzh = :n order by xhpzhid"));
     l.bind(QStringLiteral("n"), v.number).exec();
     while (l.next()) {
         TreatmentLine t;

@@ -258,7 +258,7 @@ void setLimits(db::Database &server, qint64 iid, double quantity, double upper, 
 ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f)
 {
     Sql s;
-    s.text = QStringLiteral("select * from xhpzh where dxhrq >= :rq0 and dxhrq <= :rq1");
+    s.text = QStringLiteral("select xhpzh.*, xhpzhid as iid from xhpzh where dxhrq >= :rq0 and dxhrq <= :rq1");
     s.values = {{QStringLiteral("rq0"), stockDocDate(f.from)}, {QStringLiteral("rq1"), stockDocDate(f.to)}};
     if (filled(f.product)) s.addLike(QStringLiteral("xmmc"), QStringLiteral("xmmc"), db::likeContains(f.product.trimmed()));
     if (chosen(f.branch)) s.add(QStringLiteral(" and fdmc = :fdmc"), QStringLiteral("fdmc"), f.branch.trimmed());
@@ -269,7 +269,7 @@ ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f)
                  << QPair<QString, QVariant>{QStringLiteral("khmc"), db::likePrefix(f.card.trimmed())};
     }
     s.add(QStringLiteral(" and sfkc = :sfkc"), QStringLiteral("sfkc"), QStringLiteral("是"));
-    s.text += QStringLiteral(" order by xhpzh, iid");
+    s.text += QStringLiteral(" order by xhpzh, xhpzhid");
     Query q = s.run(server);
     ConsumptionListing l;
     l.rows = readRows(q);

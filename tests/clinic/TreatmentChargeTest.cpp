@@ -52,7 +52,7 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 0);
     EXPECT_EQ(r.closingMessage, QStringLiteral("卡原余额为:500\n\n本次消费金额为:110\n\n卡现余额为:390\n\n消费成功!:"));
 
-    Query l(server(), QStringLiteral("select * from xhpzh order by iid"));
+    Query l(server(), QStringLiteral("select * from xhpzh order by xhpzhid"));
     l.exec();
     ASSERT_TRUE(l.next());
     EXPECT_EQ(l.text("xhpzh"), Number1);

@@ -33,7 +33,7 @@ void StockTest::SetUp()
     ensure(Table{QStringLiteral("dd_gysmcb"),
                  {id("iid"), text("gysbh"), text("gysmc"), text("gysdz"), text("lxr"), text("lxdh"), text("pyzjh")}});
     ensure(Table{QStringLiteral("xhpzh"),
-                 {id("iid"), text("xhpzh"), text("spbh"), text("xmmc"), text("xhgg"), text("dw"), real("sl"),
+                 {id("xhpzhid"), text("xhpzh"), text("spbh"), text("xmmc"), text("xhgg"), text("dw"), real("sl"),
                   money("dj"), money("xhje"), money("yhje"), money("yhhje"), real("kzk"), text("khkh"),
                   text("khmc"), date("dxhrq"), text("jsr"), text("klx"), text("sfcsk"), text("fdmc"), text("xhzt"),
                   text("sfkc")}});
