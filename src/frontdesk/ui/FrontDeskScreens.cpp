@@ -3,6 +3,7 @@
 #include "core/ui/ScreenRegistry.h"
 #include "frontdesk/ui/ChargeItemQueryScreen.h"
 #include "frontdesk/ui/ChargeItemsScreen.h"
+#include "frontdesk/ui/PackagesScreen.h"
 #include "frontdesk/ui/PriceChangeScreen.h"
 #include "frontdesk/ui/TableSetupScreen.h"
 #include "frontdesk/ui/WaitersScreen.h"
@@ -13,6 +14,7 @@ void registerFrontDeskScreens()
     ScreenRegistry::add(QStringLiteral("TFormsfxm"), [] { return new ChargeItemsScreen; });
     ScreenRegistry::add(QStringLiteral("TFormxmcx"), [] { return new ChargeItemQueryScreen; });
     ScreenRegistry::add(QStringLiteral("TFormsfxmdjxg"), [] { return new PriceChangeScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormtcsz"), [] { return new PackagesScreen; });
     ScreenRegistry::add(QStringLiteral("TFormfwydj"), [] { return new WaitersScreen; });
     ScreenRegistry::add(QStringLiteral("TFormqddw"), [] { return new CreditUnitsScreen; });
 }

@@ -86,8 +86,7 @@ void MasterGridScreen::setColumns(const QList<Column> &columns)
     QStringList titles;
     for (int c = 0; c < columns.size(); ++c) {
         titles << columns[c].title;
-        if (!columns[c].picks.isEmpty() || columns[c].kind == Column::Text)
-            grid_->setItemDelegateForColumn(c, new PickDelegate(columns[c].picks, grid_));
+        if (!columns[c].picks.isEmpty()) grid_->setItemDelegateForColumn(c, new PickDelegate(columns[c].picks, grid_));
         grid_->setColumnHidden(c, columns[c].hidden);
     }
     grid_->setHorizontalHeaderLabels(titles);
@@ -97,6 +96,7 @@ void MasterGridScreen::setPicks(int column, const QStringList &picks)
 {
     columns_[column].picks = picks;
     if (auto *d = dynamic_cast<PickDelegate *>(grid_->itemDelegateForColumn(column))) d->setPicks(picks);
+    else if (!picks.isEmpty()) grid_->setItemDelegateForColumn(column, new PickDelegate(picks, grid_));
 }
 
 void MasterGridScreen::setText(int row, int column, const QString &text)

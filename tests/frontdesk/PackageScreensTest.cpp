@@ -1,0 +1,67 @@
+#include "frontdesk/ChargeItems.h"
+#include "frontdesk/ui/PackageEditorDialog.h"
+#include "frontdesk/ui/PackagesScreen.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompt.h"
+
+#include "core/ui/Prompt.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+class PackageScreensTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ChargeItemRow r;
+        r.xmmc = QStringLiteral("红茶");
+        r.dl = QStringLiteral("吧台");
+        r.xl = QStringLiteral("饮料");
+        r.dw = QStringLiteral("壶");
+        r.yhhdj = Money::parse(QStringLiteral("10"));
+        ASSERT_FALSE(ChargeItems::save(server(), r));
+    }
+    void TearDown() override
+    {
+        setDialogRunner({});
+        DbTest::TearDown();
+    }
+};
+
+TEST_F(PackageScreensTest, EditorBuildsAPackageTheListShowsAndDeletes)
+{
+    PromptScope prompt;
+    PackagesScreen s;
+    setDialogRunner([&](QDialog &d) {
+        auto &e = static_cast<PackageEditorDialog &>(d);
+        e.nameBox()->setText(QStringLiteral("下午茶"));
+        e.searchBox()->setText(QStringLiteral("H"));
+        EXPECT_EQ(e.itemGrid()->rowCount(), 1);
+        e.takePrice();
+        EXPECT_EQ(e.priceBox()->text(), QStringLiteral("10"));
+        prompt->answers = {true};
+        e.addCurrent();
+        EXPECT_EQ(prompt->shown.last().text, QStringLiteral("套餐里的项目单价和原来的单价一样，您还要继续设置吗？"));
+        EXPECT_EQ(e.packageGrid()->rowCount(), 1);
+        EXPECT_TRUE(e.priceBox()->text().isEmpty());
+        return int(QDialog::Rejected);
+    });
+    s.openEditor();
+    ASSERT_EQ(s.packageGrid()->rowCount(), 1);
+    s.showItems(0);
+    EXPECT_EQ(s.itemGrid()->item(0, 0)->text(), QStringLiteral("红茶"));
+
+    s.itemGrid()->setCurrentCell(0, 0);
+    prompt->answers = {true};
+    s.deleteItem();
+    EXPECT_EQ(s.itemGrid()->rowCount(), 0);
+    s.packageGrid()->setCurrentCell(0, 0);
+    prompt->answers = {true};
+    s.deletePackage();
+    EXPECT_EQ(s.packageGrid()->rowCount(), 0);
+}
+
+} // namespace
