@@ -1,4 +1,4 @@
-#include "LibreOfficePeer.h"
+#include "support/LibreOfficePeer.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/XlsReader.h"

@@ -1,4 +1,4 @@
-#include "LibreOfficePeer.h"
+#include "support/LibreOfficePeer.h"
 #include "SheetBytes.h"
 #include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/SpreadsheetError.h"

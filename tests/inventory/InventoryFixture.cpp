@@ -1,6 +1,6 @@
 #include "InventoryFixture.h"
 
-#include "LibreOfficePeer.h"
+#include "support/LibreOfficePeer.h"
 
 #include "core/CategoryTable.h"
 #include "core/db/Query.h"

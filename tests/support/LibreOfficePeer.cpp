@@ -1,4 +1,4 @@
-#include "LibreOfficePeer.h"
+#include "support/LibreOfficePeer.h"
 
 #include <QDir>
 #include <QFileInfo>
