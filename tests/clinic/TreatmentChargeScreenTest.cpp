@@ -319,3 +319,32 @@ TEST_F(ChargeScreenTest, ReprintShowsTheDaysLastVoucherOfTheCard)
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到您需要的数据！"));
     EXPECT_EQ(s.cardBox()->text(), Card);
 }
+
+TEST_F(ChargeScreenTest, TechnicianLookUp)
+{
+    Query(server(), QStringLiteral("insert into x_jsb(jsbh, jsxm) values('J01', :a), ('J02', :b)"))
+        .bind("a", QStringLiteral("王五"))
+        .bind("b", QStringLiteral("王六"))
+        .exec();
+    TreatmentChargeScreen s;
+    s.technicianNumberBox()->setText(QStringLiteral("J02"));
+    s.lookUpTechnician(); // one match: taken at once
+    EXPECT_EQ(s.technicianNameBox()->text(), QStringLiteral("王六"));
+    EXPECT_EQ(s.discountBox()->text(), QString());
+
+    int shown = 0;
+    setDialogRunner([&](QDialog &) {
+        ++shown;
+        return int(QDialog::Accepted);
+    });
+    s.technicianNumberBox()->setText(QStringLiteral("J0"));
+    s.lookUpTechnician();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(s.technicianNumberBox()->text(), QStringLiteral("J01"));
+    EXPECT_EQ(s.discountBox()->text(), QStringLiteral("10"));
+    EXPECT_EQ(s.balanceBox()->text(), QStringLiteral("0"));
+
+    s.technicianNumberBox()->setText(QStringLiteral("X"));
+    s.lookUpTechnician();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查询到您需要的记录"));
+}

@@ -6,6 +6,7 @@
 #include "clinic/TreatmentVoucherLayout.h"
 #include "clinic/TreatmentWorkTable.h"
 #include "clinic/ui/AddChargeLineDialog.h"
+#include "clinic/ui/StaffPickers.h"
 #include "core/DataModule.h"
 #include "core/Dates.h"
 #include "core/Session.h"
@@ -51,28 +52,6 @@ QPushButton *button(const QString &caption, QWidget *parent, const std::function
     auto *b = new QPushButton(caption);
     QObject::connect(b, &QPushButton::clicked, parent, [parent, handler] { guarded(parent, handler); });
     return b;
-}
-
-PickListDialog::Kind appointmentsKind()
-{
-    return PickListDialog::Kind{
-        QStringLiteral("预约信息查询"), QStringLiteral("卡号或电话"),
-        {{QString(), QStringLiteral("序号")}, {QStringLiteral("djh"), QStringLiteral("预约单号")},
-         {QStringLiteral("khkh"), QStringLiteral("卡号")}, {QStringLiteral("khmc"), QStringLiteral("姓名")},
-         {QStringLiteral("tell"), QStringLiteral("联系电话")}, {QStringLiteral("drq"), QStringLiteral("预约日期")},
-         {QStringLiteral("jsxm"), QStringLiteral("技师姓名")}},
-        [](const QString &t) { return ChargeLookup::openAppointments(DataModule::instance().server(), t); },
-        true};
-}
-
-PickListDialog::Kind techniciansKind()
-{
-    return PickListDialog::Kind{
-        QStringLiteral("技师信息查询"), QStringLiteral("技师编号或姓名"),
-        {{QString(), QStringLiteral("序号")}, {QStringLiteral("jsbh"), QStringLiteral("技师编号")},
-         {QStringLiteral("jsxm"), QStringLiteral("技师姓名")}},
-        [](const QString &t) { return ChargeLookup::technicians(DataModule::instance().server(), t); },
-        true};
 }
 
 // Several rows open the picker; its choice, or nothing on "取消".
@@ -354,7 +333,8 @@ void TreatmentChargeScreen::lookUpAppointment()
         Prompt::info(this, QStringLiteral("没有找到此会员预约信息！"));
         return;
     }
-    if (const auto r = choose(this, appointmentsKind(), rows)) {
+    const auto r = rows.size() == 1 ? std::optional<Row>(rows.first()) : AppointmentPickerDialog::choose(this, rows);
+    if (r) {
         card_->setText(r->value(QStringLiteral("khkh")));
         appointment_->setText(r->value(QStringLiteral("djh")));
         type_->setText(r->value(QStringLiteral("fylx")));
@@ -402,7 +382,7 @@ void TreatmentChargeScreen::lookUpTechnician()
         Prompt::info(this, QStringLiteral("没有查询到您需要的记录"));
         return;
     }
-    const auto r = choose(this, techniciansKind(), rows);
+    const auto r = rows.size() == 1 ? std::optional<Row>(rows.first()) : TechnicianPicker::choose(this, rows);
     if (!r) return;
     techNumber_->setText(r->value(QStringLiteral("jsbh")));
     techName_->setText(r->value(QStringLiteral("jsxm")));
