@@ -1,6 +1,7 @@
 #include "app/ui/AllScreens.h"
 
 #include "admin/ui/AdminScreens.h"
+#include "clinic/ui/ClinicStaffScreens.h"
 #include "clinic/ui/MedicalRecordScreens.h"
 #include "clinic/ui/TreatmentChargeScreens.h"
 #include "core/ui/ScreenRegistry.h"
@@ -18,6 +19,7 @@ void registerAllScreens()
     registerInventoryScreens();
     registerStockDocumentScreens();
     registerMedicalRecordScreens();
+    registerClinicStaffScreens();
     registerSettlementScreens();
     registerFrontDeskScreens();
     registerTreatmentChargeScreens();

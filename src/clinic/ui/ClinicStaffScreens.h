@@ -1,0 +1,4 @@
+#pragma once
+
+// The technician, ranking, appointment and treatment-item screens.
+void registerClinicStaffScreens();

@@ -1,0 +1,193 @@
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompt.h"
+
+#include "clinic/Appointments.h"
+#include "clinic/ui/AppointmentScreens.h"
+#include "clinic/ui/StaffPickers.h"
+#include "clinic/ui/TechnicianScreens.h"
+#include "clinic/ui/TreatmentItemScreen.h"
+#include "core/Session.h"
+#include "core/db/Query.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/Prompt.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace {
+
+using db::Query;
+
+class StaffScreensTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Session::current().OperatorBranch = QStringLiteral("总店");
+        Session::current().OperatorId = QStringLiteral("01");
+        Session::current().OperatorNameForRecords = QStringLiteral("小王");
+        Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('总店')")).exec();
+    }
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        DbTest::TearDown();
+    }
+    void pressEnter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
+};
+
+TEST_F(StaffScreensTest, AppointmentPickerOpensOnTheCallersRowsAndSearchesItsOwnWay)
+{
+    for (const auto &[djh, card, finished] : {std::tuple{"YY1", "K1", "是"}, std::tuple{"YY2", "K2", "否"}}) {
+        Appointment a;
+        a.djh = djh; a.khkh = card; a.day = QStringLiteral("2020-01-02"); a.sfjs = finished; a.fdmc = QStringLiteral("总店");
+        ASSERT_TRUE(Appointments::save(server(), a, QStringLiteral("op")).refusal.isEmpty());
+    }
+    PromptScope prompt;
+    Rows callers{{{QStringLiteral("khkh"), QStringLiteral("C9")}, {QStringLiteral("djh"), QStringLiteral("X")}}};
+    AppointmentPickerDialog d(callers);
+    ASSERT_EQ(d.grid()->rowCount(), 1);
+    EXPECT_EQ(d.grid()->item(0, 1)->text(), QStringLiteral("C9"));
+    EXPECT_EQ(d.fromBox()->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_TRUE(d.openButton()->isChecked());
+
+    d.searchButton()->click(); // today's open ones: none
+    EXPECT_EQ(d.grid()->rowCount(), 0);
+    pressEnter(d.grid());
+    EXPECT_EQ(d.result(), 0); // still open
+
+    d.fromBox()->setText(QString());
+    d.toBox()->setText(QString());
+    d.finishedButton()->setChecked(true);
+    d.searchButton()->click();
+    ASSERT_EQ(d.grid()->rowCount(), 1);
+    EXPECT_EQ(d.chosen()->value(QStringLiteral("djh")), QStringLiteral("YY1"));
+    pressEnter(d.grid());
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+
+    d.fromBox()->setText(QStringLiteral("2020-99-01"));
+    d.searchButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("'2020-99-01' 不是有效的日期"));
+}
+
+TEST_F(StaffScreensTest, AppointmentEditorAddsStaysReadyAndModifiesAndCloses)
+{
+    Query(server(), QStringLiteral("insert into y_dzblb(dzblbh, kh, xm, lxdh, xb, addr) values('BL7', '', '李雷', '138', '男', '路')"))
+        .exec();
+    Query(server(), QStringLiteral("insert into x_jsb(jsbh, jsxm) values('J1', '张')")).exec();
+    PromptScope prompt;
+    AppointmentScreen screen;
+    EXPECT_EQ(screen.finishedBox()->currentText(), QStringLiteral("否"));
+    EXPECT_FALSE(screen.branchBox()->isEnabled());
+
+    QString firstNumber, secondNumber;
+    setDialogRunner([&](QDialog &d) {
+        auto &e = dynamic_cast<AppointmentEditorDialog &>(d);
+        firstNumber = e.number();
+        e.cardBox()->setText(QStringLiteral("138"));
+        e.cardButton()->click(); // no card: found through the medical records
+        EXPECT_EQ(e.cardBox()->text(), QStringLiteral("BL7"));
+        EXPECT_EQ(e.memberType(), QStringLiteral("无卡会员"));
+        e.technicianNumberBox()->setText(QStringLiteral("张"));
+        e.technicianButton()->click();
+        EXPECT_EQ(e.technicianNumberBox()->text(), QStringLiteral("J1"));
+        e.timeBox()->setTime(QTime(10, 15));
+        e.saveButton()->click();
+        secondNumber = e.number();
+        EXPECT_TRUE(e.cardBox()->text().isEmpty());
+        return int(QDialog::Rejected);
+    });
+    screen.addAppointment();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("新增成功！"));
+    EXPECT_TRUE(firstNumber.startsWith(QStringLiteral("YY") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) + "01"));
+    EXPECT_NE(firstNumber, secondNumber);
+    ASSERT_EQ(screen.grid()->rowCount(), 1);
+    EXPECT_EQ(screen.countLabel()->text(), QStringLiteral("1"));
+
+    setDialogRunner([&](QDialog &d) {
+        auto &e = dynamic_cast<AppointmentEditorDialog &>(d);
+        EXPECT_FALSE(e.resetButton()->isVisible());
+        EXPECT_EQ(e.timeBox()->time(), QTime(10, 15));
+        e.finishedBox()->setCurrentText(QStringLiteral("是"));
+        e.saveButton()->click();
+        return d.result();
+    });
+    screen.modifyCurrent();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功！"));
+    EXPECT_EQ(screen.grid()->rowCount(), 0); // finished, no longer listed under "否"
+    screen.finishedBox()->setCurrentText(QStringLiteral("所有"));
+    screen.runQuery();
+    ASSERT_EQ(screen.grid()->rowCount(), 1);
+    screen.deleteCurrent();
+    EXPECT_EQ(screen.grid()->rowCount(), 0);
+    screen.deleteCurrent(); // nothing to do on an empty list
+}
+
+TEST_F(StaffScreensTest, TechnicianEditorOffersTypedValuesAndAddsUnderAChangedNumber)
+{
+    PromptScope prompt;
+    TechnicianScreen screen;
+    EXPECT_EQ(screen.fromBox()->text(), QDate::currentDate().addDays(-90).toString(QStringLiteral("yyyy-MM-dd")));
+    setDialogRunner([&](QDialog &d) {
+        auto &e = dynamic_cast<TechnicianEditorDialog &>(d);
+        e.edit(QStringLiteral("jsbh"))->setText(QStringLiteral("J1"));
+        e.edit(QStringLiteral("jsxm"))->setText(QStringLiteral("张三"));
+        e.combo(QStringLiteral("xl"))->setCurrentText(QStringLiteral("硕士"));
+        e.saveButton()->click();
+        EXPECT_EQ(e.combo(QStringLiteral("xl"))->findText(QStringLiteral("硕士")), 0);
+        EXPECT_TRUE(e.edit(QStringLiteral("jsbh"))->text().isEmpty());
+        return int(QDialog::Rejected);
+    });
+    screen.addTechnician();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("新增成功！"));
+    ASSERT_EQ(screen.grid()->rowCount(), 1);
+
+    bool stillOpen = false;
+    setDialogRunner([&](QDialog &d) {
+        auto &e = dynamic_cast<TechnicianEditorDialog &>(d);
+        EXPECT_EQ(e.combo(QStringLiteral("xl"))->currentText(), QStringLiteral("硕士"));
+        e.edit(QStringLiteral("jsbh"))->setText(QStringLiteral("J2"));
+        e.saveButton()->click();
+        stillOpen = d.result() == 0;
+        return d.result();
+    });
+    screen.modifyCurrent();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(screen.grid()->rowCount(), 2);
+
+    prompt->answers = {true};
+    screen.deleteCurrent();
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除选择的这条记录吗？"));
+    EXPECT_EQ(screen.grid()->rowCount(), 1);
+}
+
+TEST_F(StaffScreensTest, TreatmentItemAddDialogFillsPinyinAndOffersTheNewCategory)
+{
+    PromptScope prompt;
+    TreatmentItemScreen screen;
+    setDialogRunner([&](QDialog &d) {
+        auto &e = dynamic_cast<TreatmentItemDialog &>(d);
+        e.categoryBox()->setCurrentText(QStringLiteral("理疗"));
+        e.nameBox()->setText(QStringLiteral("拔罐A1"));
+        EXPECT_EQ(e.pinyinBox()->text(), QStringLiteral("bgA1"));
+        e.discountBox()->setCurrentText(QStringLiteral("否"));
+        e.saveButton()->click();
+        EXPECT_EQ(e.categoryBox()->findText(QStringLiteral("理疗")), 0);
+        EXPECT_TRUE(e.priceBox()->text().isEmpty());
+        return int(QDialog::Rejected);
+    });
+    screen.addItems();
+    ASSERT_EQ(screen.grid()->rowCount(), 1);
+    EXPECT_EQ(screen.grid()->item(0, 3)->text(), QStringLiteral("0"));
+    EXPECT_EQ(screen.countLabel()->text(), QStringLiteral("总记录数：1"));
+    EXPECT_TRUE(prompt->messages().isEmpty());
+}
+
+} // namespace
