@@ -178,6 +178,9 @@ TEST_F(StaffScreensTest, TreatmentItemAddDialogFillsPinyinAndOffersTheNewCategor
         e.nameBox()->setText(QStringLiteral("拔罐A1"));
         EXPECT_EQ(e.pinyinBox()->text(), QStringLiteral("bgA1"));
         e.discountBox()->setCurrentText(QStringLiteral("否"));
+        QTest::keyClicks(e.priceBox(), QStringLiteral("-1x2.5"));
+        EXPECT_EQ(e.priceBox()->text(), QStringLiteral("12.5"));
+        e.priceBox()->clear();
         e.saveButton()->click();
         EXPECT_EQ(e.categoryBox()->findText(QStringLiteral("理疗")), 0);
         EXPECT_TRUE(e.priceBox()->text().isEmpty());

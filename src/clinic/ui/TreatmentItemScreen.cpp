@@ -77,7 +77,10 @@ TreatmentItemDialog::TreatmentItemDialog(Mode mode, QWidget *parent) : QDialog(p
         setTabOrder(price_, discount_);
         installEnterMovesNext(this);
         connect(name_, &QLineEdit::textChanged, this, [this](const QString &t) { pinyin_->setText(PinyinInitials(t)); });
-        installNumericKeyFilter(price_);
+        // Digits and the point only; Enter still moves on.
+        new KeyCharFilter(price_, [](QChar &c) {
+            if (!(c.isDigit() || c == u'.' || c == QChar(0x08) || c == QChar(0x1B) || c == QChar(0x0D))) c = QChar(0);
+        });
         fillCategories();
         category_->setCurrentText(QString());
         discount_->setCurrentText(QString());
