@@ -41,6 +41,7 @@ TEST_F(CardQueryScreensTest, IssuedCardsListPrintAndExport)
     s.findButton->click();
     ASSERT_EQ(s.grid->rowCount(), 1);
     EXPECT_EQ(s.grid->item(0, 0)->text(), QStringLiteral("B001"));
+    EXPECT_EQ(s.grid->item(0, 2)->text(), QStringLiteral("8")); // money as plain decimal on both engines
     EXPECT_EQ(s.total->text(), QStringLiteral("1"));
 
     s.all->setChecked(true);

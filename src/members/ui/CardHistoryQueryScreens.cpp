@@ -19,10 +19,10 @@
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 using C = CardUi::Column;
-const QList<C> kReturnColumns{{"khkh", "客户卡号"}, {"khmc", "名称"}, {"tkje", "金额"},
+const QList<C> kReturnColumns{{"khkh", "客户卡号"}, {"khmc", "名称"}, {"tkje", "金额", false, true},
                               {"sfcsk", "是否次数卡"}, {"tkrq", "日期"}, {"czy", "操作员"}};
 const QList<C> kLossColumns{{"khkh", "卡号"}, {"sfzh", "姓名"}, {"gsflag", "挂失标志", true}};
-const QList<C> kReissueColumns{{"ybh", "原卡号"}, {"xbh", "换后卡号"}, {"khmc", "姓名"}, {"ye", "换卡时余额"}, {"hkrq", "换卡日期"}};
+const QList<C> kReissueColumns{{"ybh", "原卡号"}, {"xbh", "换后卡号"}, {"khmc", "姓名"}, {"ye", "换卡时余额", false, true}, {"hkrq", "换卡日期"}};
 
 // Query box on top, buttons, grid below.
 QVBoxLayout *frame(QWidget *screen, QWidget *box, QList<QPushButton *> buttons, int helpTopic, QTableWidget *grid)

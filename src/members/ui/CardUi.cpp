@@ -1,5 +1,6 @@
 #include "members/ui/CardUi.h"
 
+#include "core/Money.h"
 #include "core/ProgramFolder.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/ui/Desktop.h"
@@ -57,7 +58,11 @@ void fillGrid(QTableWidget *grid, const QList<Column> &columns, const Rows &rows
     grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(rows[r].value(columns[c].field.toLower())));
+        {
+            const QString v = rows[r].value(columns[c].field.toLower());
+            const bool money = columns[c].money && !v.isEmpty();
+            grid->setItem(r, c, new QTableWidgetItem(money ? Money::fromDbText(v).toPlainString() : v));
+        }
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }
 

@@ -21,6 +21,7 @@ struct Column {
     QString field;
     QString title;
     bool hidden = false;
+    bool money = false; // shown as plain decimal text on both engines
 };
 
 QLineEdit *passwordBox(QWidget *parent);

@@ -26,11 +26,11 @@
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 using C = CardUi::Column;
-const QList<C> kColumns{{"khkh", "卡号"},      {"khmc", "姓名"},        {"cvalue", "存卡金额"},
-                        {"ye", "可消费金额/次数"}, {"csrq", "生日"},        {"klx", "会员类型"},
+const QList<C> kColumns{{"khkh", "卡号"},      {"khmc", "姓名"},        {"cvalue", "存卡金额", false, true},
+                        {"ye", "可消费金额/次数", false, true}, {"csrq", "生日"},        {"klx", "会员类型"},
                         {"jsr", "操作员"},      {"bkrq", "日期"},        {"tell", "电话"},
                         {"kzk", "卡折扣"},      {"kbz", "储值卡否"},     {"ygxm", "员工姓名"},
-                        {"ygtcje", "员工提成金额"}, {"fd", "分店"},          {"sfcsk", "是否次数卡", true},
+                        {"ygtcje", "员工提成金额", false, true}, {"fd", "分店"},          {"sfcsk", "是否次数卡", true},
                         {"bzsm", "备注"},       {"xb", "性别"},          {"nl", "年龄"},
                         {"zy", "职业"},         {"jg", "籍贯"},          {"gzdw", "工作单位"},
                         {"sfzhr", "身份证"},    {"dzblbh", "病历编号"},  {"yxrq", "有效日期"}};

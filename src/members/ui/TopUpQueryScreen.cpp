@@ -25,11 +25,11 @@ namespace {
 db::Database &server() { return DataModule::instance().server(); }
 using C = CardUi::Column;
 const QList<C> kTopUpColumns{{"czpzh", "凭证号"},         {"khkh", "客户号"},        {"khmc", "客户名称"},
-                             {"xsje", "现收"},            {"czje", "可消费金额/次数"}, {"yye", "原余额/次数"},
-                             {"xye", "现余额/次数"},      {"czrq", "充值日期"},      {"jsr", "经手人"},
+                             {"xsje", "现收", false, true},            {"czje", "可消费金额/次数", false, true}, {"yye", "原余额/次数", false, true},
+                             {"xye", "现余额/次数", false, true},      {"czrq", "充值日期"},      {"jsr", "经手人"},
                              {"sfcsk", "是否次数卡"},     {"fd", "分店名称"}};
 const QList<C> kBalanceColumns{{"khkh", "卡号"},   {"khmc", "客户名称"}, {"sfzh", "身份证", true},
-                               {"cvalue", "总充值"}, {"ye", "余额"},       {"bkrq", "办卡日期"}};
+                               {"cvalue", "总充值", false, true}, {"ye", "余额", false, true},       {"bkrq", "办卡日期"}};
 
 QPushButton *button(QWidget *parent, const QString &caption) { return new QPushButton(caption, parent); }
 }
