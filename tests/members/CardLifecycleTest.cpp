@@ -2,6 +2,7 @@
 
 #include "core/PasswordHash.h"
 #include "members/CardLoss.h"
+#include "members/CardPasswordChange.h"
 #include "members/CardReissue.h"
 #include "members/CardReturn.h"
 

@@ -5,6 +5,7 @@
 #include "members/ui/CardHistoryQueryScreens.h"
 #include "members/ui/CardIssueScreen.h"
 #include "members/ui/CardLossScreen.h"
+#include "members/ui/CardPasswordScreen.h"
 #include "members/ui/CardReissueScreen.h"
 #include "members/ui/CardReturnScreen.h"
 #include "members/ui/IssuedCardQueryScreen.h"
