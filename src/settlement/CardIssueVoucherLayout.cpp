@@ -18,8 +18,9 @@ CardIssueVoucherLayout::CardIssueVoucherLayout(const Values &v)
 
     const double w = 560;
     Band &header = layout_.addBand(BandKind::PageHeader, 80);
-    header.text(QRectF(0, 0, w, 34), v.companyName.isEmpty() ? QStringLiteral("办卡凭证表") : v.companyName,
-                QStringLiteral("qgsmc"))
+    // Every caller sets the company line; an empty company name leaves it
+    // empty rather than printing the title twice.
+    header.text(QRectF(0, 0, w, 34), v.companyName, QStringLiteral("qgsmc"))
         .size(16)
         .bold()
         .centred();
