@@ -6,22 +6,11 @@ namespace {
 
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
-PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
-{
-    PageSetup p;
-    p.paper = paper;
-    p.top = top;
-    p.bottom = bottom;
-    p.left = left;
-    p.right = right;
-    return p;
-}
-
 ListReportLayout::Definition definition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("余额查询报表");
-    s.page = pageOf(Paper::B5, 10, 10, 10, 10);
+    s.page = ListReportLayout::pageOf(Paper::B5, 10, 10, 10, 10);
     s.rowHeight = 6;
     s.columns = {
                 {QStringLiteral("卡号"), QStringLiteral("khkh"), 25},

@@ -1,5 +1,16 @@
 #include "settlement/ListReportLayout.h"
 
+report::PageSetup ListReportLayout::pageOf(report::Paper paper, double top, double bottom, double left, double right)
+{
+    report::PageSetup p;
+    p.paper = paper;
+    p.top = top;
+    p.bottom = bottom;
+    p.left = left;
+    p.right = right;
+    return p;
+}
+
 using namespace report;
 
 ListReportLayout::ListReportLayout(const Definition &def, std::shared_ptr<const RowSource> rows)

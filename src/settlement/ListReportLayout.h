@@ -13,6 +13,9 @@ public:
     // The list prints nothing for an empty or missing row source.
     bool isEmpty() const { return !rows_ || rows_->rowCount() == 0; }
 
+    // A page of the given paper and margins, in the list's unit.
+    static report::PageSetup pageOf(report::Paper paper, double top, double bottom, double left, double right);
+
     struct Definition {
         QString title;
         report::PageSetup page;

@@ -6,22 +6,11 @@ namespace {
 
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
-PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
-{
-    PageSetup p;
-    p.paper = paper;
-    p.top = top;
-    p.bottom = bottom;
-    p.left = left;
-    p.right = right;
-    return p;
-}
-
 ListReportLayout::Definition definition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("积分兑换明细表");
-    s.page = pageOf(Paper::A4, 10, 10, 8, 8);
+    s.page = ListReportLayout::pageOf(Paper::A4, 10, 10, 8, 8);
     s.rowHeight = 6;
     s.columns = {
                 {QStringLiteral("会员卡号"), QStringLiteral("khkh"), 28},

@@ -8,17 +8,6 @@ namespace {
 
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
-PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
-{
-    PageSetup p;
-    p.paper = paper;
-    p.top = top;
-    p.bottom = bottom;
-    p.left = left;
-    p.right = right;
-    return p;
-}
-
 // Stock value = quantity × unit price, as the stock query computes it.
 std::shared_ptr<const RowSource> withValue(std::shared_ptr<const RowSource> rows)
 {
@@ -33,7 +22,7 @@ ListReportLayout::Definition definition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("产品库存报表");
-    s.page = pageOf(Paper::A4, 10, 10, 10, 10);
+    s.page = ListReportLayout::pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
     s.columns = {
                 {QStringLiteral("类别"), QStringLiteral("cplb"), 25},

@@ -8,17 +8,6 @@ namespace {
 
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
-PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
-{
-    PageSetup p;
-    p.paper = paper;
-    p.top = top;
-    p.bottom = bottom;
-    p.left = left;
-    p.right = right;
-    return p;
-}
-
 // The counted minus the recorded quantity, as the stock-take query computes it.
 std::shared_ptr<const RowSource> withDifference(std::shared_ptr<const RowSource> rows)
 {
@@ -34,7 +23,7 @@ ListReportLayout::Definition definition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("产品盘点报表");
-    s.page = pageOf(Paper::A4, 10, 10, 10, 10);
+    s.page = ListReportLayout::pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
     s.columns = {
                 {QStringLiteral("类别"), QStringLiteral("cplb"), 20},
