@@ -1,4 +1,4 @@
-#include "settlement/StockInLinesReportLayout.h"
+#include "settlement/StockLinesReportLayout.h"
 
 using namespace report;
 
@@ -6,22 +6,12 @@ namespace {
 
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
-PageSetup pageOf(Paper paper, double top, double bottom, double left, double right)
-{
-    PageSetup p;
-    p.paper = paper;
-    p.top = top;
-    p.bottom = bottom;
-    p.left = left;
-    p.right = right;
-    return p;
-}
-
-ListReportLayout::Definition definition()
+ListReportLayout::Definition definition(StockLinesReportLayout::Direction direction)
 {
     ListReportLayout::Definition s;
-    s.title = QStringLiteral("产品入库明细报表");
-    s.page = pageOf(Paper::A4, 10, 10, 10, 10);
+    s.title = direction == StockLinesReportLayout::Direction::In ? QStringLiteral("产品入库明细报表")
+                                                             : QStringLiteral("产品出库明细报表");
+    s.page = ListReportLayout::pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
     s.columns = {
                 {QStringLiteral("单号"), QStringLiteral("ddbh"), 30},
@@ -39,6 +29,7 @@ ListReportLayout::Definition definition()
 }
 }
 
-StockInLinesReportLayout::StockInLinesReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), std::move(rows))
+StockLinesReportLayout::StockLinesReportLayout(Direction direction, std::shared_ptr<const RowSource> rows)
+    : ListReportLayout(definition(direction), std::move(rows))
 {
 }

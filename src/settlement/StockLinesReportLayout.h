@@ -2,8 +2,10 @@
 
 #include "settlement/ListReportLayout.h"
 
-// TFormgzsckbbtong1: stock-in lines.
-class StockInLinesReportLayout : public ListReportLayout {
+// TFormgzsckbbtong1 (stock-in lines) and TFormgzsckbbtong8 (stock-out lines):
+// one list that differs only in its title.
+class StockLinesReportLayout : public ListReportLayout {
 public:
-    explicit StockInLinesReportLayout(std::shared_ptr<const report::RowSource> rows);
+    enum class Direction { In, Out };
+    StockLinesReportLayout(Direction direction, std::shared_ptr<const report::RowSource> rows);
 };

@@ -3,8 +3,7 @@
 #include "settlement/CardIssueVoucherLayout.h"
 #include "settlement/IssuedCardsReportLayout.h"
 #include "settlement/PointsRedemptionReportLayout.h"
-#include "settlement/StockInLinesReportLayout.h"
-#include "settlement/StockOutLinesReportLayout.h"
+#include "settlement/StockLinesReportLayout.h"
 #include "settlement/StockReportLayout.h"
 #include "settlement/StockTakeReportLayout.h"
 #include "settlement/TableReservationReportLayout.h"
@@ -263,10 +262,10 @@ TEST_F(MemberCardLayouts, UnseenListsPrintTheirRowsWithComputedColumns)
         {"stock", [](auto r) { return std::make_unique<StockReportLayout>(r); },
          {{"cplb", u("药品")}, {"xmmc", u("艾条")}, {"pyjsm", "AT"}, {"dw", u("盒")}, {"dj", "2.5"}, {"kcsl", "3"}},
          {"产品库存报表", "库存金额", "艾条", "7.5"}},
-        {"stock-in", [](auto r) { return std::make_unique<StockInLinesReportLayout>(r); },
+        {"stock-in", [](auto r) { return std::make_unique<StockLinesReportLayout>(StockLinesReportLayout::Direction::In, r); },
          {{"ddbh", "RK0001"}, {"spbh", "A01"}, {"spmc", u("艾条")}, {"sl", "3"}, {"dj", "2.5"}, {"je", "7.5"}},
          {"产品入库明细报表", "RK0001", "艾条"}},
-        {"stock-out", [](auto r) { return std::make_unique<StockOutLinesReportLayout>(r); },
+        {"stock-out", [](auto r) { return std::make_unique<StockLinesReportLayout>(StockLinesReportLayout::Direction::Out, r); },
          {{"ddbh", "CK0001"}, {"spmc", u("艾条")}},
          {"产品出库明细报表", "CK0001"}},
         {"bill lines", [](auto r) { return std::make_unique<TableReservationReportLayout>(r); },
