@@ -67,7 +67,7 @@ QList<GoodsRecord> all(db::Database &db);
 // The records filed under the node or any node below it, by iid; the root (0)
 // lists every record.
 QList<GoodsRecord> underCategory(db::Database &db, int nodeId);
-// Code beginning with the text, or name, specification or pinyin containing it,
+// Code beginning with the text, or name, model or pinyin containing it,
 // in one branch or (AllBranches / empty) every branch; by code and name.
 QList<GoodsRecord> search(db::Database &db, const QString &typed, const QString &branch = QString());
 // Whether any record is filed under the node or below it.
@@ -123,7 +123,7 @@ namespace Goods {
 QSet<qint64> markedIds(db::Database &db);
 // The first record of a code in any branch (the price and flags a charge line takes).
 std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh);
-// Stock rows whose code begins with the text or whose name, specification or
+// Stock rows whose code begins with the text or whose name, model or
 // pinyin contains it, in one branch or every branch; by branch, code and name.
 QList<StockRow> stockRows(db::Database &db, const QString &typed, const QString &branch);
 

@@ -9,7 +9,7 @@ class Database;
 }
 
 // TFormdrsp's work: goods rows of sheet 0 of an ".xls" file (row 0 is the
-// header). Columns: A code, B name, C specification, D unit, E purchase price,
+// header). Columns: A code, B name, C model, D unit, E purchase price,
 // F sale price, G remark, I opening quantity. A code already stored changes
 // the records and stock rows of that code in every branch; a new code (or a
 // generated one for an empty cell) creates the record under `category` in

@@ -7,7 +7,7 @@ class Database;
 }
 
 // Lines of a stock document from sheet 0 of an ".xls" file: a header row, then
-// code, name, specification, unit, quantity, price, amount and remark per row.
+// code, name, model, unit, quantity, price, amount and remark per row.
 namespace StockLineImport {
 
 // Appends one work-table line per row with a code and returns how many were

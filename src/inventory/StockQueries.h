@@ -42,7 +42,7 @@ QList<QVariantMap> stockInLines(db::Database &server, const QString &number);
 QList<QVariantMap> stockOutLines(db::Database &server, const QString &number);
 
 // Stock-in lines across documents; the goods text matches code, name or
-// specification anywhere.
+// model anywhere.
 struct LineFilter {
     QString partner, from, to, remark, number, goods;
 };

@@ -111,7 +111,7 @@ TEST_F(GoodsTest, ListsByCategoryAndBySearch)
     EXPECT_TRUE(Goods::categoryHasGoods(server(), 1));
     EXPECT_FALSE(Goods::categoryHasGoods(server(), 4));
 
-    // The code as a prefix; name, specification and pinyin containing the text.
+    // The code as a prefix; name, model and pinyin containing the text.
     EXPECT_EQ(codes(Goods::search(server(), "12")), (QStringList{"120", "C1"}));
     EXPECT_EQ(codes(Goods::search(server(), "a")), (QStringList{"A12"}));
     EXPECT_EQ(codes(Goods::search(server(), "hg")), QStringList{"B1"});

@@ -7,7 +7,7 @@ class QLineEdit;
 class QPushButton;
 
 // Tformxzxh ("新增消费"): appends pending charge lines, one per "保存", from
-// stock rows looked up by code, name, specification or pinyin.
+// stock rows looked up by code, name, model or pinyin.
 class AddChargeLineDialog : public QDialog {
     Q_OBJECT
 public:

@@ -11,7 +11,7 @@ class QPushButton;
 class QTableWidget;
 
 // TFormdckcxx ("商品资料查询"): picks one stock row, searched by code, name,
-// specification or pinyin within a branch.
+// model or pinyin within a branch.
 class StockPickerDialog : public QDialog {
     Q_OBJECT
 public:
