@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormfyxhbb: the business query's list of card-consumption vouchers.
 class BusinessReportLayout : public ListReportLayout {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormxhmxbb: the settled-bill lines behind one business-query row.
 class ConsumptionDetailReportLayout : public ListReportLayout {

@@ -8,6 +8,7 @@
 #include "core/ui/PickRowDialog.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
+#include "core/ui/DataGrid.h"
 #include "app/ui/AllScreens.h"
 #include "inventory/Goods.h"
 #include "inventory/ui/GoodsConsumptionScreen.h"
@@ -310,7 +311,7 @@ TEST_F(StockScreensTest, StockInListEditsAndDeletesTheClickedDocument)
     list.editButton->click();
     EXPECT_DOUBLE_EQ(stockOf("A1", B1), 19);
     EXPECT_EQ(list.headers->currentRow(), 1); // back on the document last clicked
-    EXPECT_EQ(StockUi::rowAt(list.headers, 1).value("je").toString(), QStringLiteral("10"));
+    EXPECT_EQ(DataGrid::rowAt(list.headers, 1).value("je").toString(), QStringLiteral("10"));
 
     prompt->answers = {false, true};
     list.deleteButton->click();

@@ -8,6 +8,8 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/LookupBoxes.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,7 +25,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = StockUi::Column;
+using C = DataGrid::Column;
 }
 
 ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费明细查询"), parent)
@@ -71,12 +73,12 @@ ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLite
                 C{"khkh", "会员卡号/病历号"}, C{"khmc", "名称"},       C{"dxhrq", "消费日期"},   C{"jsr", "操作员"},
                 C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"},   C{"jsbh", "技师编号"},    C{"jsxm", "技师姓名"},
                 C{"fdmc", "分店名称"},    C{"xhzt", "记录状态"}};
-    grid = StockUi::makeGrid(this, columns_);
+    grid = DataGrid::make(this, columns_);
     grid->setSortingEnabled(false);
     grid->setColumnHidden(0, true);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    const auto values = StockUi::addStatusPairs(
+    const auto values = StatusPairs::add(
         status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计："), QStringLiteral("总次数(数量)")});
     gross = values[0];
     net = values[1];
@@ -96,7 +98,7 @@ ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLite
 
     from->setDate(QDate::currentDate().addDays(-7));
     to->setDate(QDate::currentDate());
-    guarded(this, [&] { StockUi::fillBranches(branch, server(), true); });
+    guarded(this, [&] { LookupBoxes::fillBranches(branch, server(), true); });
     state->setCurrentText(QStringLiteral("所有"));
 }
 
@@ -124,7 +126,7 @@ void ChargeDetailScreen::query()
     }
     if (r.rows.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
-        StockUi::fillGrid(grid, columns_, {});
+        DataGrid::fill(grid, columns_, {});
         return;
     }
     QList<QVariantMap> rows;
@@ -133,7 +135,7 @@ void ChargeDetailScreen::query()
         for (auto it = row.begin(); it != row.end(); ++it) m.insert(it.key(), it.value());
         rows << m;
     }
-    StockUi::fillGrid(grid, columns_, rows);
+    DataGrid::fill(grid, columns_, rows);
     gross->setText(r.totals.gross.toPlainString());
     net->setText(r.totals.net.toPlainString());
     quantity->setText(Money::fromDouble(r.totals.quantity).toPlainString());
@@ -147,7 +149,7 @@ void ChargeDetailScreen::exportList()
 void ChargeDetailScreen::reprint()
 {
     if (grid->rowCount() == 0 || grid->currentRow() < 0) return;
-    const QVariantMap row = StockUi::rowAt(grid, grid->currentRow());
+    const QVariantMap row = DataGrid::rowAt(grid, grid->currentRow());
     db::Database &local = DataModule::instance().local();
     ChargeDetailQuery::fillReceipt(server(), local, row.value(QStringLiteral("xhpzh")).toString(),
                                    row.value(QStringLiteral("sfcsk")).toString(), ChargeContext::current());

@@ -10,8 +10,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
-#include "inventory/ui/GridWheel.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,9 +23,9 @@
 
 namespace {
 
-QList<StockUi::Column> columns()
+QList<DataGrid::Column> columns()
 {
-    QList<StockUi::Column> c{
+    QList<DataGrid::Column> c{
         {QStringLiteral("_n"), QStringLiteral("序号")},     {QStringLiteral("kh"), QStringLiteral("卡号")},
         {QStringLiteral("xm"), QStringLiteral("姓名")},     {QStringLiteral("dzblbh"), QStringLiteral("病历编号")},
         {QStringLiteral("kbrq"), QStringLiteral("日期")},   {QStringLiteral("xb"), QStringLiteral("性别")},
@@ -40,10 +39,10 @@ QList<StockUi::Column> columns()
                              QStringLiteral("中医诊断"), QStringLiteral("中医论治"), QStringLiteral("针灸推拿"),
                              QStringLiteral("临床治疗")};
     const QList<RecordSection> &s = MedicalRecords::sections();
-    for (int i = 0; i < s.size(); ++i) c << StockUi::Column{s[i].extractColumn, design[i]};
-    c << StockUi::Column{QStringLiteral("ysxm"), QStringLiteral("医生姓名")}
-      << StockUi::Column{QStringLiteral("pyxm"), QStringLiteral("配药师")}
-      << StockUi::Column{QStringLiteral("je"), QStringLiteral("划价")};
+    for (int i = 0; i < s.size(); ++i) c << DataGrid::Column{s[i].extractColumn, design[i]};
+    c << DataGrid::Column{QStringLiteral("ysxm"), QStringLiteral("医生姓名")}
+      << DataGrid::Column{QStringLiteral("pyxm"), QStringLiteral("配药师")}
+      << DataGrid::Column{QStringLiteral("je"), QStringLiteral("划价")};
     return c;
 }
 
@@ -65,9 +64,9 @@ MedicalRecordListScreen::MedicalRecordListScreen(QWidget *parent) : WorkScreen(Q
     visitsButton = new QPushButton(QStringLiteral("就诊记录"), this);
     picturesButton = new QPushButton(QStringLiteral("拍片图管理"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = StockUi::makeGrid(this, columns());
+    grid = DataGrid::make(this, columns());
     grid->setToolTip(QStringLiteral("双击可以修改病历"));
-    installWheelMovesRow(grid);
+    DataGrid::installWheelMovesRow(grid);
 
     auto *top = new QHBoxLayout;
     for (auto [caption, w] : {std::pair<const char *, QWidget *>{"姓名", name}, {"卡号", card}, {"联系电话", phone},
@@ -91,7 +90,7 @@ MedicalRecordListScreen::MedicalRecordListScreen(QWidget *parent) : WorkScreen(Q
     connect(picturesButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { showPictures(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
     connect(grid, &QTableWidget::cellClicked, this, [this](int r) {
-        const QVariantMap row = StockUi::rowAt(grid, r);
+        const QVariantMap row = DataGrid::rowAt(grid, r);
         if (!row.isEmpty()) selectedRecordId = row.value(QStringLiteral("iid")).toLongLong();
     });
     connect(from, &DateBox::picked, this, [this] { to->edit()->setFocus(); });
@@ -120,12 +119,12 @@ void MedicalRecordListScreen::query()
         return;
     }
     for (int i = 0; i < rows.size(); ++i) rows[i].insert(QStringLiteral("_n"), i + 1);
-    StockUi::fillGrid(grid, columns(), rows);
+    DataGrid::fill(grid, columns(), rows);
 }
 
 QVariantMap MedicalRecordListScreen::currentRow() const
 {
-    return StockUi::rowAt(grid, grid->currentRow());
+    return DataGrid::rowAt(grid, grid->currentRow());
 }
 
 void MedicalRecordListScreen::addRecord()
@@ -145,7 +144,7 @@ void MedicalRecordListScreen::editRecord()
         runDialog(editor);
     }
     for (int r = 0; r < grid->rowCount(); ++r)
-        if (StockUi::rowAt(grid, r).value(QStringLiteral("iid")).toLongLong() == selectedRecordId) {
+        if (DataGrid::rowAt(grid, r).value(QStringLiteral("iid")).toLongLong() == selectedRecordId) {
             grid->setCurrentCell(r, 0);
             break;
         }

@@ -5,8 +5,8 @@
 #include "core/DataModule.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
-#include "inventory/ui/GridWheel.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/StatusPairs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@
 
 namespace {
 
-const QList<StockUi::Column> kColumns{{QStringLiteral("_n"), QStringLiteral("序号")},
+const QList<DataGrid::Column> kColumns{{QStringLiteral("_n"), QStringLiteral("序号")},
                                       {QStringLiteral("mbbt"), QStringLiteral("标题")},
                                       {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")},
                                       {QStringLiteral("mbnrx"), QStringLiteral("内容")},
@@ -35,10 +35,10 @@ TemplateListScreen::TemplateListScreen(QWidget *parent) : WorkScreen(QStringLite
     deleteButton = new QPushButton(QStringLiteral("删除"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = StockUi::makeGrid(this, kColumns);
-    installWheelMovesRow(grid);
+    grid = DataGrid::make(this, kColumns);
+    DataGrid::installWheelMovesRow(grid);
     auto *bar = new QStatusBar(this);
-    count = StockUi::addStatusPairs(bar, {QStringLiteral("记录数：")}).value(0);
+    count = StatusPairs::add(bar, {QStringLiteral("记录数：")}).value(0);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("标题或拼音助记符"), this));
@@ -57,7 +57,7 @@ TemplateListScreen::TemplateListScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
     connect(grid, &QTableWidget::cellClicked, this, [this](int r) {
-        const QVariantMap row = StockUi::rowAt(grid, r);
+        const QVariantMap row = DataGrid::rowAt(grid, r);
         if (!row.isEmpty()) selectedRowKey = row.value(QStringLiteral("mbbt")).toString();
     });
     guarded(this, [&] { query(); });
@@ -67,13 +67,13 @@ void TemplateListScreen::query()
 {
     QList<QVariantMap> rows = MedicalTemplates::list(DataModule::instance().server(), search->text());
     for (int i = 0; i < rows.size(); ++i) rows[i].insert(QStringLiteral("_n"), i + 1);
-    StockUi::fillGrid(grid, kColumns, rows);
+    DataGrid::fill(grid, kColumns, rows);
     count->setText(QString::number(rows.size()));
 }
 
 QVariantMap TemplateListScreen::currentRow() const
 {
-    return StockUi::rowAt(grid, grid->currentRow());
+    return DataGrid::rowAt(grid, grid->currentRow());
 }
 
 void TemplateListScreen::addTemplate()
@@ -94,7 +94,7 @@ void TemplateListScreen::editTemplate()
         runDialog(editor);
     }
     query();
-    if (!selectedRowKey.isEmpty()) StockUi::selectByKey(grid, QStringLiteral("mbbt"), selectedRowKey);
+    if (!selectedRowKey.isEmpty()) DataGrid::selectByKey(grid, QStringLiteral("mbbt"), selectedRowKey);
 }
 
 void TemplateListScreen::deleteTemplate()

@@ -15,9 +15,10 @@
 #include "core/report/ReportTemplate.h"
 #include "core/report/ui/ReportDesigner.h"
 #include "core/report/ui/ReportOutput.h"
+#include "core/ui/FocusButton.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SmallDialogs.h"
-#include "members/ui/BranchList.h"
+#include "core/ui/LookupBoxes.h"
 #include "members/ui/PickListDialog.h"
 
 #include <QCloseEvent>
@@ -91,8 +92,6 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
     photo_->setScaledContents(true);
 
     techButton_ = button(QStringLiteral(">>>"), this, [this] { lookUpTechnician(); });
-    techButton_->setFocusPolicy(Qt::NoFocus);
-    techButton_->hide();
 
     auto *customer = new QGridLayout;
     int row = 0;
@@ -190,9 +189,10 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
 
     card_->installEventFilter(this);
     techNumber_->installEventFilter(this);
+    showWhileFocused(techNumber_, techButton_);
 
     guarded(this, [this] {
-        BranchList::fill(branch_, server());
+        LookupBoxes::fillBranchList(branch_, server());
         refreshLines();
     });
 }
@@ -589,8 +589,6 @@ bool TreatmentChargeScreen::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
-    if (o == techNumber_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
-        techButton_->setVisible(e->type() == QEvent::FocusIn);
     return WorkScreen::eventFilter(o, e);
 }
 

@@ -5,7 +5,7 @@
 #include "core/DataModule.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 
 namespace {
 
-const QList<StockUi::Column> kColumns{
+const QList<DataGrid::Column> kColumns{
     {QStringLiteral("xmmc"), QStringLiteral("项目名称")}, {QStringLiteral("cpbz"), QStringLiteral("项目类别")},
     {QStringLiteral("sl"), QStringLiteral("消费数量")},   {QStringLiteral("dj"), QStringLiteral("单价")},
     {QStringLiteral("xhje"), QStringLiteral("消费金额")}, {QStringLiteral("yhje"), QStringLiteral("优惠金额")},
@@ -36,7 +36,7 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = StockUi::makeGrid(this, kColumns);
+    grid = DataGrid::make(this, kColumns);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("日期从"), this));
     top->addWidget(from);
@@ -63,7 +63,7 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
 void TreatmentHistoryDialog::query()
 {
     try {
-        StockUi::fillGrid(grid, kColumns,
+        DataGrid::fill(grid, kColumns,
                           VisitHistory::history(DataModule::instance().server(), card->text(), from->text(), to->text()));
     } catch (const RecordError &e) {
         Prompt::info(this, e.message());

@@ -5,7 +5,7 @@
 #include "core/DataModule.h"
 #include "core/Jpeg.h"
 #include "core/ui/Prompt.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +21,7 @@
 
 namespace {
 
-const QList<StockUi::Column> kColumns{{QStringLiteral("khkh"), QStringLiteral("会员卡号")},
+const QList<DataGrid::Column> kColumns{{QStringLiteral("khkh"), QStringLiteral("会员卡号")},
                                       {QStringLiteral("khmc"), QStringLiteral("姓名")},
                                       {QStringLiteral("tpbt"), QStringLiteral("图片名称")},
                                       {QStringLiteral("drq"), QStringLiteral("日期")}};
@@ -33,7 +33,7 @@ TreatmentPicturesDialog::TreatmentPicturesDialog(const QString &card, const QStr
     : QDialog(parent), card_(card), name_(name), table_(pictureTableNumber)
 {
     setWindowTitle(QStringLiteral("治疗图片管理"));
-    grid = StockUi::makeGrid(this, kColumns);
+    grid = DataGrid::make(this, kColumns);
     previewLabel = new QLabel(this);
     previewLabel->setFixedSize(320, 240);
     previewLabel->setScaledContents(true);
@@ -83,7 +83,7 @@ void TreatmentPicturesDialog::setPreview(const QImage &image, bool fromFile)
 
 void TreatmentPicturesDialog::refresh()
 {
-    StockUi::fillGrid(grid, kColumns, TreatmentPictures::list(DataModule::instance().server(), table_, card_));
+    DataGrid::fill(grid, kColumns, TreatmentPictures::list(DataModule::instance().server(), table_, card_));
 }
 
 void TreatmentPicturesDialog::choosePicture()
@@ -132,7 +132,7 @@ void TreatmentPicturesDialog::savePicture()
 
 void TreatmentPicturesDialog::showRow(int r)
 {
-    const QVariantMap row = StockUi::rowAt(grid, r);
+    const QVariantMap row = DataGrid::rowAt(grid, r);
     if (row.isEmpty()) return;
     title->setText(row.value(QStringLiteral("tpbt")).toString());
     setPreview(Jpeg::decode(TreatmentPictures::picture(DataModule::instance().server(), table_,
@@ -142,7 +142,7 @@ void TreatmentPicturesDialog::showRow(int r)
 
 void TreatmentPicturesDialog::deletePicture()
 {
-    const QVariantMap row = StockUi::rowAt(grid, grid->currentRow());
+    const QVariantMap row = DataGrid::rowAt(grid, grid->currentRow());
     if (row.isEmpty()) return;
     if (!Prompt::ask(this, QStringLiteral("您确定要删除图片名称为：") + row.value(QStringLiteral("tpbt")).toString()))
         return;

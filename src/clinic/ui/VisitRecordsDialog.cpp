@@ -6,7 +6,8 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/StatusPairs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QList<StockUi::Column> kColumns{
+const QList<DataGrid::Column> kColumns{
     {QStringLiteral("_n"), QStringLiteral("序号")},           {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
     {QStringLiteral("cpbz"), QStringLiteral("项目类别")},     {QStringLiteral("sl"), QStringLiteral("消费数量")},
     {QStringLiteral("dj"), QStringLiteral("单价")},           {QStringLiteral("xhje"), QStringLiteral("消费金额")},
@@ -41,7 +42,7 @@ VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const QStrin
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = StockUi::makeGrid(this, kColumns);
+    grid = DataGrid::make(this, kColumns);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("日期从"), this));
     top->addWidget(from);
@@ -53,7 +54,7 @@ VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const QStrin
     }
     top->addStretch();
     auto *bar = new QStatusBar(this);
-    const QList<QLabel *> values = StockUi::addStatusPairs(bar, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")});
+    const QList<QLabel *> values = StatusPairs::add(bar, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")});
     gross = values.value(0);
     net = values.value(1);
     auto *all = new QVBoxLayout(this);
@@ -74,7 +75,7 @@ namespace {
 void showLines(QTableWidget *grid, QLabel *gross, QLabel *net, VisitHistory::Lines lines)
 {
     for (int i = 0; i < lines.rows.size(); ++i) lines.rows[i].insert(QStringLiteral("_n"), i + 1);
-    StockUi::fillGrid(grid, kColumns, lines.rows);
+    DataGrid::fill(grid, kColumns, lines.rows);
     gross->setText(lines.gross.toString(2));
     net->setText(lines.net.toString(2));
 }

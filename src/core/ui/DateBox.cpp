@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/ui/DatePickerDialog.h"
+#include "core/ui/FocusButton.h"
 #include "core/ui/Prompt.h"
 
 namespace {
@@ -53,10 +54,8 @@ DateBox::DateBox(QWidget *parent, const QString &buttonText)
     l->addWidget(edit_, 1);
     l->addWidget(button_);
     button_->setFixedWidth(36);
-    button_->setFocusPolicy(Qt::NoFocus);
-    button_->setVisible(false);
     setFocusProxy(edit_);
-    edit_->installEventFilter(this);
+    showWhileFocused(edit_, button_);
     connect(button_, &QPushButton::clicked, this, &DateBox::pick);
 }
 
@@ -83,17 +82,6 @@ void DateBox::pick()
         setDate(d);
         emit picked(d);
     }
-}
-
-bool DateBox::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == edit_) {
-        if (e->type() == QEvent::FocusIn) button_->setVisible(true);
-        else if (e->type() == QEvent::FocusOut)
-            // The button takes no focus, so a click on it keeps the box focused.
-            QTimer::singleShot(150, this, [this] { button_->setVisible(edit_->hasFocus()); });
-    }
-    return QWidget::eventFilter(o, e);
 }
 
 void installEnterMovesNext(QWidget *form)

@@ -28,9 +28,6 @@ signals:
     // A date was chosen in the picker (not emitted when it was cancelled).
     void picked(const QDate &date);
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     QLineEdit *edit_;
     QPushButton *button_;

@@ -10,7 +10,7 @@
 #include "inventory/ui/GoodsGrid.h"
 #include "inventory/ui/GoodsImportDialog.h"
 #include "inventory/ui/GoodsSearchDialog.h"
-#include "inventory/ui/GridWheel.h"
+#include "core/ui/DataGrid.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -63,7 +63,7 @@ GoodsCatalogueScreen::GoodsCatalogueScreen(QWidget *parent)
 
     GoodsGrid::setUp(grid_, Columns);
     grid_->setSortingEnabled(true);
-    installWheelMovesRow(grid_);
+    DataGrid::installWheelMovesRow(grid_);
     auto *split = new QSplitter(this);
     split->addWidget(panel_);
     split->addWidget(grid_);

@@ -4,6 +4,8 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/LookupBoxes.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
 
@@ -20,7 +22,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = StockUi::Column;
+using C = DataGrid::Column;
 }
 
 GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QStringLiteral("商品消费出库查询"), parent)
@@ -55,12 +57,12 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
                 C{"xhje", "消费金额"},    C{"yhje", "优惠金额"},    C{"yhhje", "折扣后金额"}, C{"kzk", "打几折"},
                 C{"khkh", "会员卡号/病历号"}, C{"khmc", "姓名"},    C{"dxhrq", "消费日期"},  C{"jsr", "操作员"},
                 C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"}, C{"fdmc", "分店名称"},   C{"xhzt", "记录状态"}};
-    grid = StockUi::makeGrid(this, columns_);
+    grid = DataGrid::make(this, columns_);
     grid->setSortingEnabled(false);
     grid->setColumnHidden(0, true);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    const auto values = StockUi::addStatusPairs(
+    const auto values = StatusPairs::add(
         status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计："), QStringLiteral("总次数(数量)")});
     gross = values[0];
     net = values[1];
@@ -78,7 +80,7 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
 
     from->setDate(QDate::currentDate().addDays(-7));
     to->setDate(QDate::currentDate());
-    guarded(this, [&] { StockUi::fillBranches(branch, server(), true); });
+    guarded(this, [&] { LookupBoxes::fillBranches(branch, server(), true); });
     state->setCurrentText(QStringLiteral("所有"));
 }
 
@@ -98,10 +100,10 @@ void GoodsConsumptionScreen::query()
     const StockQueries::ConsumptionListing l = StockQueries::consumption(server(), f);
     if (l.rows.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
-        StockUi::fillGrid(grid, columns_, {});
+        DataGrid::fill(grid, columns_, {});
         return;
     }
-    StockUi::fillGrid(grid, columns_, l.rows);
+    DataGrid::fill(grid, columns_, l.rows);
     gross->setText(l.gross.toPlainString());
     net->setText(l.net.toPlainString());
     quantity->setText(quantityText(l.quantity));

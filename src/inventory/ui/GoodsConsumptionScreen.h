@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/WorkScreen.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
 
 class DateBox;
 class QComboBox;
@@ -26,5 +26,5 @@ public:
     QLabel *gross, *net, *quantity;
 
 private:
-    QList<StockUi::Column> columns_;
+    QList<DataGrid::Column> columns_;
 };

@@ -5,7 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
-#include "members/ui/BranchList.h"
+#include "core/ui/LookupBoxes.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -81,7 +81,7 @@ void GoodsEditorDialog::ini()
     unit_->setCurrentText(QString());
     sfkc_->setCurrentText(QStringLiteral("是"));
     sfzk_->setCurrentText(QStringLiteral("是"));
-    BranchList::fill(branch_, db);
+    LookupBoxes::fillBranchList(branch_, db);
 }
 
 void GoodsEditorDialog::setCategory(const CategoryNode &node)

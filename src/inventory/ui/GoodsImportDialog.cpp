@@ -3,8 +3,8 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/LookupBoxes.h"
 #include "inventory/GoodsImport.h"
-#include "members/ui/BranchList.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@ GoodsImportDialog::GoodsImportDialog(const CategoryNode &node, QWidget *parent)
     branch->addWidget(branch_, 1);
     body()->addLayout(branch);
     branch_->setEditable(true);
-    BranchList::fill(branch_, DataModule::instance().server());
+    LookupBoxes::fillBranchList(branch_, DataModule::instance().server());
 }
 
 bool GoodsImportDialog::ready()

@@ -1,7 +1,7 @@
 #include "inventory/ui/GoodsSearchDialog.h"
 
 #include "core/DataModule.h"
-#include "members/ui/BranchList.h"
+#include "core/ui/LookupBoxes.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,7 +26,7 @@ GoodsSearchDialog::GoodsSearchDialog(const QString &label, QWidget *parent)
     buttons->addWidget(search_);
     buttons->addWidget(cancel);
     g->addLayout(buttons, 3, 0, 1, 2);
-    BranchList::fill(branch_, DataModule::instance().server());
+    LookupBoxes::fillBranchList(branch_, DataModule::instance().server());
     connect(search_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -20,7 +20,8 @@
 #include "inventory/StockQueries.h"
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockPickers.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/FocusButton.h"
+#include "core/ui/LookupBoxes.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -194,8 +195,8 @@ StockDocEditor::StockDocEditor(StockDocKind kind, QWidget *parent) : QDialog(par
     v->addLayout(body, 1);
     v->addWidget(status);
 
-    StockUi::showWhileFocused(partnerCode, partnerButton);
-    StockUi::showWhileFocused(goodsCode, goodsButton);
+    showWhileFocused(partnerCode, partnerButton);
+    showWhileFocused(goodsCode, goodsButton);
     auto on = [this](QPushButton *b, void (StockDocEditor::*fn)()) {
     connect(b, &QPushButton::clicked, this, [this, fn] { guarded(this, [&] { (this->*fn)(); }); });
     };
@@ -278,7 +279,7 @@ void StockDocEditor::ini()
     q.exec();
     while (q.next()) unit->addItem(q.text(QStringLiteral("dw")));
     unit->setCurrentText(QString());
-    if (in) StockUi::fillBranches(branch, server(), true);
+    if (in) LookupBoxes::fillBranches(branch, server(), true);
 }
 
 void StockDocEditor::ini2()
@@ -301,7 +302,7 @@ void StockDocEditor::ini2()
     q.exec();
     while (q.next()) unit->addItem(q.text(QStringLiteral("dw")));
     unit->setCurrentText(QString());
-    if (kind_ == StockDocKind::In) StockUi::fillBranches(branch, server(), false);
+    if (kind_ == StockDocKind::In) LookupBoxes::fillBranches(branch, server(), false);
     refresh();
 }
 

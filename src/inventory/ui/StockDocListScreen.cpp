@@ -5,10 +5,14 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/LookupBoxes.h"
+#include "core/ui/FocusButton.h"
 #include "inventory/StockDocSave.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockDocEditor.h"
 #include "inventory/ui/StockPickers.h"
+#include "inventory/ui/StockUi.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,7 +35,7 @@ std::function<void(StockDocEditor &)> &editorHook()
     static std::function<void(StockDocEditor &)> hook;
     return hook;
 }
-using C = StockUi::Column;
+using C = DataGrid::Column;
 }
 
 void StockDocListScreen::setEditorHook(std::function<void(StockDocEditor &)> hook) { editorHook() = std::move(hook); }
@@ -114,19 +118,19 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
                         C{"czy", "操作员"},    C{"bzsm", "备注"}};
     }
     auto *headBox = new QGroupBox(in ? QStringLiteral("采购入库单汇总列表") : QStringLiteral("出库单汇总列表"), this);
-    headers = StockUi::makeGrid(headBox, headerColumns_);
+    headers = DataGrid::make(headBox, headerColumns_);
     auto *hv = new QVBoxLayout(headBox);
     hv->addWidget(headers);
     auto *status = new QStatusBar(headBox);
     status->setSizeGripEnabled(false);
-    const auto values = StockUi::addStatusPairs(status, {QStringLiteral("总数量"), QStringLiteral("总金额")});
+    const auto values = StatusPairs::add(status, {QStringLiteral("总数量"), QStringLiteral("总金额")});
     totalQuantity = values[0];
     totalAmount = values[1];
     hv->addWidget(status);
 
     auto *lineBox = new QGroupBox(in ? QStringLiteral("入库单明细列表") : QStringLiteral("出库单明细列表"), this);
     auto *tabs = new QTabWidget(lineBox);
-    lines = StockUi::makeGrid(tabs, lineColumns_);
+    lines = DataGrid::make(tabs, lineColumns_);
     tabs->addTab(lines, in ? QStringLiteral("入库单明细") : QStringLiteral("出库单明细"));
     (new QVBoxLayout(lineBox))->addWidget(tabs);
 
@@ -139,7 +143,7 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     if (!in)
         for (QTableWidget *t : {headers, lines}) t->viewport()->installEventFilter(this);
 
-    StockUi::showWhileFocused(partner, partnerButton);
+    showWhileFocused(partner, partnerButton);
     connect(partnerButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchPartner(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(addButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { addDocument(); }); });
@@ -148,7 +152,7 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
     connect(backButton, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
     connect(headers, &QTableWidget::cellClicked, this, [this](int row, int) {
-        const QVariantMap r = StockUi::rowAt(headers, row);
+        const QVariantMap r = DataGrid::rowAt(headers, row);
         if (r.isEmpty()) return;
         StockUi::selectedDocumentKey() = r.value(keyColumn()).toString();
         guarded(this, [&] { showLines(row); });
@@ -156,8 +160,8 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     connect(from->edit(), &QLineEdit::returnPressed, this, [this] { to->edit()->setFocus(); });
 
     guarded(this, [&] {
-        StockUi::fillOperators(operatorBox, server());
-        if (in) StockUi::fillBranches(branch, server(), true);
+        LookupBoxes::fillOperators(operatorBox, server());
+        if (in) LookupBoxes::fillBranches(branch, server(), true);
         from->setDate(QDate::currentDate().addDays(-15));
         to->setDate(QDate::currentDate());
         query();
@@ -200,7 +204,7 @@ void StockDocListScreen::query()
         f.orderNumber = orderNumber->text();
         l = StockQueries::stockOutHeaders(server(), f);
     }
-    StockUi::fillGrid(headers, headerColumns_, l.rows);
+    DataGrid::fill(headers, headerColumns_, l.rows);
     totalQuantity->setText(quantityText(l.sums.quantity));
     totalAmount->setText(l.sums.amount.toPlainString());
     showLines(headers->currentRow());
@@ -208,11 +212,11 @@ void StockDocListScreen::query()
 
 void StockDocListScreen::showLines(int row)
 {
-    const QString key = StockUi::rowAt(headers, row).value(keyColumn()).toString();
+    const QString key = DataGrid::rowAt(headers, row).value(keyColumn()).toString();
     QList<QVariantMap> rows;
     if (!key.isEmpty())
         rows = kind_ == StockDocKind::In ? StockQueries::stockInLines(server(), key) : StockQueries::stockOutLines(server(), key);
-    StockUi::fillGrid(lines, lineColumns_, rows);
+    DataGrid::fill(lines, lineColumns_, rows);
 }
 
 void StockDocListScreen::searchPartner()
@@ -259,12 +263,12 @@ void StockDocListScreen::addDocument()
 
 void StockDocListScreen::editDocument()
 {
-    const QVariantMap row = StockUi::rowAt(headers, headers->currentRow());
+    const QVariantMap row = DataGrid::rowAt(headers, headers->currentRow());
     if (row.isEmpty()) return;
     const QString key = row.value(keyColumn()).toString();
     auto finish = [this] {
         query();
-        StockUi::selectByKey(headers, keyColumn(), StockUi::selectedDocumentKey());
+        DataGrid::selectByKey(headers, keyColumn(), StockUi::selectedDocumentKey());
         showLines(headers->currentRow());
     };
     try {
@@ -287,7 +291,7 @@ void StockDocListScreen::editDocument()
 
 void StockDocListScreen::deleteDocument()
 {
-    const QVariantMap row = StockUi::rowAt(headers, headers->currentRow());
+    const QVariantMap row = DataGrid::rowAt(headers, headers->currentRow());
     if (row.isEmpty()) return;
     if (!Prompt::ask(this, QStringLiteral("您确定要删除你选择的这条记录吗？"))) return;
     StockDocSave::remove(server(), kind_, row.value(keyColumn()).toString());

@@ -2,7 +2,7 @@
 
 #include "core/ui/WorkScreen.h"
 #include "inventory/StockDocument.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
 
 class DateBox;
 class QComboBox;
@@ -46,5 +46,5 @@ private:
     void runEditor(StockDocEditor &editor);
 
     StockDocKind kind_;
-    QList<StockUi::Column> headerColumns_, lineColumns_;
+    QList<DataGrid::Column> headerColumns_, lineColumns_;
 };

@@ -4,6 +4,8 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/FocusButton.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockPickers.h"
@@ -20,7 +22,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = StockUi::Column;
+using C = DataGrid::Column;
 }
 
 StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("入库明细查询"), parent)
@@ -58,10 +60,10 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
                 C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},   C{"dw", "单位"},         C{"sl", "数量"},
                 C{"dj", "单价"},       C{"je", "金额"},         C{"fdmc", "分店名称"},   C{"drq", "日期"},
                 C{"bzsm", "备注"},     C{"czy", "操作员"}};
-    grid = StockUi::makeGrid(this, columns_);
+    grid = DataGrid::make(this, columns_);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    const auto values = StockUi::addStatusPairs(status, {QStringLiteral("总数量"), QStringLiteral("总金额")});
+    const auto values = StatusPairs::add(status, {QStringLiteral("总数量"), QStringLiteral("总金额")});
     totalQuantity = values[0];
     totalAmount = values[1];
 
@@ -71,7 +73,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
     v->addWidget(grid, 1);
     v->addWidget(status);
 
-    StockUi::showWhileFocused(supplier, supplierButton);
+    showWhileFocused(supplier, supplierButton);
     connect(supplierButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchSupplier(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
@@ -92,7 +94,7 @@ void StockInLineQueryScreen::query()
     f.number = number->text();
     f.goods = goods->text();
     const StockQueries::Listing l = StockQueries::stockInLineQuery(server(), f);
-    StockUi::fillGrid(grid, columns_, l.rows);
+    DataGrid::fill(grid, columns_, l.rows);
     totalQuantity->setText(quantityText(l.sums.quantity));
     totalAmount->setText(l.sums.amount.toPlainString());
 }

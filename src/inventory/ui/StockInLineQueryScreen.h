@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/WorkScreen.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
 
 class DateBox;
 class QLabel;
@@ -25,5 +25,5 @@ public:
     QLabel *totalQuantity, *totalAmount;
 
 private:
-    QList<StockUi::Column> columns_;
+    QList<DataGrid::Column> columns_;
 };

@@ -5,7 +5,6 @@
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockListScreen.h"
-#include "inventory/ui/StockUi.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

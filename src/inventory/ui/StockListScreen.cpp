@@ -5,10 +5,14 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/LookupBoxes.h"
+#include "core/ui/FocusButton.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockPickers.h"
+#include "inventory/ui/StockUi.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -24,7 +28,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = StockUi::Column;
+using C = DataGrid::Column;
 
 void shapeRows(QList<QVariantMap> &rows)
 {
@@ -123,10 +127,10 @@ StockListScreen::StockListScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     columns_ = {C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"}, C{"dw", "单位"},
                 C{"kcsl", "库存数量"}, C{"jhdj", "单价"},     C{"fdmc", "分店名称"}, C{"expr1001", "库存金额"},
                 C{"kczt", "库存状态"}};
-    grid = StockUi::makeGrid(this, columns_);
+    grid = DataGrid::make(this, columns_);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    const auto values = StockUi::addStatusPairs(status, {QStringLiteral("总数量"), QStringLiteral("总金额")});
+    const auto values = StatusPairs::add(status, {QStringLiteral("总数量"), QStringLiteral("总金额")});
     totalQuantity = values[0];
     totalAmount = values[1];
     auto *v = new QVBoxLayout(this);
@@ -135,18 +139,18 @@ StockListScreen::StockListScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     v->addWidget(grid, 1);
     v->addWidget(status);
 
-    StockUi::showWhileFocused(goods, goodsButton);
+    showWhileFocused(goods, goodsButton);
     connect(goodsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchGoods(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
     connect(openingButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { openingStock(); }); });
     connect(limitsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { limits(); }); });
     connect(grid, &QTableWidget::cellClicked, this, [this](int row, int) {
-        const QVariantMap r = StockUi::rowAt(grid, row);
+        const QVariantMap r = DataGrid::rowAt(grid, row);
         if (!r.isEmpty()) StockUi::selectedDocumentKey() = r.value(QStringLiteral("spbh")).toString();
     });
     guarded(this, [&] {
-        StockUi::fillBranches(branch, server(), true);
+        LookupBoxes::fillBranches(branch, server(), true);
         query();
     });
 }
@@ -155,7 +159,7 @@ void StockListScreen::reloadRows()
 {
     StockQueries::Listing l = StockQueries::stockList(server(), goods->text(), branch->currentText());
     shapeRows(l.rows);
-    StockUi::fillGrid(grid, columns_, l.rows);
+    DataGrid::fill(grid, columns_, l.rows);
     colourByStatus(grid, 8);
 }
 
@@ -163,7 +167,7 @@ void StockListScreen::query()
 {
     StockQueries::Listing l = StockQueries::stockList(server(), goods->text(), branch->currentText());
     shapeRows(l.rows);
-    StockUi::fillGrid(grid, columns_, l.rows);
+    DataGrid::fill(grid, columns_, l.rows);
     colourByStatus(grid, 8);
     totalQuantity->setText(quantityText(l.sums.quantity));
     totalAmount->setText(l.sums.amount.toPlainString());
@@ -190,7 +194,7 @@ void StockListScreen::openingStock()
 {
     OpeningStockDialog dlg(this);
     dlg.ini();
-    const QVariantMap r = StockUi::rowAt(grid, grid->currentRow());
+    const QVariantMap r = DataGrid::rowAt(grid, grid->currentRow());
     dlg.code->setText(r.value(QStringLiteral("spbh")).toString());
     dlg.name->setText(r.value(QStringLiteral("spmc")).toString());
     dlg.spec->setText(r.value(QStringLiteral("xhgg")).toString());
@@ -200,7 +204,7 @@ void StockListScreen::openingStock()
                                       : quantityText(r.value(QStringLiteral("kcsl")).toString().toDouble()));
     dlg.saved = [this] { reloadRows(); };
     runDialog(dlg);
-    StockUi::selectByKey(grid, QStringLiteral("spbh"), StockUi::selectedDocumentKey());
+    DataGrid::selectByKey(grid, QStringLiteral("spbh"), StockUi::selectedDocumentKey());
 }
 
 void StockListScreen::limits()

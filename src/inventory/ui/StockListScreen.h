@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/WorkScreen.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
 
 #include <QDialog>
 
@@ -44,7 +44,7 @@ public:
     QLabel *totalQuantity, *totalAmount;
 
 private:
-    QList<StockUi::Column> columns_;
+    QList<DataGrid::Column> columns_;
 };
 
 // Paints every cell of a row green for "过量" and red for "不足".

@@ -2,7 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/Prompt.h"
-#include "members/ui/BranchList.h"
+#include "core/ui/LookupBoxes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -45,7 +45,7 @@ StockPickerDialog::StockPickerDialog(const QList<StockRow> &rows, QWidget *paren
     v->addWidget(grid_, 1);
 
     // The branch box follows the operator, whatever the caller had.
-    BranchList::fill(branch_, DataModule::instance().server());
+    LookupBoxes::fillBranchList(branch_, DataModule::instance().server());
     connect(searchButton_, &QPushButton::clicked, this, [this] { guarded(this, [this] { runSearch(); }); });
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,7 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/Prompt.h"
-#include "inventory/ui/GridWheel.h"
+#include "core/ui/DataGrid.h"
 #include "inventory/ui/SupplierEditorDialog.h"
 #include "inventory/ui/SupplierGrid.h"
 
@@ -37,7 +37,7 @@ SupplierPickerDialog::SupplierPickerDialog(const QList<Supplier> &rows, QWidget 
     edit_->hide();
     return_->hide();
     SupplierGrid::setUp(grid_, SupplierGrid::Titles::Picker);
-    installWheelMovesRow(grid_);
+    DataGrid::installWheelMovesRow(grid_);
     grid_->installEventFilter(this);
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);

@@ -4,7 +4,7 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "inventory/ui/GoodsSearchDialog.h"
-#include "inventory/ui/GridWheel.h"
+#include "core/ui/DataGrid.h"
 #include "inventory/ui/SupplierEditorDialog.h"
 #include "inventory/ui/SupplierGrid.h"
 #include "inventory/ui/SupplierImportDialog.h"
@@ -45,7 +45,7 @@ SupplierScreen::SupplierScreen(QWidget *parent) : WorkScreen(QStringLiteral("供
 
     SupplierGrid::setUp(grid_, SupplierGrid::Titles::Register);
     grid_->setSortingEnabled(true);
-    installWheelMovesRow(grid_);
+    DataGrid::installWheelMovesRow(grid_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *menu = new QMenu(this);
     connect(menu->addAction(QStringLiteral("删除一条供应商")), &QAction::triggered, this,

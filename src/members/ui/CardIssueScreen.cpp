@@ -8,11 +8,11 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/LookupBoxes.h"
 #include "members/CardVoucherLabels.h"
 #include "members/MemberPhoto.h"
 #include "members/MemberTypes.h"
 #include "members/PickLists.h"
-#include "members/ui/BranchList.h"
 #include "members/ui/CardPrints.h"
 #include "members/ui/PhotoPanel.h"
 #include "members/ui/PickListDialog.h"
@@ -195,7 +195,7 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
         nativePlace_->addItems(PickLists::phraseList(server(), QStringLiteral("籍贯")));
         education_->addItems(PickLists::phraseList(server(), QStringLiteral("文化程度")));
         for (QComboBox *c : {occupation_, nativePlace_, education_}) c->setCurrentIndex(-1);
-        BranchList::fill(branch_, server());
+        LookupBoxes::fillBranchList(branch_, server());
     });
     type_->setFocus();
 }

@@ -17,7 +17,7 @@
 #include "members/ui/CardPrints.h"
 #include "members/ui/CardUi.h"
 #include "members/ui/PhotoPanel.h"
-#include "settlement/CardIssueVoucherLayout.h"
+#include "members/CardIssueVoucherLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>

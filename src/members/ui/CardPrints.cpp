@@ -3,9 +3,9 @@
 #include "core/Settings.h"
 #include "core/report/RowSource.h"
 #include "core/report/ui/ReportOutput.h"
-#include "settlement/CardIssueVoucherLayout.h"
-#include "settlement/TopUpDailyReportLayout.h"
-#include "settlement/TopUpVoucherLayout.h"
+#include "members/CardIssueVoucherLayout.h"
+#include "members/TopUpDailyReportLayout.h"
+#include "members/TopUpVoucherLayout.h"
 
 #include <stdexcept>
 

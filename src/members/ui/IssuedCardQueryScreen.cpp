@@ -4,9 +4,9 @@
 #include "core/Jpeg.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/LookupBoxes.h"
 #include "members/CardQueries.h"
 #include "members/MemberPhoto.h"
-#include "members/ui/BranchList.h"
 #include "members/ui/CardUi.h"
 #include "members/ui/QueryPrints.h"
 
@@ -102,7 +102,7 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportMembers(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
     connect(grid, &QTableWidget::cellClicked, this, [this](int r) { guarded(this, [this, r] { showPhoto(r); }); });
-    guarded(this, [this] { BranchList::fill(branch, server()); });
+    guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }
 
 bool IssuedCardQueryScreen::eventFilter(QObject *o, QEvent *e)

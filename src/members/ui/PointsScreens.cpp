@@ -5,9 +5,9 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/LookupBoxes.h"
 #include "members/CardQueries.h"
 #include "members/PointsRedemption.h"
-#include "members/ui/BranchList.h"
 #include "members/ui/CardUi.h"
 #include "members/ui/QueryPrints.h"
 
@@ -90,7 +90,7 @@ PointsRedemptionScreen::PointsRedemptionScreen(QWidget *parent) : WorkScreen(QSt
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(redeemButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { redeem(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
-    guarded(this, [this] { BranchList::fill(branch, server()); });
+    guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
     cardBox->setFocus();
 }
 
@@ -178,7 +178,7 @@ RedemptionQueryScreen::RedemptionQueryScreen(QWidget *parent) : WorkScreen(QStri
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
     from->setDate(QDate::currentDate());
     to->setDate(QDate::currentDate());
-    guarded(this, [this] { BranchList::fill(branch, server()); });
+    guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }
 
 bool RedemptionQueryScreen::run(bool tellWhenEmpty)

@@ -2,10 +2,10 @@
 
 #include "core/report/RowSource.h"
 #include "core/report/ui/ReportOutput.h"
-#include "settlement/BalanceQueryReportLayout.h"
-#include "settlement/IssuedCardsReportLayout.h"
-#include "settlement/PointsRedemptionReportLayout.h"
-#include "settlement/TopUpQueryReportLayout.h"
+#include "members/BalanceQueryReportLayout.h"
+#include "members/IssuedCardsReportLayout.h"
+#include "members/PointsRedemptionReportLayout.h"
+#include "members/TopUpQueryReportLayout.h"
 
 namespace QueryPrints {
 

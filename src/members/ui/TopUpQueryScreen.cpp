@@ -3,8 +3,8 @@
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/LookupBoxes.h"
 #include "members/CardQueries.h"
-#include "members/ui/BranchList.h"
 #include "members/ui/CardUi.h"
 #include "members/ui/QueryPrints.h"
 
@@ -97,7 +97,7 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
     from->setDate(QDate::currentDate());
     to->setDate(QDate::currentDate());
-    guarded(this, [this] { BranchList::fill(branch, server()); });
+    guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }
 
 void TopUpQueryScreen::query()

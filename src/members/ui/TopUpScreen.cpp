@@ -4,10 +4,11 @@
 #include "core/Session.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/FocusButton.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/LookupBoxes.h"
 #include "members/CardVoucherLabels.h"
 #include "members/TopUpVouchers.h"
-#include "members/ui/BranchList.h"
 #include "members/ui/CardPrints.h"
 #include "members/ui/PickListDialog.h"
 
@@ -42,8 +43,7 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
     lookUp_ = new QPushButton(QStringLiteral("..."), this);
     lookUp_->setFixedWidth(32);
     // Shown while the card box has the focus; clicking it keeps the focus there.
-    lookUp_->setFocusPolicy(Qt::NoFocus);
-    lookUp_->setVisible(false);
+    showWhileFocused(card_, lookUp_);
     card_->installEventFilter(this);
     auto *cardRow = new QWidget(this);
     auto *cardLayout = new QHBoxLayout(cardRow);
@@ -111,7 +111,7 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
 
     clearBoxes();
     countCard_->setChecked(false);
-    guarded(this, [this] { BranchList::fill(branch_, server()); });
+    guarded(this, [this] { LookupBoxes::fillBranchList(branch_, server()); });
     card_->setFocus();
 }
 
@@ -217,7 +217,5 @@ bool TopUpScreen::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
-    if (o == card_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
-        lookUp_->setVisible(e->type() == QEvent::FocusIn);
     return WorkScreen::eventFilter(o, e);
 }

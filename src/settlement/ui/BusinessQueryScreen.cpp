@@ -8,8 +8,9 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
-#include "inventory/ui/GridWheel.h"
-#include "inventory/ui/StockUi.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/LookupBoxes.h"
+#include "core/ui/StatusPairs.h"
 #include "settlement/BusinessReportLayout.h"
 #include "settlement/ui/ConsumptionDetailDialog.h"
 
@@ -96,12 +97,12 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
-    installWheelMovesRow(grid);
+    DataGrid::installWheelMovesRow(grid);
 
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     const auto values =
-        StockUi::addStatusPairs(status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")});
+        StatusPairs::add(status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")});
     grossTotal = values[0];
     discountedTotal = values[1];
 
@@ -135,7 +136,7 @@ void BusinessQueryScreen::open()
     if (!server().isOpen()) ReconnectServer();
     // Stops here when the server is out of reach: the branch box stays empty.
     BusinessQuery::correctWalkInRows(server());
-    StockUi::fillBranches(branch, server());
+    LookupBoxes::fillBranches(branch, server());
 }
 
 BusinessQuery::CardKind BusinessQueryScreen::cardKind() const

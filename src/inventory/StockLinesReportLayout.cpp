@@ -1,4 +1,4 @@
-#include "settlement/StockLinesReportLayout.h"
+#include "inventory/StockLinesReportLayout.h"
 
 using namespace report;
 

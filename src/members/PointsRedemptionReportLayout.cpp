@@ -1,4 +1,4 @@
-#include "settlement/PointsRedemptionReportLayout.h"
+#include "members/PointsRedemptionReportLayout.h"
 
 using namespace report;
 

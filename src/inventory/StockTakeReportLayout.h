@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormpdbb: a stock-take list.
 class StockTakeReportLayout : public ListReportLayout {

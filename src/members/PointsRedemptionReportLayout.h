@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormjfdhcxbb: points redemptions, as the redemption query lists them.
 class PointsRedemptionReportLayout : public ListReportLayout {

@@ -1,4 +1,4 @@
-#include "settlement/TableReservationReportLayout.h"
+#include "frontdesk/TableReservationReportLayout.h"
 
 using namespace report;
 

@@ -1,4 +1,4 @@
-#include "settlement/IssuedCardsReportLayout.h"
+#include "members/IssuedCardsReportLayout.h"
 
 using namespace report;
 

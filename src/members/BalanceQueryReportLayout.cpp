@@ -1,4 +1,4 @@
-#include "settlement/BalanceQueryReportLayout.h"
+#include "members/BalanceQueryReportLayout.h"
 
 using namespace report;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormftydbb: lines of the data module's bill-line list.
 class TableReservationReportLayout : public ListReportLayout {

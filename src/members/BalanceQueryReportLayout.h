@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormyecxbb: card balances, as the balance query lists them.
 class BalanceQueryReportLayout : public ListReportLayout {

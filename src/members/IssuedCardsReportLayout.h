@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormfkbb: the cards issued, as the card query lists them.
 class IssuedCardsReportLayout : public ListReportLayout {

@@ -1,4 +1,4 @@
-#include "settlement/TopUpVoucherLayout.h"
+#include "members/TopUpVoucherLayout.h"
 
 using namespace report;
 

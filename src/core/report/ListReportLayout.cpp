@@ -1,4 +1,4 @@
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 report::PageSetup ListReportLayout::pageOf(report::Paper paper, double top, double bottom, double left, double right)
 {

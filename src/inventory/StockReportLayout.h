@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormkcbb: the stock of charge items.
 class StockReportLayout : public ListReportLayout {

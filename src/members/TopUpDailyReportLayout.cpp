@@ -1,4 +1,4 @@
-#include "settlement/TopUpDailyReportLayout.h"
+#include "members/TopUpDailyReportLayout.h"
 
 using namespace report;
 

@@ -1,4 +1,4 @@
-#include "settlement/TopUpQueryReportLayout.h"
+#include "members/TopUpQueryReportLayout.h"
 
 using namespace report;
 

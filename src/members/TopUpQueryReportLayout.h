@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormczcxbb: the top-ups, as the top-up query lists them.
 class TopUpQueryReportLayout : public ListReportLayout {

@@ -1,15 +1,12 @@
 #include "core/report/ui/ReportOutput.h"
-#include "settlement/BalanceQueryReportLayout.h"
-#include "settlement/CardIssueVoucherLayout.h"
-#include "settlement/IssuedCardsReportLayout.h"
-#include "settlement/PointsRedemptionReportLayout.h"
-#include "settlement/StockLinesReportLayout.h"
-#include "settlement/StockReportLayout.h"
-#include "settlement/StockTakeReportLayout.h"
-#include "settlement/TableReservationReportLayout.h"
-#include "settlement/TopUpDailyReportLayout.h"
-#include "settlement/TopUpQueryReportLayout.h"
-#include "settlement/TopUpVoucherLayout.h"
+#include "members/BalanceQueryReportLayout.h"
+#include "members/CardIssueVoucherLayout.h"
+#include "members/IssuedCardsReportLayout.h"
+#include "members/PointsRedemptionReportLayout.h"
+#include "members/TopUpDailyReportLayout.h"
+#include "members/TopUpQueryReportLayout.h"
+#include "members/TopUpVoucherLayout.h"
+#include "support/LayoutTesting.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 #include "core/report/Format.h"
@@ -23,32 +20,9 @@ using report::RecordRows;
 
 namespace {
 
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using namespace LayoutTesting;
 
-std::shared_ptr<RecordRows> rowsOf(std::initializer_list<QVariantMap> rows)
-{
-    return std::make_shared<RecordRows>(QList<QVariantMap>(rows));
-}
-
-void expectAll(const QString &text, std::initializer_list<const char *> wanted)
-{
-    for (const char *w : wanted) EXPECT_TRUE(text.contains(u(w))) << w << "\n" << text.toStdString();
-}
-
-class MemberCardLayouts : public ::testing::Test {
-protected:
-    QString pdf(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-    QString render(const report::PrintLayout &l)
-    {
-        const QString file = pdf("out.pdf");
-        EXPECT_TRUE(l.toPdf(file));
-        return PdfText::text(file);
-    }
-    QTemporaryDir dir;
-};
+using MemberCardLayouts = LayoutTest;
 
 TopUpVoucherLayout::Values topUp()
 {
@@ -161,13 +135,6 @@ TEST_F(MemberCardLayouts, TopUpDailyReportMasksAmountsSumsAndNumbersPages)
     EXPECT_EQ(TopUpDailyReportLayout(std::make_shared<RecordRows>(), QString(), QString()).pageCount(), 0);
 }
 
-struct ListCase {
-    const char *name;
-    std::function<std::unique_ptr<ListReportLayout>(std::shared_ptr<const report::RowSource>)> make;
-    QVariantMap row;
-    std::initializer_list<const char *> expected;
-};
-
 TEST_F(MemberCardLayouts, EachListPrintsItsRowAndTheSummaryOfOneRow)
 {
     const ListCase cases[] = {
@@ -249,32 +216,6 @@ TEST_F(MemberCardLayouts, WidestValuesStayInsideTheirColumns)
             EXPECT_GE(first.x, (l.page.left + e.rect.left()) * pt - 0.5) << e.text.toStdString();
             EXPECT_LE(last.right, (l.page.left + e.rect.right()) * pt + 0.5) << e.text.toStdString();
         }
-    }
-}
-
-TEST_F(MemberCardLayouts, UnseenListsPrintTheirRowsWithComputedColumns)
-{
-    const ListCase cases[] = {
-        {"stock-take", [](auto r) { return std::make_unique<StockTakeReportLayout>(r); },
-         {{"cplb", u("药品")}, {"xmmc", u("艾条")}, {"dw", u("盒")}, {"dj", "2.5"}, {"kcsl", "10"}, {"pdsl", "7"},
-          {"pdje", "17.5"}, {"czy", u("李会计")}, {"pdrq", "2024-05-06"}},
-         {"产品盘点报表", "盈亏数量", "艾条", "-3", "17.5"}},
-        {"stock", [](auto r) { return std::make_unique<StockReportLayout>(r); },
-         {{"cplb", u("药品")}, {"xmmc", u("艾条")}, {"pyjsm", "AT"}, {"dw", u("盒")}, {"dj", "2.5"}, {"kcsl", "3"}},
-         {"产品库存报表", "库存金额", "艾条", "7.5"}},
-        {"stock-in", [](auto r) { return std::make_unique<StockLinesReportLayout>(StockLinesReportLayout::Direction::In, r); },
-         {{"ddbh", "RK0001"}, {"spbh", "A01"}, {"spmc", u("艾条")}, {"sl", "3"}, {"dj", "2.5"}, {"je", "7.5"}},
-         {"产品入库明细报表", "RK0001", "艾条"}},
-        {"stock-out", [](auto r) { return std::make_unique<StockLinesReportLayout>(StockLinesReportLayout::Direction::Out, r); },
-         {{"ddbh", "CK0001"}, {"spmc", u("艾条")}},
-         {"产品出库明细报表", "CK0001"}},
-        {"bill lines", [](auto r) { return std::make_unique<TableReservationReportLayout>(r); },
-         {{"xmmcbz", u("推拿")}, {"zkhje", "80"}, {"khkh", "800123"}},
-         {"餐台预定报表", "实收金额", "推拿", "800123"}},
-    };
-    for (const ListCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        expectAll(render(*c.make(rowsOf({c.row}))), c.expected);
     }
 }
 

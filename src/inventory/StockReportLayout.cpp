@@ -1,4 +1,4 @@
-#include "settlement/StockReportLayout.h"
+#include "inventory/StockReportLayout.h"
 
 #include "core/report/Format.h"
 

@@ -1,4 +1,4 @@
-#include "settlement/CardIssueVoucherLayout.h"
+#include "members/CardIssueVoucherLayout.h"
 
 using namespace report;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // TFormgzsckbbtong1 (stock-in lines) and TFormgzsckbbtong8 (stock-out lines):
 // one list that differs only in its title.

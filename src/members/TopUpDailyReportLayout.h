@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settlement/ListReportLayout.h"
+#include "core/report/ListReportLayout.h"
 
 // Tbb_fm: the top-up vouchers of one date.
 class TopUpDailyReportLayout : public ListReportLayout {

@@ -1,4 +1,4 @@
-#include "settlement/StockTakeReportLayout.h"
+#include "inventory/StockTakeReportLayout.h"
 
 #include "core/report/Format.h"
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+class QTableWidget;
+class QWidget;
+
+// The read-only data grid of the list screens and dialogs.
+namespace DataGrid {
+
+struct Column {
+    QString field;
+    QString title;
+};
+
+// A grid that selects whole rows and sorts the loaded rows by a click on a
+// column title.
+QTableWidget *make(QWidget *parent, const QList<Column> &columns);
+// Loads rows; the grid keeps each row's map in its first cell for rowAt().
+void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows);
+// The row under grid row `r` whatever the sorting; empty outside the grid.
+QVariantMap rowAt(QTableWidget *grid, int r);
+// Makes current the first row whose `field` begins with `key` (any case); false when none.
+bool selectByKey(QTableWidget *grid, const QString &field, const QString &key);
+
+// While the grid has the focus, a wheel turn moves its current row by one
+// (up for a turn away from the user) instead of scrolling.
+void installWheelMovesRow(QTableWidget *grid);
+
+}

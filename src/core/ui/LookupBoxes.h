@@ -1,0 +1,18 @@
+#pragma once
+
+class QComboBox;
+namespace db { class Database; }
+
+// The branch and operator boxes of the query screens.
+namespace LookupBoxes {
+
+// "所有" and every branch; set to the operator's branch, open only to an
+// operator of all branches.
+void fillBranches(QComboBox *box, db::Database &server, bool withAll = true);
+// The branch box of the card and goods screens: every branch name, set to the
+// operator's branch and open to change only for an operator of all branches.
+void fillBranchList(QComboBox *box, db::Database &db);
+// "所有" and every operator name.
+void fillOperators(QComboBox *box, db::Database &server);
+
+}
