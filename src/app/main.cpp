@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "core/ui/Translations.h"
 
 #include <QApplication>
 #include <memory>
@@ -12,6 +13,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installChineseTranslations();
     ProgramFolder::ensureWorkingFolders();
 
     // Created first and freed last: its destructor writes the settings file.

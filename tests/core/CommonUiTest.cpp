@@ -3,6 +3,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/ScreenHost.h"
+#include "core/ui/Translations.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
 
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,4 +118,14 @@ TEST_F(Reconnect, ReopensTheServerLikeTheLoginAndSwallowsErrors)
     EXPECT_NO_THROW(ReconnectServer());
     EXPECT_FALSE(server().isOpen());
     data->connectServer(original);
+}
+
+// Standard buttons read in Chinese whatever the workstation's locale.
+TEST(Translations, StandardButtonsReadInChinese)
+{
+    ASSERT_TRUE(installChineseTranslations());
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
 }

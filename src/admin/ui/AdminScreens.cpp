@@ -22,7 +22,7 @@ class ModalDone : public WorkScreen {
 public:
     ModalDone() : WorkScreen(QStringLiteral("基础参数设置"))
     {
-        QTimer::singleShot(0, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+        QTimer::singleShot(0, this, [this] { closeScreen(); });
     }
     bool opensMaximized() const override { return false; }
 };

@@ -85,10 +85,6 @@ bool BackupScreen::eventFilter(QObject *o, QEvent *e)
     return WorkScreen::eventFilter(o, e);
 }
 
-void BackupScreen::closeScreen()
-{
-    parentWidget() ? parentWidget()->close() : close();
-}
 
 void BackupScreen::radioChanged()
 {

@@ -38,7 +38,6 @@ protected:
 
 private:
     void radioChanged();
-    void closeScreen();
 
     QRadioButton *toDefault_;
     QRadioButton *toChosen_;

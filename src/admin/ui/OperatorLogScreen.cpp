@@ -57,7 +57,7 @@ OperatorLogScreen::OperatorLogScreen(QWidget *parent)
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(clear_, &QPushButton::clicked, this, [this] { guarded(this, [&] { clearLog(); }); });
-    connect(back, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
 }
 
 void OperatorLogScreen::fill()

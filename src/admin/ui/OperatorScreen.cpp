@@ -58,7 +58,7 @@ OperatorScreen::OperatorScreen(QWidget *parent)
         buttonRow->addWidget(b);
     }
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    connect(back, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     buttons_ << back;
     buttonRow->addWidget(back);
 

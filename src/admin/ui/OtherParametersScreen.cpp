@@ -169,7 +169,7 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     addButton(dns, QStringLiteral("保存"), [this, st = &settings] { say(saveDynamicDnsDomain(*st, domain_->text())); });
 
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    connect(back, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     int i = 0;
     for (QGroupBox *b : boxes_) layout->addWidget(b, 0, i++);
     layout->addWidget(back, 1, 0);

@@ -72,7 +72,7 @@ RightsScreen::RightsScreen(QWidget *parent)
     connect(revoke_, &QPushButton::clicked, this, [this] { guarded(this, [&] { revokeSelected(); }); });
     connect(revokeAll_, &QPushButton::clicked, this, [this] { guarded(this, [&] { revokeEverything(); }); });
     connect(grantAll_, &QPushButton::clicked, this, [this] { guarded(this, [&] { grantEverything(); }); });
-    connect(close, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : this->close(); });
+    connect(close, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(menus_, &QListWidget::currentRowChanged, this, [this] { guarded(this, [&] { fillCommands(); }); });
     connect(menus_, &QListWidget::itemDoubleClicked, this,
             [this] { guarded(this, [&] { grantByDoubleClick(List::Menus); }); });

@@ -20,10 +20,6 @@ db::Database &server()
     return DataModule::instance().server();
 }
 
-void closeScreen(QWidget *w)
-{
-    w->parentWidget() ? w->parentWidget()->close() : w->close();
-}
 }
 
 StockPhrasesScreen::StockPhrasesScreen(QWidget *parent)
@@ -43,7 +39,7 @@ StockPhrasesScreen::StockPhrasesScreen(QWidget *parent)
         {"保存", [this] { save(); }},
         {"删除", [this] { removeSelected(); }},
         {"刷新所有记录", [this] { showAll(); }},
-        {"返回", [this] { closeScreen(this); }}};
+        {"返回", [this] { closeScreen(); }}};
     for (const auto &[caption, fn] : actions) {
         auto *b = new QPushButton(QString::fromUtf8(caption), entry);
         connect(b, &QPushButton::clicked, this, [this, fn = fn] { guarded(this, fn); });
@@ -121,7 +117,7 @@ SectionTitlesScreen::SectionTitlesScreen(QWidget *parent) : WorkScreen(QStringLi
     h->addWidget(back);
     g->addLayout(h, 10, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, [this] { guarded(this, [&] { save(); }); });
-    connect(back, &QPushButton::clicked, this, [this] { closeScreen(this); });
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
 }
 
 void SectionTitlesScreen::save()

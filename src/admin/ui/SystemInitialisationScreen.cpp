@@ -77,11 +77,6 @@ SystemInitialisationScreen::SystemInitialisationScreen(QWidget *parent)
     connect(back_, &QPushButton::clicked, this, &SystemInitialisationScreen::closeScreen);
 }
 
-void SystemInitialisationScreen::closeScreen()
-{
-    parentWidget() ? parentWidget()->close() : close();
-}
-
 void SystemInitialisationScreen::initialise()
 {
     if (!Prompt::ask(this, QStringLiteral("您确定要初始化吗？"), QStringLiteral("提示"))) return;

@@ -32,7 +32,6 @@ public:
     void initialise();
 
 private:
-    void closeScreen();
 
     QPushButton *initialise_;
     QPushButton *back_;

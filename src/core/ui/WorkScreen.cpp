@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 WorkScreen::WorkScreen(const QString &caption, QWidget *parent) : QWidget(parent)
@@ -17,6 +18,15 @@ void WorkScreen::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+    // A screen closed from inside ("返回") takes its frame with it; a frame
+    // already closing ignores the second close.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) frame->close();
+}
+
+void WorkScreen::closeScreen()
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) frame->close();
+    else close();
 }
 
 BusyScreen::BusyScreen(QWidget *w)

@@ -17,6 +17,9 @@ public:
     // A screen may refuse to close (for example during an export).
     virtual bool canClose() const { return !isBusy(); }
 
+    // Closes the screen with its frame, as its "返回" does.
+    void closeScreen();
+
     // Work running on the screen's data (an export) holds it open until it ends.
     void setBusy(bool busy) { busy_ += busy ? 1 : -1; }
     bool isBusy() const { return busy_ > 0; }

@@ -57,7 +57,7 @@ GoodsCatalogueScreen::GoodsCatalogueScreen(QWidget *parent)
         buttons->addWidget(b);
     }
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    connect(back, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     buttons->addWidget(back);
     buttons->addStretch();
 

@@ -75,7 +75,7 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
 
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
-    connect(backButton, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(from->edit(), &QLineEdit::returnPressed, this, [this] { to->edit()->setFocus(); });
 
     from->setDate(QDate::currentDate().addDays(-7));

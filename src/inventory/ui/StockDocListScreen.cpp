@@ -150,7 +150,7 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     connect(editButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { editDocument(); }); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { deleteDocument(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
-    connect(backButton, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(headers, &QTableWidget::cellClicked, this, [this](int row, int) {
         const QVariantMap r = DataGrid::rowAt(headers, row);
         if (r.isEmpty()) return;

@@ -77,7 +77,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
     connect(supplierButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { searchSupplier(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
-    connect(backButton, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
 
     from->setDate(QDate::currentDate().addDays(-15));
     to->setDate(QDate::currentDate());

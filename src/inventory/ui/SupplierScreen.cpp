@@ -39,7 +39,7 @@ SupplierScreen::SupplierScreen(QWidget *parent) : WorkScreen(QStringLiteral("供
         buttons->addWidget(b);
     }
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    connect(back, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     buttons->addWidget(back);
     buttons->addStretch();
 

@@ -123,7 +123,7 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { previewList(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
     connect(detailsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { showDetails(); }); });
-    connect(backButton, &QPushButton::clicked, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
 
     from->setDate(QDate::currentDate());
     to->setDate(QDate::currentDate());
