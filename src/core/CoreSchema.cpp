@@ -71,11 +71,21 @@ void localBase(Database &db)
     createTable(db, table("y_dzblb", record));
 }
 
+// The key of a set of pending lines, recorded by the document their save stores.
+void localSaveKeys(Database &db)
+{
+    for (const char *t : {"xhmxlsb", "dd_rkmxbls", "dd_ckmxbls"})
+        addColumn(db, QString::fromLatin1(t), exactText(QStringLiteral("savekey")));
+}
+
 } // namespace
 
 void registerCoreMigrations()
 {
     registerMigrations(Side::Server, {{QStringLiteral("core-001-base"), QStringLiteral("operator log"), serverBase}});
     registerMigrations(Side::Local, {{QStringLiteral("local-001-base"),
-                                      QStringLiteral("work tables, print tables, medical-record print copy"), localBase}});
+                                      QStringLiteral("work tables, print tables, medical-record print copy"), localBase},
+                                     {QStringLiteral("local-002-save-keys"),
+                                      QStringLiteral("pending charge and stock lines carry the key of their save"),
+                                      localSaveKeys}});
 }
