@@ -145,7 +145,7 @@ QString nextCode(db::Database &db, CodeKind kind, const QString &operatorId)
         if (QString::number(sequence).size() <= digits) return operatorId + padded(sequence, digits);
         candidate = sequence;
     }
-    throw std::runtime_error("automatic codes exhausted");
+    throw std::runtime_error(QStringLiteral("自动编号已用完！").toStdString());
 }
 
 QString freeCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted)
@@ -155,7 +155,7 @@ QString freeCode(db::Database &db, CodeKind kind, const QString &operatorId, con
     if (!wanted.isEmpty()) code = nextCode(db, kind, operatorId);
     // A hand-typed code may already hold the next automatic one.
     for (int i = 0; codeTaken(db, kind, code); ++i) {
-        if (i >= 10000) throw std::runtime_error("automatic codes exhausted");
+        if (i >= 10000) throw std::runtime_error(QStringLiteral("自动编号已用完！").toStdString());
         code = codeAfter(code, operatorId);
     }
     return code;
