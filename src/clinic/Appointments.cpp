@@ -1,6 +1,7 @@
 #include "clinic/Appointments.h"
 
 #include "clinic/DayText.h"
+#include "core/DocumentNumbers.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
@@ -15,6 +16,13 @@ namespace Appointments {
 namespace {
 
 const QString kAll = QStringLiteral("所有");
+
+SaveResult refused(const QString &text)
+{
+    SaveResult r;
+    r.refusal = text;
+    return r;
+}
 
 QString like(const char *column)
 {
@@ -66,34 +74,49 @@ Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, c
     return fetchRows(q);
 }
 
-SaveResult save(db::Database &db, const Appointment &a, const QString &operatorName)
+SaveResult save(db::Database &db, const Appointment &a, const QString &operatorName, const QString &operatorId)
 {
-    if (a.day.trimmed().isEmpty()) return {QStringLiteral("预约时间不能为空！")};
-    if (a.khkh.trimmed().isEmpty()) return {QStringLiteral("会员卡号不能为空！")};
-    if (a.sfjs.trimmed().isEmpty()) return {QStringLiteral("是否结束不能为空！")};
-    if (a.fdmc.trimmed().isEmpty()) return {QStringLiteral("分店名称不能为空！")};
-    if (a.fdmc.trimmed() == kAll) return {QStringLiteral("分店名称不能为所有！")};
+    if (a.day.trimmed().isEmpty()) return refused(QStringLiteral("预约时间不能为空！"));
+    if (a.khkh.trimmed().isEmpty()) return refused(QStringLiteral("会员卡号不能为空！"));
+    if (a.sfjs.trimmed().isEmpty()) return refused(QStringLiteral("是否结束不能为空！"));
+    if (a.fdmc.trimmed().isEmpty()) return refused(QStringLiteral("分店名称不能为空！"));
+    if (a.fdmc.trimmed() == kAll) return refused(QStringLiteral("分店名称不能为所有！"));
     // Converted before the old row is touched, so a bad day keeps it.
     const QDate day = DayText::required(a.day);
     const QDateTime when(day, QTime(a.time.hour(), a.time.minute(), a.time.second()));
 
-    db::Transaction tx(db);
-    Query count(db, QStringLiteral("select count(*) as expr1001 from x_yyb where djh = :djh"));
-    count.bind(QStringLiteral("djh"), a.djh).exec();
-    const bool modified = db::scalarInt(count) > 0;
-    if (modified) Query(db, QStringLiteral("delete from x_yyb where djh = :djh")).bind(QStringLiteral("djh"), a.djh).exec();
-    Query ins(db, QStringLiteral("insert into x_yyb(djh, khkh, khmc, tell, addr, xb, fylx, yysj, drq, jsbh, jsxm, czy, "
-                                 "sfjs, fdmc) values(:djh, :khkh, :khmc, :tell, :addr, :xb, :fylx, :yysj, :drq, :jsbh, "
-                                 ":jsxm, :czy, :sfjs, :fdmc)"));
     const std::pair<const char *, const QString *> texts[] = {
         {"khkh", &a.khkh}, {"khmc", &a.khmc}, {"tell", &a.tell}, {"addr", &a.addr}, {"xb", &a.xb},
         {"fylx", &a.fylx}, {"jsbh", &a.jsbh}, {"jsxm", &a.jsxm}, {"sfjs", &a.sfjs}, {"fdmc", &a.fdmc}};
-    for (const auto &[name, value] : texts) ins.bind(QString::fromLatin1(name), value->trimmed());
-    ins.bind(QStringLiteral("djh"), a.djh);
-    ins.bind(QStringLiteral("yysj"), when).bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
-    ins.exec();
+    auto bindFields = [&](Query &q) {
+        for (const auto &[name, value] : texts) q.bind(QString::fromLatin1(name), value->trimmed());
+        q.bind(QStringLiteral("yysj"), when).bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
+    };
+
+    db::Transaction tx(db);
+    SaveResult out;
+    if (a.iid != 0) {
+        // The row itself, not whatever now carries its number.
+        Query up(db, QStringLiteral("update x_yyb set khkh = :khkh, khmc = :khmc, tell = :tell, addr = :addr, xb = :xb, "
+                                    "fylx = :fylx, yysj = :yysj, drq = :drq, jsbh = :jsbh, jsxm = :jsxm, czy = :czy, "
+                                    "sfjs = :sfjs, fdmc = :fdmc where iid = :iid"));
+        bindFields(up);
+        up.bind(QStringLiteral("iid"), a.iid).exec();
+        if (up.rowsAffected() != 1) return refused(QStringLiteral("此预约已被其他工作站删除，不能修改！"));
+        out.modified = true;
+        out.number = a.djh;
+    } else {
+        out.number = DocumentNumbers::storeNew(db, DocumentNumbers::Kind::Appointment, a.djh, operatorId,
+                                               [&](const QString &number) {
+            Query ins(db, QStringLiteral("insert into x_yyb(djh, khkh, khmc, tell, addr, xb, fylx, yysj, drq, jsbh, "
+                                         "jsxm, czy, sfjs, fdmc) values(:djh, :khkh, :khmc, :tell, :addr, :xb, :fylx, "
+                                         ":yysj, :drq, :jsbh, :jsxm, :czy, :sfjs, :fdmc)"));
+            bindFields(ins);
+            ins.bind(QStringLiteral("djh"), number).exec();
+        });
+    }
     tx.commit();
-    return {QString(), modified};
+    return out;
 }
 
 void remove(db::Database &db, qint64 iid)
@@ -104,6 +127,7 @@ void remove(db::Database &db, qint64 iid)
 Appointment fromRow(const Row &row)
 {
     Appointment a;
+    a.iid = row.value(QStringLiteral("iid")).toLongLong();
     a.djh = row.value(QStringLiteral("djh"));
     a.khkh = row.value(QStringLiteral("khkh"));
     a.khmc = row.value(QStringLiteral("khmc"));

@@ -10,6 +10,7 @@ namespace db { class Database; }
 
 // One appointment as the editor holds it.
 struct Appointment {
+    qint64 iid = 0; // the stored row the editor opened; 0 for a new appointment
     QString djh;
     QString khkh, khmc, tell, addr, xb, fylx;
     QString day;   // the date box's text
@@ -41,10 +42,14 @@ Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, c
 struct SaveResult {
     QString refusal;
     bool modified = false;
+    QString number; // the number stored
 };
-// Stores the appointment under its number, replacing the row of that number.
-// `operatorName` goes into `czy`. Bad day text throws before anything changes.
-SaveResult save(db::Database &db, const Appointment &a, const QString &operatorName);
+// An opened appointment (iid set) is changed in place; it is refused when
+// another workstation deleted it meanwhile. A new one is stored under its
+// number, or under the next free number of `operatorId` when another
+// workstation took that one first. `operatorName` goes into `czy`. Bad day
+// text throws before anything changes.
+SaveResult save(db::Database &db, const Appointment &a, const QString &operatorName, const QString &operatorId);
 void remove(db::Database &db, qint64 iid);
 
 // Reads the row of a number back into the editor's form.

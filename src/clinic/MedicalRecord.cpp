@@ -174,24 +174,32 @@ SaveResult save(db::Database &db, MedicalRecord r, const QString &openedDjh, con
     Query find(db, t.lockForUpdate(QStringLiteral("select sjkbh from y_dzblb where djh = :djh")));
     find.bind(QStringLiteral("djh"), r.djh).exec();
     const bool found = find.next();
+    QStringList cols = recordColumns();
+    cols << QStringLiteral("sjkbh");
+    auto insert = [&](const MedicalRecord &rec) {
+        Query ins(db, insertSql(QStringLiteral("y_dzblb"), cols));
+        bindRecord(ins, rec);
+        ins.bind(QStringLiteral("kbrq"), day).bind(QStringLiteral("je"), price).bind(QStringLiteral("sjkbh"), out.sjkbh);
+        ins.exec();
+    };
     if (found && !openedDjh.isEmpty() && r.djh == openedDjh) {
         out.sjkbh = find.text(QStringLiteral("sjkbh"));
         Query(db, QStringLiteral("delete from y_dzblb where djh = :djh")).bind(QStringLiteral("djh"), r.djh).exec();
+        insert(r);
     } else {
+        // A new record; another workstation may have stored its number first.
         out.sjkbh = pictureTableNumber;
-        if (found) {
-            // Another workstation stored this number first: keep its record.
-            const QString wanted = r.djh;
-            r.djh = DocumentNumbers::freeNumber(db, DocumentNumbers::Kind::MedicalRecord, wanted, operatorId);
-            if (r.dzblbh == wanted) r.dzblbh = r.djh;
-        }
+        const QString wanted = r.djh;
+        const bool numbered = r.dzblbh == wanted;
+        r.djh = DocumentNumbers::storeNew(db, DocumentNumbers::Kind::MedicalRecord, wanted, operatorId,
+                                          [&](const QString &number) {
+            MedicalRecord rec = r;
+            rec.djh = number;
+            if (numbered) rec.dzblbh = number;
+            insert(rec);
+        });
+        if (numbered) r.dzblbh = r.djh;
     }
-    QStringList cols = recordColumns();
-    cols << QStringLiteral("sjkbh");
-    Query ins(db, insertSql(QStringLiteral("y_dzblb"), cols));
-    bindRecord(ins, r);
-    ins.bind(QStringLiteral("kbrq"), day).bind(QStringLiteral("je"), price).bind(QStringLiteral("sjkbh"), out.sjkbh);
-    ins.exec();
     t.commit();
     out.djh = r.djh;
     return out;

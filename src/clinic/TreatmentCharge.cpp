@@ -1,5 +1,6 @@
 #include "clinic/TreatmentCharge.h"
 
+#include "clinic/ChargeLookup.h"
 #include "clinic/TreatmentReceipt.h"
 #include "clinic/TreatmentWorkTable.h"
 #include "core/CommonRoutines.h"
@@ -7,6 +8,7 @@
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
+#include "core/TwoDatabaseSave.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
@@ -74,6 +76,7 @@ QString refusalForShortBalance(bool countCard)
 
 // The whole voucher, saved or reversed.
 struct Voucher {
+    QString key; // of the pending lines
     bool member = false;
     bool reversal = false;
     bool countCard = false;
@@ -132,9 +135,9 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     }
 
     Query h(server, QStringLiteral("insert into xhpzhhz(xhpzh,khkh,khmc,yhhje,xye,jsr,rq,yye,yhje,sfzh,drq,xhzt,yhl,xhje,kzk,"
-                                   "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm) values(:xhpzh,:khkh,:khmc,:yhhje,:xye,"
-                                   ":jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,"
-                                   ":jsxm,:cs,:fdmc,:bzsm)"));
+                                   "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey) values(:xhpzh,:khkh,:khmc,:yhhje,"
+                                   ":xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
+                                   ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey)"));
     h.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), f.name);
     h.bind(QStringLiteral("yhhje"), v.totals.payable).bind(QStringLiteral("xye"), v.member ? v.after : Money());
     h.bind(QStringLiteral("jsr"), ctx.operatorName).bind(QStringLiteral("rq"), ctx.now);
@@ -150,6 +153,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     h.bind(QStringLiteral("fdmc"), f.branch);
     if (v.member && !v.reversal) h.bind(QStringLiteral("bzsm"), f.remark);
     else h.bindNull(QStringLiteral("bzsm"));
+    h.bind(QStringLiteral("savekey"), v.key);
     h.exec();
 }
 
@@ -179,15 +183,41 @@ void markAppointment(db::Database &server, const QString &djh, bool finished)
         .exec();
 }
 
-// Reads the card under the transaction's lock and sets the balances of the voucher.
+// Reads the card under the transaction's lock and sets the balances of the
+// voucher. What the look-up saw may have changed since: the card is checked
+// again, and a charge refuses a card reported lost meanwhile.
 void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const QString &card)
 {
     const Card c = readCard(server, card, t.lockForUpdate(QStringLiteral("select sfcsk, ye from fkb where khkh = :khkh")));
     if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
+    if (!v.reversal && ChargeLookup::isLost(server, card)) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
     v.before = c.balance;
     const Money one = Money::fromInt(1);
     if (v.reversal) v.after = v.countCard ? v.before + one : v.before - v.totals.payable;
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
+}
+
+// A negative line in a normal charge would credit the card.
+void checkLines(const QList<TreatmentLine> &lines)
+{
+    for (const TreatmentLine &l : lines)
+        if (l.dj.isNegative() || l.sl < 0)
+            throw ChargeRefused(QStringLiteral("消费明细的单价和数量不能为负数！退款请用冲正。"));
+}
+
+// The voucher that already booked these pending lines, or empty.
+QString bookedWith(db::Database &server, const QString &key)
+{
+    Query q(server, QStringLiteral("select xhpzh from xhpzhhz where savekey = :k"));
+    q.bind(QStringLiteral("k"), key).exec();
+    return q.next() ? q.text(QStringLiteral("xhpzh")) : QString();
+}
+
+// Takes the voucher's number and writes it, inside the caller's transaction.
+QString storeVoucher(db::Database &server, const Voucher &v, const ChargeForm &f, const ChargeContext &ctx)
+{
+    return DocumentNumbers::storeNext(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId,
+                                      [&](const QString &number) { writeVoucher(server, v, number, f, ctx); });
 }
 
 Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm &f, bool reversal)
@@ -199,6 +229,7 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
     v.cardFlag = plan.cardFlag;
     v.lines = TreatmentWorkTable(local).lines();
     if (v.lines.isEmpty()) throw ChargeRefused(QStringLiteral("请先添加消费明细！"));
+    if (!reversal) checkLines(v.lines);
     if (reversal) {
         for (TreatmentLine &l : v.lines) {
             l.sl = -l.sl;
@@ -213,6 +244,8 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
         v.totals.gross += l.xhje;
     }
     v.discount = parseReal(f.discount);
+    // Last: nothing is marked on the workstation before the checks passed.
+    v.key = TwoDatabaseSave::pendingKey(local, QStringLiteral("xhmxlsb"));
     return v;
 }
 
@@ -264,6 +297,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
         if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号或病历编号 不能为空！"));
         if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
         if (f.discount.trimmed().isEmpty()) f.discount = QStringLiteral("10");
+        checkLines(TreatmentWorkTable(local).lines());
         return plan;
     }
     plan.road = ChargeRoad::Member;
@@ -276,6 +310,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
     plan.cardFlag = c.flag;
     plan.countCard = c.flag == Yes;
+    checkLines(TreatmentWorkTable(local).lines());
     // The stored balance, not the one shown when the customer was chosen.
     const Money payable = TreatmentWorkTable(local).totals().payable;
     const Money left = plan.countCard ? c.balance - Money::fromInt(1) : c.balance - payable;
@@ -299,12 +334,14 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
                   const ChargeContext &ctx)
 {
     Voucher v = voucherOf(local, plan, f, false);
+    // Read before anything is booked: nothing may fail once it is.
+    const Money shownBalance = v.member ? Money() : parseMoney(f.balance);
     ChargeResult r;
     {
         db::Transaction t(server);
+        if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
         if (v.member) lockCard(server, t, v, f.card);
-        r.number = DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
-        writeVoucher(server, v, r.number, f, ctx);
+        r.number = storeVoucher(server, v, f, ctx);
         if (v.member) bookCard(server, v, f);
         markAppointment(server, f.appointment, true);
         t.commit();
@@ -340,9 +377,8 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
                                      payable.toPlainString() + br + QStringLiteral("卡现余额为:") + after + br +
                                      QStringLiteral("消费成功!:");
     } else {
-        const Money shown = parseMoney(f.balance);
-        h.yye = QStringLiteral("原余额:") + shown.toPlainString();
-        h.xye = QStringLiteral("现余额:") + (shown - payable).toPlainString();
+        h.yye = QStringLiteral("原余额:") + shownBalance.toPlainString();
+        h.xye = QStringLiteral("现余额:") + (shownBalance - payable).toPlainString();
         h.skfs = f.memberType;
         r.templateName = TreatmentReceipt::walkInTemplate();
         r.closingMessage = QStringLiteral("本次消费金额为:") + payable.toPlainString() + QStringLiteral("\n\n消费成功!:");
@@ -352,8 +388,10 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
         lines << TreatmentReceipt::Line{l.spbh, l.xmmc, l.xhgg, l.dw, plainNumber(l.sl), l.dj.toPlainString(),
                                         l.yhhje.toPlainString()};
     // The charge is booked: its lines must not be charged twice, whatever the print does.
-    TreatmentWorkTable(local).clear();
-    TreatmentReceipt::fill(local, h, lines);
+    r.notice = TwoDatabaseSave::afterCommit(QStringLiteral("消费已保存（单号：%1）").arg(r.number), [&] {
+        TreatmentWorkTable(local).clear();
+        TreatmentReceipt::fill(local, h, lines);
+    });
     return r;
 }
 
@@ -381,15 +419,16 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
     Voucher v = voucherOf(local, plan, f, true);
     ChargeResult r;
     db::Transaction t(server);
+    if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
     if (v.member) lockCard(server, t, v, f.card);
-    r.number = DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
-    writeVoucher(server, v, r.number, f, ctx);
+    r.number = storeVoucher(server, v, f, ctx);
     if (v.member) bookCard(server, v, f);
     markAppointment(server, f.appointment, false);
     t.commit();
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;
-    TreatmentWorkTable(local).clear();
+    r.notice = TwoDatabaseSave::afterCommit(QStringLiteral("冲正已保存（单号：%1）").arg(r.number),
+                                            [&] { TreatmentWorkTable(local).clear(); });
     return r;
 }
 

@@ -44,6 +44,20 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// A save of pending lines that a save before already booked (its clearing of
+// the lines failed); number() is the voucher that holds them.
+class ChargeAlreadySaved : public ChargeRefused {
+public:
+    explicit ChargeAlreadySaved(const QString &number)
+        : ChargeRefused(QStringLiteral("这笔消费已经保存过了（单号：%1），不能重复保存！").arg(number)), number_(number)
+    {
+    }
+    QString number() const { return number_; }
+
+private:
+    QString number_;
+};
+
 enum class ChargeRoad { Member, WalkIn };
 
 struct ChargePlan {
@@ -58,6 +72,9 @@ struct ChargeResult {
     QString templateName; // receipt template; empty for a reversal
     QString closingMessage;
     Money balanceBefore, balanceAfter;
+    // Booked, but the workstation's lines or receipt could not be written
+    // afterwards: the "saved, but …" text. The receipt is not ready then.
+    QString notice;
 };
 
 namespace TreatmentCharge {
@@ -67,7 +84,8 @@ QString normalState();   // "正常消费"
 QString reversalState(); // "冲正消费"
 
 // Checks of a save, in the order the operator meets them; fills the defaults
-// of empty balance and discount boxes. Throws ChargeRefused.
+// of empty balance and discount boxes. Throws ChargeRefused. A normal charge
+// takes no line of negative price or quantity: money goes back by reversal.
 ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &form);
 
 // Compares the typed card password with the card's stored hash. Throws
@@ -78,7 +96,10 @@ void verifyCardPassword(db::Database &server, const QString &card, const QString
 // or visit and points, the appointment, all in one transaction; then fills the
 // receipt's print tables and empties the work table. The balance is the
 // card's stored one, debited relatively and never below zero (a charge that
-// would is refused and nothing is written).
+// would is refused and nothing is written); the card is checked again inside
+// the transaction, and a card reported lost meanwhile is refused. The voucher
+// records the key of the pending lines: lines booked before throw
+// ChargeAlreadySaved. A failure after the commit comes back as the notice.
 ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
                   const ChargeContext &ctx);
 
@@ -90,7 +111,8 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &form);
 
 // Writes the pending lines negated as a counter-voucher, returns stock, gives
 // back the visit or money, takes the points back and reopens the appointment,
-// in one transaction; then empties the work table.
+// in one transaction; then empties the work table. Lines booked before and a
+// failure after the commit are handled as by save().
 ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
                      const ChargeContext &ctx);
 

@@ -47,10 +47,21 @@ void vouchers(Database &db)
     index(db, "xhpzhhz", {"jsxm"});
 }
 
+// A voucher records the key of the workstation's pending lines it booked, so
+// the same lines cannot be charged twice. Older vouchers have none (null).
+void saveKeys(Database &db)
+{
+    addColumn(db, QStringLiteral("xhpzhhz"), exactText(QStringLiteral("savekey")));
+    index(db, "xhpzhhz", {"savekey"}, true);
+}
+
 } // namespace
 
 void registerTreatmentChargeMigrations()
 {
     registerMigrations(Side::Server, {{QStringLiteral("clinic-charge-001-vouchers"),
-                                       QStringLiteral("treatment charge lines and vouchers"), vouchers}});
+                                       QStringLiteral("treatment charge lines and vouchers"), vouchers},
+                                      {QStringLiteral("clinic-charge-002-save-keys"),
+                                       QStringLiteral("vouchers record the key of the pending lines they booked"),
+                                       saveKeys}});
 }

@@ -82,6 +82,13 @@ void localWorkstation(Database &db)
         .exec();
 }
 
+// The key of a set of pending lines, recorded by the document their save stores.
+void localSaveKeys(Database &db)
+{
+    for (const char *t : {"xhmxlsb", "dd_rkmxbls", "dd_ckmxbls"})
+        addColumn(db, QString::fromLatin1(t), exactText(QStringLiteral("savekey")));
+}
+
 } // namespace
 
 void registerCoreMigrations()
@@ -90,5 +97,8 @@ void registerCoreMigrations()
     registerMigrations(Side::Local, {{QStringLiteral("local-001-base"),
                                       QStringLiteral("work tables, print tables, medical-record print copy"), localBase},
                                      {QStringLiteral("local-002-workstation"), QStringLiteral("this workstation's id"),
-                                      localWorkstation}});
+                                      localWorkstation},
+                                     {QStringLiteral("local-003-save-keys"),
+                                      QStringLiteral("pending charge and stock lines carry the key of their save"),
+                                      localSaveKeys}});
 }

@@ -2,8 +2,10 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -14,13 +16,14 @@ namespace {
 
 struct CodeFormat {
     QString table;
-    QString column;
+    QString column;     // the automatic code a record was given
+    QString codeColumn; // the record's code, typed or automatic
 };
 
 const CodeFormat &codeFormat(CodeKind kind)
 {
-    static const CodeFormat goods{QStringLiteral("dd_spmcb"), QStringLiteral("zdspbh")};
-    static const CodeFormat supplier{QStringLiteral("dd_gysmcb"), QStringLiteral("zdgysbh")};
+    static const CodeFormat goods{QStringLiteral("dd_spmcb"), QStringLiteral("zdspbh"), QStringLiteral("spbh")};
+    static const CodeFormat supplier{QStringLiteral("dd_gysmcb"), QStringLiteral("zdgysbh"), QStringLiteral("gysbh")};
     return kind == CodeKind::Goods ? goods : supplier;
 }
 
@@ -74,6 +77,22 @@ bool exists(db::Database &db, const QString &table, const QString &column, const
     return db::scalarInt(q) > 0;
 }
 
+// A code is taken when any record of any branch has it, typed or automatic.
+bool codeTaken(db::Database &db, CodeKind kind, const QString &code)
+{
+    const CodeFormat &f = codeFormat(kind);
+    return exists(db, f.table, f.column, code) || exists(db, f.table, f.codeColumn, code);
+}
+
+// The code one past `code`, with at least as many digits.
+QString codeAfter(const QString &code, const QString &operatorId)
+{
+    const int prefixLength = int(operatorId.size());
+    return operatorId + padded(sequenceOf(code, prefixLength) + 1, int(code.size()) - prefixLength);
+}
+
+const int kMaxAttempts = 50;
+
 } // namespace
 
 const Format &format(Kind kind)
@@ -126,14 +145,61 @@ QString nextCode(db::Database &db, CodeKind kind, const QString &operatorId)
         if (QString::number(sequence).size() <= digits) return operatorId + padded(sequence, digits);
         candidate = sequence;
     }
-    throw std::runtime_error("automatic codes exhausted");
+    throw std::runtime_error(QStringLiteral("自动编号已用完！").toStdString());
 }
 
 QString freeCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted)
 {
-    const CodeFormat &f = codeFormat(kind);
-    if (!exists(db, f.table, f.column, wanted)) return wanted;
-    return nextCode(db, kind, operatorId);
+    QString code = wanted.isEmpty() ? nextCode(db, kind, operatorId) : wanted;
+    if (!codeTaken(db, kind, code)) return code;
+    if (!wanted.isEmpty()) code = nextCode(db, kind, operatorId);
+    // A hand-typed code may already hold the next automatic one.
+    for (int i = 0; codeTaken(db, kind, code); ++i) {
+        if (i >= 10000) throw std::runtime_error(QStringLiteral("自动编号已用完！").toStdString());
+        code = codeAfter(code, operatorId);
+    }
+    return code;
+}
+
+QString storeUnderFreeNumber(db::Database &db, const std::function<QString()> &draw,
+                             const std::function<bool(const QString &)> &taken, const Store &store)
+{
+    for (int attempt = 1;; ++attempt) {
+        const QString number = draw();
+        db::Savepoint sp(db);
+        try {
+            store(number);
+            sp.release();
+            return number;
+        } catch (const std::exception &) {
+            sp.rollback();
+            // Another workstation committed the number between the draw and the
+            // store; anything else is not this rule's business.
+            if (attempt >= kMaxAttempts || !taken(number)) throw;
+        }
+    }
+}
+
+QString storeNew(db::Database &db, Kind kind, const QString &wanted, const QString &operatorId, const Store &store)
+{
+    return storeUnderFreeNumber(
+        db, [&] { return freeNumber(db, kind, wanted, operatorId); },
+        [&](const QString &n) { return isTaken(db, kind, n); }, store);
+}
+
+QString storeNext(db::Database &db, Kind kind, const QDate &day, const QString &operatorId, const Store &store)
+{
+    return storeUnderFreeNumber(
+        db, [&] { return next(db, kind, day, operatorId); }, [&](const QString &n) { return isTaken(db, kind, n); },
+        store);
+}
+
+QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted,
+                      const Store &store)
+{
+    return storeUnderFreeNumber(
+        db, [&] { return freeCode(db, kind, operatorId, wanted); },
+        [&](const QString &c) { return codeTaken(db, kind, c); }, store);
 }
 
 } // namespace DocumentNumbers

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace db {
 class Database;
@@ -42,10 +43,33 @@ QString freeNumber(db::Database &db, Kind kind, const QString &wanted, const QSt
 // exactly eight characters count, so hand-typed codes of another length are
 // ignored; once 99999 is used the codes go on with six digits, and so on.
 QString nextCode(db::Database &db, CodeKind kind, const QString &operatorId);
-// Like freeNumber for an automatic code.
+// Like freeNumber for an automatic code: `wanted` (or, when empty, the next
+// code) unless a record already has it, as its code in any branch or as its
+// automatic code; otherwise the next code no record has.
 QString freeCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted);
 
 bool isTaken(db::Database &db, Kind kind, const QString &number);
+
+// Writes the document or record under the number or code it is given.
+using Store = std::function<void(const QString &number)>;
+
+// The one way a save takes a number: `store` runs under a savepoint with the
+// number `draw` gives. When it fails and `taken` says another workstation
+// stored that number meanwhile (the unique key of the number refused it), the
+// savepoint is rolled back and `draw` asked again; any other failure is passed
+// on. Call inside the save's transaction; returns the number stored.
+QString storeUnderFreeNumber(db::Database &db, const std::function<QString()> &draw,
+                             const std::function<bool(const QString &)> &taken, const Store &store);
+
+// A new document that was shown the number `wanted`: stored under it while it
+// is free, otherwise under the next free number of the same prefix.
+QString storeNew(db::Database &db, Kind kind, const QString &wanted, const QString &operatorId, const Store &store);
+// A document that is numbered when it is saved: the next free number of `day`.
+QString storeNext(db::Database &db, Kind kind, const QDate &day, const QString &operatorId, const Store &store);
+// A new record under an automatic code: `wanted` (drawn now when empty) while
+// no record has it, otherwise the next free code.
+QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted,
+                      const Store &store);
 
 } // namespace DocumentNumbers
 

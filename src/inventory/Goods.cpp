@@ -132,9 +132,8 @@ SaveResult save(db::Database &db, const GoodsForm &f)
     if (!xsdj) return {std::nullopt, QStringLiteral("“%1”不是有效的数值").arg(f.xsdj.trimmed())};
     const QString py = PinyinInitials(spmc);
 
+    const bool generated = !f.autoCodeOperator.isEmpty() && zdspbh == spbh;
     db::Transaction t(db);
-    if (!f.autoCodeOperator.isEmpty() && zdspbh == spbh)
-        spbh = zdspbh = DocumentNumbers::freeCode(db, DocumentNumbers::CodeKind::Goods, f.autoCodeOperator, spbh);
     Query count(db, QStringLiteral("select count(*) from dd_spmcb where spbh = :spbh and fdmc = :fdmc"));
     count.bind(QStringLiteral("spbh"), spbh).bind(QStringLiteral("fdmc"), branch);
     auto bindCommon = [&](Query &q) -> Query & {
@@ -146,7 +145,7 @@ SaveResult save(db::Database &db, const GoodsForm &f)
             .bind(QStringLiteral("sfkc"), f.sfkc.trimmed())
             .bind(QStringLiteral("fdmc"), branch);
     };
-    if (db::scalarInt(count.exec()) > 0) {
+    if (!generated && db::scalarInt(count.exec()) > 0) {
         Query goods(db, QStringLiteral("update dd_spmcb set spmc = :spmc, xhgg = :xhgg, dw = :dw, jhdj = :jhdj, xsdj = :xsdj, "
                                        "pyzjh = :py, bzsm = :bzsm, zdspbh = :zdspbh, sfkc = :sfkc, sfzk = :sfzk "
                                        "where spbh = :spbh and fdmc = :fdmc"));
@@ -165,24 +164,37 @@ SaveResult save(db::Database &db, const GoodsForm &f)
     }
 
     const QList<int> up = CategoryTable::ancestors(db, CategoryTableDef::goods(), f.category.id, 8);
-    Query goods(db, QStringLiteral("insert into dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, fid, fid2, fid3, "
-                                   "fid4, fid5, fid6, fid7, fid8, bzsm, zdspbh, sfkc, sfzk, fdmc, sfxz) values(:spbh, "
-                                   ":spmc, :xhgg, :dw, :jhdj, :xsdj, :lb, :py, :jiid, :fid1, :fid2, :fid3, :fid4, :fid5, "
-                                   ":fid6, :fid7, :fid8, :bzsm, :zdspbh, :sfkc, :sfzk, :fdmc, :sfxz)"));
-    bindCommon(goods)
-        .bind(QStringLiteral("jhdj"), *jhdj)
-        .bind(QStringLiteral("xsdj"), *xsdj)
-        .bind(QStringLiteral("lb"), f.category.caption)
-        .bind(QStringLiteral("jiid"), f.category.id)
-        .bind(QStringLiteral("bzsm"), f.bzsm)
-        .bind(QStringLiteral("zdspbh"), zdspbh)
-        .bind(QStringLiteral("sfzk"), f.sfzk.trimmed())
-        .bind(QStringLiteral("sfxz"), false);
-    for (int i = 0; i < 8; ++i) goods.bind(QStringLiteral("fid%1").arg(i + 1), up[i]);
-    goods.exec();
-    Query stock(db, QStringLiteral("insert into dd_kcb(spbh, spmc, xhgg, sppyzjh, dw, kcsl, dj, kcje, kczt, sx, xx, sfkc, fdmc, "
-                                   "sfxz) values(:spbh, :spmc, :xhgg, :py, :dw, 0, 0, 0, '正常', 50, 10, :sfkc, :fdmc, :sfxz)"));
-    bindCommon(stock).bind(QStringLiteral("sfxz"), false).exec();
+    auto create = [&] {
+        Query goods(db, QStringLiteral("insert into dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, fid, fid2, fid3, "
+                                       "fid4, fid5, fid6, fid7, fid8, bzsm, zdspbh, sfkc, sfzk, fdmc, sfxz) values(:spbh, "
+                                       ":spmc, :xhgg, :dw, :jhdj, :xsdj, :lb, :py, :jiid, :fid1, :fid2, :fid3, :fid4, :fid5, "
+                                       ":fid6, :fid7, :fid8, :bzsm, :zdspbh, :sfkc, :sfzk, :fdmc, :sfxz)"));
+        bindCommon(goods)
+            .bind(QStringLiteral("jhdj"), *jhdj)
+            .bind(QStringLiteral("xsdj"), *xsdj)
+            .bind(QStringLiteral("lb"), f.category.caption)
+            .bind(QStringLiteral("jiid"), f.category.id)
+            .bind(QStringLiteral("bzsm"), f.bzsm)
+            .bind(QStringLiteral("zdspbh"), zdspbh)
+            .bind(QStringLiteral("sfzk"), f.sfzk.trimmed())
+            .bind(QStringLiteral("sfxz"), false);
+        for (int i = 0; i < 8; ++i) goods.bind(QStringLiteral("fid%1").arg(i + 1), up[i]);
+        goods.exec();
+        Query stock(db, QStringLiteral("insert into dd_kcb(spbh, spmc, xhgg, sppyzjh, dw, kcsl, dj, kcje, kczt, sx, xx, sfkc, fdmc, "
+                                       "sfxz) values(:spbh, :spmc, :xhgg, :py, :dw, 0, 0, 0, '正常', 50, 10, :sfkc, :fdmc, :sfxz)"));
+        bindCommon(stock).bind(QStringLiteral("sfxz"), false).exec();
+    };
+    if (generated) {
+        // A generated code names one goods in every branch, even against a
+        // workstation that stored the same code meanwhile.
+        DocumentNumbers::storeWithCode(db, DocumentNumbers::CodeKind::Goods, f.autoCodeOperator, spbh,
+                                       [&](const QString &code) {
+            spbh = zdspbh = code;
+            create();
+        });
+    } else {
+        create();
+    }
     t.commit();
     return {Saved::Created, QString()};
 }

@@ -31,40 +31,9 @@ Row rowFrom(const QStringList &cells)
 
 namespace {
 
-void store(db::Database &db, Row r, const GoodsCategory &category, const QString &branch, const QString &operatorId,
-           const QList<int> &ancestors)
+void insert(db::Database &db, const Row &r, const QString &py, const QString &automatic, const GoodsCategory &category,
+            const QString &branch, const QList<int> &ancestors)
 {
-    db::Transaction t(db);
-    QString automatic;
-    if (r.spbh.isEmpty()) {
-        r.spbh = DocumentNumbers::nextCode(db, DocumentNumbers::CodeKind::Goods, operatorId);
-        automatic = r.spbh;
-    }
-    const QString py = PinyinInitials(r.spmc);
-    Query count(db, QStringLiteral("select count(*) from dd_spmcb where spbh = :spbh"));
-    count.bind(QStringLiteral("spbh"), r.spbh);
-    if (db::scalarInt(count.exec()) > 0) {
-        Query(db, QStringLiteral("update dd_spmcb set spmc = :spmc, xhgg = :xhgg, dw = :dw, jhdj = :jhdj, xsdj = :xsdj, "
-                                 "pyzjh = :py, bzsm = :bzsm where spbh = :spbh"))
-            .bind(QStringLiteral("spmc"), r.spmc)
-            .bind(QStringLiteral("xhgg"), r.xhgg)
-            .bind(QStringLiteral("dw"), r.dw)
-            .bind(QStringLiteral("jhdj"), r.jhdj)
-            .bind(QStringLiteral("xsdj"), r.xsdj)
-            .bind(QStringLiteral("py"), py)
-            .bind(QStringLiteral("bzsm"), r.bzsm)
-            .bind(QStringLiteral("spbh"), r.spbh)
-            .exec();
-        Query(db, QStringLiteral("update dd_kcb set spmc = :spmc, xhgg = :xhgg, sppyzjh = :py, dw = :dw where spbh = :spbh"))
-            .bind(QStringLiteral("spmc"), r.spmc)
-            .bind(QStringLiteral("xhgg"), r.xhgg)
-            .bind(QStringLiteral("py"), py)
-            .bind(QStringLiteral("dw"), r.dw)
-            .bind(QStringLiteral("spbh"), r.spbh)
-            .exec();
-        t.commit();
-        return;
-    }
     Query goods(db, QStringLiteral("insert into dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, fid, fid2, fid3, "
                                    "fid4, fid5, fid6, fid7, fid8, bzsm, zdspbh, sfkc, sfzk, fdmc, sfxz) values(:spbh, "
                                    ":spmc, :xhgg, :dw, :jhdj, :xsdj, :lb, :py, :jiid, :fid1, :fid2, :fid3, :fid4, :fid5, "
@@ -95,6 +64,48 @@ void store(db::Database &db, Row r, const GoodsCategory &category, const QString
         .bind(QStringLiteral("fdmc"), branch)
         .bind(QStringLiteral("sfxz"), false)
         .exec();
+}
+
+void store(db::Database &db, Row r, const GoodsCategory &category, const QString &branch, const QString &operatorId,
+           const QList<int> &ancestors)
+{
+    db::Transaction t(db);
+    const QString py = PinyinInitials(r.spmc);
+    if (r.spbh.isEmpty()) {
+        // A code of its own, which no goods of any branch has.
+        DocumentNumbers::storeWithCode(db, DocumentNumbers::CodeKind::Goods, operatorId, QString(),
+                                       [&](const QString &code) {
+            r.spbh = code;
+            insert(db, r, py, code, category, branch, ancestors);
+        });
+        t.commit();
+        return;
+    }
+    Query count(db, QStringLiteral("select count(*) from dd_spmcb where spbh = :spbh"));
+    count.bind(QStringLiteral("spbh"), r.spbh);
+    if (db::scalarInt(count.exec()) > 0) {
+        Query(db, QStringLiteral("update dd_spmcb set spmc = :spmc, xhgg = :xhgg, dw = :dw, jhdj = :jhdj, xsdj = :xsdj, "
+                                 "pyzjh = :py, bzsm = :bzsm where spbh = :spbh"))
+            .bind(QStringLiteral("spmc"), r.spmc)
+            .bind(QStringLiteral("xhgg"), r.xhgg)
+            .bind(QStringLiteral("dw"), r.dw)
+            .bind(QStringLiteral("jhdj"), r.jhdj)
+            .bind(QStringLiteral("xsdj"), r.xsdj)
+            .bind(QStringLiteral("py"), py)
+            .bind(QStringLiteral("bzsm"), r.bzsm)
+            .bind(QStringLiteral("spbh"), r.spbh)
+            .exec();
+        Query(db, QStringLiteral("update dd_kcb set spmc = :spmc, xhgg = :xhgg, sppyzjh = :py, dw = :dw where spbh = :spbh"))
+            .bind(QStringLiteral("spmc"), r.spmc)
+            .bind(QStringLiteral("xhgg"), r.xhgg)
+            .bind(QStringLiteral("py"), py)
+            .bind(QStringLiteral("dw"), r.dw)
+            .bind(QStringLiteral("spbh"), r.spbh)
+            .exec();
+        t.commit();
+        return;
+    }
+    insert(db, r, py, QString(), category, branch, ancestors);
     t.commit();
 }
 

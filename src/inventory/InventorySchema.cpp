@@ -1,6 +1,7 @@
 #include "inventory/InventorySchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 #include "core/db/Schema.h"
 
 using namespace db;
@@ -72,11 +73,26 @@ void goods(Database &db)
     index(db, "dd_gysmcb", {"zdgysbh"});
 }
 
+// An automatic goods code names one record: two workstations generating the
+// same code for different goods in different branches must not both store it.
+// Where that already happened, the earliest record keeps the code as its
+// automatic one and the others keep it only as their code.
+void uniqueAutomaticCodes(Database &db)
+{
+    Query(db, QStringLiteral("update dd_spmcb set zdspbh = '' where zdspbh <> '' and exists (select 1 from dd_spmcb d "
+                             "where d.zdspbh = dd_spmcb.zdspbh and d.iid < dd_spmcb.iid)"))
+        .exec();
+    Query(db, QStringLiteral("create unique index ux_dd_spmcb_zdspbh on dd_spmcb (zdspbh) where zdspbh <> ''")).exec();
+}
+
 }
 
 void registerInventoryMigrations()
 {
     registerMigrations(Side::Server,
                        {Migration{QStringLiteral("inventory-001-goods"),
-                                  QStringLiteral("goods, stock rows, goods categories and suppliers"), goods}});
+                                  QStringLiteral("goods, stock rows, goods categories and suppliers"), goods},
+                        Migration{QStringLiteral("inventory-002-unique-automatic-codes"),
+                                  QStringLiteral("an automatic goods code belongs to one goods record"),
+                                  uniqueAutomaticCodes}});
 }

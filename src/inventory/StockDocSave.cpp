@@ -2,6 +2,7 @@
 
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
+#include "core/TwoDatabaseSave.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -16,11 +17,14 @@ struct StoredLine {
     double sl = 0;
 };
 
+// Read under lock: another workstation's save of the same document waits
+// rather than taking back the same lines a second time.
 QList<StoredLine> storedLines(db::Database &server, StockDocKind kind, const QString &number)
 {
     const bool in = kind == StockDocKind::In;
-    Query q(server, in ? QStringLiteral("select spbh, sl, fdmc from dd_rkmxb where ddbh = :n order by iid")
-                       : QStringLiteral("select spbh, sl from dd_ckmxb where xsdh = :n order by iid"));
+    Query q(server, (in ? QStringLiteral("select spbh, sl, fdmc from dd_rkmxb where ddbh = :n order by iid")
+                        : QStringLiteral("select spbh, sl from dd_ckmxb where xsdh = :n order by iid")) +
+                        server.dialect().forUpdate());
     q.bind(QStringLiteral("n"), number).exec();
     QList<StoredLine> out;
     while (q.next())
@@ -62,12 +66,41 @@ void takeBack(db::Database &server, StockDocKind kind, const QString &number)
     }
 }
 
-bool isStored(db::Database &server, StockDocKind kind, const QString &number)
+QString headerTable(StockDocKind kind)
 {
-    Query q(server, kind == StockDocKind::In ? QStringLiteral("select count(*) from dd_rkhzb where ddbh = :n")
-                                             : QStringLiteral("select count(*) from dd_ckhzb where xsdh = :n"));
-    q.bind(QStringLiteral("n"), number).exec();
-    return db::scalarInt(q) > 0;
+    return kind == StockDocKind::In ? QStringLiteral("dd_rkhzb") : QStringLiteral("dd_ckhzb");
+}
+
+QString numberColumn(StockDocKind kind)
+{
+    return kind == StockDocKind::In ? QStringLiteral("ddbh") : QStringLiteral("xsdh");
+}
+
+// The iid of the stored header of a number, locked until the transaction ends; 0 without one.
+qint64 lockedHeader(db::Database &server, db::Transaction &t, StockDocKind kind, const QString &number)
+{
+    // A save that replaced the row while this waited for its lock leaves nothing
+    // to the waiting statement; a second look finds the row that replaced it.
+    for (int look = 0; look < 2; ++look) {
+        Query q(server, t.lockForUpdate(QStringLiteral("select iid from %1 where %2 = :n").arg(headerTable(kind),
+                                                                                              numberColumn(kind))));
+        q.bind(QStringLiteral("n"), number).exec();
+        if (q.next()) return q.integer(QStringLiteral("iid"));
+    }
+    return 0;
+}
+
+// Every save writes a new header row, so a changed iid is a save by someone else.
+QString staleSave(qint64 storedIid, const QString &number)
+{
+    if (storedIid == 0) return QStringLiteral("单据%1已被其他工作站删除，不能保存！").arg(number);
+    return QStringLiteral("单据%1已被其他工作站修改，不能保存！请重新打开后再修改。").arg(number);
+}
+
+QString staleDelete(qint64 storedIid, const QString &number)
+{
+    if (storedIid == 0) return QStringLiteral("单据%1已被其他工作站删除！").arg(number);
+    return QStringLiteral("单据%1已被其他工作站修改，不能删除！请重新查询后再删除。").arg(number);
 }
 
 QString firstState(db::Database &local, const QString &table)
@@ -81,7 +114,7 @@ QString firstState(db::Database &local, const QString &table)
 
 namespace StockDocSave {
 
-Result save(db::Database &server, db::Database &local, const StockDocHeader &header, bool replacing,
+Result save(db::Database &server, db::Database &local, const StockDocHeader &header, qint64 openedIid,
             const QString &operatorName, const QString &operatorId)
 {
     Result r;
@@ -95,105 +128,131 @@ Result save(db::Database &server, db::Database &local, const StockDocHeader &hea
     const QString state = firstState(local, work.table());
     const QList<StockDocLine> lines = work.lines();
     const StockTotals totals = work.totals();
+    const QString key = TwoDatabaseSave::pendingKey(local, work.table());
     const auto kind = in ? DocumentNumbers::Kind::StockIn : DocumentNumbers::Kind::StockOut;
 
     db::Transaction t(server);
-    StockDocHeader h = header;
-    if (replacing) {
-        if (isStored(server, h.kind, h.number)) takeBack(server, h.kind, h.number);
-    } else {
-        h.number = DocumentNumbers::freeNumber(server, kind, h.number, operatorId);
+    Query done(server, QStringLiteral("select %1 as num from %2 where savekey = :k").arg(numberColumn(header.kind),
+                                                                                         headerTable(header.kind)));
+    done.bind(QStringLiteral("k"), key).exec();
+    if (done.next()) {
+        r.number = done.text(QStringLiteral("num"));
+        r.alreadySaved = true;
+        r.refusal = QStringLiteral("此单据已经保存过了（单号：%1），不能重复保存！").arg(r.number);
+        return r;
     }
 
+    StockDocHeader h = header;
     const QString pinyin = PinyinInitials(h.partnerName);
     Money profit;
-    for (const StockDocLine &l : lines) {
-        Query q(server, in ? QStringLiteral("insert into dd_rkmxb(ddbh,cgdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
-                                            "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt,fdmc) values(:num,:cgdh,"
-                                            ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
-                                            ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt,:fdmc)")
-                           : QStringLiteral("insert into dd_ckmxb(ddbh,xsdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
-                                            "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt) values(:ddbh,:num,"
-                                            ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
-                                            ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt)"));
-        q.bind(QStringLiteral("num"), h.number);
-        if (in) {
-            q.bind(QStringLiteral("cgdh"), h.purchaseOrder);
-            q.bind(QStringLiteral("fdmc"), h.branch);
-        } else {
-            q.bind(QStringLiteral("ddbh"), h.orderNumber);
+    auto write = [&](const QString &number) {
+        h.number = number;
+        profit = Money();
+        for (const StockDocLine &l : lines) {
+            Query q(server, in ? QStringLiteral("insert into dd_rkmxb(ddbh,cgdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
+                                                "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt,fdmc) values(:num,:cgdh,"
+                                                ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
+                                                ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt,:fdmc)")
+                               : QStringLiteral("insert into dd_ckmxb(ddbh,xsdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
+                                                "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt) values(:ddbh,:num,"
+                                                ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
+                                                ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt)"));
+            q.bind(QStringLiteral("num"), h.number);
+            if (in) {
+                q.bind(QStringLiteral("cgdh"), h.purchaseOrder);
+                q.bind(QStringLiteral("fdmc"), h.branch);
+            } else {
+                q.bind(QStringLiteral("ddbh"), h.orderNumber);
+            }
+            q.bind(QStringLiteral("khbh"), h.partnerCode).bind(QStringLiteral("khmc"), h.partnerName);
+            q.bind(QStringLiteral("khdz"), h.address).bind(QStringLiteral("khpyzjh"), pinyin);
+            q.bind(QStringLiteral("lxr"), h.contact).bind(QStringLiteral("lxdh"), h.phone);
+            q.bind(QStringLiteral("ywy"), h.salesman).bind(QStringLiteral("spbh"), l.spbh);
+            q.bind(QStringLiteral("spmc"), l.spmc).bind(QStringLiteral("xhgg"), l.xhgg);
+            q.bind(QStringLiteral("sppyzjh"), PinyinInitials(l.spmc)).bind(QStringLiteral("dw"), l.dw);
+            q.bind(QStringLiteral("sl"), l.sl).bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("je"), l.je);
+            q.bind(QStringLiteral("czy"), QString()).bind(QStringLiteral("drq"), day);
+            q.bind(QStringLiteral("bzsm"), l.bzsm).bind(QStringLiteral("jhdj"), l.jhdj);
+            q.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
+            q.exec();
+            if (in) {
+                moveStock(server, l.spbh, &h.branch, l.sl);
+            } else {
+                moveStock(server, l.spbh, nullptr, -l.sl);
+                // The profit uses today's catalogue purchase price, not the line's.
+                profit += (l.dj - GoodsLookup::purchasePrice(server, l.spbh)).times(l.sl);
+            }
         }
-        q.bind(QStringLiteral("khbh"), h.partnerCode).bind(QStringLiteral("khmc"), h.partnerName);
-        q.bind(QStringLiteral("khdz"), h.address).bind(QStringLiteral("khpyzjh"), pinyin);
-        q.bind(QStringLiteral("lxr"), h.contact).bind(QStringLiteral("lxdh"), h.phone);
-        q.bind(QStringLiteral("ywy"), h.salesman).bind(QStringLiteral("spbh"), l.spbh);
-        q.bind(QStringLiteral("spmc"), l.spmc).bind(QStringLiteral("xhgg"), l.xhgg);
-        q.bind(QStringLiteral("sppyzjh"), PinyinInitials(l.spmc)).bind(QStringLiteral("dw"), l.dw);
-        q.bind(QStringLiteral("sl"), l.sl).bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("je"), l.je);
-        q.bind(QStringLiteral("czy"), QString()).bind(QStringLiteral("drq"), day);
-        q.bind(QStringLiteral("bzsm"), l.bzsm).bind(QStringLiteral("jhdj"), l.jhdj);
-        q.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
-        q.exec();
-        if (in) {
-            moveStock(server, l.spbh, &h.branch, l.sl);
-        } else {
-            moveStock(server, l.spbh, nullptr, -l.sl);
-            // The profit uses today's catalogue purchase price, not the line's.
-            profit += (l.dj - GoodsLookup::purchasePrice(server, l.spbh)).times(l.sl);
-        }
-    }
 
-    Query hq(server, in ? QStringLiteral("insert into dd_rkhzb(ddbh,cgdh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,sl,je,drq,czy,"
-                                         "bzsm,htbh,ddzt,fdmc) values(:num,:cgdh,:khbh,:khmc,:khdz,:pyzjh,:lxr,:lxdh,"
-                                         ":ywy,:sl,:je,:drq,:czy,:bzsm,:htbh,:ddzt,:fdmc)")
-                        : QStringLiteral("insert into dd_ckhzb(ddbh,xsdh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,sl,je,drq,czy,"
-                                         "bzsm,htbh,llje,ddzt) values(:ddbh,:num,:khbh,:khmc,:khdz,:pyzjh,:lxr,:lxdh,"
-                                         ":ywy,:sl,:je,:drq,:czy,:bzsm,:htbh,:llje,:ddzt)"));
-    hq.bind(QStringLiteral("num"), h.number);
-    if (in) {
-        hq.bind(QStringLiteral("cgdh"), h.purchaseOrder).bind(QStringLiteral("fdmc"), h.branch);
+        Query hq(server, in ? QStringLiteral("insert into dd_rkhzb(ddbh,cgdh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,sl,je,drq,czy,"
+                                             "bzsm,htbh,ddzt,fdmc,savekey) values(:num,:cgdh,:khbh,:khmc,:khdz,:pyzjh,:lxr,"
+                                             ":lxdh,:ywy,:sl,:je,:drq,:czy,:bzsm,:htbh,:ddzt,:fdmc,:savekey) returning iid")
+                            : QStringLiteral("insert into dd_ckhzb(ddbh,xsdh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,sl,je,drq,czy,"
+                                             "bzsm,htbh,llje,ddzt,savekey) values(:ddbh,:num,:khbh,:khmc,:khdz,:pyzjh,:lxr,"
+                                             ":lxdh,:ywy,:sl,:je,:drq,:czy,:bzsm,:htbh,:llje,:ddzt,:savekey) returning iid"));
+        hq.bind(QStringLiteral("num"), h.number);
+        if (in) {
+            hq.bind(QStringLiteral("cgdh"), h.purchaseOrder).bind(QStringLiteral("fdmc"), h.branch);
+        } else {
+            hq.bind(QStringLiteral("ddbh"), h.orderNumber).bind(QStringLiteral("llje"), profit);
+        }
+        hq.bind(QStringLiteral("khbh"), h.partnerCode).bind(QStringLiteral("khmc"), h.partnerName);
+        hq.bind(QStringLiteral("khdz"), h.address).bind(QStringLiteral("pyzjh"), pinyin);
+        hq.bind(QStringLiteral("lxr"), h.contact).bind(QStringLiteral("lxdh"), h.phone);
+        hq.bind(QStringLiteral("ywy"), h.salesman).bind(QStringLiteral("sl"), totals.quantity);
+        hq.bind(QStringLiteral("je"), totals.amount).bind(QStringLiteral("drq"), day);
+        hq.bind(QStringLiteral("czy"), operatorName).bind(QStringLiteral("bzsm"), h.remark);
+        hq.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
+        hq.bind(QStringLiteral("savekey"), key);
+        hq.exec();
+        r.headerIid = hq.next() ? hq.integer(QStringLiteral("iid")) : 0;
+
+        if (!in && !h.orderNumber.trimmed().isEmpty()) {
+            Query s(server, QStringLiteral("select je, thje from dd_ckhzb where ddbh = :ddbh"));
+            s.bind(QStringLiteral("ddbh"), h.orderNumber).exec();
+            Money shipped;
+            while (s.next())
+                if (!s.isNull(QStringLiteral("je")) && !s.isNull(QStringLiteral("thje")))
+                    shipped += s.money(QStringLiteral("je")) - s.money(QStringLiteral("thje"));
+            Query(server, QStringLiteral("update dd_hzb set fhje = :fhje where ddbh = :ddbh"))
+                .bind(QStringLiteral("fhje"), shipped)
+                .bind(QStringLiteral("ddbh"), h.orderNumber)
+                .exec();
+        }
+    };
+
+    if (openedIid != 0) {
+        const qint64 stored = lockedHeader(server, t, h.kind, h.number);
+        if (stored != openedIid) {
+            r.refusal = staleSave(stored, h.number);
+            return r;
+        }
+        takeBack(server, h.kind, h.number);
+        write(h.number);
     } else {
-        hq.bind(QStringLiteral("ddbh"), h.orderNumber).bind(QStringLiteral("llje"), profit);
-    }
-    hq.bind(QStringLiteral("khbh"), h.partnerCode).bind(QStringLiteral("khmc"), h.partnerName);
-    hq.bind(QStringLiteral("khdz"), h.address).bind(QStringLiteral("pyzjh"), pinyin);
-    hq.bind(QStringLiteral("lxr"), h.contact).bind(QStringLiteral("lxdh"), h.phone);
-    hq.bind(QStringLiteral("ywy"), h.salesman).bind(QStringLiteral("sl"), totals.quantity);
-    hq.bind(QStringLiteral("je"), totals.amount).bind(QStringLiteral("drq"), day);
-    hq.bind(QStringLiteral("czy"), operatorName).bind(QStringLiteral("bzsm"), h.remark);
-    hq.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
-    hq.exec();
-
-    if (!in && !h.orderNumber.trimmed().isEmpty()) {
-        Query s(server, QStringLiteral("select je, thje from dd_ckhzb where ddbh = :ddbh"));
-        s.bind(QStringLiteral("ddbh"), h.orderNumber).exec();
-        Money shipped;
-        while (s.next())
-            if (!s.isNull(QStringLiteral("je")) && !s.isNull(QStringLiteral("thje")))
-                shipped += s.money(QStringLiteral("je")) - s.money(QStringLiteral("thje"));
-        Query(server, QStringLiteral("update dd_hzb set fhje = :fhje where ddbh = :ddbh"))
-            .bind(QStringLiteral("fhje"), shipped)
-            .bind(QStringLiteral("ddbh"), h.orderNumber)
-            .exec();
+        DocumentNumbers::storeNew(server, kind, h.number, operatorId, write);
     }
     t.commit();
-
-    // The work table follows the stored document, as the print would read it.
-    StockDocHeader stored = h;
-    work.copyHeader(stored, true);
     r.saved = true;
     r.number = h.number;
     r.profit = profit;
+
+    // The work table follows the stored document, as the print would read it.
+    r.notice = TwoDatabaseSave::afterCommit(QStringLiteral("单据已保存（单号：%1）").arg(h.number),
+                                            [&] { work.copyHeader(h, true); });
     return r;
 }
 
-void remove(db::Database &server, StockDocKind kind, const QString &number)
+QString remove(db::Database &server, StockDocKind kind, const QString &number, qint64 listedIid)
 {
     db::Transaction t(server);
+    const qint64 stored = lockedHeader(server, t, kind, number);
+    if (stored != listedIid) return staleDelete(stored, number);
     if (kind == StockDocKind::Out)
         Query(server, QStringLiteral("delete from dd_hkb where qkdh = :n")).bind(QStringLiteral("n"), number).exec();
     takeBack(server, kind, number);
     t.commit();
+    return QString();
 }
 
 } // namespace StockDocSave

@@ -70,11 +70,24 @@ void documents(Database &db)
     index(db, "dd_hkb", {"qkdh"});
 }
 
+// A document records the key of the workstation's lines it was saved from, so
+// the same lines cannot be stored twice. Older documents have none (null).
+void saveKeys(Database &db)
+{
+    for (const char *t : {"dd_rkhzb", "dd_ckhzb"}) {
+        addColumn(db, QString::fromLatin1(t), exactText(QStringLiteral("savekey")));
+        index(db, t, {"savekey"}, true);
+    }
+}
+
 } // namespace
 
 void registerStockDocumentMigrations()
 {
     registerMigrations(Side::Server, {{QStringLiteral("inventory-docs-001"),
                                        QStringLiteral("stock-in and stock-out documents, orders, customers"),
-                                       documents}});
+                                       documents},
+                                      {QStringLiteral("inventory-docs-002-save-keys"),
+                                       QStringLiteral("stock documents record the key of the lines they were saved from"),
+                                       saveKeys}});
 }

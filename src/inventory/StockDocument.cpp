@@ -204,10 +204,16 @@ void StockWorkTable::copyHeader(const StockDocHeader &h, bool forSave)
     q.exec();
 }
 
-void StockWorkTable::loadStored(db::Database &server, const QString &number)
+qint64 StockWorkTable::loadStored(db::Database &server, const QString &number)
 {
     clear();
     const bool in = kind_ == StockDocKind::In;
+    // Read first: a save between this and the lines leaves it stale, which
+    // refuses the later save rather than letting it undo lines it never saw.
+    Query head(server, in ? QStringLiteral("select iid from dd_rkhzb where ddbh = :n")
+                          : QStringLiteral("select iid from dd_ckhzb where xsdh = :n"));
+    head.bind(QStringLiteral("n"), number).exec();
+    const qint64 headerIid = head.next() ? head.integer(QStringLiteral("iid")) : 0;
     QStringList cols{QStringLiteral("ddbh")};
     cols << (in ? QStringLiteral("cgdh") : QStringLiteral("xsdh"));
     cols << QStringList{"khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg", "sppyzjh",
@@ -233,6 +239,7 @@ void StockWorkTable::loadStored(db::Database &server, const QString &number)
         }
         w.exec();
     }
+    return headerIid;
 }
 
 void StockWorkTable::splitPages(int linesPerPage)

@@ -88,8 +88,11 @@ public:
     // Header values into every line: `forSave` also sets the number, czy and
     // the stock-in branch, as the save does; the print sets fewer.
     void copyHeader(const StockDocHeader &h, bool forSave);
-    // Empties the table and copies a stored document's lines into it.
-    void loadStored(db::Database &server, const QString &number);
+    // Empties the table and copies a stored document's lines into it. Returns
+    // the iid of the document's header row as it was before the lines were
+    // read (0 without one): the save of the edited lines hands it back to
+    // find out whether another workstation changed the document meanwhile.
+    qint64 loadStored(db::Database &server, const QString &number);
     // Page keys: number + "_" + page, `linesPerPage` lines a page, in iid order.
     void splitPages(int linesPerPage);
 

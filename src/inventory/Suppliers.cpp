@@ -117,9 +117,16 @@ SaveResult save(db::Database &db, const Supplier &form, const QString &autoCodeO
     if (s.gysbh.isEmpty()) return {std::nullopt, QStringLiteral("编号不能为空！")};
     if (s.gysmc.isEmpty()) return {std::nullopt, QStringLiteral("名称不能为空！")};
     db::Transaction t(db);
-    if (!autoCodeOperator.isEmpty() && s.zdgysbh == s.gysbh)
-        s.gysbh = s.zdgysbh =
-            DocumentNumbers::freeCode(db, DocumentNumbers::CodeKind::Supplier, autoCodeOperator, s.gysbh);
+    if (!autoCodeOperator.isEmpty() && s.zdgysbh == s.gysbh) {
+        // A generated code no other supplier may have, not even one stored meanwhile.
+        DocumentNumbers::storeWithCode(db, DocumentNumbers::CodeKind::Supplier, autoCodeOperator, s.gysbh,
+                                       [&](const QString &code) {
+            s.gysbh = s.zdgysbh = code;
+            insert(db, s);
+        });
+        t.commit();
+        return {Saved::Created, QString()};
+    }
     if (exists(db, s.gysbh)) {
         Query(db, QStringLiteral("update dd_gysmcb set gysmc = :gysmc, gysdz = :gysdz, lxr = :lxr, pyzjh = :pyzjh, lxdh = :lxdh, "
                                  "bzsm = :bzsm, khyh = :khyh, gszh = :gszh, gssh = :gssh, czhm = :czhm, zdgysbh = :zdgysbh "

@@ -23,13 +23,9 @@ QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, con
                          "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk)")
         : QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,fkbz) "
                          "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:fkbz)");
-    for (int attempt = 0;; ++attempt) {
-        v.czpzh = addczpzh(db, businessDate, operatorId);
-        // A savepoint keeps the caller's transaction usable when the number
-        // turns out to be taken (PostgreSQL aborts a transaction on any error).
-        const bool failedBefore = db.transactionFailed;
-        Query(db, QStringLiteral("savepoint czpzh_take")).exec();
-        try {
+    return DocumentNumbers::storeNext(
+        db, DocumentNumbers::Kind::TopUpVoucher, businessDate, operatorId, [&](const QString &number) {
+            v.czpzh = number;
             Query q(db, sql);
             q.bind(QStringLiteral("t1"), v.czpzh).bind(QStringLiteral("t2"), v.khkh).bind(QStringLiteral("t3"), v.khmc);
             q.bind(QStringLiteral("t4"), v.sfzh).bind(QStringLiteral("t5"), v.yye).bind(QStringLiteral("t6"), v.xye);
@@ -38,17 +34,7 @@ QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, con
             q.bind(QStringLiteral("sfcsk"), v.sfcsk);
             if (!v.fkbz.isEmpty()) q.bind(QStringLiteral("fkbz"), v.fkbz);
             q.exec();
-            Query(db, QStringLiteral("release savepoint czpzh_take")).exec();
-            return v.czpzh;
-        } catch (const db::DbError &) {
-            Query(db, QStringLiteral("rollback to savepoint czpzh_take")).exec();
-            Query(db, QStringLiteral("release savepoint czpzh_take")).exec();
-            db.transactionFailed = failedBefore;
-            Query taken(db, QStringLiteral("select count(*) from czpzb where czpzh = :n"));
-            taken.bind(QStringLiteral("n"), v.czpzh).exec();
-            if (db::scalarInt(taken) == 0 || attempt >= 50) throw;
-        }
-    }
+        });
 }
 
 TopUpVoucher find(db::Database &db, const QString &number)

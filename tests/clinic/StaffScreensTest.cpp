@@ -48,7 +48,7 @@ TEST_F(StaffScreensTest, AppointmentPickerOpensOnTheCallersRowsAndSearchesItsOwn
     for (const auto &[djh, card, finished] : {std::tuple{"YY1", "K1", "是"}, std::tuple{"YY2", "K2", "否"}}) {
         Appointment a;
         a.djh = djh; a.khkh = card; a.day = QStringLiteral("2020-01-02"); a.sfjs = finished; a.fdmc = QStringLiteral("总店");
-        ASSERT_TRUE(Appointments::save(server(), a, QStringLiteral("op")).refusal.isEmpty());
+        ASSERT_TRUE(Appointments::save(server(), a, QStringLiteral("op"), QStringLiteral("001")).refusal.isEmpty());
     }
     PromptScope prompt;
     Rows callers{{{QStringLiteral("khkh"), QStringLiteral("C9")}, {QStringLiteral("djh"), QStringLiteral("X")}}};

@@ -5,6 +5,8 @@
 #include "clinic/TreatmentItems.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "support/OtherWorkstation.h"
 
 #include <QDate>
 
@@ -142,7 +144,7 @@ Appointment appointment(const QString &djh, const QString &card, const QDate &da
     return a;
 }
 
-TEST_F(StaffTest, AppointmentSaveChecksReplacesByNumberAndKeepsTheRowOnABadDay)
+TEST_F(StaffTest, AppointmentSaveChecksChangesTheOpenedRowAndKeepsItOnABadDay)
 {
     Appointment a = appointment("YY1", "K1", today, QTime(9, 30));
     struct Case { void (*spoil)(Appointment &); const char *refusal; };
@@ -153,13 +155,14 @@ TEST_F(StaffTest, AppointmentSaveChecksReplacesByNumberAndKeepsTheRowOnABadDay)
                           Case{[](Appointment &x) { x.fdmc = "所有"; }, "分店名称不能为所有！"}}) {
         Appointment b = a;
         c.spoil(b);
-        EXPECT_EQ(Appointments::save(server(), b, "op").refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(Appointments::save(server(), b, "op", "001").refusal, QString::fromUtf8(c.refusal));
     }
-    EXPECT_FALSE(Appointments::save(server(), a, "op").modified);
+    EXPECT_FALSE(Appointments::save(server(), a, "op", "001").modified);
+    a = Appointments::fromRow(Appointments::list(server(), {"", "", "", "", "所有", "所有"}).value(0));
     a.jsbh = "J1";
-    EXPECT_TRUE(Appointments::save(server(), a, "op2").modified);
+    EXPECT_TRUE(Appointments::save(server(), a, "op2", "001").modified);
     a.day = "2026-02-30";
-    EXPECT_THROW(Appointments::save(server(), a, "op"), std::runtime_error);
+    EXPECT_THROW(Appointments::save(server(), a, "op", "001"), std::runtime_error);
 
     const Rows rows = Appointments::list(server(), {"", "", "", "", "所有", "所有"});
     ASSERT_EQ(rows.size(), 1);
@@ -171,6 +174,53 @@ TEST_F(StaffTest, AppointmentSaveChecksReplacesByNumberAndKeepsTheRowOnABadDay)
     EXPECT_EQ(back.djh, "YY1");
 }
 
+TEST_F(StaffTest, AnAppointmentSaveNeverReplacesAnotherWorkstationsAppointment)
+{
+    const QString n1 = "YY" + today.toString("yyMMdd") + "00100001", n2 = "YY" + today.toString("yyMMdd") + "00100002";
+    // Both editors were handed the first number; the other workstation saved first.
+    ASSERT_EQ(Appointments::save(server(), appointment(n1, "K1", today, QTime(9, 0)), "op", "001").number, n1);
+    const Appointments::SaveResult mine =
+        Appointments::save(server(), appointment(n1, "K2", today, QTime(10, 0)), "op", "001");
+    EXPECT_FALSE(mine.modified);
+    EXPECT_EQ(mine.number, n2);
+    const Appointments::Filter all{"", "", "", "", "所有", "所有"};
+    ASSERT_EQ(column(Appointments::list(server(), all), "khkh"), QStringList({"K1", "K2"}));
+    EXPECT_EQ(column(Appointments::list(server(), all), "djh"), QStringList({n1, n2}));
+
+    // An opened appointment is changed in place, and refused once another workstation deleted it.
+    Appointment opened = Appointments::fromRow(Appointments::list(server(), all).value(0));
+    opened.jsbh = "J9";
+    const Appointments::SaveResult changed = Appointments::save(server(), opened, "op", "001");
+    EXPECT_TRUE(changed.modified);
+    EXPECT_EQ(changed.number, n1);
+    EXPECT_EQ(column(Appointments::list(server(), all), "jsbh"), QStringList({"J9", ""}));
+    Appointments::remove(server(), opened.iid);
+    EXPECT_EQ(Appointments::save(server(), opened, "op", "001").refusal, "此预约已被其他工作站删除，不能修改！");
+    EXPECT_EQ(column(Appointments::list(server(), all), "khkh"), QStringList({"K2"}));
+}
+
+TEST_F(StaffTest, TwoWorkstationsStoringOneAppointmentNumberAtOnceKeepBoth)
+{
+    const QString n1 = "YY" + today.toString("yyMMdd") + "00100001", n2 = "YY" + today.toString("yyMMdd") + "00100002";
+    OtherWorkstation other(server().params(), folder->path());
+    Appointments::SaveResult theirs;
+    {
+        // This workstation's save is done but not committed when the other one stores the same number.
+        db::Transaction held(server());
+        ASSERT_EQ(Appointments::save(server(), appointment(n1, "K1", today, QTime(9, 0)), "op", "001").number, n1);
+        other.run({}, [&](db::Database &s, db::Database &) {
+            theirs = Appointments::save(s, appointment(n1, "K2", today, QTime(10, 0)), "op", "001");
+        });
+        other.waitUntilBlocked(server());
+        held.commit();
+    }
+    EXPECT_EQ(other.finish(), QString());
+    EXPECT_EQ(theirs.number, n2);
+    const Rows rows = Appointments::list(server(), {"", "", "", "", "所有", "所有"});
+    EXPECT_EQ(column(rows, "djh"), QStringList({n1, n2}));
+    EXPECT_EQ(column(rows, "khkh"), QStringList({"K1", "K2"}));
+}
+
 TEST_F(StaffTest, AppointmentListAndPickerSearches)
 {
     const QDate y = today.addDays(-1);
@@ -178,7 +228,7 @@ TEST_F(StaffTest, AppointmentListAndPickerSearches)
                                  appointment("YY3", "K3", today, QTime(9, 0), "是"),
                                  appointment("YY4", "K14", y, QTime(7, 0), "是"),
                                  appointment("YY5", "K5", today, QTime(10, 0), "否", "分店")})
-        ASSERT_TRUE(Appointments::save(server(), a, "op").refusal.isEmpty());
+        ASSERT_TRUE(Appointments::save(server(), a, "op", "001").refusal.isEmpty());
     const QString t = today.toString("yyyy-MM-dd");
     struct Case { Appointments::Filter f; QStringList want; };
     for (const Case &c : {Case{{"", "", t, t, "否", "总店"}, {"YY2", "YY1"}},

@@ -217,6 +217,36 @@ TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
     EXPECT_FALSE(s.expiryBox()->text().isEmpty());
 }
 
+TEST_F(ChargeScreenTest, ARepeatedSaveOfBookedLinesSaysTheyWereSavedAndChargesOnce)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), Card);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
+    s.refreshLines();
+    Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
+                                  "begin select raise(abort, '磁盘已满'); end"))
+        .exec();
+    s.saveCharge();
+    EXPECT_EQ(balanceOf(Card), cash("452"));
+    const QStringList shown = prompt->messages();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString &m) {
+        return m.startsWith(QStringLiteral("消费已保存（单号：")) && m.contains(QStringLiteral("，但本机数据未能更新：磁盘已满"));
+    })) << shown.join(u'|').toStdString();
+    EXPECT_EQ(s.grid()->rowCount(), 1);
+
+    Query(local(), QStringLiteral("drop trigger refuse")).exec();
+    enter(s.cardBox(), Card);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    prompt->answers.push_back(true);
+    s.saveCharge();
+    EXPECT_TRUE(prompt->shown.last().text.startsWith(QStringLiteral("这笔消费已经保存过了（单号：")));
+    EXPECT_TRUE(prompt->shown.last().text.endsWith(QStringLiteral("不能重复保存！\n是否清除待结明细？")));
+    EXPECT_EQ(balanceOf(Card), cash("452"));
+    EXPECT_EQ(s.grid()->rowCount(), 0);
+}
+
 TEST_F(ChargeScreenTest, CancelledPasswordWritesNothing)
 {
     addType(QStringLiteral("密码卡"), 0, true);

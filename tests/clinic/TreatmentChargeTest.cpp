@@ -2,6 +2,8 @@
 
 #include "clinic/TreatmentReceipt.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "support/OtherWorkstation.h"
 
 using db::Query;
 namespace TC = TreatmentCharge;
@@ -282,6 +284,134 @@ TEST_F(TreatmentChargeTest, DatabaseErrorMidSaveLeavesNothingBehind)
     EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 10);
     EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
     EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
+}
+
+TEST_F(TreatmentChargeTest, ALostCardOrANegativeLineIsRefusedInsideTheSave)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile; // after the checks of the screen passed
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"reported lost", [&] { Query(server(), QStringLiteral("insert into gsb(khkh, gsflag) values(:k, 'Y')")).bind("k", Card).exec(); },
+         "此卡已挂失不能消费！"},
+        {"negative price", [&] { line(QStringLiteral("X"), "-500", 1, 10, QStringLiteral("否")); },
+         "消费明细的单价和数量不能为负数！退款请用冲正。"},
+        {"negative quantity", [&] { line(QStringLiteral("X"), "100", -5, 10, QStringLiteral("否")); },
+         "消费明细的单价和数量不能为负数！退款请用冲正。"},
+    };
+    for (const Case &c : cases) {
+        Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind("k", Card).exec();
+        Query(server(), QStringLiteral("delete from gsb")).exec();
+        TreatmentWorkTable(local()).clear();
+        addCard(Card, QStringLiteral("金卡"), "10", false);
+        line(QStringLiteral("A"), "1", 1, 10, QStringLiteral("否"));
+        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        const ChargePlan plan = TC::prepareSave(server(), local(), f);
+        c.meanwhile();
+        try {
+            TC::save(server(), local(), plan, f, context());
+            ADD_FAILURE() << c.name << ": charged";
+        } catch (const ChargeRefused &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.refusal)) << c.name;
+        }
+        EXPECT_EQ(balanceOf(Card), cash("10")) << c.name;
+        EXPECT_EQ(count(QStringLiteral("xhpzh")), 0) << c.name;
+    }
+    // The screen's checks refuse a negative line already.
+    EXPECT_EQ(refusalOf(memberForm(Card, QStringLiteral("金卡"))), QStringLiteral("消费明细的单价和数量不能为负数！退款请用冲正。"));
+}
+
+TEST_F(TreatmentChargeTest, ASaveWhoseLocalClearingFailedIsReportedSavedAndNeverChargedTwice)
+{
+    struct Case {
+        bool reversal;
+        const char *notice;
+        const char *balanceAfter;
+    };
+    const Case cases[] = {{false, "消费已保存（单号：%1），但本机数据未能更新：", "70"},
+                          {true, "冲正已保存（单号：%1），但本机数据未能更新：", "130"}};
+    for (const Case &c : cases) {
+        Query(local(), QStringLiteral("drop trigger if exists refuse")).exec();
+        TreatmentWorkTable(local()).clear();
+        Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind("k", Card).exec();
+        addCard(Card, QStringLiteral("金卡"), "100", false);
+        line(QStringLiteral("A"), "30", 1, 10, QStringLiteral("否"));
+        // The workstation's own file refuses the step after the commit (a full disk, say).
+        Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
+                                      "begin select raise(abort, '磁盘已满'); end"))
+            .exec();
+        auto book = [&] {
+            ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+            if (!c.reversal) {
+                const ChargePlan plan = TC::prepareSave(server(), local(), f);
+                return TC::save(server(), local(), plan, f, context());
+            }
+            const ChargePlan plan = TC::prepareReversal(server(), f);
+            return TC::reverse(server(), local(), plan, f, context());
+        };
+
+        const ChargeResult first = book();
+        EXPECT_TRUE(first.notice.startsWith(QString::fromUtf8(c.notice).arg(first.number))) << first.notice.toStdString();
+        EXPECT_TRUE(first.notice.contains(QStringLiteral("磁盘已满"))) << first.notice.toStdString();
+        EXPECT_EQ(balanceOf(Card), cash(c.balanceAfter));
+        EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
+
+        // The lines are still there; saving them again books nothing.
+        try {
+            book();
+            ADD_FAILURE() << "booked twice";
+        } catch (const ChargeAlreadySaved &e) {
+            EXPECT_EQ(e.number(), first.number);
+            EXPECT_EQ(e.message(), QStringLiteral("这笔消费已经保存过了（单号：%1），不能重复保存！").arg(first.number));
+        }
+        EXPECT_EQ(balanceOf(Card), cash(c.balanceAfter));
+        Query vouchers(server(), QStringLiteral("select count(*) from xhpzhhz where khkh = :k"));
+        vouchers.bind("k", Card).exec();
+        EXPECT_EQ(db::scalarInt(vouchers), c.reversal ? 2 : 1);
+    }
+}
+
+TEST_F(TreatmentChargeTest, TwoWorkstationsChargingAtOnceTakeTwoVoucherNumbers)
+{
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    addCard(Card, QStringLiteral("金卡"), "100", false);
+    addCard(QStringLiteral("8002"), QStringLiteral("金卡"), "100", false);
+    line(QStringLiteral("A"), "30", 1);
+    const ChargeForm theirForm = memberForm(QStringLiteral("8002"), QStringLiteral("金卡"));
+    const ChargeContext ctx = context();
+    OtherWorkstation other(server().params(), folder->path());
+    ChargeResult theirs;
+    QString mine;
+    {
+        // This workstation's charge is written but not committed while the other one charges.
+        db::Transaction held(server());
+        mine = saveMember(memberForm(Card, QStringLiteral("金卡"))).number;
+        other.run(
+            [&](db::Database &, db::Database &l) {
+                TreatmentLine t;
+                t.spbh = QStringLiteral("A");
+                t.dj = t.xhje = t.yhhje = cash("30");
+                t.sl = 1;
+                t.fdmc = QStringLiteral("分店1");
+                t.sfkc = QStringLiteral("是");
+                TreatmentWorkTable(l).add(t);
+            },
+            [&](db::Database &s, db::Database &l) {
+                ChargeForm f = theirForm;
+                const ChargePlan plan = TC::prepareSave(s, l, f);
+                theirs = TC::save(s, l, plan, f, ctx);
+            });
+        other.waitUntilBlocked(server());
+        held.commit();
+    }
+    ASSERT_EQ(other.finish(), QString());
+    EXPECT_EQ(mine, Number1);
+    EXPECT_EQ(theirs.number, QStringLiteral("DZ26121400100002"));
+    EXPECT_EQ(balanceOf(Card), cash("70"));
+    EXPECT_EQ(balanceOf(QStringLiteral("8002")), cash("70"));
+    EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 8);
 }
 
 TEST_F(TreatmentChargeTest, ZeroGrossVoucherIsStoredAsReversalState)

@@ -1,8 +1,10 @@
 #include "core/DocumentNumbers.h"
 
 #include "core/Session.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/Transaction.h"
 #include "support/DbFixture.h"
 
 #include <stdexcept>
@@ -131,4 +133,41 @@ TEST_F(DocumentNumbersTest, GeneratorsUseTodayAndTheLoggedInOperator)
     const QString today = QDate::currentDate().toString("yyMMdd");
     EXPECT_EQ(NextBillNumber(), "XH" + today + "00700001");
     EXPECT_EQ(NextGoodsCode(), "00700001");
+}
+
+TEST_F(DocumentNumbersTest, AStoreRefusedForATakenNumberRetriesUnderASavepoint)
+{
+    db::createTable(server(), db::Table{QStringLiteral("numbered"), {db::id("iid"), db::text("n")}});
+    db::createIndex(server(), QStringLiteral("numbered"), {QStringLiteral("n")}, true);
+    store("numbered", "n", "N1");
+    auto insert = [&](const QString &n) {
+        db::Query(server(), QStringLiteral("insert into numbered(n) values(:n)")).bind("n", n).exec();
+    };
+    auto taken = [&](const QString &n) {
+        db::Query q(server(), QStringLiteral("select count(*) from numbered where n = :n"));
+        q.bind("n", n).exec();
+        return db::scalarInt(q) > 0;
+    };
+
+    db::Transaction t(server());
+    insert(QStringLiteral("before"));
+    // The first draw is stale, as when another workstation committed it meanwhile.
+    QStringList draws{QStringLiteral("N1"), QStringLiteral("N2")};
+    EXPECT_EQ(storeUnderFreeNumber(server(), [&] { return draws.takeFirst(); }, taken, insert), "N2");
+    // A failure that is not about the number is passed on, undone, and the transaction goes on.
+    EXPECT_THROW(storeUnderFreeNumber(
+                     server(), [] { return QStringLiteral("N3"); }, taken,
+                     [&](const QString &n) {
+                         insert(n);
+                         db::Query(server(), QStringLiteral("insert into no_such_table values(1)")).exec();
+                     }),
+                 db::DbError);
+    insert(QStringLiteral("after"));
+    t.commit();
+
+    db::Query q(server(), QStringLiteral("select n from numbered order by iid"));
+    q.exec();
+    QStringList stored;
+    while (q.next()) stored << q.text("n");
+    EXPECT_EQ(stored, (QStringList{"N1", "before", "N2", "after"}));
 }

@@ -1,6 +1,11 @@
 #include "InventoryFixture.h"
 
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "support/OtherWorkstation.h"
+
+#include <QDir>
 
 namespace {
 
@@ -177,6 +182,65 @@ TEST_F(GoodsTest, AGeneratedCodeAnotherWorkstationStoredFirstGivesWayToTheNextFr
     EXPECT_EQ(column("dd_spmcb", "spbh || zdspbh || spmc"),
               (QStringList{QStringLiteral("0020000100200001艾叶"), QStringLiteral("0020000200200002火罐")}));
     EXPECT_EQ(column("dd_kcb", "spbh"), (QStringList{QStringLiteral("00200001"), QStringLiteral("00200002")}));
+
+    // A code typed by hand in another branch is not given out again either.
+    add(form(QStringLiteral("00200003"), QStringLiteral("姜片"), QStringLiteral("分店")));
+    GoodsForm next = form(QStringLiteral("00200003"), QStringLiteral("艾灸条"));
+    next.zdspbh = next.spbh;
+    next.autoCodeOperator = QStringLiteral("002");
+    EXPECT_EQ(Goods::save(server(), next).saved, Goods::Saved::Created);
+    EXPECT_EQ(column("dd_spmcb", "spbh || fdmc || spmc", "spmc in ('姜片', '艾灸条')"),
+              (QStringList{QStringLiteral("00200003分店姜片"), QStringLiteral("00200004总店艾灸条")}));
+}
+
+TEST_F(GoodsTest, TwoBranchesGeneratingOneCodeAtOnceGetTwoCodes)
+{
+    auto generated = [](const QString &name, const QString &branch) {
+        GoodsForm f;
+        f.spbh = f.zdspbh = QStringLiteral("00200001");
+        f.autoCodeOperator = QStringLiteral("002");
+        f.spmc = name;
+        f.sfkc = QStringLiteral("是");
+        f.fdmc = branch;
+        return f;
+    };
+    OtherWorkstation other(server().params(), folder->path());
+    Goods::SaveResult theirs;
+    {
+        // This workstation's record is written but not committed while the other branch stores its own.
+        db::Transaction held(server());
+        add(generated(QStringLiteral("艾叶"), QStringLiteral("总店")));
+        other.run({}, [&](db::Database &s, db::Database &) { theirs = Goods::save(s, generated(QStringLiteral("火罐"), QStringLiteral("分店"))); });
+        other.waitUntilBlocked(server());
+        held.commit();
+    }
+    ASSERT_EQ(other.finish(), QString());
+    EXPECT_EQ(theirs.saved, Goods::Saved::Created);
+    EXPECT_EQ(column("dd_spmcb", "spbh || zdspbh || fdmc || spmc"),
+              (QStringList{QStringLiteral("0020000100200001总店艾叶"), QStringLiteral("0020000200200002分店火罐")}));
+}
+
+TEST_F(GoodsTest, AnOlderDatabaseWithOneAutomaticCodeTwiceKeepsItOnTheFirstRecord)
+{
+    QDir().mkpath(folder->file(QStringLiteral("older/dat")));
+    db::Database older(QStringLiteral("older-goods"));
+    older.open(TestEngine::freshServer(folder->file(QStringLiteral("older"))));
+    QList<db::Migration> before;
+    for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
+        if (m.id != QStringLiteral("inventory-002-unique-automatic-codes")) before << m;
+    db::migrate(older, before);
+    for (const char *row : {"('00200001', '00200001', '总店')", "('00200001', '00200001', '分店')",
+                            "('X1', '', '总店')", "('X2', '', '总店')"})
+        db::Query(older, QStringLiteral("insert into dd_spmcb(spbh, zdspbh, fdmc) values") + QString::fromUtf8(row)).exec();
+
+    db::migrate(older, db::registeredMigrations(db::Side::Server));
+    db::Query q(older, QStringLiteral("select zdspbh from dd_spmcb order by iid"));
+    q.exec();
+    QStringList automatic;
+    while (q.next()) automatic << q.text("zdspbh");
+    EXPECT_EQ(automatic, (QStringList{QStringLiteral("00200001"), QString(), QString(), QString()}));
+    EXPECT_ANY_THROW(db::Query(older, QStringLiteral("insert into dd_spmcb(spbh, zdspbh) values('Y', '00200001')")).exec());
+    TestEngine::dispose(older);
 }
 
 }

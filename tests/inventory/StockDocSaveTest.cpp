@@ -2,7 +2,9 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "inventory/StockDocSave.h"
+#include "support/OtherWorkstation.h"
 
 using db::Query;
 using K = StockDocKind;
@@ -13,13 +15,34 @@ const QString Out1 = QStringLiteral("CK2612140010001");
 const QString B1 = QStringLiteral("分店1");
 const QString B2 = QStringLiteral("分店2");
 
-StockDocSave::Result save(db::Database &server, db::Database &local, const StockDocHeader &h, bool replacing)
+// `opened`: what loadStored returned for the document being edited; 0 for a new one.
+StockDocSave::Result save(db::Database &server, db::Database &local, const StockDocHeader &h, qint64 opened)
 {
-    return StockDocSave::save(server, local, h, replacing, QStringLiteral("张三"), QStringLiteral("001"));
+    return StockDocSave::save(server, local, h, opened, QStringLiteral("张三"), QStringLiteral("001"));
+}
+
+// Opens the stored document in the work table of `local` and sets its first line's quantity.
+qint64 openAndSetQuantity(db::Database &server, db::Database &local, K kind, const QString &number, double sl)
+{
+    StockWorkTable work(local, kind);
+    const qint64 opened = work.loadStored(server, number);
+    const StockDocLine first = work.lines().value(0);
+    work.updateLine(first.iid, sl, first.dj, first.dj.times(sl), first.bzsm);
+    return opened;
 }
 }
 
-class StockDocSaveTest : public StockTest {};
+class StockDocSaveTest : public StockTest {
+protected:
+    QList<double> storedQuantities(const QString &number)
+    {
+        Query q(server(), QStringLiteral("select sl from dd_rkmxb where ddbh = :n order by iid"));
+        q.bind("n", number).exec();
+        QList<double> out;
+        while (q.next()) out << q.real("sl");
+        return out;
+    }
+};
 
 TEST_F(StockDocSaveTest, StockInStoresDocumentAndRaisesItsBranch)
 {
@@ -31,7 +54,7 @@ TEST_F(StockDocSaveTest, StockInStoresDocumentAndRaisesItsBranch)
     line(K::In, h, "B", 3, "4");
     line(K::In, h, "X", 1, "1.2"); // no goods row
 
-    const auto r = save(server(), local(), h, false);
+    const auto r = save(server(), local(), h, 0);
     ASSERT_TRUE(r.saved);
     EXPECT_EQ(r.number, In1);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 10);
@@ -67,26 +90,26 @@ TEST_F(StockDocSaveTest, ReplacingAStoredStockInMovesOnlyTheDifference)
     StockDocHeader h = header(K::In, In1);
     line(K::In, h, "A", 10, "2");
     line(K::In, h, "A", 4, "2");
-    save(server(), local(), h, false);
+    save(server(), local(), h, 0);
     ASSERT_DOUBLE_EQ(stockOf("A", B1), 14);
 
     StockWorkTable work(local(), K::In);
     // Saved again unchanged: taken back, then added again.
-    work.loadStored(server(), In1);
-    save(server(), local(), h, true);
+    qint64 opened = work.loadStored(server(), In1);
+    save(server(), local(), h, opened);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 14);
 
     // 10 becomes 7.
-    work.loadStored(server(), In1);
+    opened = work.loadStored(server(), In1);
     const StockDocLine first = work.lines().first();
     work.updateLine(first.iid, 7, first.dj, first.je, first.bzsm);
-    save(server(), local(), h, true);
+    save(server(), local(), h, opened);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 11);
 
     // Branch changed: the old quantities leave the old branch, the new ones enter the new.
-    work.loadStored(server(), In1);
+    opened = work.loadStored(server(), In1);
     h.branch = B2;
-    save(server(), local(), h, true);
+    save(server(), local(), h, opened);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 0);
     EXPECT_DOUBLE_EQ(stockOf("A", B2), 11);
     EXPECT_EQ(count("select count(*) from dd_rkhzb"), 1);
@@ -98,12 +121,12 @@ TEST_F(StockDocSaveTest, NewDocumentWhoseNumberWasTakenGetsTheNextFreeOne)
     addGoods("A", B1, "2");
     StockDocHeader h = header(K::In, In1);
     line(K::In, h, "A", 1, "2");
-    save(server(), local(), h, false);
+    save(server(), local(), h, 0);
 
     // Another workstation of the same operator was handed the same number.
     StockWorkTable(local(), K::In).clear();
     line(K::In, h, "A", 5, "2");
-    const auto r = save(server(), local(), h, false);
+    const auto r = save(server(), local(), h, 0);
     EXPECT_EQ(r.number, QStringLiteral("RK2612140010002"));
     EXPECT_EQ(count("select count(*) from dd_rkmxb where ddbh = :n", In1), 1);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 6);
@@ -112,14 +135,14 @@ TEST_F(StockDocSaveTest, NewDocumentWhoseNumberWasTakenGetsTheNextFreeOne)
 TEST_F(StockDocSaveTest, EmptyWorkTableOrBadDateWritesNothing)
 {
     StockDocHeader h = header(K::In, In1);
-    EXPECT_FALSE(save(server(), local(), h, false).saved);
+    EXPECT_FALSE(save(server(), local(), h, 0).saved);
 
     addGoods("A", B1, "2");
     line(K::In, h, "A", 3, "2");
-    save(server(), local(), h, false);
-    StockWorkTable(local(), K::In).loadStored(server(), In1);
+    save(server(), local(), h, 0);
+    qint64 opened = StockWorkTable(local(), K::In).loadStored(server(), In1);
     h.date = QStringLiteral("2026-13-45");
-    EXPECT_THROW(save(server(), local(), h, true), std::runtime_error);
+    EXPECT_THROW(save(server(), local(), h, opened), std::runtime_error);
     // The stored document was not taken back before the date failed.
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 3);
     EXPECT_EQ(count("select count(*) from dd_rkmxb"), 1);
@@ -134,7 +157,7 @@ TEST_F(StockDocSaveTest, StockOutLowersEveryBranchAndComputesProfit)
     line(K::Out, h, "A", 5, "30");  // profit 5 × 12 = 60
     line(K::Out, h, "N", 2, "3");   // not tracked, profit 2 × 2 = 4
     line(K::Out, h, "Z", 1, "7.5"); // no goods row: whole amount
-    const auto r = save(server(), local(), h, false);
+    const auto r = save(server(), local(), h, 0);
     ASSERT_TRUE(r.saved);
     EXPECT_EQ(r.profit, cash("71.5"));
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 15);
@@ -148,8 +171,8 @@ TEST_F(StockDocSaveTest, StockOutLowersEveryBranchAndComputesProfit)
     EXPECT_EQ(head.money("je"), cash("163.5"));
 
     // Saved again unchanged: every branch as before.
-    StockWorkTable(local(), K::Out).loadStored(server(), Out1);
-    save(server(), local(), h, true);
+    qint64 opened = StockWorkTable(local(), K::Out).loadStored(server(), Out1);
+    save(server(), local(), h, opened);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 15);
     EXPECT_DOUBLE_EQ(stockOf("A", B2), 15);
 }
@@ -162,12 +185,12 @@ TEST_F(StockDocSaveTest, StockOutWithAnOrderNumberUpdatesTheShippedAmount)
 
     StockDocHeader h = header(K::Out, Out1);
     line(K::Out, h, "A", 2, "10");
-    save(server(), local(), h, false); // no order number: orders untouched
+    save(server(), local(), h, 0); // no order number: orders untouched
     EXPECT_EQ(count("select count(*) from dd_hzb where fhje <> 0"), 0);
 
-    StockWorkTable(local(), K::Out).loadStored(server(), Out1);
+    qint64 opened = StockWorkTable(local(), K::Out).loadStored(server(), Out1);
     h.orderNumber = QStringLiteral("DD1");
-    save(server(), local(), h, true);
+    save(server(), local(), h, opened);
     Query q(server(), QStringLiteral("select ddbh, fhje from dd_hzb order by ddbh"));
     q.exec();
     ASSERT_TRUE(q.next());
@@ -181,16 +204,16 @@ TEST_F(StockDocSaveTest, AFailureLateInTheSaveLeavesStoredDataAndStockUntouched)
     addGoods("A", B1, "1", "是", 20.0);
     StockDocHeader h = header(K::Out, Out1);
     line(K::Out, h, "A", 2, "10");
-    save(server(), local(), h, false);
+    save(server(), local(), h, 0);
     ASSERT_DOUBLE_EQ(stockOf("A", B1), 18);
 
     // The last step of the save, the order update, cannot run.
     Query(server(), QStringLiteral("drop table dd_hzb")).exec();
     StockWorkTable work(local(), K::Out);
-    work.loadStored(server(), Out1);
+    qint64 opened = work.loadStored(server(), Out1);
     work.updateLine(work.lines().first().iid, 5, cash("10"), cash("50"), QString());
     h.orderNumber = QStringLiteral("DD1");
-    EXPECT_THROW(save(server(), local(), h, true), db::DbError);
+    EXPECT_THROW(save(server(), local(), h, opened), db::DbError);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 18);
     Query q(server(), QStringLiteral("select sl from dd_ckmxb where xsdh = :n"));
     q.bind("n", Out1).exec();
@@ -206,15 +229,15 @@ TEST_F(StockDocSaveTest, DeleteTakesTheStockEffectBack)
     StockDocHeader in = header(K::In, In1);
     line(K::In, in, "A", 4, "1");
     line(K::In, in, "A", 6, "1");
-    save(server(), local(), in, false);
+    const qint64 in1 = save(server(), local(), in, 0).headerIid;
     StockWorkTable(local(), K::In).clear();
     StockDocHeader in2 = header(K::In, QStringLiteral("RK2612140010002"));
     in2.branch = B2;
     line(K::In, in2, "A", 3, "1");
-    save(server(), local(), in2, false);
+    save(server(), local(), in2, 0);
     ASSERT_DOUBLE_EQ(stockOf("A", B1), 10);
 
-    StockDocSave::remove(server(), K::In, In1);
+    EXPECT_EQ(StockDocSave::remove(server(), K::In, In1, in1), QString());
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 0);
     EXPECT_DOUBLE_EQ(stockOf("A", B2), 3);
     EXPECT_EQ(count("select count(*) from dd_rkmxb where ddbh = :n", In1), 0);
@@ -222,14 +245,146 @@ TEST_F(StockDocSaveTest, DeleteTakesTheStockEffectBack)
 
     StockDocHeader out = header(K::Out, Out1);
     line(K::Out, out, "A", 2, "5");
-    save(server(), local(), out, false);
+    const qint64 out1 = save(server(), local(), out, 0).headerIid;
     Query(server(), QStringLiteral("insert into dd_hkb(qkdh) values(:n)")).bind("n", Out1).exec();
     ASSERT_DOUBLE_EQ(stockOf("A", B2), 1);
-    StockDocSave::remove(server(), K::Out, Out1);
+    EXPECT_EQ(StockDocSave::remove(server(), K::Out, Out1, out1), QString());
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 0);
     EXPECT_DOUBLE_EQ(stockOf("A", B2), 3);
     EXPECT_EQ(count("select count(*) from dd_hkb"), 0);
     EXPECT_EQ(count("select count(*) from dd_ckhzb"), 0);
+}
+
+TEST_F(StockDocSaveTest, ADocumentChangedOrDeletedSinceItWasOpenedIsNeitherSavedNorDeleted)
+{
+    struct Case {
+        bool theyDelete;
+        const char *saveRefusal, *deleteRefusal;
+        double stockAfter;
+    };
+    const Case cases[] = {
+        {false, "单据%1已被其他工作站修改，不能保存！请重新打开后再修改。", "单据%1已被其他工作站修改，不能删除！请重新查询后再删除。", 12},
+        {true, "单据%1已被其他工作站删除，不能保存！", "单据%1已被其他工作站删除！", 0},
+    };
+    addGoods("A", B1, "2");
+    for (const Case &c : cases) {
+        StockWorkTable(local(), K::In).clear();
+        for (const char *reset : {"delete from dd_rkmxb", "delete from dd_rkhzb", "update dd_kcb set kcsl = 0"})
+            Query(server(), QString::fromLatin1(reset)).exec();
+        StockDocHeader h = header(K::In, In1);
+        line(K::In, h, "A", 10, "2");
+        const qint64 stored = save(server(), local(), h, 0).headerIid;
+        ASSERT_DOUBLE_EQ(stockOf("A", B1), 10);
+        const qint64 mine = openAndSetQuantity(server(), local(), K::In, In1, 7);
+        ASSERT_EQ(mine, stored);
+
+        // Another workstation changes or deletes the document meanwhile.
+        OtherWorkstation other(server().params(), folder->path());
+        other.run({}, [&](db::Database &s, db::Database &l) {
+            if (c.theyDelete) {
+                StockDocSave::remove(s, K::In, In1, stored);
+                return;
+            }
+            const qint64 theirs = openAndSetQuantity(s, l, K::In, In1, 12);
+            StockDocSave::save(s, l, h, theirs, QStringLiteral("李四"), QStringLiteral("001"));
+        });
+        ASSERT_EQ(other.finish(), QString());
+        ASSERT_DOUBLE_EQ(stockOf("A", B1), c.stockAfter);
+
+        const auto r = save(server(), local(), h, mine);
+        EXPECT_FALSE(r.saved);
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.saveRefusal).arg(In1));
+        EXPECT_EQ(StockDocSave::remove(server(), K::In, In1, mine), QString::fromUtf8(c.deleteRefusal).arg(In1));
+        EXPECT_DOUBLE_EQ(stockOf("A", B1), c.stockAfter);
+        EXPECT_EQ(storedQuantities(In1), c.theyDelete ? QList<double>{} : QList<double>{12});
+    }
+}
+
+TEST_F(StockDocSaveTest, TwoWorkstationsSavingOneDocumentAtOnceCountItsStockOnce)
+{
+    addGoods("A", B1, "2");
+    StockDocHeader h = header(K::In, In1);
+    line(K::In, h, "A", 10, "2");
+    save(server(), local(), h, 0);
+    const qint64 mine = openAndSetQuantity(server(), local(), K::In, In1, 7);
+
+    OtherWorkstation other(server().params(), folder->path());
+    StockDocSave::Result theirs;
+    {
+        // This workstation's save is written but not committed while the other one saves.
+        db::Transaction held(server());
+        ASSERT_TRUE(save(server(), local(), h, mine).saved);
+        other.run(
+            [&](db::Database &s, db::Database &l) { openAndSetQuantity(s, l, K::In, In1, 12); },
+            [&](db::Database &s, db::Database &l) {
+                theirs = StockDocSave::save(s, l, h, mine, QStringLiteral("李四"), QStringLiteral("001"));
+            });
+        other.waitUntilBlocked(server());
+        held.commit();
+    }
+    ASSERT_EQ(other.finish(), QString());
+    EXPECT_FALSE(theirs.saved);
+    EXPECT_EQ(theirs.refusal, QStringLiteral("单据%1已被其他工作站修改，不能保存！请重新打开后再修改。").arg(In1));
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 7);
+    EXPECT_EQ(storedQuantities(In1), QList<double>{7});
+}
+
+TEST_F(StockDocSaveTest, TwoNewDocumentsGivenOneNumberAtOnceAreBothStored)
+{
+    addGoods("A", B1, "2");
+    const StockDocHeader h = header(K::In, In1);
+    line(K::In, h, "A", 1, "2");
+    OtherWorkstation other(server().params(), folder->path());
+    StockDocSave::Result theirs;
+    {
+        db::Transaction held(server());
+        ASSERT_EQ(save(server(), local(), h, 0).number, In1);
+        other.run(
+            [&](db::Database &, db::Database &l) {
+                StockWorkTable::NewLine n;
+                n.spbh = QStringLiteral("A");
+                n.sl = 5;
+                n.dj = cash("2");
+                n.je = cash("10");
+                StockWorkTable(l, K::In).addLine(h, n, QStringLiteral("李四"));
+            },
+            [&](db::Database &s, db::Database &l) {
+                theirs = StockDocSave::save(s, l, h, 0, QStringLiteral("李四"), QStringLiteral("001"));
+            });
+        other.waitUntilBlocked(server());
+        held.commit();
+    }
+    ASSERT_EQ(other.finish(), QString());
+    EXPECT_EQ(theirs.number, QStringLiteral("RK2612140010002"));
+    EXPECT_EQ(storedQuantities(In1), QList<double>{1});
+    EXPECT_EQ(storedQuantities(theirs.number), QList<double>{5});
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 6);
+}
+
+TEST_F(StockDocSaveTest, ASaveWhoseLocalStepFailedIsReportedSavedAndCannotBeStoredAgain)
+{
+    addGoods("A", B1, "2");
+    StockDocHeader h = header(K::In, In1);
+    line(K::In, h, "A", 10, "2");
+    // The workstation's own file refuses the step after the commit (a full disk, say).
+    Query(local(), QStringLiteral("create trigger refuse before update of ddbh on dd_rkmxbls "
+                                  "begin select raise(abort, '磁盘已满'); end"))
+        .exec();
+
+    const auto first = save(server(), local(), h, 0);
+    EXPECT_TRUE(first.saved);
+    EXPECT_TRUE(first.notice.startsWith(QStringLiteral("单据已保存（单号：%1），但本机数据未能更新：").arg(In1)))
+        << first.notice.toStdString();
+    EXPECT_TRUE(first.notice.contains(QStringLiteral("磁盘已满"))) << first.notice.toStdString();
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 10);
+
+    // The lines are still on the workstation; saving them again stores nothing.
+    const auto again = save(server(), local(), h, 0);
+    EXPECT_FALSE(again.saved);
+    EXPECT_TRUE(again.alreadySaved);
+    EXPECT_EQ(again.refusal, QStringLiteral("此单据已经保存过了（单号：%1），不能重复保存！").arg(In1));
+    EXPECT_DOUBLE_EQ(stockOf("A", B1), 10);
+    EXPECT_EQ(count("select count(*) from dd_rkhzb"), 1);
 }
 
 TEST(StockDocChecks, FirstFailedCheckOfEachAction)

@@ -22,7 +22,7 @@ protected:
         h.branch = branch;
         StockWorkTable(local(), kind).clear();
         line(kind, h, QStringLiteral("P1"), 2, "1.5");
-        StockDocSave::save(server(), local(), h, true, QStringLiteral("张三"), QStringLiteral("001"));
+        StockDocSave::save(server(), local(), h, 0, QStringLiteral("张三"), QStringLiteral("001"));
     }
     QStringList numbers(const Listing &l, const char *column = "ddbh")
     {

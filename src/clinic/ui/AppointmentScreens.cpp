@@ -132,6 +132,7 @@ void AppointmentEditorDialog::reset()
     memberType_.clear();
     day_->setDate(QDate::currentDate());
     time_->setTime(QTime::currentTime());
+    iid_ = 0;
     number_ = NextAppointmentNumber();
     StaffGrid::fillBranches(branch_, server());
     finished_->setCurrentText(QStringLiteral("否"));
@@ -149,6 +150,7 @@ void AppointmentEditorDialog::setAppointment(const Appointment &a)
     techName_->setText(a.jsxm);
     finished_->setCurrentText(a.sfjs);
     branch_->setCurrentText(a.fdmc);
+    iid_ = a.iid;
     number_ = a.djh;
     memberType_ = a.fylx;
     sex_->setCurrentText(a.xb);
@@ -157,6 +159,7 @@ void AppointmentEditorDialog::setAppointment(const Appointment &a)
 Appointment AppointmentEditorDialog::appointment() const
 {
     Appointment a;
+    a.iid = iid_;
     a.djh = number_;
     a.khkh = card_->text();
     a.khmc = name_->text();
@@ -217,7 +220,8 @@ void AppointmentEditorDialog::findTechnician()
 void AppointmentEditorDialog::save()
 {
     const Appointment a = appointment();
-    const auto result = Appointments::save(server(), a, Session::current().OperatorNameForRecords);
+    const Session &s = Session::current();
+    const auto result = Appointments::save(server(), a, s.OperatorNameForRecords, s.OperatorId);
     if (!result.refusal.isEmpty()) {
         Prompt::info(this, result.refusal);
         return;

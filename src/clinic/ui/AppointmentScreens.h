@@ -63,6 +63,7 @@ private:
     QComboBox *finished_;
     QComboBox *branch_;
     QString memberType_;
+    qint64 iid_ = 0;
     QString number_;
     QPushButton *reset_;
     QPushButton *save_;

@@ -453,21 +453,35 @@ void TreatmentChargeScreen::saveCharge()
     ChargeResult r;
     try {
         r = TC::save(server(), local(), plan, f, ChargeContext::current());
+    } catch (const ChargeAlreadySaved &e) {
+        offerToClear(e);
+        return;
     } catch (const ChargeRefused &e) {
         Prompt::info(this, e.message());
         return;
     }
     refreshLines();
     // The charge is booked; a receipt that cannot be shown does not undo it.
-    try {
-        if (const auto doc = TreatmentReceipt::document(local(), r.templateName))
-            report::ReportOutput::preview(this, *doc);
-    } catch (const std::exception &e) {
-        Prompt::info(this, QString::fromStdString(e.what()));
+    if (!r.notice.isEmpty()) {
+        Prompt::info(this, r.notice);
+    } else {
+        try {
+            if (const auto doc = TreatmentReceipt::document(local(), r.templateName))
+                report::ReportOutput::preview(this, *doc);
+        } catch (const std::exception &e) {
+            Prompt::info(this, QString::fromStdString(e.what()));
+        }
     }
     Prompt::info(this, r.closingMessage);
     clearCustomer();
     setTotals(QString(), QString(), QString());
+}
+
+void TreatmentChargeScreen::offerToClear(const ChargeAlreadySaved &e)
+{
+    // The lines were booked by a save whose clearing failed; they stay until the operator lets them go.
+    if (Prompt::ask(this, e.message() + QStringLiteral("\n是否清除待结明细？"))) TreatmentWorkTable(local()).clear();
+    refreshLines();
 }
 
 void TreatmentChargeScreen::reverseCharge()
@@ -480,7 +494,11 @@ void TreatmentChargeScreen::reverseCharge()
         if (!Prompt::ask(this, QStringLiteral("您确定要冲正销售吗？"))) return;
         plan = TC::prepareReversal(server(), f);
         takeDefaults(f);
-        TC::reverse(server(), local(), plan, f, ChargeContext::current());
+        const ChargeResult r = TC::reverse(server(), local(), plan, f, ChargeContext::current());
+        if (!r.notice.isEmpty()) Prompt::info(this, r.notice);
+    } catch (const ChargeAlreadySaved &e) {
+        offerToClear(e);
+        return;
     } catch (const ChargeRefused &e) {
         Prompt::info(this, e.message());
         return;

@@ -73,6 +73,7 @@ private:
     void afterCardFound();
     void showWalkIn();
     void clearCustomer();
+    void offerToClear(const ChargeAlreadySaved &e);
     void setTotals(const QString &discount, const QString &payable, const QString &gross);
 
     QLineEdit *card_, *name_, *balance_, *discount_, *type_, *countCard_, *points_, *expiry_;

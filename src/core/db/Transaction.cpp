@@ -10,6 +10,10 @@
 namespace db {
 
 namespace {
+// Savepoints only ever nest inside each other, so one name serves them all:
+// both engines act on the latest savepoint of a name.
+const QString kSavepoint = QStringLiteral("velmora_sp");
+
 void run(Database &db, const QString &sql)
 {
     QSqlQuery q(db.handle());
@@ -66,6 +70,39 @@ void Transaction::rollback()
     } else {
         db_.transactionFailed = true;
     }
+}
+
+Savepoint::Savepoint(Database &db) : db_(db)
+{
+    if (db_.transactionDepth == 0) throw DbError(QStringLiteral("保存点只能用在事务中"));
+    failedBefore_ = db_.transactionFailed;
+    run(db_, QStringLiteral("savepoint ") + kSavepoint);
+}
+
+Savepoint::~Savepoint()
+{
+    if (!done_) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Savepoint::release()
+{
+    if (done_) return;
+    done_ = true;
+    run(db_, QStringLiteral("release savepoint ") + kSavepoint);
+}
+
+void Savepoint::rollback()
+{
+    if (done_) return;
+    done_ = true;
+    run(db_, QStringLiteral("rollback to savepoint ") + kSavepoint);
+    run(db_, QStringLiteral("release savepoint ") + kSavepoint);
+    db_.transactionFailed = failedBefore_;
 }
 
 QString Transaction::lockForUpdate(const QString &select) const

@@ -29,4 +29,24 @@ private:
     bool outer_ = false;
 };
 
+// A savepoint in the open transaction: what runs after it can be undone
+// without losing the transaction (PostgreSQL refuses every later statement of
+// a transaction in which one failed). Undone on destruction unless released.
+class Savepoint {
+public:
+    explicit Savepoint(Database &db);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+    void release();
+    // Back to the state when the savepoint was set; the transaction goes on.
+    void rollback();
+
+private:
+    Database &db_;
+    bool failedBefore_ = false;
+    bool done_ = false;
+};
+
 }

@@ -272,7 +272,7 @@ void StockDocEditor::ini()
     for (QLineEdit *e : {goodsCode, goodsName, goodsSpec, quantity, price, amount, lineRemark}) e->clear();
     unit->setCurrentText(QString());
     StockWorkTable(local(), kind_).clear();
-    replacing_ = false;
+    openedIid_ = 0;
     refresh();
     unit->clear();
     db::Query q(server(), QStringLiteral("select distinct dw from dd_spmcb order by dw"));
@@ -282,7 +282,7 @@ void StockDocEditor::ini()
     if (in) LookupBoxes::fillBranches(branch, server(), true);
 }
 
-void StockDocEditor::ini2()
+void StockDocEditor::ini2(qint64 openedIid)
 {
     const QStringList kept{numberBox->text(), partnerCode->text(), partnerName->text(), contact->text(),
                            purchaseOrder->text(), orderNumber->text()};
@@ -296,7 +296,7 @@ void StockDocEditor::ini2()
     purchaseOrder->setText(kept[4]);
     orderNumber->setText(kept[5]);
     dateBox->setText(Dates::dateText(QDate::currentDate()));
-    replacing_ = true;
+    openedIid_ = openedIid;
     unit->clear();
     db::Query q(server(), QStringLiteral("select distinct dw from dd_spmcb order by dw"));
     q.exec();
@@ -533,13 +533,13 @@ void StockDocEditor::browse(int step)
     StockWorkTable work(local(), kind_);
     work.clear();
     numberBox->setText(prefix + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0')));
-    work.loadStored(server(), numberBox->text());
+    const qint64 opened = work.loadStored(server(), numberBox->text());
     const auto h = StockDocs::storedHeader(server(), kind_, numberBox->text());
     StockDocHeader shown = h.value_or(StockDocHeader{});
     shown.number = numberBox->text();
     if (!h && in) shown.branch = QString();
     setHeader(shown);
-    replacing_ = true;
+    openedIid_ = opened;
     refresh();
     if (step > 0 && work.isEmpty()) {
         Prompt::info(this, QStringLiteral("已经是今天最后一张了！"));
@@ -558,11 +558,21 @@ void StockDocEditor::save()
         return;
     }
     const Session &s = Session::current();
-    const auto r = StockDocSave::save(server(), local(), h, replacing_, s.OperatorNameForRecords, s.OperatorId);
+    const auto r = StockDocSave::save(server(), local(), h, openedIid_, s.OperatorNameForRecords, s.OperatorId);
+    if (!r.saved) {
+        if (r.alreadySaved) {
+            // A save whose local step failed earlier: its lines are stored already.
+            if (Prompt::ask(this, r.refusal + QStringLiteral("\n是否清除本机的待存明细？"))) ini();
+        } else if (!r.refusal.isEmpty()) {
+            Prompt::info(this, r.refusal);
+        }
+        return;
+    }
     numberBox->setText(r.number);
-    replacing_ = true;
+    openedIid_ = r.headerIid;
     refresh();
-    if (Settings::instance().PrintOnSave == QStringLiteral("是")) print(false);
+    if (!r.notice.isEmpty()) Prompt::info(this, r.notice);
+    else if (Settings::instance().PrintOnSave == QStringLiteral("是")) print(false);
     ini();
 }
 

@@ -22,10 +22,12 @@ public:
 
     StockDocKind kind() const { return kind_; }
     void ini();
-    void ini2();
+    // For a stored document whose lines the work table holds: `openedIid` is
+    // what StockWorkTable::loadStored returned.
+    void ini2(qint64 openedIid);
     void setHeader(const StockDocHeader &h);
     StockDocHeader header() const;
-    bool isReplacing() const { return replacing_; }
+    bool isReplacing() const { return openedIid_ != 0; }
 
     void refresh();
     void searchPartner();
@@ -68,6 +70,6 @@ private:
     void installEnterOrder();
 
     StockDocKind kind_;
-    bool replacing_ = false;
+    qint64 openedIid_ = 0; // the stored document being edited; 0 for a new one
     bool loading_ = false;
 };

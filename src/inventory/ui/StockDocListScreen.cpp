@@ -272,10 +272,10 @@ void StockDocListScreen::editDocument()
         showLines(headers->currentRow());
     };
     try {
-        StockWorkTable(local(), kind_).loadStored(server(), key);
+        const qint64 opened = StockWorkTable(local(), kind_).loadStored(server(), key);
         const auto h = StockDocs::storedHeader(server(), kind_, key);
         StockDocEditor editor(kind_, this);
-        editor.ini2();
+        editor.ini2(opened);
         StockDocHeader shown = h.value_or(StockDocHeader{});
         shown.kind = kind_;
         shown.number = key;
@@ -294,8 +294,10 @@ void StockDocListScreen::deleteDocument()
     const QVariantMap row = DataGrid::rowAt(headers, headers->currentRow());
     if (row.isEmpty()) return;
     if (!Prompt::ask(this, QStringLiteral("您确定要删除你选择的这条记录吗？"))) return;
-    StockDocSave::remove(server(), kind_, row.value(keyColumn()).toString());
+    const QString refusal =
+        StockDocSave::remove(server(), kind_, row.value(keyColumn()).toString(), row.value(QStringLiteral("iid")).toLongLong());
     query();
+    if (!refusal.isEmpty()) Prompt::info(this, refusal);
 }
 
 void StockDocListScreen::exportList()

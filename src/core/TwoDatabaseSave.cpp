@@ -1,0 +1,32 @@
+#include "core/TwoDatabaseSave.h"
+
+#include "core/db/Query.h"
+
+#include <QUuid>
+#include <exception>
+
+namespace TwoDatabaseSave {
+
+QString pendingKey(db::Database &local, const QString &table)
+{
+    db::Query q(local, QStringLiteral("select %1 from %2 where %1 <> '' order by %1 limit 1").arg(KeyColumn, table));
+    q.exec();
+    const QString key = q.next() ? q.text(KeyColumn) : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    db::Query(local, QStringLiteral("update %2 set %1 = :k where %1 is null or %1 <> :k2").arg(KeyColumn, table))
+        .bind(QStringLiteral("k"), key)
+        .bind(QStringLiteral("k2"), key)
+        .exec();
+    return key;
+}
+
+QString afterCommit(const QString &saved, const std::function<void()> &step)
+{
+    try {
+        step();
+        return QString();
+    } catch (const std::exception &e) {
+        return saved + QStringLiteral("，但本机数据未能更新：") + QString::fromUtf8(e.what());
+    }
+}
+
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace db {
+class Database;
+}
+
+// Saves that commit on the server database and then write this workstation's
+// local one. The pending lines carry a key that the stored document records
+// under a unique key, so a save repeated after a failed local step finds its
+// document instead of storing it twice; and the local step, which cannot undo
+// the committed save, reports "saved, but …" instead of failing.
+namespace TwoDatabaseSave {
+
+// The column of the key, in the local work table and the server's document.
+inline const QString KeyColumn = QStringLiteral("savekey");
+
+// The key of the pending lines of a local work table. Lines without one (added
+// after the others, or by an older program) take the others' key; a table
+// without any key gets a new one.
+QString pendingKey(db::Database &local, const QString &table);
+
+// Runs the local step that follows a committed save. Empty when it ran;
+// otherwise `saved` followed by "，但" and what failed.
+QString afterCommit(const QString &saved, const std::function<void()> &step);
+
+}
