@@ -37,7 +37,7 @@ TEST(RoomFeeTest, MinutesAreWholeAndCountedToTheSecond)
         {QDateTime(day, QTime(23, 30)), QDateTime(day.addDays(1), QTime(0, 29, 59)), 59},
         {QDateTime(day, QTime(9, 0)), QDateTime(day.addDays(1), QTime(10, 0)), 1500},
     };
-    for (const Case &c : cases) EXPECT_EQ(RoomFee::elapsedMinutes(c.opened, c.now), c.minutes) << c.now.toString();
+    for (const Case &c : cases) EXPECT_EQ(RoomFee::elapsedMinutes(c.opened, c.now), c.minutes) << c.now.toString().toStdString();
 }
 
 TEST(RoomFeeTest, FeeIsPriceTimesHoursToFourDecimals)
@@ -58,7 +58,7 @@ TEST(RoomFeeTest, FeeIsPriceTimesHoursToFourDecimals)
     for (const Case &c : cases) {
         const RoomFee::Charge fee =
             RoomFee::charge(opened, QDateTime(day, c.now), Money::parse(QString::fromLatin1(c.price)).value(), 45);
-        EXPECT_EQ(fee.fee, Money::parse(QString::fromLatin1(c.fee)).value()) << c.now.toString();
+        EXPECT_EQ(fee.fee, Money::parse(QString::fromLatin1(c.fee)).value()) << c.now.toString().toStdString();
     }
 }
 

@@ -104,27 +104,27 @@ TEST_F(TableMovesTest, RefusedMovesLeaveLinesAndTablesAsTheyWere)
         const char *what;
         bool merge;
         QString from, to;
-        std::function<void(TableMovesTest &)> meanwhile;
+        std::function<void()> meanwhile;
         QString refusal;
     };
     const QString occupiedElsewhere = QStringLiteral("update ftb set fjzt='占用',zdlsh='ZDX' where fjh='201'");
     const QList<Case> cases{
         {"merge into itself", true, "101", "101", {}, QStringLiteral("两个餐台号相同不能合并！")},
         {"merge from a table freed meanwhile", true, "103", "101",
-         [](TableMovesTest &t) { Query(t.server(), QStringLiteral("update ftb set fjzt='空闲' where fjh='103'")).exec(); },
+         [this] { Query(server(), QStringLiteral("update ftb set fjzt='空闲' where fjh='103'")).exec(); },
          QStringLiteral("餐台103 大厅现在是空闲状态，不能合并！")},
         {"merge of a table chosen at a cashier", true, "101", "102",
-         [](TableMovesTest &t) { t.chooseAtCashier(QStringLiteral("101")); },
+         [this] { chooseAtCashier(QStringLiteral("101")); },
          QStringLiteral("餐台101 大厅已在收银台准备结帐，不能合并！")},
         {"merge into a table chosen at a cashier", true, "101", "102",
-         [](TableMovesTest &t) { t.chooseAtCashier(QStringLiteral("102")); },
+         [this] { chooseAtCashier(QStringLiteral("102")); },
          QStringLiteral("餐台102 大厅已在收银台准备结帐，不能合并！")},
         {"change onto a table opened meanwhile", false, "101", "201",
-         [&](TableMovesTest &t) { Query(t.server(), occupiedElsewhere).exec(); },
+         [this, occupiedElsewhere] { Query(server(), occupiedElsewhere).exec(); },
          QStringLiteral("餐台201 大厅现在是占用状态，不能换台！")},
         {"change onto a reserved table", false, "101", "202", {}, QStringLiteral("餐台202 大厅现在是预订状态，不能换台！")},
         {"change of a table chosen at a cashier", false, "101", "201",
-         [](TableMovesTest &t) { t.chooseAtCashier(QStringLiteral("101")); },
+         [this] { chooseAtCashier(QStringLiteral("101")); },
          QStringLiteral("餐台101 大厅已在收银台准备结帐，不能换台！")},
         {"change of a table gone", false, "999", "201", {}, QStringLiteral("没有找到餐台999！")},
     };
@@ -133,7 +133,7 @@ TEST_F(TableMovesTest, RefusedMovesLeaveLinesAndTablesAsTheyWere)
         Query(server(), QStringLiteral("delete from zbjzfjb")).exec();
         Query(server(), QStringLiteral("update ftb set fjzt='占用' where fjh in ('101','102','103')")).exec();
         Query(server(), QStringLiteral("update ftb set fjzt='空闲',zdlsh='' where fjh='201'")).exec();
-        if (c.meanwhile) c.meanwhile(*this);
+        if (c.meanwhile) c.meanwhile();
         const QStringList linesBefore = lines();
         const Opening fromBefore = opening(c.from), toBefore = opening(c.to);
         const TableMoves::Refusal r = c.merge ? TableMoves::merge(server(), c.from, c.to)
