@@ -5,6 +5,11 @@
 #include "frontdesk/TableMoves.h"
 
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using db::Query;
 using namespace TableWork;
@@ -86,6 +91,33 @@ TEST_F(TwoCashiersTest, EachCashierGathersAndSeesOnlyItsOwnBill)
     EXPECT_EQ(items(server(), First), QStringList{"101|红茶"});
     EXPECT_TRUE(FrontCashier::unchoose(other, Second, QStringLiteral("101")).has_value());
     EXPECT_EQ(items(server(), First), QStringList{"101|红茶"});
+}
+
+TEST_F(TwoCashiersTest, OfTwoCashiersChoosingOneTableAtOnceTheLaterIsRefused)
+{
+    // The other cashier's choice is written but not yet committed when this
+    // one chooses the same table.
+    const db::ConnectParams params = server().params();
+    std::promise<void> written;
+    std::thread racer([&] {
+        db::Database w(QStringLiteral("racing-workstation"));
+        w.open(params);
+        {
+            db::Transaction t(w);
+            EXPECT_FALSE(FrontCashier::choose(w, Second, QStringLiteral("101"), now()));
+            written.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            t.commit();
+        }
+        w.close();
+    });
+    written.get_future().wait();
+    const FrontCashier::Refusal r = FrontCashier::choose(server(), First, QStringLiteral("101"), now());
+    racer.join();
+
+    EXPECT_EQ(r.value_or(QString()), QStringLiteral("餐台101 大厅已被其他收银台选择结帐，不能重复选择！"));
+    EXPECT_TRUE(items(server(), First).isEmpty());
+    EXPECT_EQ(items(server(), Second), QStringList{"101|红茶"});
 }
 
 TEST_F(TwoCashiersTest, ChangeOntoATableOpenedMeanwhileElsewhereMovesNothing)
