@@ -40,6 +40,20 @@ std::optional<Opening> lockTable(db::Database &db, db::Transaction &t, const QSt
     return o;
 }
 
+// Both tables' rows, locked in one order whatever the direction of the move,
+// so that two moves between the same tables wait for each other instead of
+// deadlocking.
+std::pair<std::optional<Opening>, std::optional<Opening>> lockPair(db::Database &db, db::Transaction &t,
+                                                                   const QString &first, const QString &second)
+{
+    if (first < second) {
+        auto a = lockTable(db, t, first);
+        return {a, lockTable(db, t, second)};
+    }
+    auto b = lockTable(db, t, second);
+    return {lockTable(db, t, first), b};
+}
+
 bool chosenAtCashier(db::Database &db, const QString &fjh)
 {
     Query q(db, QStringLiteral("select count(*) as n from zbjzfjb where fjh=:fjh"));
@@ -130,8 +144,7 @@ Refusal merge(db::Database &db, const QString &fromFjh, const QString &intoFjh)
     const QString verb = QStringLiteral("合并");
     if (fromFjh.compare(intoFjh, Qt::CaseInsensitive) == 0) return QStringLiteral("两个餐台号相同不能合并！");
     db::Transaction t(db);
-    const auto from = lockTable(db, t, fromFjh);
-    const auto into = lockTable(db, t, intoFjh);
+    const auto [from, into] = lockPair(db, t, fromFjh, intoFjh);
     if (auto r = unfit(db, from, fromFjh, Occupied, verb)) return r;
     if (auto r = unfit(db, into, intoFjh, Occupied, verb)) return r;
 
@@ -177,8 +190,7 @@ Refusal change(db::Database &db, const QString &fromFjh, const QString &toFjh)
     const QString verb = QStringLiteral("换台");
     if (fromFjh.compare(toFjh, Qt::CaseInsensitive) == 0) return QStringLiteral("两个餐台号相同不能换台！");
     db::Transaction t(db);
-    const auto from = lockTable(db, t, fromFjh);
-    const auto to = lockTable(db, t, toFjh);
+    const auto [from, to] = lockPair(db, t, fromFjh, toFjh);
     if (auto r = unfit(db, from, fromFjh, Occupied, verb)) return r;
     if (auto r = unfit(db, to, toFjh, Free, verb)) return r;
 

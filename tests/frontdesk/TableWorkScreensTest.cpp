@@ -192,7 +192,10 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
     EXPECT_TRUE(s->totalValue()->text().isEmpty());
 
     // F7 right after the dialog closed finds no total; the button recomputes it.
-    s->checkout(false);
+    s->show();
+    QApplication::setActiveWindow(s);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    QTest::keyClick(s->numberBox(), Qt::Key_F7);
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("合计金额为零，不能结账"));
     EXPECT_EQ(bills.size(), 1);
     answer = CheckoutOutcome::Settled;
@@ -203,10 +206,10 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
 
     // With no work lines neither the button nor F7 opens the dialog.
     s->checkoutButton()->click();
-    s->checkout(false);
+    QTest::keyClick(s->numberBox(), Qt::Key_F7);
     EXPECT_EQ(bills.size(), 2);
 
-    s->close();
+    QTest::keyClick(s->numberBox(), Qt::Key_F5);
     EXPECT_EQ(boardRefreshes, 1);
 }
 
