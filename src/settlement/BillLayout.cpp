@@ -11,7 +11,7 @@ constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 struct Col {
     double x, w;
 };
-constexpr Col Name{0, 22}, Price{22, 10}, Rate{32, 8}, Qty{40, 8}, Amount{48, 12};
+constexpr Col Name{0, 19}, Price{19, 11}, Rate{31, 10}, Qty{41, 7}, Amount{48, 12};
 
 void columnTitles(Band &b, double y, const QString &rateCaption)
 {

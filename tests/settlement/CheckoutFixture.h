@@ -20,6 +20,7 @@ protected:
         bool points = false;
         bool stock = false;
         const char *commission = "0";
+        const char *xl = nullptr; // small class; "<dl>小类" when unset
     };
     // A charge item; a stock-tracked one gets a stock row of 100.
     void item(const ItemSpec &s);
