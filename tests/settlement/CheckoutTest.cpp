@@ -3,6 +3,8 @@
 #include "core/Session.h"
 #include "core/db/Query.h"
 #include "core/report/RowSource.h"
+#include "members/CardQueries.h"
+#include "settlement/BusinessQuery.h"
 #include "settlement/PaymentMethod.h"
 
 using db::Query;
@@ -256,6 +258,57 @@ TEST_F(Checkout_, PointsFollowTheDiscountedAmountsOfEarningItems)
         total += c.points;
         EXPECT_NEAR(real(QStringLiteral("select kdhzjf from fkb where khkh = 'S1'")), total, 1e-9) << n;
     }
+}
+
+
+// A card-paid bill is found by the business query under its card kind and
+// the settling operator's branch, and its points by the points-earned query.
+TEST_F(Checkout_, CardBillsShowInTheBusinessAndPointsQueries)
+{
+    card(QStringLiteral("S1"), u("金卡"), "1000");
+    card(QStringLiteral("C1"), u("金卡"), "10", true);
+    Session::current().OperatorBranch = u("东城店");
+    bill(QStringLiteral("A1"));
+    CheckoutForm f = form(PM::StoredValueCard);
+    f.card = QStringLiteral("S1");
+    settle(f);
+    Session::current().OperatorBranch = u("所有");
+    bill(QStringLiteral("A2"));
+    f = form(PM::OtherCard);
+    f.card = QStringLiteral("C1");
+    settle(f);
+
+    struct Case {
+        BusinessQuery::CardKind kind;
+        const char *branch;
+        QStringList bills;
+    };
+    const Case cases[] = {
+        {BusinessQuery::CardKind::All, "所有", {QStringLiteral("XH-A1"), QStringLiteral("XH-A2")}},
+        {BusinessQuery::CardKind::StoredValue, "所有", {QStringLiteral("XH-A1")}},
+        {BusinessQuery::CardKind::CountCard, "所有", {QStringLiteral("XH-A2")}},
+        {BusinessQuery::CardKind::All, "东城店", {QStringLiteral("XH-A1")}},
+        // Operators of every branch write the configured branch code.
+        {BusinessQuery::CardKind::All, "01", {QStringLiteral("XH-A2")}},
+    };
+    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    for (const Case &c : cases) {
+        BusinessQuery::Filter q;
+        q.from = q.to = day;
+        q.kind = c.kind;
+        q.branch = u(c.branch);
+        const BusinessQuery::Result r = BusinessQuery::query(server(), q);
+        QStringList found;
+        for (int i = 0; i < r.rows->rowCount(); ++i) found << r.rows->value(i, QStringLiteral("xhpzh")).toString();
+        EXPECT_EQ(found, c.bills) << int(c.kind) << c.branch;
+    }
+    EXPECT_EQ(BusinessQuery::details(server(), QStringLiteral("XH-A1"))->rowCount(), 2);
+
+    const CardQueries::PointsList points = CardQueries::pointsEarned(server(), today, today, QString());
+    ASSERT_EQ(points.rows.size(), 2);
+    EXPECT_EQ(points.rows.at(0).value(QStringLiteral("reallsh")), QStringLiteral("XH-A1"));
+    EXPECT_EQ(points.rows.at(0).value(QStringLiteral("khmc")), u("会员S1"));
+    EXPECT_DOUBLE_EQ(points.total, 6); // 30 of beer at 10 per 100, twice
 }
 
 }
