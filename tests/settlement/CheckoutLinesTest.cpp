@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 
 using db::Query;
@@ -347,6 +348,41 @@ TEST_F(CheckoutLines, AFailureInsideTheSettlementStoresNothing)
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = 'S1'")), m("500"));
     EXPECT_DOUBLE_EQ(real(QStringLiteral("select kdhzjf from fkb where khkh = 'S1'")), 0);
     EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb")), 100);
+}
+
+
+// A card looked up under the card method and then left for another method
+// leaves its discount on the lines; the header still charges the total.
+TEST_F(CheckoutLines, HeaderOfCashLikeMethodsChargesTheHandedOverTotal)
+{
+    item({.name = "鱼", .price = "50", .discount = true});
+    memberType(u("金卡"), 8, 0);
+    card(QStringLiteral("S1"), u("金卡"), "1000");
+    struct Case {
+        int method;
+        const char *discount;
+        const char *charged;
+        const char *zjje;
+    };
+    const Case cases[] = {{PM::Cash, "5", "45", "0"}, {PM::CashAndVoucher, "20", "50", "20"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("H%1").arg(n++);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("鱼"), 1);
+        const CheckoutWork::CardLookup looked = CheckoutWork::lookUpCard(server(), ws, QStringLiteral("S1"), PM::StoredValueCard);
+        EXPECT_EQ(looked.discountedTotal, m("40"));
+        CheckoutForm f = form(c.method);
+        f.discount = QString::fromLatin1(c.discount);
+        settle(f);
+        const QString where = QStringLiteral(" where reallsh = 'XH-%1'").arg(fjh);
+        EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhmxb") + where), m("40")) << n;
+        EXPECT_DOUBLE_EQ(real(QStringLiteral("select zkd from ftxhmxb") + where), 10) << n;
+        EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb") + where), m(c.charged)) << n;
+        EXPECT_EQ(money(QStringLiteral("select zjje from ftxhhzb") + where), m(c.zjje)) << n;
+        // The voucher bill's class amounts are undiscounted; the cash bill's are not.
+        EXPECT_EQ(money(QStringLiteral("select cbje from ftxhhzb") + where), c.method == PM::Cash ? m("40") : m("50")) << n;
+    }
 }
 
 }

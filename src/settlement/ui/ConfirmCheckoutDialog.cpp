@@ -6,6 +6,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/DateBox.h"
 #include "core/ui/SmallDialogs.h"
 #include "members/ui/CardUi.h"
 #include "settlement/BillPrint.h"
@@ -171,6 +172,9 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
         c = QChar();
         Prompt::get().beep();
     });
+    // Enter moves on from box to box; the card box's own Enter, installed
+    // after it, is seen first.
+    installEnterMovesNext(this);
     card_->installEventFilter(this);
     received_->installEventFilter(this);
 }
