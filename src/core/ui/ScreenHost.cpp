@@ -18,6 +18,7 @@ ScreenHost *ScreenHost::instance()
 
 bool ScreenHost::closeOthers(CloseKind kind, const QString &keep)
 {
+    if (kind == CloseKind::Nothing) return true;
     bool all = true;
     for (QMdiSubWindow *sub : area_->subWindowList()) {
         auto *screen = qobject_cast<WorkScreen *>(sub->widget());

@@ -5,6 +5,7 @@
 #include "frontdesk/ui/ChargeItemsScreen.h"
 #include "frontdesk/ui/PackagesScreen.h"
 #include "frontdesk/ui/PriceChangeScreen.h"
+#include "frontdesk/ui/TableBoardScreen.h"
 #include "frontdesk/ui/TableSetupScreen.h"
 #include "frontdesk/ui/WaitersScreen.h"
 
@@ -17,4 +18,5 @@ void registerFrontDeskScreens()
     ScreenRegistry::add(QStringLiteral("TFormtcsz"), [] { return new PackagesScreen; });
     ScreenRegistry::add(QStringLiteral("TFormfwydj"), [] { return new WaitersScreen; });
     ScreenRegistry::add(QStringLiteral("TFormqddw"), [] { return new CreditUnitsScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormftgl"), [] { return new TableBoardScreen; });
 }
