@@ -30,7 +30,7 @@ ConsumptionLine ConsumptionLine::read(Query &q)
     l.Sgdh = q.text(QStringLiteral("Sgdh"));
     l.Rs = q.integer(QStringLiteral("Rs"));
     l.Djsj = stamp(q, "Djsj");
-    l.Djrq = stamp(q, "Djrq");
+    if (!q.isNull(QStringLiteral("Djrq"))) l.Djrq = q.date(QStringLiteral("Djrq"));
     l.Czy = q.text(QStringLiteral("Czy"));
     l.Xmmc = q.text(QStringLiteral("Xmmc"));
     l.Pyjsm = q.text(QStringLiteral("Pyjsm"));

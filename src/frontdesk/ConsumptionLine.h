@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -16,7 +17,8 @@ struct ConsumptionLine {
     qint64 xh = 0;
     QString Fjh, Fjmc, Zdlsh, Sgdh;
     qint64 Rs = 0;
-    QDateTime Djsj, Djrq;
+    QDateTime Djsj;
+    QDate Djrq; // the day the line was entered
     QString Czy, Xmmc, Pyjsm;
     double Sl = 0;
     Money Yfhdj, Xsje;

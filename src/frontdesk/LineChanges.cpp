@@ -86,7 +86,7 @@ Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QStr
     fromTable(l, TableBoard::table(db, returned.Fjh));
     l.reallsh = returned.reallsh;
     l.Djsj = who.now;
-    l.Djrq = QDateTime(who.now.date(), QTime(0, 0));
+    l.Djrq = who.now.date();
     l.Czy = who.operatorName;
     l.Xmmc = returned.Xmmc;
     l.xmmcbz = returned.Xmmc + ReturnSuffix;
@@ -176,7 +176,7 @@ Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packag
         fromTable(l, table);
         l.reallsh = l.Zdlsh;
         l.Djsj = who.now;
-        l.Djrq = QDateTime(who.now.date(), QTime(0, 0));
+        l.Djrq = who.now.date();
         l.Czy = who.operatorName;
         l.Xmmc = l.xmmcbz = i.xmmc;
         l.Pyjsm = i.pyjsm;

@@ -84,7 +84,7 @@ Refusal addLine(db::Database &db, const QString &fjh, const QString &label, cons
         l.Fwy = table->fwy;
     }
     l.Djsj = who.now;
-    l.Djrq = QDateTime(who.now.date(), QTime(0, 0));
+    l.Djrq = who.now.date();
     l.Czy = who.operatorName;
     l.Xmmc = l.xmmcbz = item.xmmc;
     l.Pyjsm = item.Pyjsm;

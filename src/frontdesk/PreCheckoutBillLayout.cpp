@@ -67,12 +67,13 @@ PreCheckoutBillLayout::PreCheckoutBillLayout(const Header &h, std::shared_ptr<co
 std::unique_ptr<PreCheckoutBillLayout> PreCheckoutBillLayout::forTable(db::Database &db, const QString &fjh,
                                                                        int leftMarginMm)
 {
-    db::Query q(db, QStringLiteral("select * from ftxhmxlsb where fjh=:fjh order by dl,iid"));
+    const QString order = QStringLiteral(" order by ") + db.dialect().orderByText(QStringLiteral("dl")) + QStringLiteral(",iid");
+    db::Query q(db, QStringLiteral("select * from ftxhmxlsb where fjh=:fjh") + order);
     q.bind(QStringLiteral("fjh"), fjh).exec();
     auto lines = std::make_shared<RecordRows>(RecordRows::fromQuery(q));
     if (lines->rowCount() == 0) return nullptr;
     Header h;
-    db::Query first(db, QStringLiteral("select fjmc,djsj from ftxhmxlsb where fjh=:fjh order by dl,iid"));
+    db::Query first(db, QStringLiteral("select fjmc,djsj from ftxhmxlsb where fjh=:fjh") + order);
     first.bind(QStringLiteral("fjh"), fjh).exec();
     if (first.next()) {
         h.table = first.text(QStringLiteral("fjmc"));
