@@ -10,6 +10,7 @@
 #include "inventory/InventorySchema.h"
 #include "inventory/StockDocSchema.h"
 #include "members/MembersSchema.h"
+#include "settlement/SettlementSchema.h"
 
 void registerAllMigrations()
 {
@@ -23,4 +24,5 @@ void registerAllMigrations()
     registerMedicalRecordMigrations();
     registerFrontDeskMigrations();
     registerTreatmentChargeMigrations();
+    registerSettlementMigrations();
 }

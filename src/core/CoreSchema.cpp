@@ -4,6 +4,8 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 
+#include <QUuid>
+
 using namespace db;
 
 namespace {
@@ -71,11 +73,22 @@ void localBase(Database &db)
     createTable(db, table("y_dzblb", record));
 }
 
+// One row: the workstation's id, made here so that it exists from the start.
+void localWorkstation(Database &db)
+{
+    createTable(db, table("workstation", {exactText("id").key()}));
+    Query(db, QStringLiteral("insert into workstation(id) values(:id)"))
+        .bind(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces))
+        .exec();
+}
+
 } // namespace
 
 void registerCoreMigrations()
 {
     registerMigrations(Side::Server, {{QStringLiteral("core-001-base"), QStringLiteral("operator log"), serverBase}});
     registerMigrations(Side::Local, {{QStringLiteral("local-001-base"),
-                                      QStringLiteral("work tables, print tables, medical-record print copy"), localBase}});
+                                      QStringLiteral("work tables, print tables, medical-record print copy"), localBase},
+                                     {QStringLiteral("local-002-workstation"), QStringLiteral("this workstation's id"),
+                                      localWorkstation}});
 }

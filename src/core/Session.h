@@ -14,6 +14,8 @@ struct Session {
     QString DeductStockAtCheckout = QStringLiteral("是");
     int ChildFormTop = 0;
     int ChildFormLeft = 0;
+    // This workstation's key on shared work rows; read through Workstation::id().
+    QString WorkstationId;
 
     bool LoginSucceeded = false;
     bool DatabaseConnected = false;

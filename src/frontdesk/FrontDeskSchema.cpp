@@ -74,7 +74,85 @@ void packages(Database &db)
     index(db, "tcszb", {"tcmc", "xmmc"});
 }
 
+// Order and cashier work: bill numbers, open lines, reasons, and the
+// checkout being gathered.
+void tableWork(Database &db)
+{
+    // The number identifies one bill: a second workstation issuing the same
+    // number fails instead of sharing it.
+    createTable(db, Table{QStringLiteral("zdlshb"), {id("iid"), text("zdlsh").required()}});
+    createIndex(db, QStringLiteral("zdlshb"), {QStringLiteral("zdlsh")}, true);
+
+    createTable(db, Table{QStringLiteral("ftxhmxlsb"), consumptionLineColumns(true)});
+    index(db, "ftxhmxlsb", {"fjh"});
+    index(db, "ftxhmxlsb", {"zdlsh"});
+    index(db, "ftxhmxlsb", {"djrq"});
+
+    createTable(db, Table{QStringLiteral("tdyyb"), {id("iid"), text("nr"), text("bz")}});
+    index(db, "tdyyb", {"bz", "nr"});
+
+    // Shared so that order entry anywhere sees a table is being settled, but
+    // each row is one workstation's; a table is chosen by one cashier only.
+    createTable(db, Table{QStringLiteral("dxjzfjb"), {id("iid"), text("fjh"), text("fjmc"), workstationColumn()}});
+    index(db, "dxjzfjb", {"workstation", "fjh"});
+    createTable(db, Table{QStringLiteral("zbjzfjb"), {id("iid"), text("fjh").required(), text("fjmc"), workstationColumn()}});
+    createIndex(db, QStringLiteral("zbjzfjb"), {QStringLiteral("fjh")}, true);
+    index(db, "zbjzfjb", {"workstation"});
+
+    QList<Column> work = consumptionLineColumns(false);
+    work << workstationColumn();
+    createTable(db, Table{QStringLiteral("ftjzmxlsb"), work});
+    // Copied lines keep their open-line key; a line added here (the room fee)
+    // must not take one of them.
+    createIndex(db, QStringLiteral("ftjzmxlsb"), {QStringLiteral("iid")}, true);
+    index(db, "ftjzmxlsb", {"workstation", "fjh"});
+    index(db, "ftjzmxlsb", {"djrq"});
+}
+
 } // namespace
+
+QList<Column> consumptionLineColumns(bool ownKey)
+{
+    return {ownKey ? id("iid") : integer("iid").required(),
+            integer("xh"),
+            text("fjh"),
+            text("fjmc"),
+            text("zdlsh"),
+            text("sgdh"),
+            integer("rs"),
+            timestamp("djsj"),
+            date("djrq"),
+            text("czy"),
+            text("xmmc"),
+            text("pyjsm"),
+            real("sl"),
+            money("yfhdj"),
+            money("xsje"),
+            real("zkd"),
+            money("zkhje"),
+            text("fwy"),
+            text("dyf"),
+            text("kwsm"),
+            text("khkh"),
+            text("jzfs"),
+            timestamp("jzsj"),
+            text("dw"),
+            text("tdyy"),
+            text("xmmcbz"),
+            money("zkdj"),
+            text("dl"),
+            text("xl"),
+            text("jzr"),
+            text("reallsh"),
+            text("bz"),
+            text("xhsj"),
+            text("hbbz").def(QStringLiteral("'N'"))};
+}
+
+Column workstationColumn()
+{
+    return exactText(QStringLiteral("workstation")).required();
+}
 
 void registerFrontDeskMigrations()
 {
@@ -87,5 +165,8 @@ void registerFrontDeskMigrations()
                                       staffAndUnits(db);
                                   }},
                         Migration{QStringLiteral("frontdesk-002-packages"), QStringLiteral("packages and their items"),
-                                  [](Database &db) { packages(db); }}});
+                                  [](Database &db) { packages(db); }},
+                        Migration{QStringLiteral("frontdesk-003-table-work"),
+                                  QStringLiteral("bill numbers, open lines, reasons, the cashier's work tables"),
+                                  [](Database &db) { tableWork(db); }}});
 }

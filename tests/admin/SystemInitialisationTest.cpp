@@ -7,6 +7,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,16 +134,23 @@ TEST_F(SystemInitialisationTest, EachOptionalGroupEmptiesItsOwnTables)
 TEST_F(SystemInitialisationTest, ConsumptionTablesKeepRowsAfterTheDateAndFreeEveryTable)
 {
     const char *dated[] = {"ftxhmxlsb", "ftjzmxlsb", "ftxhhzb", "ftxhmxb"};
-    for (const char *t : dated) standIn(t, {db::text("fjh"), db::date("djrq")});
-    standIn("ftb", {db::text("fjh"), db::text("fjzt")});
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('1', '占用')"));
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('2', '预订')"));
     const QDate today = QDate::currentDate();
+    const QHash<QString, QString> inserts{
+        {"ftxhmxlsb", "insert into ftxhmxlsb(fjh, djrq) values('1', :d)"},
+        {"ftjzmxlsb", "insert into ftjzmxlsb(iid, fjh, djrq, workstation) values(:n, '1', :d, 'w')"},
+        {"ftxhhzb", "insert into ftxhhzb(reallsh, fjh, djrq) values(:r, '1', :d)"},
+        {"ftxhmxb", "insert into ftxhmxb(iid, fjh, djrq) values(:n, '1', :d)"}};
     for (const char *t : dated)
-        for (int back : {0, 1, 2})
-            Query(server(), QStringLiteral("insert into %1(fjh, djrq) values('1', :d)").arg(QLatin1String(t)))
-                .bind(QStringLiteral("d"), today.addDays(-back))
-                .exec();
+        for (int back : {0, 1, 2}) {
+            const QString sql = inserts.value(QString::fromLatin1(t));
+            Query q(server(), sql);
+            q.bind(QStringLiteral("d"), today.addDays(-back));
+            if (sql.contains(QLatin1String(":n"))) q.bind(QStringLiteral("n"), back + 1);
+            if (sql.contains(QLatin1String(":r"))) q.bind(QStringLiteral("r"), QStringLiteral("XH%1").arg(back));
+            q.exec();
+        }
 
     initialise(true, [&](SystemInitialisationScreen &s) {
         s.groupBox(Group::Consumption)->setChecked(true);

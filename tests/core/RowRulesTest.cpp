@@ -19,7 +19,6 @@ protected:
         table("sfxmb", {text("xmmc"), text("dl"), text("xl"), text("dw"), money("cbdj"), money("yhhdj"), money("Ygtc"),
                         integer("xh"), text("Pyjsm"), boolean("Sfcykc")});
         table("cpkcb", {text("cplb"), text("xmmc"), text("pyjsm"), text("dw"), money("dj"), real("kcsl"), money("kcje")});
-        table("ftxhmxlsb", {text("Fjh"), integer("xh")});
         table("qddwb", {text("dwbh"), text("dwmc"), real("zkd")});
         table("fwydjb", {text("Ygxm"), integer("Nl"), integer("xh"), text("Pyjsm")});
     }

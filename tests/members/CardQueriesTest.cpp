@@ -253,13 +253,6 @@ TEST_F(CardQueriesTest, PointsRedemptionAndReversal)
 
 TEST_F(CardQueriesTest, PointsEarnedBySettledBills)
 {
-    try {
-        db::Query(server(), QStringLiteral("select count(*) from xfjfhzb")).exec();
-    } catch (const std::exception &) {
-        db::createTable(server(), db::Table{QStringLiteral("xfjfhzb"),
-                                            {db::id("iid"), db::text("reallsh"), db::text("khkh"), db::real("bcjf"),
-                                             db::date("rq"), db::text("czy")}});
-    }
     auto bill = [&](const char *no, const char *card, double points, const QDate &d) {
         db::Query(server(), QStringLiteral("insert into xfjfhzb(reallsh, khkh, bcjf, rq, czy) values(:n, :k, :p, :d, 'x')"))
             .bind(QStringLiteral("n"), QString::fromLatin1(no))

@@ -41,19 +41,16 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        // The ledger and the settled-bill lines belong to charging and checkout;
-        // made here only where those are not migrated yet.
-        auto ensure = [&](const Table &t) {
-            if (!server().dialect().tableExists(server(), t.name)) createTable(server(), t);
-        };
-        ensure(Table{QStringLiteral("xhpzhhz"),
-                     {id("iid"), text("xhpzh"), text("khkh"), text("khmc"), money("xhje"), money("yhhje"),
-                      money("yhje"), real("kzk"), real("yhl"), money("yye"), money("xye"), text("sfcsk"), date("drq"),
-                      timestamp("rq"), text("jsr"), text("jsbh"), text("jsxm"), text("fd"), text("fdmc"),
-                      text("xhzt"), text("klx"), text("kbz"), text("djh"), text("czy"), integer("cs")}});
-        ensure(Table{QStringLiteral("ftxhmxb"),
-                     {id("iid"), text("reallsh"), text("bz"), text("xmmcbz"), text("dw"), real("zkd"), real("sl"),
-                      money("yfhdj"), money("zkhje"), text("khkh"), timestamp("jzsj"), text("jzr")}});
+        // The ledger belongs to treatment charging; made here only where it is
+        // not migrated yet.
+        if (!server().dialect().tableExists(server(), QStringLiteral("xhpzhhz")))
+            createTable(server(),
+                        Table{QStringLiteral("xhpzhhz"),
+                              {id("iid"), text("xhpzh"), text("khkh"), text("khmc"), money("xhje"), money("yhhje"),
+                               money("yhje"), real("kzk"), real("yhl"), money("yye"), money("xye"), text("sfcsk"),
+                               date("drq"), timestamp("rq"), text("jsr"), text("jsbh"), text("jsxm"), text("fd"),
+                               text("fdmc"), text("xhzt"), text("klx"), text("kbz"), text("djh"), text("czy"),
+                               integer("cs")}});
         Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values(:a)")).bind("a", u("东店")).exec();
         Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values(:a)")).bind("a", u("西店")).exec();
     }
@@ -276,8 +273,8 @@ TEST_F(BusinessQueryScreenTest, PreviewAndExportUseTheResult)
 TEST_F(BusinessQueryScreenTest, DetailsOfACardPaidBillOpenTheViewer)
 {
     addSample();
-    Query(server(), QStringLiteral("insert into ftxhmxb(reallsh, xmmcbz, dw, zkd, sl, yfhdj, zkhje, khkh, jzr) "
-                                   "values('XH0004', :m, :d, 9, 1, 20.5, 18.45, '800001', :r)"))
+    Query(server(), QStringLiteral("insert into ftxhmxb(iid, reallsh, xmmcbz, dw, zkd, sl, yfhdj, zkhje, khkh, jzr) "
+                                   "values(1, 'XH0004', :m, :d, 9, 1, 20.5, 18.45, '800001', :r)"))
         .bind("m", u("足疗"))
         .bind("d", u("次"))
         .bind("r", u("李会计"))

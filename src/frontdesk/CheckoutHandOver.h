@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The package last applied at this workstation's order entry: the package
+// dialog sets it, the checkout books its staff commission. It belongs to the
+// bill being gathered and is cleared once that bill is settled (by
+// openCheckoutDialog) or its tables are unchosen (by the cashier).
+struct PackageHandOver {
+    bool applied = false; // PackageApplied
+    QString name;         // PackageName: `tcmc`
+    int count = 1;        // PackageCount
+    Money commission;     // PackageCommission: `tcje`, per package
+    Money listValue;      // PackageListValue: sum of `yfhdj` × `sl` over the package's items
+
+    static PackageHandOver &current();
+    static void clear();
+};
+
+// What the front cashier hands the checkout dialog. The bill's lines are this
+// workstation's rows of `ftjzmxlsb`, its tables this workstation's rows of
+// `zbjzfjb`; the dialog reads them itself.
+struct CheckoutHandOver {
+    QString tableNumber; // `fjh` of the first chosen table (lowest `iid`)
+    QString tableName;   // `fjmc` of that table
+    Money total;         // the cashier's total: sum of `xsje` over the work lines
+    QString workstation; // Workstation::id() of the cashier
+    PackageHandOver package;
+};
+
+enum class CheckoutOutcome {
+    Settled,  // the bill is stored, its tables free and the work rows gone
+    Cancelled // closed with "返回" or refused: the work rows are as they were
+};
+
+// Shows the checkout dialog modally over `owner` and returns when it closes.
+using CheckoutDialog = std::function<CheckoutOutcome(QWidget *owner, const CheckoutHandOver &bill)>;
+
+// The checkout's screens register their dialog here at program start; tests
+// put a stand-in.
+void setCheckoutDialog(CheckoutDialog dialog);
+
+// Called by the cashier. Without a registered dialog nothing happens and the
+// bill counts as not settled; once settled, the package hand-over is cleared.
+CheckoutOutcome openCheckoutDialog(QWidget *owner, const CheckoutHandOver &bill);
