@@ -135,7 +135,7 @@ QStringList packageNames(db::Database &db)
 }
 
 Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packageName, const QString &count, bool cover,
-                     const LineAuthor &who, AppliedPackage *applied)
+                     const LineAuthor &who, PackageHandOver *applied)
 {
     if (packageName.isEmpty()) return NoPackageChosen;
     const QString typed = count.trimmed().isEmpty() ? QStringLiteral("1") : count.trimmed();
@@ -145,17 +145,20 @@ Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packag
 
     db::Transaction t(db);
     if (OrderEntry::Refusal r = OrderEntry::refuseWhenChosen(db, t, fjh)) return r;
-    AppliedPackage p;
+    PackageHandOver p;
+    p.applied = true;
     p.count = n;
+    p.fjh = fjh;
     Query header(db, QStringLiteral("select tcmc,tcje from tcmlb where tcmc=:tcmc order by iid"));
     header.bind(QStringLiteral("tcmc"), packageName).exec();
     if (header.next()) {
         p.name = header.text(QStringLiteral("tcmc"));
-        p.commission = header.real(QStringLiteral("tcje"));
+        p.commission = Money::fromDouble(header.real(QStringLiteral("tcje")));
     }
     header.raw().finish();
     if (cover) Query(db, QStringLiteral("delete from ftxhmxlsb where fjh=:fjh")).bind(QStringLiteral("fjh"), fjh).exec();
     const std::optional<TableRow> table = TableBoard::table(db, fjh);
+    if (table) p.zdlsh = table->zdlsh;
 
     struct Item {
         QString xmmc, pyjsm, dw, dl, xl;

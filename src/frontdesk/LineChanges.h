@@ -1,19 +1,12 @@
 #pragma once
 
+#include "frontdesk/CheckoutHandOver.h"
 #include "frontdesk/OrderEntry.h"
 
 #include <QStringList>
 #include <optional>
 
 namespace db { class Database; }
-
-// What the package dialog leaves for the checkout of the table's bill.
-struct AppliedPackage {
-    QString name;          // PackageName
-    double commission = 0; // PackageCommission, per package
-    int count = 1;         // PackageCount
-    Money listValue;       // PackageListValue: one package's items at package prices
-};
 
 // TFormtdgl, TFormzsgl and TFormtc: returns, gifts and packages on a table's
 // open lines, each in one transaction that first refuses a table a cashier
@@ -42,8 +35,9 @@ Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &r
 inline const QString NoPackageChosen = QStringLiteral("请先选择套餐！");
 QStringList packageNames(db::Database &db);
 // Adds `count` times the package's items to the table, after deleting the
-// table's lines when `cover` is set; `applied` gets the package's values.
+// table's lines when `cover` is set; `applied` gets the package's values for
+// the checkout of the table's bill.
 Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packageName, const QString &count, bool cover,
-                     const LineAuthor &who, AppliedPackage *applied = nullptr);
+                     const LineAuthor &who, PackageHandOver *applied = nullptr);
 
 }

@@ -67,7 +67,9 @@ TEST_F(TableBoardTest, ReservationsMarkFreeTablesOnlyDuringTheirOwnPeriod)
         TableBoard::markReservations(server(), today(), QTime::fromString(QString::fromLatin1(c.now), QStringLiteral("HH:mm:ss")));
         const bool reserved = status(QStringLiteral("A1")) == TableStatus::Reserved;
         EXPECT_EQ(reserved, c.reserved) << c.why;
-        if (!reserved) EXPECT_EQ(status(QStringLiteral("A1")), QString::fromUtf8(c.before)) << c.why;
+        if (!reserved) {
+            EXPECT_EQ(status(QStringLiteral("A1")), QString::fromUtf8(c.before)) << c.why;
+        }
     }
 }
 

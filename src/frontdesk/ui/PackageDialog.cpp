@@ -44,6 +44,8 @@ PackageDialog::PackageDialog(const QString &fjh, QWidget *parent) : QDialog(pare
 
     connect(ok, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    // Shown is enough: a dialog left with "返回" books no commission either.
+    PackageHandOver::current().commission = Money();
     guarded(this, [this] {
         package_->addItems(LineChanges::packageNames(DataModule::instance().server()));
         package_->setCurrentIndex(-1);
@@ -52,12 +54,15 @@ PackageDialog::PackageDialog(const QString &fjh, QWidget *parent) : QDialog(pare
 
 bool PackageDialog::confirm()
 {
+    PackageHandOver applied;
     if (const auto refusal = LineChanges::applyPackage(DataModule::instance().server(), fjh_, package_->currentText(),
                                                        count_->text(), cover_->isChecked(),
-                                                       {Session::current().OperatorName, QDateTime::currentDateTime()})) {
+                                                       {Session::current().OperatorName, QDateTime::currentDateTime()},
+                                                       &applied)) {
         Prompt::info(this, *refusal);
         return false;
     }
+    PackageHandOver::current() = applied;
     accept();
     return true;
 }
