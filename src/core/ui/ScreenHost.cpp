@@ -11,6 +11,11 @@ ScreenHost::ScreenHost(QMdiArea *area, QObject *parent) : QObject(parent), area_
     g_host = this;
 }
 
+ScreenHost::~ScreenHost()
+{
+    if (g_host == this) g_host = nullptr;
+}
+
 ScreenHost *ScreenHost::instance()
 {
     return g_host;

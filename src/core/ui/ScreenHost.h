@@ -17,6 +17,7 @@ public:
     enum class CloseKind { All, KeepTableBoard, Nothing };
 
     explicit ScreenHost(QMdiArea *area, QObject *parent = nullptr);
+    ~ScreenHost() override;
 
     // CloseOtherForms / CloseOtherFormsExceptTableBoard. Returns false when a
     // screen refused to close.
