@@ -157,7 +157,7 @@ QPixmap TableBoardScreen::statePicture(const QString &fjzt)
     return drawnPicture(fjzt);
 }
 
-void TableBoardScreen::show(const QList<BoardTile> &tiles)
+void TableBoardScreen::showTiles(const QList<BoardTile> &tiles)
 {
     const QIcon free(statePicture(TableStatus::Free)), reserved(statePicture(TableStatus::Reserved)),
         occupied(statePicture(TableStatus::Occupied));
@@ -177,7 +177,7 @@ void TableBoardScreen::RefreshBoard()
 {
     guarded(this, [this] {
         searched_.reset();
-        show(TableBoard::refresh(server(), type_->currentText(), QDate::currentDate(), QTime::currentTime()));
+        showTiles(TableBoard::refresh(server(), type_->currentText(), QDate::currentDate(), QTime::currentTime()));
     });
 }
 
@@ -185,7 +185,7 @@ void TableBoardScreen::autoRefresh()
 {
     if (!auto_->isChecked()) return;
     try {
-        show(searched_ ? TableBoard::search(server(), *searched_)
+        showTiles(searched_ ? TableBoard::search(server(), *searched_)
                        : TableBoard::refresh(server(), type_->currentText(), QDate::currentDate(), QTime::currentTime()));
     } catch (const std::exception &e) {
         // Once, not every few seconds: the next action starts the timer again.
@@ -353,7 +353,7 @@ void TableBoardScreen::searchByNumber()
 {
     guarded(this, [this] {
         const QString number = number_->text();
-        show(TableBoard::search(server(), number));
+        showTiles(TableBoard::search(server(), number));
         searched_ = number;
     });
 }

@@ -57,7 +57,7 @@ public:
 private:
     // The tile remembered, when the board still shows it.
     const BoardTile *selectedTile() const;
-    void show(const QList<BoardTile> &tiles);
+    void showTiles(const QList<BoardTile> &tiles);
     void stopTimer() { timer_.stop(); }
     void restartTimer();
     void closeSummary();
