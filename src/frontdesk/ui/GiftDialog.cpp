@@ -1,6 +1,7 @@
 #include "frontdesk/ui/GiftDialog.h"
 
 #include "core/DataModule.h"
+#include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/LineChanges.h"
 
@@ -21,7 +22,8 @@ GiftDialog::GiftDialog(const ConsumptionLine &line, QWidget *parent) : QDialog(p
     reason_->setEditable(true);
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    for (QPushButton *b : {ok, back}) b->setAutoDefault(false);
+    // Enter moves from box to box and presses the button it reaches.
+    for (QPushButton *b : {ok, back}) b->setAutoDefault(true);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("赠送项目名称"), name);
     form->addRow(QStringLiteral("单价"), price);
@@ -35,6 +37,7 @@ GiftDialog::GiftDialog(const ConsumptionLine &line, QWidget *parent) : QDialog(p
     layout->addLayout(form);
     layout->addLayout(buttons);
 
+    installEnterMovesNext(this);
     connect(ok, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     guarded(this, [this] {

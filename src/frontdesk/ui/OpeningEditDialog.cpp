@@ -26,7 +26,8 @@ OpeningEditDialog::OpeningEditDialog(const TableRow &table, QWidget *parent) : Q
     name_->setReadOnly(true);
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    for (QPushButton *b : {ok, back}) b->setAutoDefault(false);
+    // Enter moves from box to box and presses the button it reaches.
+    for (QPushButton *b : {ok, back}) b->setAutoDefault(true);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("手工单号"), manual_);

@@ -1,6 +1,7 @@
 #include "frontdesk/ui/PackageDialog.h"
 
 #include "core/DataModule.h"
+#include "core/ui/DateBox.h"
 #include "core/Session.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
@@ -28,7 +29,8 @@ PackageDialog::PackageDialog(const QString &fjh, QWidget *parent) : QDialog(pare
     cover_->setChecked(true);
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    for (QPushButton *b : {ok, back}) b->setAutoDefault(false);
+    // Enter moves from box to box and presses the button it reaches.
+    for (QPushButton *b : {ok, back}) b->setAutoDefault(true);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("请选择套餐名称"), package_);
     form->addRow(QStringLiteral("数量"), count_);
@@ -42,6 +44,7 @@ PackageDialog::PackageDialog(const QString &fjh, QWidget *parent) : QDialog(pare
     layout->addLayout(form);
     layout->addLayout(buttons);
 
+    installEnterMovesNext(this);
     connect(ok, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     // Shown is enough: a dialog left with "返回" books no commission either.

@@ -1,6 +1,7 @@
 #include "frontdesk/ui/ReturnDialog.h"
 
 #include "core/DataModule.h"
+#include "core/ui/DateBox.h"
 #include "core/Session.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
@@ -25,7 +26,8 @@ ReturnDialog::ReturnDialog(const ConsumptionLine &line, QWidget *parent) : QDial
     reason_->setEditable(true);
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    for (QPushButton *b : {ok, back}) b->setAutoDefault(false);
+    // Enter moves from box to box and presses the button it reaches.
+    for (QPushButton *b : {ok, back}) b->setAutoDefault(true);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("退单项目名称"), name);
     form->addRow(QStringLiteral("单价"), price);
@@ -39,6 +41,7 @@ ReturnDialog::ReturnDialog(const ConsumptionLine &line, QWidget *parent) : QDial
     layout->addLayout(form);
     layout->addLayout(buttons);
 
+    installEnterMovesNext(this);
     connect(ok, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     guarded(this, [this] {

@@ -89,19 +89,21 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
 
     auto *bar = new QHBoxLayout;
     for (QPushButton *b : {open, consume, cancel, refresh, back}) bar->addWidget(b);
-    bar->addSpacing(16);
-    bar->addWidget(new QLabel(QStringLiteral("选择分"), this));
-    bar->addWidget(new QLabel(QStringLiteral("类餐台"), this));
-    bar->addWidget(type_);
-    bar->addWidget(byType);
-    bar->addSpacing(16);
-    bar->addWidget(new QLabel(QStringLiteral("输入餐台号"), this));
-    bar->addWidget(number_);
-    bar->addWidget(byNumber);
     bar->addStretch();
     bar->addWidget(auto_);
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("选择分"), this));
+    filters->addWidget(new QLabel(QStringLiteral("类餐台"), this));
+    filters->addWidget(type_);
+    filters->addWidget(byType);
+    filters->addSpacing(16);
+    filters->addWidget(new QLabel(QStringLiteral("输入餐台号"), this));
+    filters->addWidget(number_);
+    filters->addWidget(byNumber);
+    filters->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addLayout(filters);
     layout->addWidget(tiles_, 1);
 
     connect(open, &QPushButton::clicked, this, [this] { openTable(); });
@@ -159,8 +161,15 @@ QPixmap TableBoardScreen::statePicture(const QString &fjzt)
 
 void TableBoardScreen::showTiles(const QList<BoardTile> &tiles)
 {
-    const QIcon free(statePicture(TableStatus::Free)), reserved(statePicture(TableStatus::Reserved)),
-        occupied(statePicture(TableStatus::Occupied));
+    // The selected tile keeps its picture untinted; the red frame marks it.
+    const auto icon = [](const QString &state) {
+        QIcon i;
+        const QPixmap pm = statePicture(state);
+        i.addPixmap(pm, QIcon::Normal);
+        i.addPixmap(pm, QIcon::Selected);
+        return i;
+    };
+    const QIcon free = icon(TableStatus::Free), reserved = icon(TableStatus::Reserved), occupied = icon(TableStatus::Occupied);
     shown_ = tiles;
     tiles_->setUpdatesEnabled(false);
     const QSignalBlocker block(tiles_);
