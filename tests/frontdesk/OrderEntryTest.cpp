@@ -1,10 +1,13 @@
 #include "frontdesk/LineChanges.h"
 #include "frontdesk/OrderEntry.h"
 #include "frontdesk/PreCheckoutBillLayout.h"
+#include "core/db/Transaction.h"
 #include "frontdesk/TableWorkFixture.h"
 #include "support/PdfText.h"
 
+#include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -142,6 +145,46 @@ TEST_F(OrderEntryTest, EveryChangeIsRefusedOnceACashierChoseTheTable)
 
     // The kitchen flags stay available.
     EXPECT_FALSE(OrderEntry::sendToKitchen(server(), QStringLiteral("A1")));
+}
+
+// A cashier choosing the table and a waiter adding to it at the same moment:
+// the addition waits for the choice and is then refused, so the cashier's
+// copy of the lines is the whole bill.
+TEST_F(OrderEntryTest, AnAdditionWaitsForAChoiceInProgressAndIsRefused)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "needs two server connections";
+    add("红茶", 1);
+    const ChargeItemChoice pork = choice(QStringLiteral("红烧肉"));
+    db::Transaction cashier(server());
+    Query(server(), cashier.lockForUpdate(QStringLiteral("select fjh from ftb where fjh='A1'"))).exec();
+    choose(QStringLiteral("A1"));
+
+    std::optional<QString> refusal;
+    QString error;
+    std::atomic<bool> done{false};
+    QThread *waiter = QThread::create([&] {
+        {
+            db::Database other(QStringLiteral("order-worker"));
+            other.open(server().params());
+            try {
+                refusal = OrderEntry::addLine(other, QStringLiteral("A1"), QStringLiteral("A1 大厅"), pork, 1, who());
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("order-worker"));
+        done = true;
+    });
+    waiter->start();
+    QThread::msleep(500);
+    EXPECT_FALSE(done) << "the addition did not wait for the choice";
+    cashier.commit();
+    waiter->wait();
+    delete waiter;
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(refusal, OrderEntry::ChosenForCheckout);
+    EXPECT_EQ(lines(QStringLiteral("A1")).size(), 1);
 }
 
 TEST_F(OrderEntryTest, KitchenFlags)
