@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
         MainWindow window;
         DataModule data;
         ReminderNotices::install(window);
+        window.showHiddenFunctions(settings->ShowHiddenFunctions);
         QObject::connect(&window, &MainWindow::runEnded, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         window.showMaximized();
         code = app.exec();

@@ -12,6 +12,7 @@ Settings *g_instance = nullptr;
 const QString kSection = QStringLiteral("Judge");
 const QString kDatabase = QStringLiteral("database");
 const QString kDefaults = QStringLiteral("defaults");
+const QString kProgram = QStringLiteral("program");
 }
 
 struct Settings::Key {
@@ -102,6 +103,10 @@ void Settings::LoadSettings()
     DefaultDiscountPassword = ini.value(kDefaults, QStringLiteral("discount_password"), QStringLiteral("123"));
     CardResetPassword = ini.value(kDefaults, QStringLiteral("card_reset_password"), QStringLiteral("418052"));
     DefaultCardPassword = ini.value(kDefaults, QStringLiteral("card_password"), QStringLiteral(""));
+
+    ShowHiddenFunctions = ini.value(kProgram, QStringLiteral("hidden_functions"), QString())
+                              .trimmed()
+                              .compare(QLatin1String("shown"), Qt::CaseInsensitive) == 0;
 }
 
 void Settings::SaveSettings()

@@ -69,6 +69,11 @@ public:
     QString CardResetPassword;
     QString DefaultCardPassword;
 
+    // [program] hidden_functions=shown: what the original keeps hidden at
+    // design time (the navigation bar, the manager-query menu) is shown,
+    // still under the operator's rights.
+    bool ShowHiddenFunctions = false;
+
     // Left margin for a print: an empty value first becomes "1" (in the field).
     int printLeftMarginForPrint();
 

@@ -17,6 +17,9 @@ struct PackageHandOver {
     int count = 1;        // PackageCount
     Money commission;     // PackageCommission: `tcje`, per package
     Money listValue;      // PackageListValue: sum of `yfhdj` × `sl` over the package's items
+    // The table and bill it was applied on: it belongs to that bill only, so a
+    // checkout of other tables leaves it alone.
+    QString fjh, zdlsh;
 
     static PackageHandOver &current();
     static void clear();

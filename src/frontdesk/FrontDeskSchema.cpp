@@ -109,6 +109,16 @@ void tableWork(Database &db)
     index(db, "ftjzmxlsb", {"djrq"});
 }
 
+// Reservations are entered outside the board; it reads them by day and
+// deletes them by table.
+void reservations(Database &db)
+{
+    createTable(db, Table{QStringLiteral("ftydb"),
+                          {id("iid"), text("fjh"), date("drq"), text("sj"), text("dh"), text("bz")}});
+    index(db, "ftydb", {"drq"});
+    index(db, "ftydb", {"fjh"});
+}
+
 } // namespace
 
 QList<Column> consumptionLineColumns(bool ownKey)
@@ -168,5 +178,7 @@ void registerFrontDeskMigrations()
                                   [](Database &db) { packages(db); }},
                         Migration{QStringLiteral("frontdesk-003-table-work"),
                                   QStringLiteral("bill numbers, open lines, reasons, the cashier's work tables"),
-                                  [](Database &db) { tableWork(db); }}});
+                                  [](Database &db) { tableWork(db); }},
+                        Migration{QStringLiteral("frontdesk-004-reservations"), QStringLiteral("table reservations"),
+                                  [](Database &db) { reservations(db); }}});
 }

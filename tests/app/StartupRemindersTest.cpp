@@ -1,7 +1,7 @@
 #include "app/StartupReminders.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ReminderNotices.h"
-#include "app/ui/SlideInNotice.h"
+#include "core/ui/SlideInNotice.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"

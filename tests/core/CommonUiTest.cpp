@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -69,6 +70,18 @@ TEST(CommonUi, NumericKeyFilterDropsOtherKeysWithABeep)
     QApplication::sendEvent(amount, &enter);
     EXPECT_EQ(QApplication::focusWidget(), next);
     EXPECT_EQ(prompt->beeps, 3);
+
+    // An editable combo's own box moves on as the combo does.
+    QWidget dialog;
+    auto *reason = new QComboBox(&dialog);
+    reason->setEditable(true);
+    auto *after = new QLineEdit(&dialog);
+    installEnterMovesNext(&dialog);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    reason->setFocus();
+    QApplication::sendEvent(QApplication::focusWidget(), &enter);
+    EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 TEST(CommonUi, ShowInfoIsAPlainInformationBox)

@@ -4,6 +4,7 @@
 #include "admin/ui/LoginDialog.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/MainMenu.h"
+#include "app/ui/NavigationBar.h"
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
 #include "core/Dates.h"
@@ -106,7 +107,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     area_ = new PictureArea(central);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    nav_ = new NavigationBar(
+        [this](const NavigationBar::Button &b) { chooseFromBar(b.caption, b.opens, b.tests, b.close); }, central);
+    nav_->setVisible(false);
     row->addWidget(side_);
+    row->addWidget(nav_);
     row->addWidget(area_, 1);
     setCentralWidget(central);
 
@@ -261,6 +266,28 @@ void MainWindow::openScreen(const QString &key, const QString &title, ScreenHost
     host_->closeOthers(kind);
     const ScreenRegistry::Factory factory = ScreenRegistry::find(key);
     host_->open(key, kind, factory ? factory : [title]() -> WorkScreen * { return new PlaceholderScreen(title); });
+}
+
+void MainWindow::showHiddenFunctions(bool shown)
+{
+    nav_->setVisible(shown);
+    if (QAction *queries = menu_->action(QStringLiteral("m_jlcx"))) queries->setVisible(shown);
+}
+
+void MainWindow::chooseFromBar(const QString &caption, const QString &key, const QString &tests,
+                               ScreenHost::CloseKind kind)
+{
+    guarded(this, [&] {
+        if (!tests.isEmpty() && !menu_->isEnabled(tests)) {
+            Prompt::info(this, QStringLiteral("您没有此操作权限"));
+            return;
+        }
+        if (!ScreenRegistry::find(key)) {
+            Prompt::info(this, QStringLiteral("“%1”功能尚未提供！").arg(caption));
+            return;
+        }
+        openScreen(key, caption, kind);
+    });
 }
 
 void MainWindow::openManual()

@@ -10,6 +10,7 @@
 #include <functional>
 
 class MainMenu;
+class NavigationBar;
 class QAbstractButton;
 
 // TFormmain: the MDI frame, the only way into every other screen.
@@ -29,6 +30,11 @@ public:
     // A menu item's action, or a side button, by objectName.
     QAction *menuAction(const QString &itemName) const;
     QAbstractButton *sideButton(const QString &name) const;
+    NavigationBar *navigationBar() const { return nav_; }
+
+    // Shows or hides what the original keeps hidden at design time: the
+    // navigation bar and the manager-query menu.
+    void showHiddenFunctions(bool shown);
 
     // What the one-second timer runs: the login dialog by default, then, when
     // the typed code existed, the after-login handler (the reminders).
@@ -50,6 +56,9 @@ public:
     // Closes the other screens as `kind` says and opens the screen registered
     // under `key`, or a placeholder titled `title` when none is registered.
     void openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind);
+    // A navigation-bar button: its right, then its screen, or a message when
+    // that screen is not part of this program yet.
+    void chooseFromBar(const QString &caption, const QString &key, const QString &tests, ScreenHost::CloseKind kind);
 
 signals:
     void runEnded(int exitCode);
@@ -65,6 +74,7 @@ private:
     QMdiArea *area_;
     QWidget *side_;
     QVBoxLayout *sideLayout_;
+    NavigationBar *nav_;
     QLabel *panels_[4];
     ScreenHost *host_;
     MainMenu *menu_;

@@ -3,7 +3,7 @@
 #include "admin/MainMenuItems.h"
 #include "app/StartupReminders.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/SlideInNotice.h"
+#include "core/ui/SlideInNotice.h"
 #include "core/DataModule.h"
 
 namespace {

@@ -32,6 +32,14 @@ void CloseOtherFormsExceptTableBoard()
     if (ScreenHost *host = ScreenHost::instance()) host->closeOthers(ScreenHost::CloseKind::KeepTableBoard);
 }
 
+void RefreshBoard()
+{
+    ScreenHost *host = ScreenHost::instance();
+    if (!host) return;
+    for (WorkScreen *s : host->openScreens())
+        if (s->isTableBoard()) QMetaObject::invokeMethod(s, "RefreshBoard", Qt::DirectConnection);
+}
+
 KeyCharFilter::KeyCharFilter(QWidget *box, std::function<void(QChar &)> handler)
     : QObject(box), handler_(std::move(handler))
 {

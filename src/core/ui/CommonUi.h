@@ -19,6 +19,10 @@ int ShowInfo(const QString &text, QWidget *parent = nullptr);
 void CloseOtherForms();
 // The same, but the table board stays open.
 void CloseOtherFormsExceptTableBoard();
+// Refreshes the table board when it is open: the screens that move, settle or
+// reopen a table's bill call it as they close. The board offers its refresh
+// as the invokable method "RefreshBoard".
+void RefreshBoard();
 
 // Sees each typed character of a box before the box does, as a key-press
 // handler: `handler` may change the character, and setting it to the null

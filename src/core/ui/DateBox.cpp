@@ -34,9 +34,12 @@ public:
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
         auto *w = qobject_cast<QWidget *>(o);
         if (!w) return false;
+        // The box of an editable combo moves on as the combo.
+        if (auto *combo = qobject_cast<QComboBox *>(w->parentWidget()); combo && combo->lineEdit() == w) w = combo;
         if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible()) return false;
         if (QWidget *next = w->nextInFocusChain()) {
-            while (next != w && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            while (next != w && (!(next->focusPolicy() & Qt::TabFocus) || w->isAncestorOf(next)))
+                next = next->nextInFocusChain();
             next->setFocus(Qt::TabFocusReason);
         }
         return true;

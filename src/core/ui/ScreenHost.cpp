@@ -11,6 +11,11 @@ ScreenHost::ScreenHost(QMdiArea *area, QObject *parent) : QObject(parent), area_
     g_host = this;
 }
 
+ScreenHost::~ScreenHost()
+{
+    if (g_host == this) g_host = nullptr;
+}
+
 ScreenHost *ScreenHost::instance()
 {
     return g_host;
@@ -18,6 +23,7 @@ ScreenHost *ScreenHost::instance()
 
 bool ScreenHost::closeOthers(CloseKind kind, const QString &keep)
 {
+    if (kind == CloseKind::Nothing) return true;
     bool all = true;
     for (QMdiSubWindow *sub : area_->subWindowList()) {
         auto *screen = qobject_cast<WorkScreen *>(sub->widget());

@@ -13,9 +13,11 @@
 class ScreenHost : public QObject {
     Q_OBJECT
 public:
-    enum class CloseKind { All, KeepTableBoard };
+    // Nothing: the table board's own opener closes no other screen.
+    enum class CloseKind { All, KeepTableBoard, Nothing };
 
     explicit ScreenHost(QMdiArea *area, QObject *parent = nullptr);
+    ~ScreenHost() override;
 
     // CloseOtherForms / CloseOtherFormsExceptTableBoard. Returns false when a
     // screen refused to close.

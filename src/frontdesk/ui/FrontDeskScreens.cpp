@@ -6,6 +6,7 @@
 #include "frontdesk/ui/FrontCashierScreen.h"
 #include "frontdesk/ui/PackagesScreen.h"
 #include "frontdesk/ui/PriceChangeScreen.h"
+#include "frontdesk/ui/TableBoardScreen.h"
 #include "frontdesk/ui/TableMoveScreen.h"
 #include "frontdesk/ui/TableSetupScreen.h"
 #include "frontdesk/ui/WaitersScreen.h"
@@ -22,4 +23,5 @@ void registerFrontDeskScreens()
     ScreenRegistry::add(QStringLiteral("TFormhbzh"), [] { return new TableMoveScreen(TableMoveScreen::Kind::Merge); });
     ScreenRegistry::add(QStringLiteral("TFormhct"), [] { return new TableMoveScreen(TableMoveScreen::Kind::Change); });
     ScreenRegistry::add(QStringLiteral("TFormsygl"), [] { return new FrontCashierScreen; });
+    ScreenRegistry::add(QStringLiteral("TFormftgl"), [] { return new TableBoardScreen; });
 }

@@ -1,4 +1,4 @@
-#include "app/ui/SlideInNotice.h"
+#include "core/ui/SlideInNotice.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,12 +10,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 SlideInNotice::SlideInNotice(QWidget *parent)
     : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      title_(new QLabel(this)), text_(new QLabel(this)), slide_(new QPropertyAnimation(this, "pos", this))
+      title_(new QLabel(this)), text_(new QLabel(this)), slide_(new QPropertyAnimation(this, "pos", this)),
+      hide_(new QTimer(this))
 {
+    hide_->setSingleShot(true);
+    connect(hide_, &QTimer::timeout, this, &QWidget::close);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(200, 200);
     setFrameShape(QFrame::Box);
@@ -59,6 +63,8 @@ void SlideInNotice::popUp(int slot)
     slide_->setStartValue(start);
     slide_->setEndValue(end);
     slide_->start();
+    if (closeAfter_ > 0) hide_->start(closeAfter_);
+    else hide_->stop();
 }
 
 void SlideInNotice::mouseReleaseEvent(QMouseEvent *e)

@@ -4,9 +4,10 @@
 
 class QLabel;
 class QPropertyAnimation;
+class QTimer;
 
 // A notice that slides in at the bottom right of the screen and stays until
-// it is clicked or closed.
+// it is clicked or closed, or until its time runs out when one is set.
 class SlideInNotice : public QFrame {
     Q_OBJECT
 public:
@@ -18,6 +19,8 @@ public:
     QString text() const;
     // Shows the notice, sliding in from below; `slot` shifts it up for a second notice.
     void popUp(int slot = 0);
+    // Closes the notice that long after each popUp; 0 keeps it up.
+    void setCloseAfter(int ms) { closeAfter_ = ms; }
 
 signals:
     void clicked();
@@ -29,4 +32,6 @@ protected:
 private:
     QLabel *title_, *text_;
     QPropertyAnimation *slide_;
+    QTimer *hide_;
+    int closeAfter_ = 0;
 };

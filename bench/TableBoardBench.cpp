@@ -1,0 +1,132 @@
+// The table board filling itself with 300 tables (budget: 200 ms): the
+// reservation pass and the tiles with their pictures, painted, and the same statements
+// without the widgets. A third of the tables are open with 100 lines each, and
+// there are reservations for today. PostgreSQL when VELMORA_TEST_PG is set.
+#include "app/AllMigrations.h"
+#include "core/DataModule.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "frontdesk/TableBoard.h"
+#include "frontdesk/ui/TableBoardScreen.h"
+#include "support/DbFixture.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kTables = 300;
+constexpr int kLinesPerOpenTable = 100;
+
+struct Fixture {
+    TempProgramFolder folder;
+    Settings settings;
+    DataModule data;
+    Fixture()
+    {
+        Settings::setInstance(&settings);
+        registerAllMigrations();
+        data.openLocal();
+        data.connectServer(TestEngine::freshServer(folder.path()));
+        db::Database &server = data.server();
+
+        db::Transaction tx(server);
+        QSqlQuery table(server.handle());
+        table.prepare(QStringLiteral("insert into ftb(xh,fjh,fjmc,fjzt,ftlx,edrs,sfjf,bxfy,zdlsh,xhrs,fwy,rq,djsj)"
+                                     " values(?,?,?,?,?,8,?,6,?,4,'服务员',?,?)"));
+        QSqlQuery line(server.handle());
+        line.prepare(QStringLiteral("insert into ftxhmxlsb(xh,fjh,fjmc,zdlsh,reallsh,rs,djsj,djrq,czy,xmmc,xmmcbz,sl,yfhdj,"
+                                    "xsje,zkd,zkhje,zkdj,fwy,dyf,dw,dl,xl) values(?,?,?,?,?,4,?,?,'kvq',?,?,1,12.5,12.5,10,"
+                                    "12.5,12.5,'服务员','否','份','厨部','热菜')"));
+        QSqlQuery reservation(server.handle());
+        reservation.prepare(QStringLiteral("insert into ftydb(fjh,drq,sj,dh,bz) values(?,?,?,'13900000000','')"));
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString opened = today + QStringLiteral(" 11:30:00");
+        for (int t = 0; t < kTables; ++t) {
+            const QString fjh = QStringLiteral("A%1").arg(t + 1, 3, 10, QLatin1Char('0'));
+            const QString type = t % 5 == 0 ? QStringLiteral("包厢") : QStringLiteral("大厅");
+            const bool open = t % 3 == 0;
+            const QString bill = open ? QStringLiteral("XH260301001%1").arg(t, 5, 10, QLatin1Char('0')) : QString();
+            table.addBindValue(t + 1);
+            table.addBindValue(fjh);
+            table.addBindValue(fjh + u' ' + type);
+            table.addBindValue(open ? QStringLiteral("占用") : QStringLiteral("空闲"));
+            table.addBindValue(type);
+            table.addBindValue(t % 5 == 0);
+            table.addBindValue(bill);
+            table.addBindValue(today);
+            table.addBindValue(opened);
+            table.exec();
+            if (open)
+                for (int l = 0; l < kLinesPerOpenTable; ++l) {
+                    line.addBindValue(l + 1);
+                    line.addBindValue(fjh);
+                    line.addBindValue(fjh + u' ' + type);
+                    line.addBindValue(bill);
+                    line.addBindValue(bill);
+                    line.addBindValue(opened);
+                    line.addBindValue(today);
+                    line.addBindValue(QStringLiteral("菜%1").arg(l));
+                    line.addBindValue(QStringLiteral("菜%1").arg(l));
+                    line.exec();
+                }
+            if (t % 7 == 1) {
+                reservation.addBindValue(fjh);
+                reservation.addBindValue(today);
+                reservation.addBindValue(t % 2 ? QStringLiteral("12:00") : QStringLiteral("18:30"));
+                reservation.exec();
+            }
+        }
+        tx.commit();
+        db::Query(server, QStringLiteral("analyze")).exec();
+    }
+    ~Fixture() { TestEngine::dispose(data.server()); }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BoardOf300TablesFills(benchmark::State &state)
+{
+    fixture();
+    TableBoardScreen board;
+    board.resize(1280, 800);
+    board.show();
+    for (auto _ : state) {
+        board.RefreshBoard();
+        // Laid out and painted, as the operator sees it.
+        board.tileView()->viewport()->repaint();
+        benchmark::DoNotOptimize(board.tileView()->count());
+    }
+    if (board.tileCount() != kTables) state.SkipWithError("the board does not show every table");
+    state.SetLabel("budget 200 ms");
+}
+BENCHMARK(BoardOf300TablesFills)->Unit(benchmark::kMillisecond);
+
+void BoardStatementsBare(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            TableBoard::refresh(f.data.server(), TableBoard::AllTypes, QDate::currentDate(), QTime::currentTime()).size());
+    state.SetLabel("the reservation pass and the tiles' rows, no widgets");
+}
+BENCHMARK(BoardStatementsBare)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

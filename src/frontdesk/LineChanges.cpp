@@ -1,0 +1,201 @@
+#include "frontdesk/LineChanges.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "frontdesk/TableBoard.h"
+
+using db::Query;
+
+namespace LineChanges {
+
+namespace {
+
+QString kindCode(ReasonKind kind)
+{
+    return kind == ReasonKind::Return ? QStringLiteral("T") : QStringLiteral("Z");
+}
+
+void keepReason(db::Database &db, ReasonKind kind, const QString &reason)
+{
+    Query q(db, QStringLiteral("select count(*) as expr1001 from tdyyb where nr=:nr and bz=:bz"));
+    q.bind(QStringLiteral("nr"), reason).bind(QStringLiteral("bz"), kindCode(kind)).exec();
+    if (db::scalarInt(q) > 0) return;
+    Query(db, QStringLiteral("insert into tdyyb(nr,bz) values(:nr,:bz)"))
+        .bind(QStringLiteral("nr"), reason)
+        .bind(QStringLiteral("bz"), kindCode(kind))
+        .exec();
+}
+
+QString notANumber(const QString &typed)
+{
+    return QStringLiteral("“%1”不是有效的数值").arg(typed);
+}
+
+// The line fields every writer here copies from the table's opening.
+void fromTable(ConsumptionLine &l, const std::optional<TableRow> &t)
+{
+    if (!t) return;
+    l.Fjmc = t->fjmc;
+    l.Zdlsh = t->zdlsh;
+    l.Sgdh = t->sgdh;
+    l.Rs = t->xhrs;
+    l.Fwy = t->fwy;
+}
+
+} // namespace
+
+QStringList reasons(db::Database &db, ReasonKind kind)
+{
+    QStringList out;
+    Query q(db, QStringLiteral("select nr from tdyyb where bz=:bz order by iid"));
+    q.bind(QStringLiteral("bz"), kindCode(kind)).exec();
+    while (q.next()) out << q.text(QStringLiteral("nr"));
+    return out;
+}
+
+double returnable(db::Database &db, const ConsumptionLine &line)
+{
+    Query q(db, QStringLiteral("select sl,xmmcbz from ftxhmxlsb where fjh=:fjh and xmmc=:xmmc and yfhdj=:yfhdj"));
+    q.bind(QStringLiteral("fjh"), line.Fjh).bind(QStringLiteral("xmmc"), line.Xmmc).bind(QStringLiteral("yfhdj"), line.Yfhdj);
+    q.exec();
+    double left = 0;
+    while (q.next())
+        if (!q.text(QStringLiteral("xmmcbz")).contains(GiftSuffix)) left += q.real(QStringLiteral("sl"));
+    return left;
+}
+
+Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QString &quantity, const QString &reason,
+                   const LineAuthor &who)
+{
+    if (quantity.trimmed().isEmpty()) return EmptyReturnQuantity;
+    bool ok = false;
+    const double n = quantity.trimmed().toDouble(&ok);
+    if (!ok) return notANumber(quantity);
+    if (n <= 0) return QStringLiteral("退单数量必须大于零！");
+
+    db::Transaction t(db);
+    if (OrderEntry::Refusal r = OrderEntry::refuseWhenChosen(db, t, returned.Fjh)) return r;
+    // Never more back than the table was charged for: a mistyped quantity
+    // would pay out money at checkout.
+    const double left = returnable(db, returned);
+    if (n > left + 1e-9) return QStringLiteral("退单数量不能超过未退数量：%1").arg(QString::number(left));
+    keepReason(db, ReasonKind::Return, reason);
+    ConsumptionLine l;
+    l.Fjh = returned.Fjh;
+    fromTable(l, TableBoard::table(db, returned.Fjh));
+    l.reallsh = returned.reallsh;
+    l.Djsj = who.now;
+    l.Djrq = who.now.date();
+    l.Czy = who.operatorName;
+    l.Xmmc = returned.Xmmc;
+    l.xmmcbz = returned.Xmmc + ReturnSuffix;
+    l.Pyjsm = returned.Pyjsm;
+    l.Sl = -n;
+    l.dw = returned.dw;
+    l.Yfhdj = returned.Yfhdj;
+    l.Xsje = l.Zkhje = -returned.Yfhdj.times(n);
+    l.Zkd = 10;
+    l.zkdj = returned.Yfhdj;
+    l.Dyf = QStringLiteral("否");
+    l.dl = returned.dl;
+    l.xl = returned.xl;
+    l.bz = reason;
+    OpenLines::append(db, l);
+    t.commit();
+    return std::nullopt;
+}
+
+Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &reason)
+{
+    db::Transaction t(db);
+    if (OrderEntry::Refusal r = OrderEntry::refuseWhenChosen(db, t, line.Fjh)) return r;
+    keepReason(db, ReasonKind::Gift, reason);
+    Query(db, QStringLiteral("update ftxhmxlsb set tdyy=:tdyy,xmmcbz=:xmmcbz,sl=:sl,xsje=:xsje,zkhje=:zkhje,bz=:bz "
+                             "where iid=:iid"))
+        .bind(QStringLiteral("tdyy"), reason)
+        .bind(QStringLiteral("xmmcbz"), line.Xmmc + GiftSuffix)
+        .bind(QStringLiteral("sl"), line.Sl)
+        .bind(QStringLiteral("xsje"), Money())
+        .bind(QStringLiteral("zkhje"), Money())
+        .bind(QStringLiteral("bz"), reason)
+        .bind(QStringLiteral("iid"), line.iid)
+        .exec();
+    t.commit();
+    return std::nullopt;
+}
+
+QStringList packageNames(db::Database &db)
+{
+    QStringList out;
+    Query q(db, QStringLiteral("select tcmc from tcmlb order by iid"));
+    q.exec();
+    while (q.next()) out << q.text(QStringLiteral("tcmc"));
+    return out;
+}
+
+Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packageName, const QString &count, bool cover,
+                     const LineAuthor &who, PackageHandOver *applied)
+{
+    if (packageName.isEmpty()) return NoPackageChosen;
+    const QString typed = count.trimmed().isEmpty() ? QStringLiteral("1") : count.trimmed();
+    bool ok = false;
+    const int n = typed.toInt(&ok);
+    if (!ok) return notANumber(count);
+
+    db::Transaction t(db);
+    if (OrderEntry::Refusal r = OrderEntry::refuseWhenChosen(db, t, fjh)) return r;
+    PackageHandOver p;
+    p.applied = true;
+    p.count = n;
+    p.fjh = fjh;
+    Query header(db, QStringLiteral("select tcmc,tcje from tcmlb where tcmc=:tcmc order by iid"));
+    header.bind(QStringLiteral("tcmc"), packageName).exec();
+    if (header.next()) {
+        p.name = header.text(QStringLiteral("tcmc"));
+        p.commission = Money::fromDouble(header.real(QStringLiteral("tcje")));
+    }
+    header.raw().finish();
+    if (cover) Query(db, QStringLiteral("delete from ftxhmxlsb where fjh=:fjh")).bind(QStringLiteral("fjh"), fjh).exec();
+    const std::optional<TableRow> table = TableBoard::table(db, fjh);
+    if (table) p.zdlsh = table->zdlsh;
+
+    struct Item {
+        QString xmmc, pyjsm, dw, dl, xl;
+        double sl;
+        Money yfhdj;
+    };
+    QList<Item> items;
+    Query q(db, QStringLiteral("select xmmc,pyjsm,dw,dl,xl,sl,yfhdj from tcszb where tcmc=:tcmc order by iid"));
+    q.bind(QStringLiteral("tcmc"), packageName).exec();
+    while (q.next())
+        items << Item{q.text(QStringLiteral("xmmc")), q.text(QStringLiteral("pyjsm")), q.text(QStringLiteral("dw")),
+                      q.text(QStringLiteral("dl")),   q.text(QStringLiteral("xl")),    q.real(QStringLiteral("sl")),
+                      q.money(QStringLiteral("yfhdj"))};
+    for (const Item &i : items) {
+        p.listValue += i.yfhdj.times(i.sl);
+        ConsumptionLine l;
+        l.Fjh = fjh;
+        fromTable(l, table);
+        l.reallsh = l.Zdlsh;
+        l.Djsj = who.now;
+        l.Djrq = who.now.date();
+        l.Czy = who.operatorName;
+        l.Xmmc = l.xmmcbz = i.xmmc;
+        l.Pyjsm = i.pyjsm;
+        l.dw = i.dw;
+        l.dl = i.dl;
+        l.xl = i.xl;
+        l.Sl = i.sl * n;
+        l.Yfhdj = i.yfhdj;
+        l.Xsje = l.Zkhje = i.yfhdj.times(i.sl * n);
+        l.Zkd = 10;
+        l.Dyf = QStringLiteral("否");
+        OpenLines::append(db, l);
+    }
+    t.commit();
+    if (applied) *applied = p;
+    return std::nullopt;
+}
+
+}

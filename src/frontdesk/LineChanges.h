@@ -1,0 +1,43 @@
+#pragma once
+
+#include "frontdesk/CheckoutHandOver.h"
+#include "frontdesk/OrderEntry.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace db { class Database; }
+
+// TFormtdgl, TFormzsgl and TFormtc: returns, gifts and packages on a table's
+// open lines, each in one transaction that first refuses a table a cashier
+// has chosen.
+namespace LineChanges {
+
+using Refusal = std::optional<QString>;
+
+enum class ReasonKind { Return, Gift };
+// The reasons used before, of one kind, in the order they were first used.
+QStringList reasons(db::Database &db, ReasonKind kind);
+
+inline const QString EmptyReturnQuantity = QStringLiteral("退单数量不能为空！");
+inline const QString ReturnSuffix = QStringLiteral("(退单)");
+inline const QString GiftSuffix = QStringLiteral("(赠送)");
+
+// How much of the line's item at its price the table can still give back:
+// its lines at that price, returns subtracted, gifts left out.
+double returnable(db::Database &db, const ConsumptionLine &line);
+// Adds a negative line for `quantity` of the returned line's item.
+Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QString &quantity, const QString &reason,
+                   const LineAuthor &who);
+// Makes the line free of charge, keeping its quantity and price.
+Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &reason);
+
+inline const QString NoPackageChosen = QStringLiteral("请先选择套餐！");
+QStringList packageNames(db::Database &db);
+// Adds `count` times the package's items to the table, after deleting the
+// table's lines when `cover` is set; `applied` gets the package's values for
+// the checkout of the table's bill.
+Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packageName, const QString &count, bool cover,
+                     const LineAuthor &who, PackageHandOver *applied = nullptr);
+
+}

@@ -1,0 +1,136 @@
+#include "app/ui/MainMenu.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NavigationBar.h"
+#include "core/IniFile.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/ui/ScreenRegistry.h"
+#include "core/ui/WorkScreen.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+
+namespace {
+
+class Board : public WorkScreen {
+public:
+    Board() : WorkScreen(QStringLiteral("开台管理")) {}
+    bool isTableBoard() const override { return true; }
+};
+
+class NavigationBarTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ScreenRegistry::clear();
+        Session::reset();
+    }
+    QStringList open()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList out;
+        for (WorkScreen *s : w.host()->openScreens()) out << s->windowTitle();
+        return out;
+    }
+    void click(const char *caption)
+    {
+        QAbstractButton *b = w.navigationBar()->button(QString::fromUtf8(caption));
+        ASSERT_TRUE(b) << caption;
+        b->click();
+    }
+    static void registerTitled(const QString &key, const QString &title)
+    {
+        ScreenRegistry::add(key, [title] { return new WorkScreen(title); });
+    }
+    MainWindow w;
+    PromptScope prompt;
+};
+
+} // namespace
+
+TEST_F(NavigationBarTest, HiddenUntilTheSettingShowsItWithTheManagerQueries)
+{
+    EXPECT_TRUE(w.navigationBar()->isHidden());
+    EXPECT_FALSE(w.menuAction("m_jlcx")->isVisible());
+    w.showHiddenFunctions(true);
+    EXPECT_FALSE(w.navigationBar()->isHidden());
+    EXPECT_TRUE(w.menuAction("m_jlcx")->isVisible());
+    // Items hidden one by one stay hidden.
+    EXPECT_FALSE(w.menuAction("s_cpck")->isVisible());
+
+    TempProgramFolder folder;
+    const struct {
+        const char *value;
+        bool shown;
+    } cases[] = {{nullptr, false}, {"shown", true}, {" Shown ", true}, {"hidden", false}, {"1", false}};
+    for (const auto &c : cases) {
+        IniFile ini;
+        if (c.value) ini.replaceSection(QStringLiteral("program"), {{QStringLiteral("hidden_functions"), QString::fromUtf8(c.value)}});
+        ini.save(folder.file(QStringLiteral("velmora.ini")));
+        Settings s;
+        EXPECT_EQ(s.ShowHiddenFunctions, c.shown) << (c.value ? c.value : "(none)");
+    }
+}
+
+TEST_F(NavigationBarTest, ButtonsTestTheirMenuItemsRights)
+{
+    for (const auto &group : NavigationBar::groups())
+        for (const auto &b : group.buttons) registerTitled(b.opens, b.caption);
+    const struct {
+        const char *button;
+        const char *item; // the right it tests; nullptr: none
+    } cases[] = {
+        {"前台收银", "s_qtcy"},   {"积分兑换", "s_jfdh"}, {"服务员设置", "s_fwydj"}, {"其它参数维护", "s_qtcs"},
+        {"办理新卡", "s_blxk"},   {"退卡管理", "s_tkgl"}, {"日营业查询", "s_ryycx"}, {"积分兑换查询", "s_jfdhcx"},
+        {"合并餐台", nullptr},    {"餐台设置", nullptr},  {"套餐设置", nullptr},     {"欠款补交", nullptr},
+    };
+    for (const auto &c : cases) {
+        w.menu()->applyRights({QStringLiteral("N4")}); // something granted: every governed item off
+        w.host()->closeOthers(ScreenHost::CloseKind::All);
+        prompt->shown.clear();
+        click(c.button);
+        if (c.item) {
+            EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("您没有此操作权限")}) << c.button;
+            EXPECT_TRUE(open().isEmpty()) << c.button;
+            w.menu()->applyRights({QString::fromLatin1(c.item)});
+            click(c.button);
+        }
+        EXPECT_EQ(open(), QStringList{QString::fromUtf8(c.button)}) << c.button;
+    }
+}
+
+TEST_F(NavigationBarTest, ScreensNotYetInTheProgramAreAnnouncedAndAppearOnceRegistered)
+{
+    for (const char *caption : {"合并餐台", "换餐台", "签单补交", "已结帐单置未结帐", "帐单补打印", "欠款补交", "前台收银"}) {
+        w.menu()->applyRights({QStringLiteral("s_qtcy")});
+        prompt->shown.clear();
+        click(caption);
+        EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("“%1”功能尚未提供！").arg(QString::fromUtf8(caption))});
+        EXPECT_TRUE(open().isEmpty());
+    }
+    registerTitled(QStringLiteral("TFormhbzh"), QStringLiteral("合并餐台"));
+    click("合并餐台");
+    EXPECT_EQ(open(), QStringList{"合并餐台"});
+}
+
+TEST_F(NavigationBarTest, TheBoardOpensBesideOthersAndBoardButtonsKeepIt)
+{
+    ScreenRegistry::add(QStringLiteral("TFormftgl"), [] { return new Board; });
+    registerTitled(QStringLiteral("TFormhct"), QStringLiteral("换餐台"));
+    registerTitled(QStringLiteral("TFormtcsz"), QStringLiteral("套餐设置"));
+    registerTitled(QStringLiteral("s_fylx"), QStringLiteral("会员类型设置"));
+    w.menu()->applyRights({QStringLiteral("s_fylx")});
+
+    click("套餐设置");
+    click("开台"); // closes nothing
+    EXPECT_EQ(open(), (QStringList{"套餐设置", "开台管理"}));
+    click("开台"); // an open board is left as it is
+    EXPECT_EQ(open(), (QStringList{"套餐设置", "开台管理"}));
+    click("换餐台"); // board kind
+    EXPECT_EQ(open(), (QStringList{"开台管理", "换餐台"}));
+    click("会员类型设置"); // all kind
+    EXPECT_EQ(open(), QStringList{"会员类型设置"});
+}

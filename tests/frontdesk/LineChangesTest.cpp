@@ -1,0 +1,179 @@
+#include "frontdesk/LineChanges.h"
+#include "frontdesk/TableBoard.h"
+#include "frontdesk/TableWorkFixture.h"
+
+namespace {
+
+using db::Query;
+
+class LineChangesTest : public TableWorkTest {
+protected:
+    void SetUp() override
+    {
+        TableWorkTest::SetUp();
+        table(QStringLiteral("A1"));
+        opened(QStringLiteral("A1"));
+        Query(server(), QStringLiteral("update ftb set fjmc='A1 大厅东' where fjh='A1'")).exec();
+        item(QStringLiteral("红茶"), QStringLiteral("HC"), QStringLiteral("吧台"), QStringLiteral("饮料"), "8");
+        item(QStringLiteral("红烧肉"), QStringLiteral("HSR"), QStringLiteral("厨部"), QStringLiteral("热菜"), "38");
+    }
+    ConsumptionLine add(const char *name, double quantity)
+    {
+        qint64 iid = 0;
+        EXPECT_FALSE(OrderEntry::addLine(server(), QStringLiteral("A1"), QStringLiteral("A1 大厅"),
+                                         choice(QString::fromUtf8(name)), quantity, who(), &iid));
+        return *OpenLines::byIid(server(), iid);
+    }
+    LineChanges::Refusal giveBack(const ConsumptionLine &l, const char *quantity, const char *reason = "")
+    {
+        return LineChanges::returnLine(server(), l, QString::fromUtf8(quantity), QString::fromUtf8(reason), who());
+    }
+    Money total() { return TableBoard::amount(server(), QStringLiteral("A1")); }
+    void package(const char *name, double commission, QList<std::pair<const char *, std::pair<double, const char *>>> items)
+    {
+        Query(server(), QStringLiteral("insert into tcmlb(pyjsmtc,tcmc,zrs,tcje) values('TC',:t,4,:j)"))
+            .bind(QStringLiteral("t"), QString::fromUtf8(name))
+            .bind(QStringLiteral("j"), commission)
+            .exec();
+        for (const auto &i : items)
+            Query(server(), QStringLiteral("insert into tcszb(tcmc,xmmc,pyjsm,dw,dl,xl,sl,yfhdj) "
+                                           "values(:t,:m,'PY','份','厨部','热菜',:sl,:p)"))
+                .bind(QStringLiteral("t"), QString::fromUtf8(name))
+                .bind(QStringLiteral("m"), QString::fromUtf8(i.first))
+                .bind(QStringLiteral("sl"), i.second.first)
+                .bind(QStringLiteral("p"), m(i.second.second))
+                .exec();
+    }
+};
+
+TEST_F(LineChangesTest, AReturnAddsANegativeLineAndLeavesTheReturnedOneAlone)
+{
+    const ConsumptionLine pork = add("红烧肉", 3);
+    ASSERT_FALSE(giveBack(pork, "2", "太咸"));
+    const auto l = lines(QStringLiteral("A1"));
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].Sl, 3);
+    const ConsumptionLine &r = l[1];
+    EXPECT_EQ(r.xh, 2);
+    EXPECT_EQ(r.Sl, -2);
+    EXPECT_EQ(r.Xsje.toPlainString(), QStringLiteral("-76"));
+    EXPECT_EQ(r.Zkhje, r.Xsje);
+    EXPECT_EQ(r.xmmcbz, QStringLiteral("红烧肉(退单)"));
+    EXPECT_EQ(r.Xmmc, QStringLiteral("红烧肉"));
+    EXPECT_EQ(r.bz, QStringLiteral("太咸"));
+    EXPECT_EQ(r.Fjmc, QStringLiteral("A1 大厅东")); // the table's name, not the tile's caption
+    EXPECT_EQ(r.reallsh, pork.reallsh);
+    EXPECT_EQ(r.dl, QStringLiteral("厨部"));
+    EXPECT_EQ(r.Pyjsm, QStringLiteral("HSR"));
+    EXPECT_EQ(r.zkdj, pork.Yfhdj);
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("38"));
+}
+
+TEST_F(LineChangesTest, ReturnsOfReturnsAndHowMuchCanComeBack)
+{
+    const ConsumptionLine tea = add("红茶", 3);
+    const struct {
+        const char *quantity;
+        const char *refusal; // nullptr: stored
+        const char *totalAfter;
+    } cases[] = {
+        {"", "退单数量不能为空！", "24"},
+        {"一", "“一”不是有效的数值", "24"},
+        {"0", "退单数量必须大于零！", "24"},
+        {"1", nullptr, "16"},
+        {"4", "退单数量不能超过未退数量：2", "16"}, // the line itself may come back again, but not more than is left
+        {"2", nullptr, "0"},
+        {"0.5", "退单数量不能超过未退数量：0", "0"},
+    };
+    for (const auto &c : cases) {
+        const auto r = giveBack(tea, c.quantity);
+        EXPECT_EQ(r.value_or(QStringLiteral("(stored)")), c.refusal ? QString::fromUtf8(c.refusal) : QStringLiteral("(stored)"))
+            << c.quantity;
+        EXPECT_EQ(total().toPlainString(), QString::fromLatin1(c.totalAfter)) << c.quantity;
+    }
+    // A second order of the same item can be returned again.
+    add("红茶", 1);
+    EXPECT_FALSE(giveBack(tea, "1"));
+    // A gift is not money to give back.
+    const ConsumptionLine pork = add("红烧肉", 1);
+    ASSERT_FALSE(LineChanges::giftLine(server(), pork, QStringLiteral("老客户")));
+    EXPECT_EQ(giveBack(pork, "1"), QStringLiteral("退单数量不能超过未退数量：0"));
+}
+
+TEST_F(LineChangesTest, AGiftKeepsQuantityAndPriceAndZeroesTheAmounts)
+{
+    const ConsumptionLine tea = add("红茶", 2);
+    ASSERT_FALSE(LineChanges::giftLine(server(), tea, QStringLiteral("生日")));
+    const ConsumptionLine g = *OpenLines::byIid(server(), tea.iid);
+    EXPECT_EQ(g.Sl, 2);
+    EXPECT_EQ(g.Yfhdj.toPlainString(), QStringLiteral("8"));
+    EXPECT_EQ(g.zkdj, g.Yfhdj);
+    EXPECT_TRUE(g.Xsje.isZero());
+    EXPECT_TRUE(g.Zkhje.isZero());
+    EXPECT_EQ(g.xmmcbz, QStringLiteral("红茶(赠送)"));
+    EXPECT_EQ(g.tdyy, QStringLiteral("生日"));
+    EXPECT_EQ(g.bz, QStringLiteral("生日"));
+    EXPECT_FALSE(g.stands());
+}
+
+TEST_F(LineChangesTest, ReasonsAreKeptOncePerKind)
+{
+    const ConsumptionLine tea = add("红茶", 5);
+    ASSERT_FALSE(giveBack(tea, "1", "太凉"));
+    ASSERT_FALSE(giveBack(tea, "1", "太凉"));
+    ASSERT_FALSE(giveBack(tea, "1", "点错"));
+    ASSERT_FALSE(LineChanges::giftLine(server(), add("红烧肉", 1), QStringLiteral("太凉")));
+    EXPECT_EQ(LineChanges::reasons(server(), LineChanges::ReasonKind::Return), (QStringList{"太凉", "点错"}));
+    EXPECT_EQ(LineChanges::reasons(server(), LineChanges::ReasonKind::Gift), QStringList{"太凉"});
+}
+
+TEST_F(LineChangesTest, PackagesCoverOrAddToTheTablesLines)
+{
+    package("双人餐", 12.5, {{"红烧肉", {1, "30"}}, {"米饭", {2, "1.5"}}});
+    package("空套餐", 3, {});
+    const struct {
+        const char *name, *count;
+        bool cover;
+        QStringList after; // xmmcbz:sl of the table's lines
+        const char *total;
+    } cases[] = {
+        {"双人餐", "3", true, {"红烧肉:3", "米饭:6"}, "99"},
+        {"双人餐", "", false, {"红茶:1", "红茶(赠送):1", "红烧肉:1", "红烧肉(退单):-1", "红烧肉:1", "米饭:2"}, "41"},
+        {"空套餐", "1", true, {}, "0"},
+    };
+    for (const auto &c : cases) {
+        Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
+        add("红茶", 1);
+        const ConsumptionLine gifted = add("红茶", 1);
+        ASSERT_FALSE(LineChanges::giftLine(server(), gifted, {}));
+        ASSERT_FALSE(giveBack(add("红烧肉", 1), "1"));
+        PackageHandOver applied;
+        ASSERT_FALSE(LineChanges::applyPackage(server(), QStringLiteral("A1"), QString::fromUtf8(c.name),
+                                               QString::fromLatin1(c.count), c.cover, who(), &applied));
+        QStringList after;
+        for (const ConsumptionLine &l : lines(QStringLiteral("A1")))
+            after << l.xmmcbz + u':' + QString::number(l.Sl);
+        EXPECT_EQ(after, c.after) << c.name << c.count;
+        EXPECT_EQ(total().toPlainString(), QString::fromLatin1(c.total)) << c.name << c.count;
+        EXPECT_TRUE(applied.applied);
+        EXPECT_EQ(applied.name, QString::fromUtf8(c.name));
+        EXPECT_EQ(applied.fjh, QStringLiteral("A1"));
+        EXPECT_EQ(applied.zdlsh, QStringLiteral("XH25120100100001"));
+    }
+    PackageHandOver p;
+    ASSERT_FALSE(LineChanges::applyPackage(server(), QStringLiteral("A1"), QStringLiteral("双人餐"), QStringLiteral("2"),
+                                           true, who(), &p));
+    EXPECT_EQ(p.count, 2);
+    EXPECT_EQ(p.commission.toPlainString(), QStringLiteral("12.5"));
+    EXPECT_EQ(p.listValue.toPlainString(), QStringLiteral("33")); // one package: 30 + 2 × 1.5
+    const auto l = lines(QStringLiteral("A1"));
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[1].xh, 2);
+    EXPECT_EQ(l[1].Fjmc, QStringLiteral("A1 大厅东"));
+    EXPECT_EQ(l[1].reallsh, QStringLiteral("XH25120100100001"));
+    EXPECT_FALSE(l[1].zkdj.has_value());
+    EXPECT_EQ(LineChanges::applyPackage(server(), QStringLiteral("A1"), QString(), QStringLiteral("1"), true, who()),
+              LineChanges::NoPackageChosen);
+}
+
+} // namespace

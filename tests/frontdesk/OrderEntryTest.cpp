@@ -1,0 +1,232 @@
+#include "frontdesk/LineChanges.h"
+#include "frontdesk/OrderEntry.h"
+#include "frontdesk/PreCheckoutBillLayout.h"
+#include "core/db/Transaction.h"
+#include "frontdesk/TableWorkFixture.h"
+#include "support/PdfText.h"
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+using db::Query;
+
+class OrderEntryTest : public TableWorkTest {
+protected:
+    void SetUp() override
+    {
+        TableWorkTest::SetUp();
+        table(QStringLiteral("A1"));
+        opened(QStringLiteral("A1"));
+        item(QStringLiteral("红茶"), QStringLiteral("HC"), QStringLiteral("吧台"), QStringLiteral("饮料"), "8");
+        item(QStringLiteral("红烧肉"), QStringLiteral("HSR"), QStringLiteral("厨部"), QStringLiteral("热菜"), "38");
+        item(QStringLiteral("凉拌黄瓜"), QStringLiteral("LBHG"), QStringLiteral("厨部"), QStringLiteral("凉菜"), "0.3333");
+        item(QStringLiteral("花生"), QStringLiteral("HS"), QStringLiteral("其它"), QStringLiteral("凉菜"), "5");
+    }
+    qint64 add(const char *name, double quantity, const QString &fjh = QStringLiteral("A1"))
+    {
+        qint64 iid = 0;
+        EXPECT_FALSE(OrderEntry::addLine(server(), fjh, fjh + QStringLiteral(" 大厅"), choice(QString::fromUtf8(name)),
+                                         quantity, who(), &iid));
+        return iid;
+    }
+    QStringList numbers()
+    {
+        QStringList out;
+        for (const ConsumptionLine &l : lines(QStringLiteral("A1"))) out << QString::number(l.xh);
+        return out;
+    }
+};
+
+TEST_F(OrderEntryTest, ItemSearchMatchesTheStartOfThePinyinCodeWithinACategory)
+{
+    const struct {
+        const char *search, *category;
+        QStringList names;
+    } cases[] = {
+        {"", "所有类别", {"红茶", "红烧肉", "花生", "凉拌黄瓜"}},
+        {"HS", "所有类别", {"红烧肉", "花生"}},
+        {"hs", "所有类别", {"红烧肉", "花生"}},
+        {"S", "所有类别", {}},          // not inside the code
+        {"红", "所有类别", {}},         // not the name
+        {"", "凉菜", {"花生", "凉拌黄瓜"}},
+        {"H", "凉菜", {"花生"}},
+        {"%", "所有类别", {}},          // typed wildcards are text
+    };
+    for (const auto &c : cases) {
+        QStringList names;
+        for (const ChargeItemChoice &i :
+             OrderEntry::items(server(), QString::fromUtf8(c.search), QString::fromUtf8(c.category)))
+            names << i.xmmc;
+        EXPECT_EQ(names, c.names) << c.search << " / " << c.category;
+    }
+    EXPECT_EQ(OrderEntry::categories(server()), (QStringList{"凉菜", "热菜", "饮料"}));
+}
+
+TEST_F(OrderEntryTest, AnAddedLineCarriesTheOpeningAndTheItem)
+{
+    add("凉拌黄瓜", 1.5);
+    add("红茶", -2);
+    const auto l = lines(QStringLiteral("A1"));
+    ASSERT_EQ(l.size(), 2);
+    const ConsumptionLine &a = l[0];
+    EXPECT_EQ(a.xh, 1);
+    EXPECT_EQ(a.Fjmc, QStringLiteral("A1 大厅"));
+    EXPECT_EQ(a.Zdlsh, QStringLiteral("XH25120100100001"));
+    EXPECT_EQ(a.reallsh, a.Zdlsh);
+    EXPECT_EQ(a.Sgdh, QStringLiteral("S9"));
+    EXPECT_EQ(a.Rs, 4);
+    EXPECT_EQ(a.Fwy, QStringLiteral("小王"));
+    EXPECT_EQ(a.Czy, QStringLiteral("张三"));
+    EXPECT_EQ(a.Djsj, now());
+    EXPECT_EQ(a.Djrq, now().date());
+    EXPECT_EQ(a.xmmcbz, QStringLiteral("凉拌黄瓜"));
+    EXPECT_EQ(a.Pyjsm, QStringLiteral("LBHG"));
+    EXPECT_EQ(a.dl, QStringLiteral("厨部"));
+    EXPECT_EQ(a.xl, QStringLiteral("凉菜"));
+    EXPECT_EQ(a.dw, QStringLiteral("份"));
+    // 1.5 × 0.3333 = 0.49995, half to even at four decimals.
+    EXPECT_EQ(a.Xsje.toPlainString(), QStringLiteral("0.5"));
+    EXPECT_EQ(a.Zkhje, a.Xsje);
+    EXPECT_EQ(a.zkdj, a.Yfhdj);
+    EXPECT_EQ(a.Zkd, 10);
+    EXPECT_EQ(a.Dyf, QStringLiteral("否"));
+    EXPECT_TRUE(a.stands());
+    EXPECT_EQ(l[1].xh, 2);
+    EXPECT_EQ(l[1].Xsje.toPlainString(), QStringLiteral("-16"));
+    EXPECT_FALSE(l[1].stands()); // drawn in red
+    EXPECT_EQ(text(QStringLiteral("select hbbz from ftxhmxlsb where xh=1")), QStringLiteral("N"));
+}
+
+TEST_F(OrderEntryTest, DeletingRenumbersTheRestInEntryOrder)
+{
+    const struct {
+        int removed; // 0-based among the lines at the time
+        QStringList after;
+    } cases[] = {{1, {"1", "2"}}, {0, {"1"}}, {0, {}}};
+    QList<qint64> ids{add("红茶", 1), add("红烧肉", 1), add("花生", 1)};
+    for (const auto &c : cases) {
+        EXPECT_FALSE(OrderEntry::deleteLine(server(), QStringLiteral("A1"), ids.takeAt(c.removed)));
+        EXPECT_EQ(numbers(), c.after);
+    }
+    // Numbering goes on from the largest number left.
+    add("红茶", 1);
+    add("红茶", 1);
+    EXPECT_EQ(numbers(), (QStringList{"1", "2"}));
+}
+
+TEST_F(OrderEntryTest, EveryChangeIsRefusedOnceACashierChoseTheTable)
+{
+    const qint64 tea = add("红茶", 3);
+    add("红烧肉", 1);
+    choose(QStringLiteral("A1"));
+    const ConsumptionLine line = *OpenLines::byIid(server(), tea);
+    using Change = std::function<OrderEntry::Refusal()>;
+    const struct {
+        const char *what;
+        Change change;
+    } cases[] = {
+        {"add", [&] { return OrderEntry::addLine(server(), QStringLiteral("A1"), {}, choice(QStringLiteral("花生")), 1, who()); }},
+        {"delete", [&] { return OrderEntry::deleteLine(server(), QStringLiteral("A1"), tea); }},
+        {"return", [&] { return LineChanges::returnLine(server(), line, QStringLiteral("1"), {}, who()); }},
+        {"gift", [&] { return LineChanges::giftLine(server(), line, {}); }},
+        {"package", [&] {
+             return LineChanges::applyPackage(server(), QStringLiteral("A1"), QStringLiteral("无"), QStringLiteral("1"),
+                                              true, who());
+         }},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.change(), OrderEntry::ChosenForCheckout) << c.what;
+    const auto after = lines(QStringLiteral("A1"));
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].Xsje.toPlainString(), QStringLiteral("24"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tdyyb")), 0);
+
+    // The kitchen flags stay available.
+    EXPECT_FALSE(OrderEntry::sendToKitchen(server(), QStringLiteral("A1")));
+}
+
+// A cashier choosing the table and a waiter adding to it at the same moment:
+// the addition waits for the choice and is then refused, so the cashier's
+// copy of the lines is the whole bill.
+TEST_F(OrderEntryTest, AnAdditionWaitsForAChoiceInProgressAndIsRefused)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "needs two server connections";
+    add("红茶", 1);
+    const ChargeItemChoice pork = choice(QStringLiteral("红烧肉"));
+    db::Transaction cashier(server());
+    Query(server(), cashier.lockForUpdate(QStringLiteral("select fjh from ftb where fjh='A1'"))).exec();
+    choose(QStringLiteral("A1"));
+
+    std::optional<QString> refusal;
+    QString error;
+    std::atomic<bool> done{false};
+    QThread *waiter = QThread::create([&] {
+        {
+            db::Database other(QStringLiteral("order-worker"));
+            other.open(server().params());
+            try {
+                refusal = OrderEntry::addLine(other, QStringLiteral("A1"), QStringLiteral("A1 大厅"), pork, 1, who());
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("order-worker"));
+        done = true;
+    });
+    waiter->start();
+    QThread::msleep(500);
+    EXPECT_FALSE(done) << "the addition did not wait for the choice";
+    cashier.commit();
+    waiter->wait();
+    delete waiter;
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(refusal, OrderEntry::ChosenForCheckout);
+    EXPECT_EQ(lines(QStringLiteral("A1")).size(), 1);
+}
+
+TEST_F(OrderEntryTest, KitchenFlags)
+{
+    add("红茶", 1);
+    const qint64 pork = add("红烧肉", 1);
+    // One unsent kitchen line flags the whole table.
+    EXPECT_FALSE(OrderEntry::sendToKitchen(server(), QStringLiteral("A1")));
+    EXPECT_EQ(column(QStringLiteral("select dyf from ftxhmxlsb order by iid")), (QStringList{"是", "是"}));
+    EXPECT_EQ(OrderEntry::sendToKitchen(server(), QStringLiteral("A1")), OrderEntry::NothingToPrint);
+
+    OrderEntry::allowKitchenReprint(server(), QStringLiteral("A1"));
+    const auto l = lines(QStringLiteral("A1"));
+    EXPECT_EQ(OrderEntry::sendLineToKitchen(server(), l[0]), OrderEntry::NothingToPrint);
+    EXPECT_FALSE(OrderEntry::sendLineToKitchen(server(), l[1]));
+    EXPECT_EQ(column(QStringLiteral("select dyf from ftxhmxlsb order by iid")), (QStringList{"否", "是"}));
+
+    OrderEntry::editLine(server(), pork, QStringLiteral("Kwsm"), QStringLiteral("少辣"));
+    EXPECT_EQ(OpenLines::byIid(server(), pork)->Kwsm, QStringLiteral("少辣"));
+    EXPECT_THROW(OrderEntry::editLine(server(), pork, QStringLiteral("xsje"), QStringLiteral("0")), std::exception);
+}
+
+TEST_F(OrderEntryTest, PreCheckoutBillGroupsByCategory)
+{
+    add("红烧肉", 2);
+    add("红茶", 1);
+    add("凉拌黄瓜", 3);
+    Query(server(), QStringLiteral("update dycsb set gsmc='推拿馆',dz='谢谢惠顾'")).exec();
+    EXPECT_FALSE(PreCheckoutBillLayout::forTable(server(), QStringLiteral("B9"), 20));
+    const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(bill->layout().text(QStringLiteral("qrfjh")), QStringLiteral("A1 大厅"));
+    EXPECT_EQ(bill->layout().page.left, 20);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(bill->toPdf(pdf));
+    const QString t = PdfText::text(pdf);
+    for (const char *expected : {"推拿馆", "预打印结算单", "A1 大厅", "2025-12-01 12:30:05", "结帐前预打印", "小计栏：",
+                                 "8.00", "77.00", "总计栏：", "85.00", "谢谢惠顾"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(expected))) << expected;
+    // 吧台 first: its subtotal comes before the kitchen's.
+    EXPECT_LT(t.indexOf(QStringLiteral("红茶")), t.indexOf(QStringLiteral("红烧肉")));
+}
+
+} // namespace
