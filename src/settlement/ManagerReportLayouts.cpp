@@ -87,18 +87,21 @@ ListReportLayout::Definition definition(Kind kind)
 }
 
 // Sums of `fields` under their columns in `band`, from y.
-void sumsUnder(Band &band, const QList<Column> &columns, const QStringList &fields, double y)
+void sumsUnder(Band &band, const QList<Column> &columns, const QStringList &fields, double y,
+               const QMap<QString, QString> &totals = {})
 {
     double x = 0;
     for (const Column &c : columns) {
-        if (fields.contains(c.field)) band.sum(QRectF(x, y, c.width, Row), c.field).right();
+        if (totals.contains(c.field)) band.text(QRectF(x, y, c.width, Row), totals.value(c.field)).right();
+        else if (fields.contains(c.field)) band.sum(QRectF(x, y, c.width, Row), c.field).right();
         x += c.width;
     }
 }
 
 }
 
-ManagerReportLayout::ManagerReportLayout(Kind kind, std::shared_ptr<const RowSource> rows)
+ManagerReportLayout::ManagerReportLayout(Kind kind, std::shared_ptr<const RowSource> rows,
+                                         const QMap<QString, QString> &totals)
     : ListReportLayout(definition(kind), std::move(rows))
 {
     const Shape s = shapeOf(kind);
@@ -129,7 +132,7 @@ ManagerReportLayout::ManagerReportLayout(Kind kind, std::shared_ptr<const RowSou
     if (!s.sums.isEmpty()) {
         const QString caption = kind == Kind::Commissions ? QStringLiteral("总计栏：") : QStringLiteral("合计栏：");
         summary.text(QRectF(0, Row * 0.25, 22, Row), caption);
-        sumsUnder(summary, s.columns, s.sums, Row * 0.25);
+        sumsUnder(summary, s.columns, s.sums, Row * 0.25, totals);
     }
     const double full = layout_.contentWidth();
     summary.expr(QRectF(full - 40, Row * 0.25, 40, Row), QStringLiteral("当前页数：[page]")).right();

@@ -114,7 +114,7 @@ void ManagerQueryScreen::previewList()
 {
     const auto kind = layoutKind();
     if (result.isEmpty() || !kind) return;
-    report::ReportOutput::preview(this, ManagerReportLayout(*kind, result.rows));
+    report::ReportOutput::preview(this, ManagerReportLayout(*kind, result.rows, printedTotals()));
 }
 
 void ManagerQueryScreen::exportList()

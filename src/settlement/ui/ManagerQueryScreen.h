@@ -53,6 +53,8 @@ protected:
     // The grid the result is shown in.
     virtual QTableWidget *shownGrid() const { return grid; }
     virtual const QList<DataGrid::Column> &shownColumns() const { return setup_.columns; }
+    // Totals the print shows instead of summing its rows (field -> text).
+    virtual QMap<QString, QString> printedTotals() const { return {}; }
     void close_();
     // Picking the to date moves the focus here.
     void focusAfterDates(QWidget *w);

@@ -163,6 +163,14 @@ MQ::Result SettlementMethodsScreen::run(const QDate &first, const QDate &last)
     return MQ::settlementMethods(server(), first, last);
 }
 
+QMap<QString, QString> SettlementMethodsScreen::printedTotals() const
+{
+    // The list holds "签单" twice over (its row and the repaid part of it):
+    // summing the rows would count credit-account sales again.
+    return {{QStringLiteral("expr1001"), result.total(QStringLiteral("xsje"))},
+            {QStringLiteral("expr1002"), result.total(QStringLiteral("zkhje"))}};
+}
+
 // --- 服务员提成查询
 
 CommissionsScreen::CommissionsScreen(QWidget *parent)

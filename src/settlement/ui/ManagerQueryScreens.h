@@ -48,6 +48,7 @@ public:
 
 protected:
     ManagerQueries::Result run(const QDate &first, const QDate &last) override;
+    QMap<QString, QString> printedTotals() const override;
 };
 
 // "服务员提成查询"
