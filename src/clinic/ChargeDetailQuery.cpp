@@ -84,7 +84,9 @@ Result run(db::Database &server, const Filter &given)
     q.exec();
     r.rows = fetchRows(q);
 
-    Query s(server, QStringLiteral("select sum(xhje) as xhje, sum(yhhje) as yhhje, sum(sl) as sl from xhpzh") + w.sql);
+    const db::Dialect &d = server.dialect();
+    Query s(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
+                        + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as yhhje, sum(sl) as sl from xhpzh") + w.sql);
     bindAll(s, w);
     s.exec();
     if (s.next()) {

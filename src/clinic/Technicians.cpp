@@ -123,7 +123,8 @@ Ranking rank(db::Database &db, const Filter &f, bool byAmount)
 {
     const Where w = where(f, "drq", QStringLiteral("fd"));
     Ranking r;
-    Query q(db, QStringLiteral("select jsbh, jsxm, sum(cs) as expr1001, sum(yhhje) as expr1002 from xhpzhhz") + w.sql +
+    const QString amount = db.dialect().moneySum(QStringLiteral("yhhje"));
+    Query q(db, QStringLiteral("select jsbh, jsxm, sum(cs) as expr1001, ") + amount + QStringLiteral(" as expr1002 from xhpzhhz") + w.sql +
                     QStringLiteral(" group by jsbh, jsxm order by ") +
                     (byAmount ? QStringLiteral("expr1002") : QStringLiteral("expr1001")) + QStringLiteral(", jsbh, jsxm"));
     bindWhere(q, f, w, true);
@@ -136,7 +137,7 @@ Ranking rank(db::Database &db, const Filter &f, bool byAmount)
         row.insert(QStringLiteral("expr1002"), q.money(QStringLiteral("expr1002")).toPlainString());
         r.rows << row;
     }
-    Query t(db, QStringLiteral("select sum(cs) as expr1001, sum(yhhje) as expr1002 from xhpzhhz") + w.sql);
+    Query t(db, QStringLiteral("select sum(cs) as expr1001, ") + amount + QStringLiteral(" as expr1002 from xhpzhhz") + w.sql);
     bindWhere(t, f, w, true);
     t.exec();
     if (t.next()) {

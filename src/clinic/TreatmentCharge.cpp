@@ -163,7 +163,10 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
 void bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
 {
     const Money delta = v.after - v.before;
-    Query up(server, QStringLiteral("update fkb set ye = ye + :d where khkh = :khkh and ye + :d2 >= 0"));
+    const db::Dialect &d = server.dialect();
+    Query up(server, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :d"))
+                         + QStringLiteral(" where khkh = :khkh and ") + d.money(QStringLiteral("ye + :d2"))
+                         + QStringLiteral(" >= 0"));
     up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta).bind(QStringLiteral("khkh"), f.card).exec();
     if (up.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
 

@@ -44,7 +44,9 @@ Lines visits(db::Database &db, const QString &recordNumber, const QString &card,
     bind(q);
     q.exec();
     out.rows = readRecordRows(q);
-    Query s(db, QStringLiteral("select sum(xhje) as a, sum(yhhje) as b from xhpzh") + where);
+    const db::Dialect &d = db.dialect();
+    Query s(db, QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as a, ")
+                    + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as b from xhpzh") + where);
     bind(s);
     s.exec();
     if (s.next()) {

@@ -89,16 +89,47 @@ void localSaveKeys(Database &db)
         addColumn(db, QString::fromLatin1(t), exactText(QStringLiteral("savekey")));
 }
 
+// Amounts that older programs computed in SQLite's binary doubles, such as
+// 0.7999999999999999 after 0.7 + 0.1, become the four-decimal values they stand
+// for. PostgreSQL's numeric was exact all along.
+void exactStoredMoney(Database &db)
+{
+    if (db.engine() != Engine::SQLite) return;
+    const QString moneyType = db.dialect().columnType(money(QStringLiteral("x")));
+    QStringList tables;
+    Query t(db, QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name"));
+    t.exec();
+    while (t.next()) tables << t.text(QStringLiteral("name"));
+    for (const QString &table : tables) {
+        QStringList columns;
+        Query c(db, QStringLiteral("select name, type from pragma_table_info(:t) order by cid"));
+        c.bind(QStringLiteral("t"), table).exec();
+        while (c.next())
+            if (c.text(QStringLiteral("type")).compare(moneyType, Qt::CaseInsensitive) == 0)
+                columns << c.text(QStringLiteral("name"));
+        for (const QString &column : columns) {
+            const QString name = u'"' + column + u'"', exact = db.dialect().money(name);
+            Query(db, QStringLiteral("update \"%1\" set %2 = %3 where typeof(%2) = 'real' and %2 <> %3")
+                          .arg(table, name, exact))
+                .exec();
+        }
+    }
+}
+
 } // namespace
 
 void registerCoreMigrations()
 {
-    registerMigrations(Side::Server, {{QStringLiteral("core-001-base"), QStringLiteral("operator log"), serverBase}});
+    registerMigrations(Side::Server, {{QStringLiteral("core-001-base"), QStringLiteral("operator log"), serverBase},
+                                      {QStringLiteral("core-002-exact-money"),
+                                       QStringLiteral("stored amounts rounded to their four decimals"), exactStoredMoney}});
     registerMigrations(Side::Local, {{QStringLiteral("local-001-base"),
                                       QStringLiteral("work tables, print tables, medical-record print copy"), localBase},
                                      {QStringLiteral("local-002-workstation"), QStringLiteral("this workstation's id"),
                                       localWorkstation},
                                      {QStringLiteral("local-003-save-keys"),
                                       QStringLiteral("pending charge and stock lines carry the key of their save"),
-                                      localSaveKeys}});
+                                      localSaveKeys},
+                                     {QStringLiteral("local-004-exact-money"),
+                                      QStringLiteral("stored amounts rounded to their four decimals"), exactStoredMoney}});
 }

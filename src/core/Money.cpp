@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include <limits>
+#include <cmath>
 
 namespace {
 
@@ -29,8 +29,9 @@ i128 divRoundHalfEven(i128 value, i128 divisor)
 }
 
 struct Decimal {
-    i128 digits = 0; // all digits as an integer
-    int scale = 0;   // number of them after the point
+    i128 digits = 0;   // all digits as an integer
+    int scale = 0;     // number of them after the point
+    bool huge = false; // far beyond any amount; digits and scale mean nothing
 };
 
 // Exact parse of [sign]digits[.digits][e[sign]digits]; nullopt otherwise.
@@ -42,15 +43,19 @@ std::optional<Decimal> parseDecimal(QStringView s, bool allowExponent)
     bool neg = false;
     if (s[i] == u'-' || s[i] == u'+') { neg = s[i] == u'-'; ++i; }
     Decimal d;
-    int digitsSeen = 0;
+    int digitsSeen = 0, kept = 0, dropped = 0; // leading zeros are not kept
     bool point = false;
     for (; i < s.size(); ++i) {
         const QChar c = s[i];
         if (c.isDigit() && c.unicode() < 128) {
-            if (d.digits > pow10(30)) return std::nullopt; // far beyond any amount
-            d.digits = d.digits * 10 + (c.unicode() - '0');
             ++digitsSeen;
-            if (point) ++d.scale;
+            if (kept < 30) {
+                d.digits = d.digits * 10 + (c.unicode() - '0');
+                if (d.digits != 0) ++kept;
+                if (point) ++d.scale;
+            } else if (!point) {
+                ++dropped; // an integer part of thirty digits and more
+            }
         } else if (c == u'.' && !point) {
             point = true;
         } else {
@@ -58,13 +63,23 @@ std::optional<Decimal> parseDecimal(QStringView s, bool allowExponent)
         }
     }
     if (digitsSeen == 0) return std::nullopt;
+    d.huge = dropped > 0;
     if (i < s.size()) {
         if (!allowExponent || (s[i] != u'e' && s[i] != u'E')) return std::nullopt;
         bool ok = false;
         const int exp = s.mid(i + 1).toInt(&ok);
-        if (!ok || exp > 18 || exp < -18) return std::nullopt;
-        d.scale -= exp;
-        if (d.scale < 0) { d.digits *= pow10(-d.scale); d.scale = 0; }
+        if (!ok) return std::nullopt;
+        if (d.digits == 0) {
+            d.scale = 0;
+        } else if (kept + dropped - d.scale + exp > 20) {
+            d.huge = true;
+        } else if (d.scale - exp > 40) {
+            d.digits = 0; // far below a ten-thousandth
+            d.scale = 0;
+        } else {
+            d.scale -= exp;
+            if (d.scale < 0) { d.digits *= pow10(-d.scale); d.scale = 0; }
+        }
     }
     if (neg) d.digits = -d.digits;
     return d;
@@ -72,18 +87,23 @@ std::optional<Decimal> parseDecimal(QStringView s, bool allowExponent)
 
 i128 unitsOf(const Decimal &d)
 {
+    if (d.huge) return d.digits < 0 ? -pow10(30) : pow10(30);
+    if (d.scale - 4 > 36) return 0; // thirty digits at most: less than half a unit
     return d.scale <= 4 ? d.digits * pow10(4 - d.scale) : divRoundHalfEven(d.digits, pow10(d.scale - 4));
 }
 
-Money toMoney(const Decimal &d)
+bool fits(i128 units)
 {
-    return Money::fromUnits(qint64(unitsOf(d)));
+    return units <= Money::MaxUnits && units >= -Money::MaxUnits;
 }
 
 } // namespace
 
+MoneyRangeError::MoneyRangeError() : std::runtime_error(QStringLiteral("金额超出允许范围").toStdString()) {}
+
 Money Money::fromDouble(double value)
 {
+    if (!std::isfinite(value)) throw MoneyRangeError();
     return fromDbText(QString::number(value, 'g', 15));
 }
 
@@ -91,16 +111,19 @@ std::optional<Money> Money::parse(const QString &text)
 {
     auto d = parseDecimal(text, false);
     if (!d) return std::nullopt;
-    // A typed amount too large for the count would wrap round into a small one.
     const i128 units = unitsOf(*d);
-    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min()) return std::nullopt;
-    return toMoney(*d);
+    if (!fits(units)) return std::nullopt;
+    return fromUnits(qint64(units));
 }
 
 Money Money::fromDbText(const QString &text)
 {
     auto d = parseDecimal(text, true);
-    return d ? toMoney(*d) : Money();
+    if (!d) return Money();
+    const i128 units = unitsOf(*d);
+    // Wrapping round would turn a huge stored amount into a negative balance.
+    if (!fits(units)) throw MoneyRangeError();
+    return fromUnits(qint64(units));
 }
 
 QString Money::toString(int decimals) const
@@ -133,16 +156,27 @@ Money Money::roundedTo(int decimals) const
     return fromUnits(qint64(divRoundHalfEven(units_, p) * p));
 }
 
-Money Money::times(double factor) const
+namespace {
+
+// units × factor / divisor, refused beyond the range instead of wrapping round.
+Money scaled(qint64 units, double factor, int divisor)
 {
     auto d = parseDecimal(QString::number(factor, 'g', 15), true);
     if (!d) return Money();
-    return fromUnits(qint64(divRoundHalfEven(i128(units_) * d->digits, pow10(d->scale))));
+    if (d->huge) throw MoneyRangeError();
+    const i128 r = divRoundHalfEven(i128(units) * d->digits, pow10(d->scale) * divisor);
+    if (!fits(r)) throw MoneyRangeError();
+    return Money::fromUnits(qint64(r));
+}
+
+} // namespace
+
+Money Money::times(double factor) const
+{
+    return scaled(units_, factor, 1);
 }
 
 Money Money::discounted(double rateInTenths) const
 {
-    auto d = parseDecimal(QString::number(rateInTenths, 'g', 15), true);
-    if (!d) return Money();
-    return fromUnits(qint64(divRoundHalfEven(i128(units_) * d->digits, pow10(d->scale) * 10)));
+    return scaled(units_, rateInTenths, 10);
 }

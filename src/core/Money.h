@@ -3,25 +3,39 @@
 #include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <stdexcept>
+
+// An amount beyond what Money keeps; what() is the message for the user.
+class MoneyRangeError : public std::runtime_error {
+public:
+    MoneyRangeError();
+};
 
 // The clinic's currency: a count of ten-thousandths, so that money is never
 // added or rounded in binary floating point.
 class Money {
 public:
     static constexpr qint64 Scale = 10000;
+    // The largest amount kept, 99,999,999,999.9999: fifteen significant digits
+    // are what both engines store exactly (SQLite's numbers are binary doubles),
+    // and nothing beyond it is taken from a box or from the database.
+    static constexpr qint64 MaxUnits = 999'999'999'999'999;
+    static constexpr bool inRange(qint64 units) { return units <= MaxUnits && units >= -MaxUnits; }
 
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 units) { Money m; m.units_ = units; return m; }
     static Money fromInt(qint64 whole) { return fromUnits(whole * Scale); }
     // Rounds half-to-even to four decimals, deciding on the decimal text.
+    // Throws MoneyRangeError beyond the range.
     static Money fromDouble(double value);
 
     // Box text: optional sign, digits, optional point and decimals; blanks around
     // are ignored; more than four decimals round half-to-even. Empty text is
-    // nullopt, as is anything else that is not a plain decimal.
+    // nullopt, as is anything else that is not a plain decimal or is out of range.
     static std::optional<Money> parse(const QString &text);
     // Database text: like parse, but also takes the exponent forms an engine may
-    // print for a float ("1.5e+15"); a null or empty value is zero.
+    // print for a float ("1.5e+15"); a null or empty value is zero. Throws
+    // MoneyRangeError beyond the range rather than wrap round.
     static Money fromDbText(const QString &text);
 
     constexpr qint64 units() const { return units_; }
@@ -38,6 +52,7 @@ public:
     Money roundedTo(int decimals) const;
     // amount × a float factor (quantity, rate); the product is exact on the
     // factor's shortest decimal text and rounded half-to-even to four decimals.
+    // Both throw MoneyRangeError when the product is beyond the range.
     Money times(double factor) const;
     // amount × rate / 10, the discounted amount of a rate in tenths.
     Money discounted(double rateInTenths) const;

@@ -127,8 +127,10 @@ TopUpList topUps(db::Database &db, const TopUpFilter &f)
     Where issue = w, later = w;
     issue.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("是"));
     later.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("否"));
-    l.issueTotal = sumOf(db, QStringLiteral("select sum(xsje) from czpzb where 1 = 1") + issue.sql, issue);
-    l.topUpTotal = sumOf(db, QStringLiteral("select sum(xsje) from czpzb where 1 = 1") + later.sql, later);
+    const QString sold = QStringLiteral("select ") + db.dialect().moneySum(QStringLiteral("xsje"))
+                         + QStringLiteral(" from czpzb where 1 = 1");
+    l.issueTotal = sumOf(db, sold + issue.sql, issue);
+    l.topUpTotal = sumOf(db, sold + later.sql, later);
     return l;
 }
 
@@ -143,7 +145,9 @@ BalanceList balances(db::Database &db, const BalanceFilter &f)
                                    " order by bkrq, khkh"};
     BalanceList l;
     l.rows = run(db, QStringLiteral("select * from fkb where 1 = 1") + w.sql + QString::fromLatin1(orders[int(f.order)]), w);
-    Query q(db, QStringLiteral("select sum(cvalue) as s1, sum(ye) as s2 from fkb where 1 = 1") + w.sql);
+    const db::Dialect &d = db.dialect();
+    Query q(db, QStringLiteral("select ") + d.moneySum(QStringLiteral("cvalue")) + QStringLiteral(" as s1, ")
+                    + d.moneySum(QStringLiteral("ye")) + QStringLiteral(" as s2 from fkb where 1 = 1") + w.sql);
     w.apply(q);
     q.exec();
     if (q.next()) {
@@ -185,7 +189,8 @@ ReturnList returns(db::Database &db, const QString &card, Kind kind)
     if (kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(kind));
     ReturnList l;
     l.rows = run(db, QStringLiteral("select * from tkb where 1 = 1") + w.sql + QStringLiteral(" order by iid"), w);
-    l.total = sumOf(db, QStringLiteral("select sum(tkje) from tkb where 1 = 1") + w.sql, w);
+    l.total = sumOf(db, QStringLiteral("select ") + db.dialect().moneySum(QStringLiteral("tkje"))
+                            + QStringLiteral(" from tkb where 1 = 1") + w.sql, w);
     return l;
 }
 

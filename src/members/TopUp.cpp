@@ -93,10 +93,10 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         v.sfcsk = f.countCard ? QStringLiteral("是") : QStringLiteral("否");
         out.voucherNumber = TopUpVouchers::insert(db_, v, s.BusinessDate, s.OperatorId);
 
-        Query up(db_, f.countCard
-                          ? QStringLiteral("update fkb set ye = ye + :c, cvalue = cvalue + :cash where khkh = :k")
-                          : QStringLiteral("update fkb set ye = ye + :c, cvalue = cvalue + :cash, yxrq = :yxrq "
-                                           "where khkh = :k"));
+        const db::Dialect &d = db_.dialect();
+        Query up(db_, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :c"))
+                          + QStringLiteral(", cvalue = ") + d.money(QStringLiteral("cvalue + :cash"))
+                          + (f.countCard ? QString() : QStringLiteral(", yxrq = :yxrq")) + QStringLiteral(" where khkh = :k"));
         up.bind(QStringLiteral("c"), *credited).bind(QStringLiteral("cash"), *cash).bind(QStringLiteral("k"), card);
         if (!f.countCard) {
             if (expiry) up.bind(QStringLiteral("yxrq"), *expiry);
@@ -105,6 +105,9 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         up.exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("会员不存在!"));
         t.commit();
+    } catch (const db::DbError &e) {
+        out.voucherNumber.clear();
+        return refuse(e.isEnvironment() ? e.message() : failureMessage());
     } catch (const std::exception &) {
         out.voucherNumber.clear();
         return refuse(failureMessage());

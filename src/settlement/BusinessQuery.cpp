@@ -67,7 +67,9 @@ Result query(db::Database &server, Filter f)
     list.exec();
     r.rows = std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(list));
 
-    db::Query sums(server, QStringLiteral("select sum(xhje) as xhje, sum(yhhje) as yhhje from xhpzhhz") + where);
+    const db::Dialect &d = server.dialect();
+    db::Query sums(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
+                               + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as yhhje from xhpzhhz") + where);
     bindAll(sums);
     sums.exec();
     if (sums.next()) {

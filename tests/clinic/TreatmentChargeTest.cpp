@@ -1,8 +1,10 @@
 #include "ChargeFixture.h"
 
 #include "clinic/TreatmentReceipt.h"
+#include "core/Session.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/TopUp.h"
 #include "support/OtherWorkstation.h"
 
 using db::Query;
@@ -141,6 +143,34 @@ TEST_F(TreatmentChargeTest, BalanceEdges)
             EXPECT_EQ(count(QStringLiteral("xhpzhhz")), before);
             EXPECT_EQ(count(QStringLiteral("xhmxlsb")), c.lines);
         }
+    }
+}
+
+// 0.7 + 0.1 is 0.7999999999999999 in binary floating point; a card topped up
+// that way still pays exactly its balance of 0.80, and not a cent more.
+TEST_F(TreatmentChargeTest, CardToppedUpInPiecesPaysItsWholeBalance)
+{
+    Session::current().BusinessDate = QDate(2026, 12, 14);
+    Session::current().OperatorId = QStringLiteral("001");
+    for (const char *price : {"0.81", "0.8"}) {
+        SCOPED_TRACE(price);
+        const QString card = QStringLiteral("P%1").arg(QString::fromLatin1(price));
+        addCard(card, QStringLiteral("金卡"), "0", false);
+        for (const char *credit : {"0.7", "0.1"}) {
+            TopUpForm t;
+            t.cardNumber = card;
+            t.balance = balanceOf(card).toPlainString();
+            t.cash = t.credited = QString::fromLatin1(credit);
+            t.branch = QStringLiteral("总店");
+            ASSERT_TRUE(TopUp(server()).topUp(t).ok);
+        }
+        ASSERT_EQ(balanceOf(card), cash("0.8"));
+        TreatmentWorkTable(local()).clear();
+        line(QStringLiteral("X"), price, 1, 10, QStringLiteral("否"));
+        const bool fits = qstrcmp(price, "0.8") == 0;
+        EXPECT_EQ(refusalOf(memberForm(card, QStringLiteral("金卡"))),
+                  fits ? QString() : QStringLiteral("余额不足(请先充值)，不能消费"));
+        EXPECT_EQ(balanceOf(card), fits ? Money() : cash("0.8"));
     }
 }
 

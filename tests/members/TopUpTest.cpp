@@ -220,10 +220,10 @@ TEST_F(TopUpTest, TakenVoucherNumberMovesToTheNext)
     EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb where dczrq = :k"), QStringLiteral("2026-12-20")), 2);
 }
 
-// Two workstations topping up at once lose no money and no voucher.
+// Four workstations topping up at once lose no money and no voucher, on one
+// PostgreSQL database as on one shared SQLite file.
 TEST_F(TopUpTest, ConcurrentTopUpsLoseNothing)
 {
-    if (!TestEngine::postgres()) GTEST_SKIP() << "needs two server connections";
     const db::ConnectParams params = server().params();
     std::atomic<int> failures{0};
     auto worker = [&](int n) {
@@ -244,19 +244,16 @@ TEST_F(TopUpTest, ConcurrentTopUpsLoseNothing)
         }
         QSqlDatabase::removeDatabase(QStringLiteral("topup-worker-%1").arg(n));
     };
-    QThread *a = QThread::create(worker, 1);
-    QThread *b = QThread::create(worker, 2);
-    a->start();
-    b->start();
-    a->wait();
-    b->wait();
-    delete a;
-    delete b;
+    QList<QThread *> workers;
+    for (int n = 1; n <= 4; ++n) workers << QThread::create(worker, n);
+    for (QThread *t : workers) t->start();
+    for (QThread *t : workers) t->wait();
+    qDeleteAll(workers);
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), *Money::parse(QStringLiteral("1012.5")));
-    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("K1")), *Money::parse(QStringLiteral("22.5")));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 22);
-    EXPECT_EQ(count(QStringLiteral("select count(distinct czpzh) from czpzb")), 22);
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), *Money::parse(QStringLiteral("1025")));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("K1")), *Money::parse(QStringLiteral("35")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 42);
+    EXPECT_EQ(count(QStringLiteral("select count(distinct czpzh) from czpzb")), 42);
 }
 
 }

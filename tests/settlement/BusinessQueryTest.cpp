@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -332,6 +333,9 @@ TEST_F(BusinessQueryScreenTest, MissingLedgerShowsTheDatabaseError)
     Query(server(), QStringLiteral("drop table xhpzhhz")).exec();
     BusinessQueryScreen s;
     ASSERT_FALSE(prompt->messages().isEmpty());
+    // Said in Chinese; the engine's English and the SQL go to the log only.
+    EXPECT_FALSE(prompt->messages().last().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << prompt->messages().last().toStdString();
     EXPECT_EQ(s.branch->count(), 0);
 }
 

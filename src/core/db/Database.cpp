@@ -1,6 +1,7 @@
 #include "core/db/Database.h"
 
 #include "core/db/DbError.h"
+#include "core/db/Query.h"
 
 #include <QSqlError>
 #include <QStringList>
@@ -40,7 +41,7 @@ void Database::open(const ConnectParams &params)
         if (params.engine == Engine::SQLite) {
             d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
             d.setDatabaseName(params.sqliteFile);
-            d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
         } else {
             d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
             d.setHostName(params.host);
@@ -55,7 +56,7 @@ void Database::open(const ConnectParams &params)
             const QString err = d.lastError().text();
             d = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
-            throw DbError(err);
+            throw DbError(DbError::Kind::CannotConnect, err);
         }
     }
     try {
@@ -81,6 +82,11 @@ void Database::close()
 bool Database::isOpen() const
 {
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+void Database::finishReads()
+{
+    for (Query *q : std::as_const(queries_)) q->finishRead();
 }
 
 QSqlDatabase Database::handle() const

@@ -2,10 +2,13 @@
 
 #include "core/db/Dialect.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
 namespace db {
+
+class Query;
 
 struct ConnectParams {
     Engine engine = Engine::SQLite;
@@ -17,6 +20,10 @@ struct ConnectParams {
     QString password;
     QString schema;          // PostgreSQL: private schema (tests)
     int connectTimeoutSec = 5;
+    // How long a statement waits for another workstation's lock before the
+    // user is told the database is busy (SQLite's busy timeout, PostgreSQL's
+    // lock_timeout).
+    int busyTimeoutMs = 10000;
 
     // "host=… port=… dbname=… user=… password=…" as libpq writes it.
     static ConnectParams fromPgString(const QString &conninfo);
@@ -44,9 +51,16 @@ public:
     int transactionDepth = 0;
     bool transactionFailed = false;
 
+    // Finishes every read left open on this connection; a transaction's start
+    // calls it, since on SQLite an open read keeps a lock that stops the
+    // transaction from waiting for another workstation's write.
+    void finishReads();
+
 private:
+    friend class Query;
     QString name_;
     ConnectParams params_;
+    QList<Query *> queries_; // alive on this connection
 };
 
 }

@@ -51,6 +51,15 @@ public:
     QString beginTransaction() const override { return QStringLiteral("begin immediate"); }
     QString forUpdate() const override { return QString(); }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
+    QString money(const QString &expression) const override
+    {
+        return QStringLiteral("round(") + expression + QStringLiteral(", 4)");
+    }
+    // Summed as whole ten-thousandths: integers add exactly where doubles drift.
+    QString moneySum(const QString &expression) const override
+    {
+        return QStringLiteral("(sum(cast(round((") + expression + QStringLiteral(") * 10000) as integer)) / 10000.0)");
+    }
     void onOpen(Database &db) const override
     {
         const QVariant h = db.handle().driver()->handle();
@@ -95,16 +104,21 @@ public:
     QString beginTransaction() const override { return QStringLiteral("begin"); }
     QString forUpdate() const override { return QStringLiteral(" for update"); }
     QString orderByText(const QString &column) const override { return column; }
+    QString money(const QString &expression) const override { return u'(' + expression + u')'; }
+    QString moneySum(const QString &expression) const override { return QStringLiteral("sum(") + expression + u')'; }
     void onOpen(Database &db) const override
     {
         const QString schema = db.params().schema;
         if (!schema.isEmpty()) {
             // Only test fixtures name a schema; the name is theirs, not a user's.
             if (!QRegularExpression(QStringLiteral("^[a-z_][a-z0-9_]*$")).match(schema).hasMatch())
-                throw DbError(QStringLiteral("bad schema name"));
+                throw DbError(DbError::Kind::CannotConnect, QStringLiteral("bad schema name ") + schema);
             Query(db, QStringLiteral("create schema if not exists ") + schema).exec();
             Query(db, QStringLiteral("set search_path to ") + schema + QStringLiteral(", public")).exec();
         }
+        // A row another workstation holds locked is waited for as long as
+        // SQLite waits for its file lock, then the user hears it is busy.
+        Query(db, QStringLiteral("set lock_timeout = %1").arg(qMax(0, db.params().busyTimeoutMs))).exec();
     }
     bool tableExists(Database &db, const QString &table) const override
     {

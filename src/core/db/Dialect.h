@@ -21,6 +21,12 @@ public:
     virtual QString forUpdate() const = 0;
     // Sort expression of a name column in the Chinese order.
     virtual QString orderByText(const QString &column) const = 0;
+    // An amount computed in SQL, kept exact: every relative update and guard of
+    // money is written through here ("ye = " + money("ye + :d"), money("ye + :d") +
+    // " >= 0"). SQLite's numbers are binary, so it rounds to four decimals there.
+    virtual QString money(const QString &expression) const = 0;
+    // The exact sum of an amount over any number of rows; null when there are none.
+    virtual QString moneySum(const QString &expression) const = 0;
     // Run right after a connection opened.
     virtual void onOpen(Database &db) const = 0;
     virtual bool tableExists(Database &db, const QString &table) const = 0;

@@ -17,6 +17,27 @@ QString placeholder(const QString &name)
 Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handle())
 {
     q_.setForwardOnly(true);
+    db_.queries_.append(this);
+}
+
+Query::Query(Query &&o) noexcept
+    : db_(o.db_), values_(std::move(o.values_)), sql_(std::move(o.sql_)), q_(std::move(o.q_)),
+      columns_(std::move(o.columns_)), kept_(std::move(o.kept_)), finished_(o.finished_)
+{
+    db_.queries_.append(this);
+}
+
+Query::~Query()
+{
+    db_.queries_.removeOne(this);
+}
+
+void Query::finishRead()
+{
+    if (!q_.isActive() || !q_.isSelect() || q_.at() == QSql::AfterLastRow) return;
+    if (q_.isValid()) kept_ = q_.record();
+    q_.finish();
+    finished_ = true;
 }
 
 void Query::setValue(const QString &name, const QVariant &v)
@@ -34,7 +55,9 @@ void Query::setValue(const QString &name, const QVariant &v)
 Query &Query::bind(const QString &name, const QString &v)
 {
     // An empty box is stored as empty text, never as null.
-    setValue(name, v.isNull() ? QString(u""_qs) : v);
+    if (v.isNull()) setValue(name, QString(u""_qs));
+    else if (v.contains(QChar(0))) setValue(name, QString(v).remove(QChar(0)));
+    else setValue(name, v);
     return *this;
 }
 
@@ -65,6 +88,9 @@ Query &Query::bind(const QString &name, bool v)
 
 Query &Query::bind(const QString &name, Money v)
 {
+    if (!Money::inRange(v.units()))
+        throw DbError(DbError::Kind::OutOfRange, QStringLiteral("amount %1 bound to %2 in: %3").arg(v.toString(4), name, sql_),
+                      MoneyRangeError().what());
     setValue(name, v.toString(4));
     return *this;
 }
@@ -98,6 +124,8 @@ Query &Query::bindNull(const QString &name)
 Query &Query::exec()
 {
     columns_.clear();
+    kept_.reset();
+    finished_ = false;
     bool ok;
     if (values_.isEmpty()) {
         // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
@@ -111,13 +139,15 @@ Query &Query::exec()
     }
     if (!ok) {
         if (db_.transactionDepth > 0) db_.transactionFailed = true;
-        throw DbError(q_.lastError().text());
+        throw DbError::fromEngine(db_.engine(), q_.lastError(), sql_);
     }
     return *this;
 }
 
 bool Query::next()
 {
+    if (finished_)
+        throw DbError(DbError::Kind::Failed, QStringLiteral("rows read on after a transaction began: ") + sql_);
     return q_.next();
 }
 
@@ -125,19 +155,19 @@ int Query::column(const QString &name) const
 {
     // Building the record for every cell read is what long lists pay for.
     auto found = columns_.constFind(name);
-    if (found == columns_.constEnd()) found = columns_.insert(name, q_.record().indexOf(name));
-    if (*found < 0) throw DbError(QStringLiteral("字段不存在: %1").arg(name));
+    if (found == columns_.constEnd()) found = columns_.insert(name, (kept_ ? *kept_ : q_.record()).indexOf(name));
+    if (*found < 0) throw DbError(DbError::Kind::Failed, QStringLiteral("no column %1 in: %2").arg(name, sql_));
     return *found;
 }
 
 bool Query::isNull(const QString &c) const
 {
-    return q_.isNull(column(c));
+    return kept_ ? kept_->isNull(column(c)) : q_.isNull(column(c));
 }
 
 QVariant Query::value(const QString &c) const
 {
-    return q_.value(column(c));
+    return kept_ ? kept_->value(column(c)) : q_.value(column(c));
 }
 
 QString Query::text(const QString &c) const
@@ -153,12 +183,24 @@ QString Query::text(const QString &c) const
     }
 }
 
+namespace {
+// A stored amount beyond Money's range is refused, never wrapped round.
+Money moneyOf(const QVariant &v, const QString &what)
+{
+    if (v.isNull()) return Money();
+    try {
+        if (v.typeId() == QMetaType::Double) return Money::fromDouble(v.toDouble());
+        return Money::fromDbText(v.toString());
+    } catch (const MoneyRangeError &e) {
+        throw DbError(DbError::Kind::OutOfRange, QStringLiteral("stored amount %1 read from %2").arg(v.toString(), what),
+                      e.what());
+    }
+}
+}
+
 Money Query::money(const QString &c) const
 {
-    const QVariant v = value(c);
-    if (v.isNull()) return Money();
-    if (v.typeId() == QMetaType::Double) return Money::fromDouble(v.toDouble());
-    return Money::fromDbText(v.toString());
+    return moneyOf(value(c), c + QStringLiteral(" of: ") + sql_);
 }
 
 double Query::real(const QString &c) const
@@ -227,6 +269,7 @@ qint64 scalarInt(Query &q)
 {
     if (!q.next()) return 0;
     const QVariant v = q.raw().value(0);
+    q.raw().finish();
     if (v.isNull()) return 0;
     bool ok = false;
     const qint64 i = v.toLongLong(&ok);
@@ -237,8 +280,8 @@ Money scalarMoney(Query &q)
 {
     if (!q.next()) return Money();
     const QVariant v = q.raw().value(0);
-    if (v.isNull()) return Money();
-    return Money::fromDbText(v.toString());
+    q.raw().finish();
+    return moneyOf(v, q.raw().lastQuery());
 }
 
 }

@@ -8,16 +8,26 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
+#include <optional>
 
 namespace db {
 
 // A statement with named :parameters. Values are always bound, never pasted
 // into the text; reading makes both engines agree on dates, money and flags.
-// Every failure throws DbError with the engine's text.
+// Every failure throws DbError. Bound text loses any NUL character (it cannot
+// be typed, and neither engine takes it as text); an amount beyond Money's range
+// is refused when bound and when read.
+// A transaction beginning on the connection finishes a read left open (it would
+// hold SQLite's file lock): the row it stands on stays readable, a further
+// next() is refused.
 class Query {
 public:
     Query(Database &db, const QString &sql);
+    ~Query();
+    Query(Query &&other) noexcept;
+    Query &operator=(Query &&) = delete;
 
     Query &bind(const QString &name, const QString &v);
     Query &bind(const QString &name, const char *v) { return bind(name, QString::fromUtf8(v)); }
@@ -55,6 +65,8 @@ public:
     static QString dateTimeText(const QDateTime &dt);
 
 private:
+    friend class Database;
+    void finishRead();
     int column(const QString &name) const;
     void setValue(const QString &name, const QVariant &v);
     Database &db_;
@@ -62,6 +74,8 @@ private:
     QString sql_;
     QSqlQuery q_;
     mutable QHash<QString, int> columns_; // column positions of the current result
+    std::optional<QSqlRecord> kept_;      // the row a finished read stood on
+    bool finished_ = false;
 };
 
 // Single-value helpers for counts and sums; a null sum is zero.

@@ -76,7 +76,8 @@ void migrate(Database &db, const QList<Migration> &migrations, const QString &ba
     for (const Migration &m : migrations) known.insert(m.id);
     for (const QString &id : applied)
         if (!known.contains(id))
-            throw DbError(QStringLiteral("数据库由较新版本的程序建立（%1），本程序不能使用它，请先升级程序。").arg(id));
+            throw DbError(DbError::Kind::Refused, QStringLiteral("schema_version holds %1").arg(id),
+                          QStringLiteral("数据库由较新版本的程序建立，本程序不能使用它，请先升级程序。"));
 
     QList<const Migration *> pending;
     for (const Migration &m : migrations)

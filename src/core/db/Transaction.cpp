@@ -17,13 +17,14 @@ const QString kSavepoint = QStringLiteral("velmora_sp");
 void run(Database &db, const QString &sql)
 {
     QSqlQuery q(db.handle());
-    if (!q.exec(sql)) throw DbError(q.lastError().text());
+    if (!q.exec(sql)) throw DbError::fromEngine(db.engine(), q.lastError(), sql);
 }
 }
 
 Transaction::Transaction(Database &db) : db_(db)
 {
     if (db_.transactionDepth == 0) {
+        db_.finishReads();
         run(db_, db_.dialect().beginTransaction());
         outer_ = true;
         db_.transactionFailed = false;
