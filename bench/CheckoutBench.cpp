@@ -9,6 +9,7 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
+#include "core/report/RowSource.h"
 #include "settlement/Checkout.h"
 #include "settlement/PaymentMethod.h"
 #include "support/DbFixture.h"
@@ -182,14 +183,18 @@ Fixture &fixture()
 void Settle(benchmark::State &state, int method)
 {
     Fixture &f = fixture();
+    bool whole = true;
     for (auto _ : state) {
         state.PauseTiming();
         f.gather();
         const CheckoutForm form = f.form(method);
         const CheckoutContext ctx = CheckoutContext::current();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(Checkout::settle(f.server, form, ctx).number);
+        const SettledCheckout bill = Checkout::settle(f.server, form, ctx);
+        // Each table's return merges into its item's first line.
+        if (bill.lines->rowCount() != 28) whole = false;
     }
+    if (!whole) state.SkipWithError("a bill was not settled whole");
     state.SetLabel("budget 100 ms");
 }
 
