@@ -9,6 +9,7 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
+#include "core/report/RowSource.h"
 #include "settlement/Checkout.h"
 #include "settlement/PaymentMethod.h"
 #include "support/DbFixture.h"
@@ -134,25 +135,26 @@ struct Fixture {
                 const int item = (round * 7 + i) % kItems;
                 const bool returned = i == 14;
                 const double sl = returned ? -1 : 1 + i % 3;
+                const int name = returned ? (round * 7) % kItems : item; // the return of the first line
                 line.bindValue(0, nextIid);
                 line.bindValue(1, i + 1);
                 line.bindValue(2, fjh);
                 line.bindValue(3, fjh + QStringLiteral("厅"));
                 line.bindValue(4, zdlsh);
-                line.bindValue(5, itemOf(returned ? (round * 7) % kItems : item));
+                line.bindValue(5, itemOf(name));
                 line.bindValue(6, sl);
                 line.bindValue(7, QString::number(12.5 * sl));
-                line.bindValue(8, QString::fromUtf8(i % 3 == 0 ? "吧台" : i % 3 == 1 ? "厨部" : "其它"));
-                line.bindValue(9, itemOf(item) + (returned ? QStringLiteral("(退单)") : QString()));
-                line.bindValue(10, QStringLiteral("小类%1").arg(item % 7));
-                line.bindValue(11, zdlsh);
-                line.bindValue(12, QString::number(12.5 * sl));
+                line.bindValue(8, QString::number(12.5 * sl));
+                line.bindValue(9, itemOf(name) + (returned ? QStringLiteral("(退单)") : QString()));
+                line.bindValue(10, QString::fromUtf8(i % 3 == 0 ? "吧台" : i % 3 == 1 ? "厨部" : "其它"));
+                line.bindValue(11, QStringLiteral("小类%1").arg(item % 7));
+                line.bindValue(12, zdlsh);
                 line.bindValue(13, kStation);
-                line.exec();
+                if (!line.exec()) qFatal("bench: a work line was not stored");
                 ++nextIid;
                 open.bindValue(0, fjh);
                 open.bindValue(1, zdlsh);
-                open.bindValue(2, itemOf(item));
+                open.bindValue(2, itemOf(name));
                 open.exec();
             }
         }
@@ -181,14 +183,18 @@ Fixture &fixture()
 void Settle(benchmark::State &state, int method)
 {
     Fixture &f = fixture();
+    bool whole = true;
     for (auto _ : state) {
         state.PauseTiming();
         f.gather();
         const CheckoutForm form = f.form(method);
         const CheckoutContext ctx = CheckoutContext::current();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(Checkout::settle(f.server, form, ctx).number);
+        const SettledCheckout bill = Checkout::settle(f.server, form, ctx);
+        // Each table's return merges into its item's first line.
+        if (bill.lines->rowCount() != 28) whole = false;
     }
+    if (!whole) state.SkipWithError("a bill was not settled whole");
     state.SetLabel("budget 100 ms");
 }
 
@@ -209,9 +215,14 @@ void SameStatementsBare(benchmark::State &state)
         QSqlQuery q(f.server.handle());
         q.setForwardOnly(true);
         auto run = [&](const QString &sql, const QVariantList &values = {}) {
+            if (values.isEmpty()) {
+                // Statements without values run unprepared, as core/db runs them.
+                if (!q.exec(sql)) qFatal("bench: %s", qPrintable(sql));
+                return;
+            }
             q.prepare(sql);
             for (int i = 0; i < values.size(); ++i) q.bindValue(i, values.at(i));
-            q.exec();
+            if (!q.exec()) qFatal("bench: %s", qPrintable(sql));
             while (q.next()) {
             }
         };

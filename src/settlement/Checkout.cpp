@@ -322,6 +322,13 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
 
     BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, handling == Handling::CashAndVoucher);
     r.number = r.severalTables ? newNumber : h.zdlsh;
+    // A table chosen without a single line is settled under its own bill number.
+    if (r.number.isEmpty() && !tables.isEmpty()) {
+        Query own(db, QStringLiteral("select zdlsh from ftb where fjh = :fjh order by iid"));
+        own.bind(QStringLiteral("fjh"), tables.first().fjh).exec();
+        if (own.next()) r.number = own.text(QStringLiteral("zdlsh"));
+    }
+    if (r.number.isEmpty()) refuse(failureMessage(f.method));
     h.fjh = r.tableNumber;
     h.fjmc = tableName;
     h.xsje = total;

@@ -6,7 +6,6 @@
 #include "settlement/PaymentMethod.h"
 #include "support/PdfText.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 using db::Query;
@@ -44,7 +43,6 @@ protected:
         const auto layout = BillPrint::layout(bill, BillPrint::company(server()), 20);
         const QString file = dir.filePath(QStringLiteral("bill.pdf"));
         EXPECT_TRUE(layout->toPdf(file));
-        if (qEnvironmentVariableIsSet("KEEP_BILL")) QFile::copy(file, qEnvironmentVariable("KEEP_BILL") + QString::number(kept++) + ".pdf");
         return PdfText::text(file);
     }
     void bill(const QString &fjh)
@@ -55,7 +53,6 @@ protected:
         line(fjh, u("凉菜"), 1);
     }
     QTemporaryDir dir;
-    int kept = 0;
 };
 
 void expectAll(const QString &text, const QStringList &wanted, const QString &what)

@@ -385,4 +385,14 @@ TEST_F(CheckoutLines, HeaderOfCashLikeMethodsChargesTheHandedOverTotal)
     }
 }
 
+
+TEST_F(CheckoutLines, ATableWithoutLinesIsSettledUnderItsOwnNumber)
+{
+    chooseTable(QStringLiteral("E1"), QStringLiteral("XH-E1"));
+    const SettledCheckout r = settle(form(PM::Cash));
+    EXPECT_EQ(r.number, QStringLiteral("XH-E1"));
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb"), QStringLiteral("reallsh = 'XH-E1' and xsje = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '空闲'")), 1);
+}
+
 }
