@@ -107,7 +107,7 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         t.commit();
     } catch (const db::DbError &e) {
         out.voucherNumber.clear();
-        return refuse(e.isEnvironment() ? e.message() : failureMessage());
+        return refuse(e.tellsWhy() ? e.message() : failureMessage());
     } catch (const std::exception &) {
         out.voucherNumber.clear();
         return refuse(failureMessage());

@@ -220,6 +220,31 @@ TEST_F(TopUpTest, TakenVoucherNumberMovesToTheNext)
     EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb where dczrq = :k"), QStringLiteral("2026-12-20")), 2);
 }
 
+// Another workstation holds the card past the busy timeout: the top-up says
+// the database is busy, not that the data was wrong, and writes nothing.
+TEST_F(TopUpTest, HeldCardPastTheBusyTimeoutIsReportedBusy)
+{
+    db::ConnectParams params = server().params();
+    params.busyTimeoutMs = 200;
+    {
+        db::Database mine(QStringLiteral("topup-busy"));
+        mine.open(params);
+        db::Transaction hold(server());
+        db::Query(server(), hold.lockForUpdate(QStringLiteral("select ye from fkb where khkh = 'S1'"))).exec();
+        db::Query(server(), QStringLiteral("update fkb set bzsm = 'held' where khkh = 'S1'")).exec();
+        TopUpForm f = formFor(QStringLiteral("S1"));
+        f.cash = f.credited = QStringLiteral("10");
+        const TopUp::Outcome out = TopUp(mine).topUp(f);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.message, QStringLiteral("数据库正忙，请稍后再试"));
+        hold.rollback();
+        mine.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("topup-busy"));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), Money::fromInt(1000));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb where khkh = :k"), QStringLiteral("S1")), 1);
+}
+
 // Four workstations topping up at once lose no money and no voucher, on one
 // PostgreSQL database as on one shared SQLite file.
 TEST_F(TopUpTest, ConcurrentTopUpsLoseNothing)

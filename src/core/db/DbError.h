@@ -35,12 +35,12 @@ public:
     static DbError fromEngine(Engine engine, const QSqlError &e, const QString &sql = QString());
 
     Kind kind() const { return kind_; }
-    // Busy, unreachable or out of disk: nothing typed was wrong, so a save's own
-    // "check the data and try again" text would mislead; message() says what happened.
-    bool isEnvironment() const
+    // The database was busy, unreachable or full, or a value did not fit: the
+    // message tells more than a save's own "check the data and try again".
+    bool tellsWhy() const
     {
         return kind_ == Kind::Busy || kind_ == Kind::CannotConnect || kind_ == Kind::ConnectionLost
-            || kind_ == Kind::DiskFull;
+            || kind_ == Kind::DiskFull || kind_ == Kind::TooLong || kind_ == Kind::OutOfRange;
     }
     QString message() const { return QString::fromStdString(what()); }
     QString detail() const { return detail_; }

@@ -24,6 +24,7 @@ Query::Query(Query &&o) noexcept
     : db_(o.db_), values_(std::move(o.values_)), sql_(std::move(o.sql_)), q_(std::move(o.q_)),
       columns_(std::move(o.columns_)), kept_(std::move(o.kept_)), finished_(o.finished_)
 {
+    db_.queries_.removeOne(&o); // nothing left there to finish
     db_.queries_.append(this);
 }
 
