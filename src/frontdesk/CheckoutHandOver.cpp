@@ -34,3 +34,8 @@ CheckoutOutcome openCheckoutDialog(QWidget *owner, const CheckoutHandOver &bill)
     if (outcome == CheckoutOutcome::Settled) PackageHandOver::clear();
     return outcome;
 }
+
+bool hasCheckoutDialog()
+{
+    return bool(dialog());
+}

@@ -48,3 +48,6 @@ void setCheckoutDialog(CheckoutDialog dialog);
 // Called by the cashier. Without a registered dialog nothing happens and the
 // bill counts as not settled; once settled, the package hand-over is cleared.
 CheckoutOutcome openCheckoutDialog(QWidget *owner, const CheckoutHandOver &bill);
+
+// Whether the checkout has registered its dialog; the cashier says so when not.
+bool hasCheckoutDialog();

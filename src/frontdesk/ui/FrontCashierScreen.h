@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/ui/WorkScreen.h"
+#include "frontdesk/FrontCashier.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// TFormsygl ("前台收银管理"): gathers occupied tables into one bill and hands
+// it to the checkout.
+class FrontCashierScreen : public WorkScreen {
+    Q_OBJECT
+public:
+    explicit FrontCashierScreen(QWidget *parent = nullptr);
+
+    QTableWidget *candidateGrid() const { return candidates_; }
+    QTableWidget *chosenGrid() const { return chosen_; }
+    QTableWidget *lineGrid() const { return lines_; }
+    QLineEdit *numberBox() const { return number_; }
+    QLabel *totalValue() const { return total_; }
+    QPushButton *checkoutButton() const { return checkout_; }
+    QPushButton *discountButton() const { return discount_; }
+
+    void chooseRow(int row);
+    void chooseByNumber();
+    void unchooseRow(int row);
+    // "结帐 (F7)" recomputes the total first; the F7 key takes the shown one.
+    void checkout(bool recompute);
+    void openDiscount();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void choose(const QString &fjh);
+    void reloadCandidates();
+    void reloadChosen();
+    void reloadLines(FrontCashier::LineOrder order);
+    void recomputeTotal();
+
+    QString ws_;
+    QTableWidget *candidates_, *chosen_, *lines_;
+    QLineEdit *number_;
+    QLabel *total_;
+    QPushButton *checkout_, *discount_;
+    QList<FrontCashier::TableRow> candidateRows_, chosenRows_;
+};

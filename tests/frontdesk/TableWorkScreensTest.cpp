@@ -1,0 +1,291 @@
+#include "TableWorkFixture.h"
+#include "frontdesk/BoardRefresh.h"
+#include "frontdesk/CheckoutHandOver.h"
+#include "frontdesk/ui/CashierDiscountDialog.h"
+#include "frontdesk/ui/FrontCashierScreen.h"
+#include "frontdesk/ui/TableMoveScreen.h"
+#include "support/ScriptedPrompt.h"
+
+#include "core/Workstation.h"
+#include "core/db/Query.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using db::Query;
+using namespace TableWork;
+
+namespace {
+
+class TableWorkScreensTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        addTable(server(), {QStringLiteral("101"), QStringLiteral("占用"), 2});
+        addTable(server(), {QStringLiteral("102"), QStringLiteral("占用"), 3});
+        addTable(server(), {QStringLiteral("103")});
+        addTable(server(), {QStringLiteral("201"), QStringLiteral("空闲")});
+        addLine(server(), QStringLiteral("101"), QStringLiteral("红茶"), 1, QStringLiteral("10"));
+        addLine(server(), QStringLiteral("101"), QStringLiteral("绿茶"), 2, QStringLiteral("8"));
+        addLine(server(), QStringLiteral("102"), QStringLiteral("米饭"), -1, QStringLiteral("2"));
+        BoardRefresh::set([this] { ++boardRefreshes; });
+    }
+    void TearDown() override
+    {
+        BoardRefresh::set({});
+        setCheckoutDialog({});
+        setDialogRunner({});
+        DbTest::TearDown();
+    }
+    static QStringList column(QTableWidget *g, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r) out << g->item(r, c)->text();
+        return out;
+    }
+    static QStringList items(QComboBox *c)
+    {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    }
+    int boardRefreshes = 0;
+};
+
+TEST_F(TableWorkScreensTest, MergeScreenMergesTheChosenTablesAndRefreshesTheBoardWhenClosed)
+{
+    PromptScope prompt;
+    auto *s = new TableMoveScreen(TableMoveScreen::Kind::Merge);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("合并餐台"));
+    EXPECT_EQ(items(s->firstList()), (QStringList{"101 大厅", "102 大厅", "103 大厅"}));
+    EXPECT_EQ(items(s->secondList()), items(s->firstList()));
+
+    s->actionButton()->click(); // nothing chosen: nothing happens
+    EXPECT_TRUE(prompt->shown.isEmpty());
+
+    s->firstList()->setCurrentIndex(0);
+    EXPECT_EQ(s->totalCaption()->text(), QStringLiteral("合计金额："));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("26"));
+    EXPECT_EQ(column(s->lineGrid(), 1), (QStringList{"红茶", "绿茶"}));
+
+    s->secondList()->setCurrentIndex(0);
+    s->actionButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("两个餐台号相同不能合并！"));
+
+    s->secondList()->setCurrentIndex(1);
+    prompt->answers = {false};
+    s->actionButton()->click();
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要合并餐台吗？"));
+    EXPECT_EQ(lineCount(server(), QStringLiteral("101")), 2);
+
+    prompt->answers = {true};
+    s->actionButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("合并餐台成功！"));
+    EXPECT_EQ(lineCount(server(), QStringLiteral("102")), 3);
+    EXPECT_EQ(status(server(), QStringLiteral("101")), QStringLiteral("空闲"));
+    EXPECT_EQ(s->firstList()->currentIndex(), -1);
+    EXPECT_EQ(s->secondList()->currentIndex(), -1);
+    EXPECT_EQ(s->lineGrid()->rowCount(), 0);
+    EXPECT_TRUE(s->totalCaption()->text().isEmpty());
+    // The lists stay as they were shown; the freed table is refused when used.
+    EXPECT_EQ(s->firstList()->count(), 3);
+    s->firstList()->setCurrentIndex(0);
+    s->secondList()->setCurrentIndex(2);
+    prompt->answers = {true};
+    s->actionButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台101 大厅现在是空闲状态，不能合并！"));
+
+    EXPECT_EQ(boardRefreshes, 0);
+    s->close();
+    EXPECT_EQ(boardRefreshes, 1);
+}
+
+TEST_F(TableWorkScreensTest, ChangeScreenOffersFreeTablesAndAnswersByWhetherTheTableHadLines)
+{
+    PromptScope prompt;
+    auto *s = new TableMoveScreen(TableMoveScreen::Kind::Change);
+    EXPECT_EQ(items(s->secondList()), QStringList{"201 大厅"});
+
+    // Without lines the choices stay.
+    s->firstList()->setCurrentIndex(2);
+    s->secondList()->setCurrentIndex(0);
+    prompt->answers = {true};
+    s->actionButton()->click();
+    EXPECT_EQ(prompt->shown.at(prompt->shown.size() - 2).text, QStringLiteral("您确定要换台吗？"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("换台成功！"));
+    EXPECT_EQ(s->firstList()->currentIndex(), 2);
+    EXPECT_EQ(status(server(), QStringLiteral("201")), QStringLiteral("占用"));
+    EXPECT_EQ(status(server(), QStringLiteral("103")), QStringLiteral("空闲"));
+
+    // 201 is taken now: moving 101 there is refused and nothing moves.
+    s->firstList()->setCurrentIndex(0);
+    prompt->answers = {true};
+    s->actionButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台201 大厅现在是占用状态，不能换台！"));
+    EXPECT_EQ(lineCount(server(), QStringLiteral("101")), 2);
+
+    // With lines the screen is cleared.
+    Query(server(), QStringLiteral("update ftb set fjzt='空闲' where fjh='201'")).exec();
+    prompt->answers = {true};
+    s->actionButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("换餐台成功！"));
+    EXPECT_EQ(lineCount(server(), QStringLiteral("201")), 2);
+    EXPECT_EQ(s->firstList()->currentIndex(), -1);
+    EXPECT_EQ(s->lineGrid()->rowCount(), 0);
+    s->close();
+    EXPECT_EQ(boardRefreshes, 1);
+}
+
+TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
+{
+    PromptScope prompt;
+    auto *s = new FrontCashierScreen;
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"101", "102", "103"}));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(s->discountButton()->isHidden());
+
+    s->candidateGrid()->cellDoubleClicked(1, 0);
+    EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"102"});
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"101", "103"}));
+    // A return stands out in red.
+    EXPECT_EQ(s->lineGrid()->item(0, 2)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("-2"));
+
+    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请输入餐台号！"));
+    QTest::keyClicks(s->numberBox(), QStringLiteral("999"));
+    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到此餐台的消费记录！"));
+    s->numberBox()->setText(QStringLiteral("101"));
+    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    EXPECT_EQ(column(s->chosenGrid(), 0), (QStringList{"102", "101"}));
+    EXPECT_EQ(column(s->lineGrid(), 0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(column(s->lineGrid(), 1), (QStringList{"101", "101", "102"}));
+    EXPECT_EQ(s->lineGrid()->item(0, 2)->foreground().color(), QColor(96, 89, 74));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("24"));
+
+    // Nothing registered yet: the cashier says so.
+    s->checkoutButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("结帐功能还没有安装，不能结帐！"));
+
+    QList<CheckoutHandOver> bills;
+    CheckoutOutcome answer = CheckoutOutcome::Cancelled;
+    setCheckoutDialog([&](QWidget *, const CheckoutHandOver &bill) {
+        bills << bill;
+        if (answer == CheckoutOutcome::Settled) {
+            Query(server(), QStringLiteral("delete from ftjzmxlsb")).exec();
+            Query(server(), QStringLiteral("delete from zbjzfjb")).exec();
+        }
+        return answer;
+    });
+    s->checkoutButton()->click();
+    ASSERT_EQ(bills.size(), 1);
+    EXPECT_EQ(bills[0].tableNumber, QStringLiteral("102"));
+    EXPECT_EQ(bills[0].tableName, QStringLiteral("102 大厅"));
+    EXPECT_EQ(bills[0].total, Money::fromInt(24));
+    EXPECT_EQ(bills[0].workstation, Workstation::id());
+    EXPECT_TRUE(s->totalValue()->text().isEmpty());
+
+    // F7 right after the dialog closed finds no total; the button recomputes it.
+    s->show();
+    QApplication::setActiveWindow(s);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    QTest::keyClick(s->numberBox(), Qt::Key_F7);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("合计金额为零，不能结账"));
+    EXPECT_EQ(bills.size(), 1);
+    answer = CheckoutOutcome::Settled;
+    s->checkoutButton()->click();
+    EXPECT_EQ(bills.size(), 2);
+    EXPECT_EQ(s->chosenGrid()->rowCount(), 0);
+    EXPECT_EQ(s->lineGrid()->rowCount(), 0);
+
+    // With no work lines neither the button nor F7 opens the dialog.
+    s->checkoutButton()->click();
+    QTest::keyClick(s->numberBox(), Qt::Key_F7);
+    EXPECT_EQ(bills.size(), 2);
+
+    QTest::keyClick(s->numberBox(), Qt::Key_F5);
+    EXPECT_EQ(boardRefreshes, 1);
+}
+
+TEST_F(TableWorkScreensTest, CashierUnchoosesByDoubleClickAndRefusesATableTakenElsewhere)
+{
+    PromptScope prompt;
+    auto *s = new FrontCashierScreen;
+    s->candidateGrid()->cellDoubleClicked(0, 0);
+    s->candidateGrid()->cellDoubleClicked(0, 0);
+    EXPECT_EQ(column(s->chosenGrid(), 0), (QStringList{"101", "102"}));
+    s->chosenGrid()->cellDoubleClicked(0, 0);
+    EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"102"});
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"103", "101"}));
+    EXPECT_EQ(column(s->lineGrid(), 2), QStringList{"米饭"});
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("-2"));
+
+    // Another cashier takes 103 meanwhile.
+    Query(server(), QStringLiteral("insert into zbjzfjb(fjh,fjmc,workstation) values('103','103 大厅','elsewhere')")).exec();
+    s->candidateGrid()->cellDoubleClicked(0, 0);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台103 大厅已被其他收银台选择结帐，不能重复选择！"));
+    EXPECT_EQ(column(s->candidateGrid(), 0), QStringList{"101"});
+    EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"102"});
+    s->close();
+}
+
+TEST_F(TableWorkScreensTest, DiscountWithinTheOperatorsLimitIsStored)
+{
+    Query(server(), QStringLiteral("update userk set yfjejx=50 where dm='admin'")).exec();
+    PromptScope prompt;
+    CashierDiscountDialog d;
+    d.show();
+    struct Case {
+        const char *code, *password, *amount;
+        bool confirm;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"admin", "wrong", "10", false, QStringLiteral("用户编号或密码不对！")},
+        {"nobody", "1", "10", false, QStringLiteral("用户编号或密码不对！")},
+        {"admin", "1", "", false, QStringLiteral("请输入优惠金额！")},
+        {"admin", "1", "0", false, QStringLiteral("请输入优惠金额！")},
+        {"admin", "1", "1.2.3", false, QStringLiteral("优惠金额格式输入不对！")},
+        {"admin", "1", "50.01", true, QStringLiteral("此操作员优惠金额最大不允许超过50元")},
+        {"admin", "1", "50", true, QStringLiteral("优惠金额设置成功！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        d.codeBox()->setText(QString::fromLatin1(c.code));
+        d.passwordBox()->setText(QString::fromLatin1(c.password));
+        d.amountBox()->setText(QString::fromLatin1(c.amount));
+        prompt->answers = {true};
+        prompt->shown.clear();
+        d.okButton()->click();
+        EXPECT_EQ(prompt->lastMessage(), c.message);
+        EXPECT_EQ(prompt->shown.size(), c.confirm ? 2 : 1);
+    }
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_EQ(settings->DiscountAmount, QStringLiteral("50"));
+    Settings reread;
+    EXPECT_EQ(reread.DiscountAmount, QStringLiteral("50"));
+}
+
+TEST_F(TableWorkScreensTest, DiscountDialogStartsEmptyAndEnterWalksTheBoxes)
+{
+    CashierDiscountDialog d;
+    d.codeBox()->setText(QStringLiteral("old"));
+    d.show();
+    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(d.codeBox()->text().isEmpty());
+    EXPECT_TRUE(d.codeBox()->hasFocus());
+    QTest::keyClick(d.codeBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.passwordBox()->hasFocus());
+    QTest::keyClick(d.passwordBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.amountBox()->hasFocus());
+    QTest::keyClick(d.amountBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.okButton()->hasFocus());
+}
+
+} // namespace
