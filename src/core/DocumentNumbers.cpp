@@ -51,11 +51,16 @@ QString padded(qint64 sequence, int digits)
 QString largest(db::Database &db, const QString &table, const QString &column, const QString &prefix,
                 int length = 0)
 {
-    QString sql = QStringLiteral("select %2 as expr1000 from %1 where %2 like :p").arg(table, column) +
+    // The range lets PostgreSQL walk the number's index, which a like on its
+    // case-insensitive text cannot; U+FFFF sorts after every character.
+    QString sql = QStringLiteral("select %2 as expr1000 from %1 where %2 >= :lo and %2 < :hi and %2 like :p")
+                      .arg(table, column) +
                   db::Dialect::likeEscape();
     if (length > 0) sql += QStringLiteral(" and length(%1) = :len").arg(column);
     sql += QStringLiteral(" order by length(%1) desc, %1 desc limit 1").arg(column);
     db::Query q(db, sql);
+    q.bind(QStringLiteral("lo"), prefix);
+    q.bind(QStringLiteral("hi"), prefix + QChar(0xFFFF));
     q.bind(QStringLiteral("p"), db::likePrefix(prefix));
     if (length > 0) q.bind(QStringLiteral("len"), length);
     q.exec();

@@ -136,6 +136,7 @@ TEST_F(SystemInitialisationTest, ConsumptionTablesKeepRowsAfterTheDateAndFreeEve
     const char *dated[] = {"ftxhmxlsb", "ftjzmxlsb", "ftxhhzb", "ftxhmxb"};
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('1', '占用')"));
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('2', '预订')"));
+    insert(QStringLiteral("insert into dxjzfjb(fjh, fjmc, workstation) values('1', '1', 'w')"));
     const QDate today = QDate::currentDate();
     const QHash<QString, QString> inserts{
         {"ftxhmxlsb", "insert into ftxhmxlsb(fjh, djrq) values('1', :d)"},
@@ -166,6 +167,18 @@ TEST_F(SystemInitialisationTest, ConsumptionTablesKeepRowsAfterTheDateAndFreeEve
         EXPECT_EQ(q.date(QStringLiteral("djrq")), today) << t;
     }
     EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '空闲'")), 2);
+    EXPECT_EQ(count(QStringLiteral("dxjzfjb")), 0);
+}
+
+TEST_F(SystemInitialisationTest, EveryFrontDeskAndSettlementTableItNamesIsThere)
+{
+    SystemInitialisation::Options all;
+    for (int g = int(Group::NewCards); g <= int(Group::CreditUnits); ++g) all.groups << Group(g);
+    all.upTo = QDate::currentDate();
+    const QStringList skipped = SystemInitialisation::run(server(), all);
+    for (const char *t : {"ftb", "sfxmb", "cpkcb", "fwydjb", "qddwb", "tcmlb", "tcszb", "tdyyb", "dxjzfjb", "ftjzmxlsb",
+                          "ftxhmxlsb", "ftxhhzb", "ftxhmxb", "ygtcb", "jfdhmxb", "xhpzh", "xhpzhhz"})
+        EXPECT_FALSE(skipped.contains(QString::fromLatin1(t))) << t;
 }
 
 TEST_F(SystemInitialisationTest, MissingDateStopsBeforeAnythingIsDeleted)

@@ -1,0 +1,289 @@
+// Settling a bill of two tables with 30 lines, paid from a stored-value card
+// and in cash, before printing: budget 100 ms. Beside it, the same statements
+// run bare through QSqlQuery. Stored already: 200,000 members, 200,000
+// settled bills with 2,000,000 lines and their ledger, commission and bill-
+// number rows. PostgreSQL when VELMORA_TEST_PG is set.
+#include "app/AllMigrations.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "settlement/Checkout.h"
+#include "settlement/PaymentMethod.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kMembers = 200000;
+constexpr int kBills = 200000;
+constexpr int kLinesPerBill = 10;
+constexpr int kItems = 500;
+const QString kStation = QStringLiteral("bench-workstation");
+
+QString cardOf(int i) { return QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')); }
+QString itemOf(int i) { return QStringLiteral("项目%1").arg(i, 4, 10, QLatin1Char('0')); }
+
+struct Fixture {
+    QTemporaryDir dir;
+    TempProgramFolder folder;
+    Settings settings;
+    db::Database server{QStringLiteral("checkout-bench")};
+    qint64 nextIid = 1;
+    int round = 0;
+
+    Fixture()
+    {
+        Settings::setInstance(&settings);
+        registerAllMigrations();
+        db::ConnectParams p = TestEngine::freshServer(dir.path());
+        if (p.engine == db::Engine::SQLite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
+        server.open(p);
+        db::migrate(server, db::registeredMigrations(db::Side::Server));
+        Session::current().OperatorName = QStringLiteral("收银");
+        Session::current().OperatorId = QStringLiteral("009");
+
+        db::Transaction tx(server);
+        QSqlQuery raw(server.handle());
+        raw.exec(QStringLiteral("insert into fyklxb(Klx, Zk, Jfl) values('金卡', 9, 10)"));
+        raw.prepare(QStringLiteral("insert into fkb(khkh, khmc, ye, klx, kbz, sfcsk, kdhzjf) values(?, ?, ?, '金卡', '是', '否', 0)"));
+        for (int i = 0; i < kMembers; ++i) {
+            raw.bindValue(0, cardOf(i));
+            raw.bindValue(1, QStringLiteral("会员%1").arg(i));
+            raw.bindValue(2, QStringLiteral("100000000"));
+            raw.exec();
+        }
+        raw.prepare(QStringLiteral("insert into sfxmb(xmmc, dl, xl, dw, yhhdj, Sfcyyf, sfcyjf, Sfcykc, Ygtc) "
+                                   "values(?, ?, ?, '份', 12.5, ?, ?, ?, ?)"));
+        QSqlQuery stock(server.handle());
+        stock.prepare(QStringLiteral("insert into cpkcb(Xmmc, Kcsl) values(?, 1000000)"));
+        const char *classes[] = {"吧台", "厨部", "其它"};
+        for (int i = 0; i < kItems; ++i) {
+            raw.bindValue(0, itemOf(i));
+            raw.bindValue(1, QString::fromUtf8(classes[i % 3]));
+            raw.bindValue(2, QStringLiteral("小类%1").arg(i % 7));
+            raw.bindValue(3, i % 2 == 0);
+            raw.bindValue(4, i % 3 == 0);
+            raw.bindValue(5, i % 4 == 0);
+            raw.bindValue(6, i % 5 == 0 ? QStringLiteral("2") : QStringLiteral("0"));
+            raw.exec();
+            if (i % 4 == 0) {
+                stock.bindValue(0, itemOf(i));
+                stock.exec();
+            }
+        }
+        QSqlQuery head(server.handle()), ledger(server.handle()), number(server.handle()), staff(server.handle());
+        head.prepare(QStringLiteral("insert into ftxhhzb(reallsh, fjh, djrq, xsje, zkhje, jzfs) values(?, 'T1', '2025-12-01', 125, 125, '现金结帐')"));
+        ledger.prepare(QStringLiteral("insert into xhpzhhz(xhpzh, khkh, drq, xhje, yhhje) values(?, ?, '2025-12-01', 125, 125)"));
+        number.prepare(QStringLiteral("insert into zdlshb(zdlsh) values(?)"));
+        staff.prepare(QStringLiteral("insert into ygtcb(ygxm, xmmc, sl, zdlsh, rq) values('小王', ?, 1, ?, '2025-12-01')"));
+        raw.prepare(QStringLiteral("insert into ftxhmxb(iid, fjh, zdlsh, reallsh, djrq, xmmc, xmmcbz, sl, yfhdj, xsje, zkhje, "
+                                   "zkd, dl, xl, jzfs) values(?, 'T1', ?, ?, '2025-12-01', ?, ?, 1, 12.5, 12.5, 12.5, 10, "
+                                   "'厨部', '小类1', '现金结帐')"));
+        for (int b = 0; b < kBills; ++b) {
+            const QString bill = QStringLiteral("XH251201001%1").arg(b, 5, 10, QLatin1Char('0'));
+            for (QSqlQuery *q : {&head, &number}) {
+                q->bindValue(0, bill);
+                q->exec();
+            }
+            ledger.bindValue(0, bill);
+            ledger.bindValue(1, cardOf(b % kMembers));
+            ledger.exec();
+            staff.bindValue(0, itemOf(b % kItems));
+            staff.bindValue(1, bill);
+            staff.exec();
+            for (int l = 0; l < kLinesPerBill; ++l) {
+                raw.bindValue(0, nextIid++);
+                raw.bindValue(1, bill);
+                raw.bindValue(2, bill);
+                raw.bindValue(3, itemOf((b + l) % kItems));
+                raw.bindValue(4, itemOf((b + l) % kItems));
+                raw.exec();
+            }
+        }
+        raw.exec(QStringLiteral("insert into ftb(fjh, fjmc, fjzt) values('A1', 'A1厅', '空闲')"));
+        raw.exec(QStringLiteral("insert into ftb(fjh, fjmc, fjzt) values('A2', 'A2厅', '空闲')"));
+        tx.commit();
+        db::Query(server, QStringLiteral("analyze")).exec();
+    }
+    ~Fixture() { TestEngine::dispose(server); }
+
+    // Two occupied tables, chosen at the bench's workstation, with 15 lines each.
+    void gather()
+    {
+        ++round;
+        QSqlQuery q(server.handle());
+        QSqlQuery line(server.handle());
+        line.prepare(QStringLiteral(
+            "insert into ftjzmxlsb(iid, xh, fjh, fjmc, zdlsh, sgdh, rs, djsj, djrq, czy, xmmc, sl, yfhdj, xsje, zkd, zkhje, "
+            "fwy, xmmcbz, zkdj, dl, xl, reallsh, workstation) values(?, ?, ?, ?, ?, 'SG', 4, '2026-01-01 18:00:00', "
+            "'2026-01-01', '点单', ?, ?, 12.5, ?, 10, ?, '小王', ?, 12.5, ?, ?, ?, ?)"));
+        QSqlQuery open(server.handle());
+        open.prepare(QStringLiteral("insert into ftxhmxlsb(fjh, zdlsh, xmmc) values(?, ?, ?)"));
+        for (const char *t : {"A1", "A2"}) {
+            const QString fjh = QString::fromLatin1(t);
+            const QString zdlsh = QStringLiteral("ZD%1%2").arg(round).arg(fjh);
+            q.exec(QStringLiteral("update ftb set fjzt = '占用', zdlsh = '%1' where fjh = '%2'").arg(zdlsh, fjh));
+            q.exec(QStringLiteral("insert into zbjzfjb(fjh, fjmc, workstation) values('%1', '%1厅', '%2')").arg(fjh, kStation));
+            for (int i = 0; i < 15; ++i) {
+                const int item = (round * 7 + i) % kItems;
+                const bool returned = i == 14;
+                const double sl = returned ? -1 : 1 + i % 3;
+                line.bindValue(0, nextIid);
+                line.bindValue(1, i + 1);
+                line.bindValue(2, fjh);
+                line.bindValue(3, fjh + QStringLiteral("厅"));
+                line.bindValue(4, zdlsh);
+                line.bindValue(5, itemOf(returned ? (round * 7) % kItems : item));
+                line.bindValue(6, sl);
+                line.bindValue(7, QString::number(12.5 * sl));
+                line.bindValue(8, QString::fromUtf8(i % 3 == 0 ? "吧台" : i % 3 == 1 ? "厨部" : "其它"));
+                line.bindValue(9, itemOf(item) + (returned ? QStringLiteral("(退单)") : QString()));
+                line.bindValue(10, QStringLiteral("小类%1").arg(item % 7));
+                line.bindValue(11, zdlsh);
+                line.bindValue(12, QString::number(12.5 * sl));
+                line.bindValue(13, kStation);
+                line.exec();
+                ++nextIid;
+                open.bindValue(0, fjh);
+                open.bindValue(1, zdlsh);
+                open.bindValue(2, itemOf(item));
+                open.exec();
+            }
+        }
+    }
+
+    CheckoutForm form(int method)
+    {
+        CheckoutForm f;
+        f.workstation = kStation;
+        f.method = method;
+        f.tableNumber = QStringLiteral("A1");
+        f.tableName = QStringLiteral("A1厅");
+        f.total = QStringLiteral("362.5");
+        f.discount = QStringLiteral("0");
+        f.card = cardOf((round * 7919) % kMembers);
+        return f;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void Settle(benchmark::State &state, int method)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.gather();
+        const CheckoutForm form = f.form(method);
+        const CheckoutContext ctx = CheckoutContext::current();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Checkout::settle(f.server, form, ctx).number);
+    }
+    state.SetLabel("budget 100 ms");
+}
+
+void SettleStoredValueCard(benchmark::State &state) { Settle(state, PaymentMethod::StoredValueCard); }
+void SettleCash(benchmark::State &state) { Settle(state, PaymentMethod::Cash); }
+
+// The statements of a card settlement, with their values worked out by hand.
+void SameStatementsBare(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const bool pg = f.server.engine() == db::Engine::PostgreSQL;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.gather();
+        const CheckoutForm form = f.form(PaymentMethod::StoredValueCard);
+        const QString number = QStringLiteral("XH260101009%1").arg(f.round, 5, 10, QLatin1Char('0'));
+        state.ResumeTiming();
+        QSqlQuery q(f.server.handle());
+        q.setForwardOnly(true);
+        auto run = [&](const QString &sql, const QVariantList &values = {}) {
+            q.prepare(sql);
+            for (int i = 0; i < values.size(); ++i) q.bindValue(i, values.at(i));
+            q.exec();
+            while (q.next()) {
+            }
+        };
+        const QVariantList ws{kStation};
+        run(pg ? QStringLiteral("begin") : QStringLiteral("begin immediate"));
+        run(QStringLiteral("select khmc, klx, kbz, sfcsk, mm, ye from fkb where khkh = ?") +
+                (pg ? QStringLiteral(" for update") : QString()),
+            {form.card});
+        run(QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = ? order by iid"), {QStringLiteral("金卡")});
+        run(QStringLiteral("select count(*) from gsb where khkh = ? and gsflag = 'Y'"), {form.card});
+        run(QStringLiteral("select fjh, fjmc from zbjzfjb where workstation = ? order by iid"), ws);
+        run(QStringLiteral("select * from ftjzmxlsb where workstation = ? order by iid"), ws);
+        run(QStringLiteral("insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
+                           "values('A1', 'x', 12.5, 1, 12.5, 'SG', 'ZD', '', '2026-01-01')"));
+        run(QStringLiteral("select zdlsh from zdlshb where zdlsh >= ? and zdlsh < ? and zdlsh like ? "
+                           "order by length(zdlsh) desc, zdlsh desc limit 1"),
+            {QStringLiteral("XH260101009"), QStringLiteral("XH260101009") + QChar(0xFFFF), QStringLiteral("XH260101009%")});
+        run(QStringLiteral("insert into zdlshb(zdlsh) values(?)"), {number});
+        run(QStringLiteral("update ftjzmxlsb set jzr = '收银', jzfs = '储值卡结帐', jzsj = '2026-01-01 20:00:00', "
+                           "djrq = '2026-01-01', zkd = 10, reallsh = ?, khkh = ? where workstation = ?"),
+            {number, form.card, kStation});
+        run(QStringLiteral("select xmmc, Sfcyyf, sfcyjf, Sfcykc, Ygtc from sfxmb where xmmc in "
+                           "(select xmmc from ftjzmxlsb where workstation = ?) order by iid"), ws);
+        run(QStringLiteral("select iid, sl, xsje, zkdj from ftjzmxlsb where workstation = ? order by iid"), ws);
+        for (int i = 0; i < 15; ++i)
+            run(QStringLiteral("update ftjzmxlsb set zkd = 9, zkhje = 11.25, zkdj = 12.5 where iid = ? and workstation = ?"),
+                {f.nextIid - 30 + 2 * i, kStation});
+        run(QStringLiteral("select xmmc, Sfcyyf, sfcyjf, Sfcykc, Ygtc from sfxmb where xmmc in "
+                           "(select xmmc from ftjzmxlsb where workstation = ?) order by iid"), ws);
+        run(QStringLiteral("select * from ftjzmxlsb where workstation = ? order by xl, iid"), ws);
+        run(QStringLiteral("select zdlsh, sgdh, rs, djsj, djrq, czy, yfhdj, fwy, khkh, jzr from ftjzmxlsb "
+                           "where workstation = ? order by xl, iid limit 1"), ws);
+        run(QStringLiteral("select dl, sum(zkhje) from ftjzmxlsb where workstation = ? group by dl"), ws);
+        run(QStringLiteral("insert into ftxhmxb select iid, xh, fjh, fjmc, zdlsh, sgdh, rs, djsj, djrq, czy, xmmc, pyjsm, "
+                           "sl, yfhdj, xsje, zkd, zkhje, fwy, dyf, kwsm, khkh, jzfs, jzsj, dw, tdyy, xmmcbz, zkdj, dl, xl, "
+                           "jzr, reallsh, bz, xhsj, hbbz from ftjzmxlsb where workstation = ?"), ws);
+        run(QStringLiteral("insert into ftxhhzb(fjh, fjmc, reallsh, xsje, zkhje, jzfs) values('A1', 'A1厅', ?, 362.5, 340, "
+                           "'储值卡结帐')"), {number});
+        for (int i = 0; i < 6; ++i)
+            run(QStringLiteral("insert into ygtcb(ygxm, xmmc, sl, dwtcje, ztcje, rq, zdlsh, xmdj) "
+                               "values('小王', 'x', 1, 2, 2, '2026-01-01', ?, 12.5)"), {number});
+        for (int i = 0; i < 8; ++i)
+            run(QStringLiteral("update cpkcb set Kcsl = Kcsl - 1 where Xmmc = ?"), {itemOf(i * 4)});
+        run(QStringLiteral("insert into xfjfhzb(reallsh, khkh, bcjf, rq, czy) values(?, ?, 12, '2026-01-01', '收银')"),
+            {number, form.card});
+        run(QStringLiteral("update fkb set kdhzjf = kdhzjf + 12 where khkh = ?"), {form.card});
+        run(QStringLiteral("update fkb set ye = round(ye - 340, 4) where khkh = ? and round(ye - 340, 4) >= 0"), {form.card});
+        run(QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, drq, xhzt, xhje) "
+                           "values(?, ?, 'm', 340, 0, '收银', '2026-01-01 20:00:00', 0, '2026-01-01', '正常消费', 362.5)"),
+            {number, form.card});
+        for (const char *t : {"A1", "A2"}) {
+            run(QStringLiteral("delete from ftxhmxlsb where fjh = ?"), {QString::fromLatin1(t)});
+            run(QStringLiteral("update ftb set fjzt = '空闲' where fjh = ?"), {QString::fromLatin1(t)});
+        }
+        run(QStringLiteral("delete from ftjzmxlsb where workstation = ?"), ws);
+        run(QStringLiteral("delete from zbjzfjb where workstation = ?"), ws);
+        run(QStringLiteral("commit"));
+    }
+    state.SetLabel("same statements, bare");
+}
+
+BENCHMARK(SettleStoredValueCard)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(SettleCash)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(SameStatementsBare)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "settlement/BillLayout.h"
+
+using namespace report;
+
+namespace {
+
+constexpr double Width = 60; // the receipt's printed width, mm
+constexpr double Row = 4.5;
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
+struct Col {
+    double x, w;
+};
+constexpr Col Name{0, 19}, Price{19, 11}, Rate{31, 10}, Qty{41, 7}, Amount{48, 12};
+
+void columnTitles(Band &b, double y, const QString &rateCaption)
+{
+    b.text(QRectF(Name.x, y, Name.w, Row), QStringLiteral("项目名称"));
+    b.text(QRectF(Price.x, y, Price.w, Row), QStringLiteral("单价")).right();
+    b.text(QRectF(Rate.x, y, Rate.w, Row), rateCaption, QStringLiteral("QRLabel5")).right();
+    b.text(QRectF(Qty.x, y, Qty.w, Row), QStringLiteral("数量")).right();
+    b.text(QRectF(Amount.x, y, Amount.w, Row), QStringLiteral("金额")).right();
+}
+
+// A caption and its value on one line of the heading or the summary.
+void pair(Band &b, double &y, const QString &caption, const QString &value, const QString &captionName = QString(),
+          const QString &valueName = QString(), double captionWidth = 18)
+{
+    b.text(QRectF(0, y, captionWidth, Row), caption, captionName);
+    b.text(QRectF(captionWidth, y, Width - captionWidth, Row), value, valueName);
+    y += Row;
+}
+
+}
+
+BillLayout::BillLayout(const BillLabels &labels, std::shared_ptr<const RowSource> rows)
+    : BillLayout(Kind::Ordinary, labels, std::move(rows))
+{
+}
+
+BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const RowSource> rows)
+{
+    const bool member = kind == Kind::Member;
+    rows_ = std::move(rows);
+    layout_.title = QStringLiteral("打印预览");
+    layout_.printIfEmpty = true;
+    layout_.font.size = 9;
+    layout_.dataset = QStringLiteral("qqd");
+    PageSetup &p = layout_.page;
+    p.paper = Paper::A4;
+    p.unit = Unit::Millimetre;
+    p.top = member ? 10 : 5;
+    p.bottom = 10;
+    p.right = 1;
+    p.left = v.leftMargin;
+    layout_.groups = {Group{QStringLiteral("dl")}};
+
+    const QString rateCaption = v.rateColumnCaption.value_or(member ? QStringLiteral("折扣") : QStringLiteral("折扣价"));
+
+    Band &header = layout_.addBand(BandKind::PageHeader, 0);
+    header.firstPageOnly = true;
+    header.text(QRectF(0, 0, Width, 7), v.companyName, QStringLiteral("qgsmc")).size(12).bold().centred();
+    header.text(QRectF(0, 7, Width, 7), QStringLiteral("结算单")).size(12).bold().centred();
+    double y = 15;
+    pair(header, y, QStringLiteral("餐台号："), v.tableNumber, QString(), QStringLiteral("qrfjh"));
+    pair(header, y, QStringLiteral("结帐单号："), v.billNumber, QString(), QStringLiteral("qzdlsh"));
+    pair(header, y, QStringLiteral("  服务员："), v.waiter, QString(), QStringLiteral("qfwy"));
+    if (member) {
+        pair(header, y, QStringLiteral("会员卡号："), v.cardLine, QString(), QStringLiteral("qfykh"));
+        pair(header, y, v.oldBalanceCaption.value_or(QStringLiteral("原余额：")), v.oldBalance, QStringLiteral("QRLabel25"),
+             QStringLiteral("qyye"));
+        pair(header, y, v.newBalanceCaption.value_or(QStringLiteral("现余额：")), v.newBalance, QStringLiteral("qyy"),
+             QStringLiteral("qxye"));
+    }
+    pair(header, y, QStringLiteral("开始时间："), v.startTime, QString(), QStringLiteral("qrsj"));
+    pair(header, y, QStringLiteral("结帐状态："), v.status, QString(), QStringLiteral("qrzt"));
+    pair(header, y, QStringLiteral("    人数："), v.covers, QString(), QStringLiteral("qrs"));
+    header.line(QPointF(0, y + 0.5), QPointF(Width, y + 0.5));
+    y += 1;
+    if (!member) {
+        columnTitles(header, y, rateCaption);
+        y += Row;
+    }
+    header.height = y + 0.5;
+
+    // The class only starts a group; nothing of it prints above the lines.
+    layout_.addBand(BandKind::GroupHeader, 0);
+    if (member) columnTitles(layout_.addBand(BandKind::GroupChild, Row), 0, rateCaption);
+
+    Band &detail = layout_.addBand(BandKind::Detail, Row);
+    detail.field(QRectF(Name.x, 0, Name.w, Row), QStringLiteral("xmmcbz"));
+    detail.field(QRectF(Price.x, 0, Price.w, Row), QStringLiteral("yfhdj"), QStringLiteral("0.00")).right();
+    detail.field(QRectF(Rate.x, 0, Rate.w, Row), QStringLiteral("zkd")).right();
+    detail.field(QRectF(Qty.x, 0, Qty.w, Row), QStringLiteral("sl")).right();
+    detail.field(QRectF(Amount.x, 0, Amount.w, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).right();
+
+    Band &footer = layout_.addBand(BandKind::GroupFooter, Row);
+    footer.field(QRectF(0, 0, 20, Row), QStringLiteral("dl")).bold().right();
+    footer.text(QRectF(22, 0, 18, Row), QStringLiteral("小计栏：")).bold();
+    footer.sum(QRectF(40, 0, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
+
+    Band &summary = layout_.addBand(BandKind::Summary, 0);
+    y = 0;
+    summary.text(QRectF(22, y, 18, Row), QStringLiteral("总计栏：")).bold();
+    summary.sum(QRectF(40, y, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
+    y += Row;
+    summary.line(QPointF(0, y + 0.5), QPointF(Width, y + 0.5));
+    y += 1;
+    const double caption = 26;
+    pair(summary, y, QStringLiteral("结帐人："), v.cashier, QString(), QStringLiteral("qjzr"), caption);
+    pair(summary, y, QStringLiteral("手工单号："), v.manualNumber, QString(), QStringLiteral("qsgdh"), caption);
+    summary.text(QRectF(0, y, caption, Row), v.totalCaption.value_or(QStringLiteral("折扣后总金额：")),
+                 QStringLiteral("QRLabel23"))
+        .bold();
+    summary.text(QRectF(caption, y, Width - caption, Row), v.totalAmount, QStringLiteral("qsdje")).bold();
+    y += Row;
+    pair(summary, y, v.discountCaption.value_or(QStringLiteral("优惠金额：")), v.discountAmount,
+         QStringLiteral("QRLabel22"), QStringLiteral("qyfje"), caption);
+    if (member) {
+        summary.text(QRectF(0, y, caption, Row), QStringLiteral("消费总金额："));
+        summary.sum(QRectF(caption, y, Width - caption, Row), QStringLiteral("zkhje"), QStringLiteral("0.00"))
+            .aligned(Qt::AlignLeft | Qt::AlignVCenter);
+        y += Row;
+    }
+    pair(summary, y, v.afterCaption.value_or(member ? QStringLiteral("找零：") : QStringLiteral("其中赠卷金额:")),
+         v.afterAmount, QStringLiteral("QRLabel24"), QStringLiteral("qzl"), caption);
+    summary.text(QRectF(0, y, Width, Row), v.remark, QStringLiteral("qrbz")).wrapped();
+    summary.height = y + 2 * Row;
+}

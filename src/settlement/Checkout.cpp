@@ -1,0 +1,449 @@
+#include "settlement/Checkout.h"
+
+#include "core/CommonRoutines.h"
+#include "core/DocumentNumbers.h"
+#include "core/PasswordHash.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/report/RowSource.h"
+#include "settlement/CheckoutWork.h"
+#include "settlement/PaymentMethod.h"
+#include "settlement/SettledBill.h"
+
+#include <QMap>
+#include <QtGlobal>
+#include <algorithm>
+
+using db::Query;
+using PaymentMethod::Handling;
+
+CheckoutContext CheckoutContext::current()
+{
+    const Session &s = Session::current();
+    CheckoutContext c;
+    c.operatorName = s.OperatorName;
+    c.operatorId = s.OperatorId;
+    c.now = QDateTime::currentDateTime();
+    c.businessDate = s.BusinessDate.isValid() ? s.BusinessDate : c.now.date();
+    // The business query finds a branch's bills by the branch name its
+    // operators log in with; operators of every branch write the configured code.
+    const QString branch = s.OperatorBranch.trimmed();
+    c.branch = branch.isEmpty() || branch == QStringLiteral("所有") ? Settings::instance().BranchCode : branch;
+    c.deductStock = s.DeductStockAtCheckout == QStringLiteral("是");
+    return c;
+}
+
+namespace Checkout {
+
+namespace {
+
+const QString Yes = QStringLiteral("是");
+const QString Returned = QStringLiteral("退单");
+const QString Given = QStringLiteral("赠送");
+
+using Then = CheckoutRefused::Then;
+
+[[noreturn]] void refuse(const QString &message, Then then = Then::Stay)
+{
+    throw CheckoutRefused(message, then);
+}
+
+QString noMethod()
+{
+    return QStringLiteral("请先选择结帐方式！");
+}
+
+// The card of a card payment, read under the transaction's lock.
+struct Card {
+    QString number, name, kbz, sfcsk, klx;
+    Money balance;
+    double rate = 10;
+    double pointsRate = 0;
+    bool storedValue = false;
+};
+
+Card checkCard(db::Database &db, const db::Transaction &t, const CheckoutForm &f)
+{
+    Card c;
+    c.number = f.card.trimmed();
+    Query q(db, t.lockForUpdate(QStringLiteral("select khmc, klx, kbz, sfcsk, mm, ye from fkb where khkh = :khkh")));
+    q.bind(QStringLiteral("khkh"), c.number).exec();
+    const bool found = q.next();
+    QString mm;
+    if (found) {
+        c.name = q.text(QStringLiteral("khmc"));
+        c.klx = q.text(QStringLiteral("klx"));
+        c.kbz = q.text(QStringLiteral("kbz"));
+        c.sfcsk = q.text(QStringLiteral("sfcsk"));
+        c.balance = q.money(QStringLiteral("ye"));
+        mm = q.text(QStringLiteral("mm"));
+    }
+    Query type(db, QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = :klx order by iid"));
+    type.bind(QStringLiteral("klx"), c.klx).exec();
+    bool needsPassword = false;
+    if (type.next()) {
+        needsPassword = type.boolean(QStringLiteral("Sfymm"));
+        c.rate = type.real(QStringLiteral("Zk"));
+        c.pointsRate = type.real(QStringLiteral("Jfl")) / 100.0;
+    }
+    if (!needsPassword && !found) refuse(QStringLiteral("卡号不存在,不能消费！"));
+    if (needsPassword && (!found || !PasswordHash::verify(f.password.trimmed(), mm)))
+        refuse(QStringLiteral("卡号或密码不对！"));
+
+    Query lost(db, QStringLiteral("select count(*) from gsb where khkh = :khkh and gsflag = :y"));
+    lost.bind(QStringLiteral("khkh"), c.number).bind(QStringLiteral("y"), QStringLiteral("Y")).exec();
+    if (db::scalarInt(lost) > 0) refuse(QStringLiteral("此卡已挂失，不能消费！"));
+
+    c.storedValue = CheckoutWork::isStoredValue(c.kbz, c.sfcsk);
+    if (f.method == PaymentMethod::StoredValueCard && !c.storedValue) refuse(QStringLiteral("此卡不是储值卡！"));
+    if (f.method == PaymentMethod::OtherCard && c.storedValue) refuse(QStringLiteral("此卡不是非储值卡！"));
+    return c;
+}
+
+// One row per returned line, with the returned quantity as a positive number.
+void logReturns(db::Database &db, QList<CheckoutWork::Line> lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+        return a.dl != b.dl ? a.dl < b.dl : a.iid < b.iid;
+    });
+    Query q(db, QStringLiteral("insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
+                               "values(:fjh, :xmmc, :yfhdj, :sl, :je, :sgdh, :reallsh, :bz, :djsj)"));
+    for (const CheckoutWork::Line &l : lines) {
+        if (!l.xmmcbz.contains(Returned)) continue;
+        q.bind(QStringLiteral("fjh"), l.fjh).bind(QStringLiteral("xmmc"), l.xmmcbz).bind(QStringLiteral("yfhdj"), l.yfhdj);
+        q.bind(QStringLiteral("sl"), -l.sl).bind(QStringLiteral("je"), l.yfhdj.times(-l.sl));
+        q.bind(QStringLiteral("sgdh"), l.sgdh).bind(QStringLiteral("reallsh"), l.reallsh).bind(QStringLiteral("bz"), l.bz);
+        q.bind(QStringLiteral("djsj"), l.djsj.date()).exec();
+    }
+}
+
+// Lines of the same item at the same price on the same table become the first
+// of them, with the quantities and amounts added up; a return counts against
+// its item, a gift stays apart. The sums are written before the others go.
+void mergeEqualItems(db::Database &db, const QString &ws, const QList<CheckoutWork::Line> &lines)
+{
+    QMap<QString, QList<CheckoutWork::Line>> groups;
+    for (const CheckoutWork::Line &l : lines) {
+        const QString key = l.xmmc.trimmed().toCaseFolded() + u'\x1f' + QString::number(l.yfhdj.units()) + u'\x1f' +
+                            l.fjh.trimmed().toCaseFolded() + u'\x1f' + (l.xmmcbz.contains(Given) ? u'G' : u'S');
+        groups[key].append(l);
+    }
+    Query up(db, QStringLiteral("update ftjzmxlsb set sl = :sl, xsje = :xsje, zkhje = :zkhje where iid = :iid "
+                                "and workstation = :ws"));
+    Query del(db, QStringLiteral("delete from ftjzmxlsb where iid = :iid and workstation = :ws"));
+    for (const auto &group : groups) {
+        if (group.size() < 2) continue;
+        double sl = 0;
+        Money xsje, zkhje;
+        for (const CheckoutWork::Line &l : group) {
+            sl += l.sl;
+            xsje += l.xsje;
+            zkhje += l.zkhje;
+        }
+        up.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("xsje"), xsje).bind(QStringLiteral("zkhje"), zkhje);
+        up.bind(QStringLiteral("iid"), group.first().iid).bind(QStringLiteral("ws"), ws).exec();
+        for (qsizetype i = 1; i < group.size(); ++i)
+            del.bind(QStringLiteral("iid"), group.at(i).iid).bind(QStringLiteral("ws"), ws).exec();
+    }
+}
+
+void stamp(db::Database &db, const CheckoutForm &f, const CheckoutContext &ctx, const QString &newNumber,
+           const QString &card)
+{
+    QString sql = QStringLiteral("update ftjzmxlsb set jzr = :jzr, jzfs = :jzfs, jzsj = :jzsj, djrq = :djrq, zkd = 10, "
+                                 "reallsh = ");
+    sql += newNumber.isEmpty() ? QStringLiteral("zdlsh") : QStringLiteral(":reallsh");
+    if (!card.isEmpty()) sql += QStringLiteral(", khkh = :khkh");
+    sql += QStringLiteral(" where workstation = :ws");
+    Query q(db, sql);
+    q.bind(QStringLiteral("jzr"), ctx.operatorName).bind(QStringLiteral("jzfs"), PaymentMethod::text(f.method));
+    q.bind(QStringLiteral("jzsj"), ctx.now).bind(QStringLiteral("djrq"), ctx.now.date());
+    if (!newNumber.isEmpty()) q.bind(QStringLiteral("reallsh"), newNumber);
+    if (!card.isEmpty()) q.bind(QStringLiteral("khkh"), card);
+    q.bind(QStringLiteral("ws"), f.workstation).exec();
+}
+
+std::shared_ptr<report::RecordRows> snapshot(db::Database &db, const QString &ws)
+{
+    Query q(db, QStringLiteral("select ") + SettledBill::lineColumns().join(u',') +
+                    QStringLiteral(" from ftjzmxlsb where workstation = :ws order by ") +
+                    db.dialect().orderByText(QStringLiteral("xl")) + QStringLiteral(", iid"));
+    q.bind(QStringLiteral("ws"), ws).exec();
+    return std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(q));
+}
+
+Money moneyOf(const report::RecordRows &rows, int row, const char *field)
+{
+    return Money::fromDbText(rows.value(row, QString::fromLatin1(field)).toString());
+}
+
+double realOf(const report::RecordRows &rows, int row, const char *field)
+{
+    return rows.value(row, QString::fromLatin1(field)).toString().toDouble();
+}
+
+void bookCommissions(db::Database &db, const CheckoutForm &f, const BillHeader &h, const QString &number,
+                     const report::RecordRows &lines, const QHash<QString, CheckoutWork::Item> &items)
+{
+    Query q(db, QStringLiteral("insert into ygtcb(ygxm, xmmc, sl, dwtcje, ztcje, rq, zdlsh, xmdj) "
+                               "values(:ygxm, :xmmc, :sl, :dwtcje, :ztcje, :rq, :zdlsh, :xmdj)"));
+    if (f.package.applied) {
+        q.bind(QStringLiteral("ygxm"), h.fwy).bind(QStringLiteral("xmmc"), f.package.name);
+        q.bind(QStringLiteral("sl"), double(f.package.count)).bind(QStringLiteral("dwtcje"), f.package.commission);
+        q.bind(QStringLiteral("ztcje"), f.package.commission * f.package.count).bind(QStringLiteral("rq"), h.djrq);
+        q.bind(QStringLiteral("zdlsh"), number).bind(QStringLiteral("xmdj"), f.package.listValue).exec();
+        return;
+    }
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const Money unit = CheckoutWork::itemOf(items, lines.value(r, QStringLiteral("xmmc")).toString()).commission;
+        if (unit <= Money()) continue;
+        const double sl = realOf(lines, r, "sl");
+        q.bind(QStringLiteral("ygxm"), lines.value(r, QStringLiteral("fwy")).toString());
+        q.bind(QStringLiteral("xmmc"), lines.value(r, QStringLiteral("xmmcbz")).toString());
+        q.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("dwtcje"), unit).bind(QStringLiteral("ztcje"), unit.times(sl));
+        q.bind(QStringLiteral("rq"), QDate::fromString(lines.value(r, QStringLiteral("djrq")).toString().left(10), Qt::ISODate));
+        q.bind(QStringLiteral("zdlsh"), number).bind(QStringLiteral("xmdj"), moneyOf(lines, r, "yfhdj")).exec();
+    }
+}
+
+// Stock of the stock-tracked items falls by the net quantity; one update per
+// item, in name order, so that two settlements never wait on each other crosswise.
+void lowerStock(db::Database &db, const report::RecordRows &lines, const QHash<QString, CheckoutWork::Item> &items)
+{
+    QMap<QString, std::pair<QString, double>> perItem;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QString xmmc = lines.value(r, QStringLiteral("xmmc")).toString();
+        if (!CheckoutWork::itemOf(items, xmmc).stock) continue;
+        auto &e = perItem[xmmc.trimmed().toCaseFolded()];
+        e.first = xmmc;
+        e.second += realOf(lines, r, "sl");
+    }
+    Query q(db, QStringLiteral("update cpkcb set Kcsl = Kcsl - :sl where Xmmc = :xmmc"));
+    for (const auto &[xmmc, sl] : perItem) {
+        if (sl == 0) continue;
+        q.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("xmmc"), xmmc).exec();
+    }
+}
+
+void freeTables(db::Database &db, const QString &ws, const QList<CheckoutWork::Table> &tables)
+{
+    Query open(db, QStringLiteral("delete from ftxhmxlsb where fjh = :fjh"));
+    Query free(db, QStringLiteral("update ftb set fjzt = :free where fjh = :fjh"));
+    for (const CheckoutWork::Table &t : tables) {
+        open.bind(QStringLiteral("fjh"), t.fjh).exec();
+        free.bind(QStringLiteral("free"), QStringLiteral("空闲")).bind(QStringLiteral("fjh"), t.fjh).exec();
+    }
+    Query(db, QStringLiteral("delete from ftjzmxlsb where workstation = :ws")).bind(QStringLiteral("ws"), ws).exec();
+    Query(db, QStringLiteral("delete from zbjzfjb where workstation = :ws")).bind(QStringLiteral("ws"), ws).exec();
+}
+
+SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, const CheckoutContext &ctx,
+                                    const Money &total, const Money &discount, std::optional<double> manualRate,
+                                    const Money &invoice)
+{
+    const Handling handling = PaymentMethod::handling(f.method);
+    const bool card = handling == Handling::StoredValueCard || handling == Handling::OtherCard;
+    const QString ws = f.workstation;
+    SettledCheckout r;
+    r.method = f.method;
+    r.methodText = PaymentMethod::text(f.method);
+    r.total = total;
+    r.discount = discount;
+    r.manualDiscount = manualRate.has_value();
+
+    db::Transaction t(db);
+    Card c;
+    if (card) c = checkCard(db, t, f);
+    std::optional<double> unitRate;
+    if (handling == Handling::CreditAccount) {
+        if (f.creditUnit.trimmed().isEmpty()) refuse(failureMessage(f.method));
+        unitRate = CheckoutWork::creditUnitRate(db, CheckoutWork::creditUnitCode(f.creditUnit));
+        if (!unitRate) refuse(failureMessage(f.method));
+        r.creditUnitItem = f.creditUnit;
+    }
+
+    const QList<CheckoutWork::Table> tables = CheckoutWork::tables(db, ws);
+    const QList<CheckoutWork::Line> lines = CheckoutWork::lines(db, ws);
+    if (lines.isEmpty() && tables.isEmpty()) refuse(failureMessage(f.method));
+    r.tableNumber = !f.tableNumber.isEmpty() || tables.isEmpty() ? f.tableNumber : tables.first().fjh;
+    const QString tableName = !f.tableName.isEmpty() || tables.isEmpty() ? f.tableName : tables.first().fjmc;
+
+    logReturns(db, lines);
+    mergeEqualItems(db, ws, lines);
+
+    r.severalTables = tables.size() >= 2;
+    QString newNumber;
+    if (r.severalTables) {
+        newNumber = DocumentNumbers::next(db, DocumentNumbers::Kind::Bill, ctx.now.date(), ctx.operatorId);
+        Query(db, QStringLiteral("insert into zdlshb(zdlsh) values(:zdlsh)")).bind(QStringLiteral("zdlsh"), newNumber).exec();
+    }
+    stamp(db, f, ctx, newNumber, card ? c.number : QString());
+
+    // The method's own discount of the discountable lines.
+    CheckoutWork::RateRule rule;
+    rule.skipZeroQuantity = true;
+    if (manualRate) {
+        rule.rate = *manualRate;
+        rule.unitPrice = true;
+    } else if (unitRate) {
+        rule.rate = *unitRate;
+        rule.unitPrice = true;
+    } else if (card) {
+        rule.rate = c.rate;
+    }
+    if (manualRate || unitRate || card) CheckoutWork::applyRate(db, ws, rule);
+
+    const QHash<QString, CheckoutWork::Item> items = CheckoutWork::items(db, ws);
+    r.lines = snapshot(db, ws);
+    const report::RecordRows &snap = *r.lines;
+    Money earning;
+    for (int i = 0; i < snap.rowCount(); ++i) {
+        const Money zkhje = moneyOf(snap, i, "zkhje");
+        r.sum += zkhje;
+        if (CheckoutWork::itemOf(items, snap.value(i, QStringLiteral("xmmc")).toString()).points) earning += zkhje;
+    }
+
+    // What the discount is taken off, and what the bill charges.
+    Money base;
+    switch (handling) {
+    case Handling::CashLike: base = manualRate ? r.sum : total; break;
+    case Handling::StoredValueCard:
+    case Handling::OtherCard: base = RoundToDecimals(r.sum, 2); break;
+    case Handling::CreditAccount: base = r.sum; break;
+    case Handling::CashAndVoucher: base = total; break;
+    case Handling::Refused: refuse(noMethod());
+    }
+    if (discount > Money() && discount > base) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
+    r.charged = handling == Handling::CashAndVoucher ? total : base - discount;
+
+    BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, handling == Handling::CashAndVoucher);
+    r.number = r.severalTables ? newNumber : h.zdlsh;
+    h.fjh = r.tableNumber;
+    h.fjmc = tableName;
+    h.xsje = total;
+    h.zkd = manualRate ? *manualRate : card ? c.rate : 10;
+    h.zkhje = r.charged;
+    if (card) h.khkh = c.number;
+    if (unitRate) h.khkh = CheckoutWork::creditUnitCode(f.creditUnit);
+    h.zjje = handling == Handling::CashAndVoucher ? discount : Money();
+    h.sgsryhje = handling == Handling::CashAndVoucher ? Money() : discount;
+    h.fpje = invoice;
+    h.jzfs = r.methodText;
+    h.jzsj = ctx.now;
+    h.reallsh = r.number;
+    h.nyf = ctx.now.toString(QStringLiteral("yyyyMM"));
+
+    if (card) {
+        r.card = c.number;
+        r.memberName = c.name;
+        r.memberType = c.klx;
+        r.cardRate = c.rate;
+        r.memberDiscount = CheckoutWork::plainNumber(c.rate);
+        r.storedValue = handling == Handling::StoredValueCard;
+        // The test is on the unrounded sum; the debit is the amount charged.
+        if (r.storedValue && c.balance < r.sum - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
+    }
+
+    SettledBill::write(db, {QStringLiteral("ftjzmxlsb"), ws}, h);
+    bookCommissions(db, f, h, r.number, snap, items);
+    if (ctx.deductStock) lowerStock(db, snap, items);
+
+    if (card) {
+        r.points = earning.times(c.pointsRate).toDouble();
+        if (r.points > 0) {
+            Query(db, QStringLiteral("insert into xfjfhzb(reallsh, khkh, bcjf, rq, czy) values(:n, :k, :p, :rq, :czy)"))
+                .bind(QStringLiteral("n"), r.number)
+                .bind(QStringLiteral("k"), c.number)
+                .bind(QStringLiteral("p"), r.points)
+                .bind(QStringLiteral("rq"), ctx.now.date())
+                .bind(QStringLiteral("czy"), ctx.operatorName)
+                .exec();
+            Query(db, QStringLiteral("update fkb set kdhzjf = kdhzjf + :p where khkh = :k"))
+                .bind(QStringLiteral("p"), r.points)
+                .bind(QStringLiteral("k"), c.number)
+                .exec();
+        }
+        if (r.storedValue) {
+            r.balanceBefore = c.balance;
+            r.balanceAfter = c.balance - r.charged;
+            // Relative to the stored balance and never below zero, whatever
+            // another workstation did to the card since it was read.
+            Query debit(db, QStringLiteral("update fkb set ye = round(ye - :d, 4) where khkh = :k "
+                                           "and round(ye - :d2, 4) >= 0"));
+            debit.bind(QStringLiteral("d"), r.charged).bind(QStringLiteral("d2"), r.charged);
+            debit.bind(QStringLiteral("k"), c.number).exec();
+            if (debit.rowsAffected() != 1) refuse(QStringLiteral("会员余额不足,请先充值！"));
+        }
+        Query l(db, QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, sfzh, drq, "
+                                   "xhzt, djh, fd, xhje, kzk, kbz, sfcsk) values(:xhpzh, :khkh, :khmc, :yhhje, :xye, :jsr, "
+                                   ":rq, :yye, :yhje, :sfzh, :drq, :xhzt, :djh, :fd, :xhje, :kzk, :kbz, :sfcsk)"));
+        l.bind(QStringLiteral("xhpzh"), r.number).bind(QStringLiteral("khkh"), c.number).bind(QStringLiteral("khmc"), c.name);
+        l.bind(QStringLiteral("yhhje"), r.charged).bind(QStringLiteral("xye"), r.balanceAfter);
+        l.bind(QStringLiteral("jsr"), ctx.operatorName).bind(QStringLiteral("rq"), ctx.now);
+        l.bind(QStringLiteral("yye"), r.balanceBefore).bind(QStringLiteral("yhje"), Money());
+        l.bind(QStringLiteral("sfzh"), QStringLiteral("  ")).bind(QStringLiteral("drq"), ctx.businessDate);
+        l.bind(QStringLiteral("xhzt"), QStringLiteral("正常消费"));
+        l.bind(QStringLiteral("djh"), snap.rowCount() ? snap.value(snap.rowCount() - 1, QStringLiteral("sgdh")).toString()
+                                                      : QString());
+        l.bind(QStringLiteral("fd"), ctx.branch).bind(QStringLiteral("xhje"), total).bind(QStringLiteral("kzk"), c.rate);
+        l.bind(QStringLiteral("kbz"), c.kbz).bind(QStringLiteral("sfcsk"), c.sfcsk).exec();
+    }
+
+    freeTables(db, ws, tables);
+    t.commit();
+    return r;
+}
+
+} // namespace
+
+QString failureMessage(int method)
+{
+    const Handling h = PaymentMethod::handling(method);
+    return h == Handling::CreditAccount || h == Handling::CashAndVoucher
+               ? QStringLiteral("数据操作失败，请核对一下数据，再进行操作！")
+               : QStringLiteral("消费失败，请核对一下数据后，再重新消费");
+}
+
+SettledCheckout settle(db::Database &db, const CheckoutForm &f, const CheckoutContext &ctx)
+{
+    if (f.method == PaymentMethod::FirstGap) refuse(noMethod());
+    std::optional<double> manualRate;
+    if (f.manualDiscount) {
+        bool ok = false;
+        const double rate = f.manualRate.trimmed().toDouble(&ok);
+        if (!ok) refuse(QStringLiteral("打折数据格式不对！"), Then::FocusRate);
+        if (f.method >= 0 && !PaymentMethod::takesManualDiscount(f.method))
+            refuse(QStringLiteral("此种结算方式不支持手动折扣"),
+                   f.method == PaymentMethod::StoredValueCard ? Then::UntickManual : Then::Stay);
+        if (rate < 0 || rate > 10) refuse(QStringLiteral("折扣必须在0到10之间！"), Then::FocusRate);
+        manualRate = rate;
+    }
+    if (PaymentMethod::handling(f.method) == Handling::Refused) refuse(noMethod());
+
+    const QString discountText = f.discount.trimmed().isEmpty() ? QStringLiteral("0") : f.discount.trimmed();
+    const auto discount = Money::parse(discountText);
+    if (!discount) refuse(QStringLiteral("优惠金额格式输入不对！"));
+    if (discount->isNegative()) refuse(QStringLiteral("优惠金额不能小于0！"));
+    const auto total = Money::parse(f.total.trimmed().isEmpty() ? QStringLiteral("0") : f.total);
+    std::optional<Money> invoice = Money();
+    if (f.invoice) invoice = Money::parse(f.invoiceAmount);
+    if (!total || !invoice) refuse(failureMessage(f.method));
+
+    try {
+        SettledCheckout r = settleInTransaction(db, f, ctx, *total, *discount, manualRate, *invoice);
+        r.totalText = f.total;
+        r.discountText = discountText;
+        return r;
+    } catch (const CheckoutRefused &) {
+        throw;
+    } catch (const std::exception &e) {
+        qWarning("checkout: %s", e.what());
+        refuse(failureMessage(f.method));
+    }
+}
+
+}

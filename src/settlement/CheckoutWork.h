@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace db {
+class Database;
+}
+
+// What the checkout of one workstation works on: its rows of `ftjzmxlsb` (the
+// bill's lines) and of `zbjzfjb` (the bill's tables), and the discounts the
+// checkout dialog writes into the lines while the operator is still choosing.
+namespace CheckoutWork {
+
+struct Table {
+    QString fjh, fjmc;
+};
+
+struct Line {
+    qint64 iid = 0;
+    QString fjh, xmmc, xmmcbz, dl, zdlsh, reallsh, sgdh, bz;
+    double sl = 0;
+    double zkd = 10;
+    Money yfhdj, xsje, zkhje, zkdj;
+    QDateTime djsj;
+};
+
+// The flags of a charge item that the checkout obeys (`sfxmb`).
+struct Item {
+    bool discount = false;  // Sfcyyf
+    bool points = false;    // sfcyjf
+    bool stock = false;     // Sfcykc
+    Money commission;       // Ygtc, per unit
+};
+
+// The bill's tables in the order they were chosen.
+QList<Table> tables(db::Database &db, const QString &workstation);
+// The bill's lines in `iid` order.
+QList<Line> lines(db::Database &db, const QString &workstation);
+// The items of the bill's lines by name (case-folded); the first row of a
+// name counts, as every look-up by name does.
+QHash<QString, Item> items(db::Database &db, const QString &workstation);
+Item itemOf(const QHash<QString, Item> &items, const QString &xmmc);
+
+Money grossTotal(db::Database &db, const QString &workstation);      // sum of xsje
+Money discountedTotal(db::Database &db, const QString &workstation); // sum of zkhje
+
+// How a discount rate is written into the lines of discountable items.
+struct RateRule {
+    double rate = 10;
+    bool skipZeroQuantity = false; // a line of quantity 0 keeps its values
+    bool unitPrice = false;        // zkdj is discounted as well
+    bool resetOthers = false;      // other items go back to rate 10 and their gross amount
+};
+// Writes the rate; returns the sum of zkhje over all lines afterwards.
+Money applyRate(db::Database &db, const QString &workstation, const RateRule &rule);
+
+// A stored-value card pays the bill from its balance: the card flag says "是"
+// and it is not a count card. Every other card is a non-stored-value card.
+bool isStoredValue(const QString &kbz, const QString &sfcsk);
+
+// The card look-up of the dialog's card box.
+struct CardLookup {
+    QString refusal;     // message when the look-up stops; empty otherwise
+    bool clearCard = false;
+    QString name;        // khmc
+    Money balance;       // ye
+    QString memberType;  // klx
+    QString discount;    // the member type's rate as text
+    bool needsPassword = false;
+    bool discounted = false;  // the lines got the card's rate
+    Money discountedTotal;
+};
+// For the card methods (and the second "."), the card's kind is checked and
+// its rate written into the discountable lines.
+CardLookup lookUpCard(db::Database &db, const QString &workstation, const QString &card, int method);
+
+// The credit-account units as the unit list shows them: code, blank, name.
+QStringList creditUnitItems(db::Database &db);
+// The unit code of a list item: the text before its first blank.
+QString creditUnitCode(const QString &item);
+// The unit's rate (`qddwb`.`zkd`); nullopt when there is no such unit.
+std::optional<double> creditUnitRate(db::Database &db, const QString &code);
+// Writes the unit's rate into the discountable lines; the sum after it.
+Money chooseCreditUnit(db::Database &db, const QString &workstation, const QString &item);
+
+// The manual discount: discountable lines take the rate, the others go back
+// to no discount; lines of quantity 0 are left alone. The sum after it.
+Money applyManualRate(db::Database &db, const QString &workstation, double rate);
+
+// A rate or quantity as plain text ("8.5", "10").
+QString plainNumber(double v);
+
+}

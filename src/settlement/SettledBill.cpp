@@ -1,0 +1,99 @@
+#include "settlement/SettledBill.h"
+
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "frontdesk/FrontDeskSchema.h"
+
+#include <QStringList>
+
+using db::Query;
+
+namespace SettledBill {
+
+namespace {
+
+// Only the program's own work tables are ever named here.
+QString workTable(const BillWork &w)
+{
+    if (w.table != QLatin1String("ftjzmxlsb") && w.table != QLatin1String("ftqdbj"))
+        throw db::DbError(QStringLiteral("unknown work table: ") + w.table);
+    return w.table;
+}
+
+}
+
+const QStringList &lineColumns()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const db::Column &c : consumptionLineColumns(false)) n << c.name;
+        return n;
+    }();
+    return names;
+}
+
+BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses)
+{
+    const QString table = workTable(work);
+    BillHeader h;
+    Query first(db, QStringLiteral("select zdlsh, sgdh, rs, djsj, djrq, czy, yfhdj, fwy, khkh, jzr from ") + table +
+                        QStringLiteral(" where workstation = :ws order by ") + db.dialect().orderByText(QStringLiteral("xl")) +
+                        QStringLiteral(", iid limit 1"));
+    first.bind(QStringLiteral("ws"), work.workstation).exec();
+    if (first.next()) {
+        h.zdlsh = first.text(QStringLiteral("zdlsh"));
+        h.sgdh = first.text(QStringLiteral("sgdh"));
+        h.rs = int(first.integer(QStringLiteral("rs")));
+        h.djsj = first.dateTime(QStringLiteral("djsj"));
+        h.djrq = first.date(QStringLiteral("djrq"));
+        h.czy = first.text(QStringLiteral("czy"));
+        h.yfhdj = first.money(QStringLiteral("yfhdj"));
+        h.fwy = first.text(QStringLiteral("fwy"));
+        h.khkh = first.text(QStringLiteral("khkh"));
+        h.jzr = first.text(QStringLiteral("jzr"));
+    }
+    const QString amount = grossClasses ? QStringLiteral("xsje") : QStringLiteral("zkhje");
+    Query sums(db, QStringLiteral("select dl, sum(") + amount + QStringLiteral(") as s from ") + table +
+                       QStringLiteral(" where workstation = :ws and dl in (:bar, :kitchen, :other) group by dl"));
+    sums.bind(QStringLiteral("ws"), work.workstation)
+        .bind(QStringLiteral("bar"), QStringLiteral("吧台"))
+        .bind(QStringLiteral("kitchen"), QStringLiteral("厨部"))
+        .bind(QStringLiteral("other"), QStringLiteral("其它"))
+        .exec();
+    while (sums.next()) {
+        const QString dl = sums.text(QStringLiteral("dl"));
+        const Money s = sums.money(QStringLiteral("s"));
+        if (dl == QStringLiteral("吧台")) h.btje = s;
+        else if (dl == QStringLiteral("厨部")) h.cbje = s;
+        else h.qtje = s;
+    }
+    return h;
+}
+
+void write(db::Database &db, const BillWork &work, const BillHeader &h)
+{
+    const QString cols = lineColumns().join(u',');
+    Query(db, QStringLiteral("insert into ftxhmxb(") + cols + QStringLiteral(") select ") + cols +
+                  QStringLiteral(" from ") + workTable(work) + QStringLiteral(" where workstation = :ws order by iid"))
+        .bind(QStringLiteral("ws"), work.workstation)
+        .exec();
+
+    Query q(db, QStringLiteral("insert into ftxhhzb(fjh,fjmc,zdlsh,sgdh,rs,djsj,djrq,czy,yfhdj,xsje,zkd,zkhje,fwy,khkh,"
+                               "btje,cbje,qtje,lsxje,zjje,sgsryhje,fpje,jzfs,jzsj,jzr,reallsh,nyf) values(:fjh,:fjmc,"
+                               ":zdlsh,:sgdh,:rs,:djsj,:djrq,:czy,:yfhdj,:xsje,:zkd,:zkhje,:fwy,:khkh,:btje,:cbje,:qtje,"
+                               ":lsxje,:zjje,:sgsryhje,:fpje,:jzfs,:jzsj,:jzr,:reallsh,:nyf)"));
+    q.bind(QStringLiteral("fjh"), h.fjh).bind(QStringLiteral("fjmc"), h.fjmc);
+    q.bind(QStringLiteral("zdlsh"), h.zdlsh).bind(QStringLiteral("sgdh"), h.sgdh).bind(QStringLiteral("rs"), h.rs);
+    q.bind(QStringLiteral("djsj"), h.djsj).bind(QStringLiteral("djrq"), h.djrq).bind(QStringLiteral("czy"), h.czy);
+    q.bind(QStringLiteral("yfhdj"), h.yfhdj).bind(QStringLiteral("xsje"), h.xsje).bind(QStringLiteral("zkd"), h.zkd);
+    q.bind(QStringLiteral("zkhje"), h.zkhje).bind(QStringLiteral("fwy"), h.fwy).bind(QStringLiteral("khkh"), h.khkh);
+    q.bind(QStringLiteral("btje"), h.btje).bind(QStringLiteral("cbje"), h.cbje).bind(QStringLiteral("qtje"), h.qtje);
+    q.bind(QStringLiteral("lsxje"), h.lsxje).bind(QStringLiteral("zjje"), h.zjje);
+    q.bind(QStringLiteral("sgsryhje"), h.sgsryhje).bind(QStringLiteral("fpje"), h.fpje);
+    q.bind(QStringLiteral("jzfs"), h.jzfs).bind(QStringLiteral("jzsj"), h.jzsj).bind(QStringLiteral("jzr"), h.jzr);
+    q.bind(QStringLiteral("reallsh"), h.reallsh).bind(QStringLiteral("nyf"), h.nyf);
+    q.exec();
+}
+
+}

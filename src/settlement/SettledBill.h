@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace db {
+class Database;
+}
+
+// The header of a settled bill (`ftxhhzb`), as written. The repaid flag
+// `sfybz` is left to the column's default.
+struct BillHeader {
+    QString fjh, fjmc;
+    QString zdlsh, sgdh;
+    int rs = 0;
+    QDateTime djsj;
+    QDate djrq;
+    QString czy;
+    Money yfhdj;
+    Money xsje;   // gross total
+    double zkd = 10;
+    Money zkhje;  // amount charged
+    QString fwy;
+    QString khkh; // card, or credit-account unit
+    Money btje, cbje, qtje;
+    Money lsxje;
+    Money zjje;     // voucher part
+    Money sgsryhje; // discount amount given off
+    Money fpje;     // invoice amount
+    QString jzfs;
+    QDateTime jzsj;
+    QString jzr;
+    QString reallsh;
+    QString nyf; // "YYYYMM"
+};
+
+// Where a bill's lines are gathered before they are stored: a work table in
+// the consumption-line layout with a workstation column (`ftjzmxlsb` for the
+// checkout, `ftqdbj` for a repayment), and the workstation's rows in it.
+struct BillWork {
+    QString table;
+    QString workstation;
+};
+
+// Writing a settled bill: its lines into `ftxhmxb` and its header into
+// `ftxhhzb`. Used by the checkout and by the repayments, which store a bill
+// again under its own number; call inside the caller's transaction.
+namespace SettledBill {
+
+// The header values that come from the work lines: the first line in the
+// order `xl`, `iid` gives the table bill number, manual number, covers, start
+// time, date, operator, price, waiter, card and cashier; the bar, kitchen and
+// other amounts are the sums of `zkhje` (or of `xsje` with `grossClasses`)
+// over the lines of those classes. The caller sets the rest.
+BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses = false);
+
+// Copies the work lines whole, in `iid` order, into `ftxhmxb`, then inserts
+// the header. Throws db::DbError; a second header of the same bill number
+// fails on its unique key.
+void write(db::Database &db, const BillWork &work, const BillHeader &header);
+
+// The columns of a line, in their order, as every consumption-line table has them.
+const QStringList &lineColumns();
+
+}

@@ -1,0 +1,457 @@
+#include "settlement/ui/ConfirmCheckoutDialog.h"
+
+#include "admin/OtherParameters.h"
+#include "core/DataModule.h"
+#include "core/Settings.h"
+#include "core/report/ui/ReportOutput.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/CommonUi.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/SmallDialogs.h"
+#include "members/ui/CardUi.h"
+#include "settlement/BillPrint.h"
+#include "settlement/CheckoutWork.h"
+#include "settlement/PaymentMethod.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+db::Database &server()
+{
+    return DataModule::instance().server();
+}
+
+QLineEdit *readOnly(QLineEdit *e)
+{
+    e->setReadOnly(true);
+    return e;
+}
+
+const QString ManualTotalCaption = QStringLiteral("打折后金额:");
+const QString NoManualTotal = QStringLiteral("000000000000");
+
+}
+
+ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidget *parent) : QDialog(parent), bill_(bill)
+{
+    setWindowTitle(QStringLiteral("消费结帐"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    method_ = new QComboBox;
+    method_->addItems(PaymentMethod::texts());
+    method_->setMaxVisibleItems(15);
+    totalLabel_ = new QLabel(QStringLiteral("金额合计"));
+    total_ = readOnly(new QLineEdit(bill.total.toPlainString()));
+    discountLabel_ = new QLabel(QStringLiteral("优惠金额"));
+    discount_ = new QLineEdit(QStringLiteral("0"));
+    receivedLabel_ = new QLabel(QStringLiteral("收到"));
+    received_ = new QLineEdit;
+    changeLabel_ = new QLabel(QStringLiteral("应找"));
+    change_ = readOnly(new QLineEdit);
+    invoice_ = new QCheckBox(QStringLiteral("客户要发票开"));
+    invoiceAmount_ = new QLineEdit;
+    invoiceUnit_ = new QLabel(QStringLiteral("元"));
+    manual_ = new QCheckBox(QStringLiteral("手动折扣"));
+    rate_ = new QLineEdit(QStringLiteral("0"));
+    rateHint_ = new QLabel(QStringLiteral("(折扣如7.5等，10为不打折)"));
+    manualTotal_ = new QLabel;
+
+    creditPanel_ = new QWidget;
+    unit_ = new QComboBox;
+    unit_->setMaxVisibleItems(20);
+    creditTotal_ = readOnly(new QLineEdit);
+    auto *credit = new QGridLayout(creditPanel_);
+    credit->setContentsMargins(0, 0, 0, 0);
+    credit->addWidget(new QLabel(QStringLiteral("签单单位")), 0, 0);
+    credit->addWidget(unit_, 0, 1);
+    credit->addWidget(new QLabel(QStringLiteral("折扣后总金额")), 1, 0);
+    credit->addWidget(creditTotal_, 1, 1);
+
+    cardPanel_ = new QWidget;
+    card_ = new QLineEdit;
+    memberName_ = readOnly(new QLineEdit);
+    password_ = CardUi::passwordBox(this);
+    cardAmountLabel_ = new QLabel(QStringLiteral("收到"));
+    cardAmount_ = new QLineEdit;
+    cardTotal_ = readOnly(new QLineEdit);
+    cardChangeLabel_ = new QLabel(QStringLiteral("应找"));
+    cardChange_ = new QLineEdit;
+    auto *cards = new QGridLayout(cardPanel_);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->addWidget(new QLabel(QStringLiteral("会员卡号")), 0, 0);
+    cards->addWidget(card_, 0, 1);
+    cards->addWidget(memberName_, 0, 2);
+    cards->addWidget(new QLabel(QStringLiteral("会员密码")), 1, 0);
+    cards->addWidget(password_, 1, 1);
+    cards->addWidget(cardAmountLabel_, 2, 0);
+    cards->addWidget(cardAmount_, 2, 1);
+    cards->addWidget(new QLabel(QStringLiteral("折扣后总金额")), 3, 0);
+    cards->addWidget(cardTotal_, 3, 1);
+    cards->addWidget(cardChangeLabel_, 4, 0);
+    cards->addWidget(cardChange_, 4, 1);
+
+    ok_ = new QPushButton(QStringLiteral("确定"));
+    back_ = new QPushButton(QStringLiteral("返回"));
+    QPushButton *help = CardUi::helpButton(this, 13, QStringLiteral("帮助&H"));
+    // Pressing a button leaves the focus where it was: "确定" with the focus
+    // still in the card box does not look the card up first.
+    for (QPushButton *b : {ok_, back_, help}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+
+    auto *g = new QGridLayout;
+    g->addWidget(new QLabel(QStringLiteral("结帐方式")), 0, 0);
+    g->addWidget(method_, 0, 1, 1, 3);
+    g->addWidget(totalLabel_, 1, 0);
+    g->addWidget(total_, 1, 1, 1, 3);
+    g->addWidget(discountLabel_, 2, 0);
+    g->addWidget(discount_, 2, 1, 1, 3);
+    g->addWidget(receivedLabel_, 3, 0);
+    g->addWidget(received_, 3, 1);
+    g->addWidget(changeLabel_, 3, 2);
+    g->addWidget(change_, 3, 3);
+    g->addWidget(invoice_, 4, 0);
+    g->addWidget(invoiceAmount_, 4, 1);
+    g->addWidget(invoiceUnit_, 4, 2);
+    g->addWidget(manual_, 5, 0);
+    g->addWidget(rate_, 5, 1);
+    g->addWidget(rateHint_, 5, 2, 1, 2);
+    g->addWidget(manualTotal_, 6, 1, 1, 3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(back_);
+    buttons->addWidget(help);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(g);
+    main->addWidget(creditPanel_);
+    main->addWidget(cardPanel_);
+    main->addLayout(buttons);
+
+    for (QWidget *w : {static_cast<QWidget *>(receivedLabel_), static_cast<QWidget *>(received_),
+                       static_cast<QWidget *>(changeLabel_), static_cast<QWidget *>(change_),
+                       static_cast<QWidget *>(invoiceAmount_), static_cast<QWidget *>(invoiceUnit_),
+                       static_cast<QWidget *>(rate_), static_cast<QWidget *>(rateHint_), creditPanel_, cardPanel_})
+        w->hide();
+
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setInterval(500);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        method_->setCurrentIndex(-1);
+        selectMethod(PaymentMethod::Cash);
+    });
+    connect(method_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0) methodChanged(i);
+    });
+    connect(unit_, &QComboBox::activated, this, [this] { unitChosen(); });
+    connect(manual_, &QCheckBox::clicked, this, [this](bool ticked) { manualClicked(ticked); });
+    connect(rate_, &QLineEdit::textChanged, this, [this] { rateChanged(); });
+    connect(received_, &QLineEdit::textChanged, this, [this] { receivedChanged(); });
+    connect(cardAmount_, &QLineEdit::textChanged, this, [this] { cardAmountChanged(); });
+    connect(invoice_, &QCheckBox::toggled, this, [this](bool on) {
+        invoiceAmount_->setVisible(on);
+        invoiceUnit_->setVisible(on);
+    });
+    connect(ok_, &QPushButton::clicked, this, [this] { settle(); });
+    connect(back_, &QPushButton::clicked, this, [this] { settled() ? accept() : reject(); });
+    // ".", the digits, backspace and escape; anything else is dropped with a beep.
+    new KeyCharFilter(rate_, [](QChar &c) {
+        if (c.isDigit() || c == u'.' || c == QChar(0x08) || c == QChar(0x1B)) return;
+        c = QChar();
+        Prompt::get().beep();
+    });
+    // Enter moves on from box to box; the card box's own Enter, installed
+    // after it, is seen first.
+    installEnterMovesNext(this);
+    card_->installEventFilter(this);
+    received_->installEventFilter(this);
+}
+
+CheckoutOutcome ConfirmCheckoutDialog::run(QWidget *owner, const CheckoutHandOver &bill)
+{
+    ConfirmCheckoutDialog d(bill, owner);
+    runDialog(d);
+    return d.settled() ? CheckoutOutcome::Settled : CheckoutOutcome::Cancelled;
+}
+
+void ConfirmCheckoutDialog::registerWithCashier()
+{
+    setCheckoutDialog(&ConfirmCheckoutDialog::run);
+}
+
+void ConfirmCheckoutDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    discount_->setText(QStringLiteral("0"));
+    discount_->show();
+    discountLabel_->show();
+    timer_->start();
+}
+
+bool ConfirmCheckoutDialog::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == card_ && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (!card_->text().isEmpty()) password_->setFocus();
+            return true;
+        }
+    }
+    if (o == card_ && e->type() == QEvent::FocusOut && !card_->text().isEmpty())
+        guarded(this, [this] { lookUpCard(); });
+    if (o == received_ && e->type() == QEvent::FocusOut && !received_->text().isEmpty()) {
+        if (discount_->text().isEmpty()) discount_->setText(QStringLiteral("0"));
+        if (total_->text().isEmpty()) total_->setText(QStringLiteral("0"));
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void ConfirmCheckoutDialog::selectMethod(int index)
+{
+    if (method_->currentIndex() == index) methodChanged(index);
+    else method_->setCurrentIndex(index);
+}
+
+void ConfirmCheckoutDialog::methodChanged(int index)
+{
+    // The second "." only brings the total's caption back; the rest stays.
+    totalLabel_->show();
+    if (index == PaymentMethod::SecondGap) return;
+    try {
+        discount_->setText(QStringLiteral("0"));
+        auto received = [this](bool on) {
+            for (QWidget *w : {static_cast<QWidget *>(receivedLabel_), static_cast<QWidget *>(received_),
+                               static_cast<QWidget *>(changeLabel_), static_cast<QWidget *>(change_)})
+                w->setVisible(on);
+        };
+        auto discount = [this](bool on) {
+            discountLabel_->setVisible(on);
+            discount_->setVisible(on);
+        };
+        const bool card = index == PaymentMethod::StoredValueCard || index == PaymentMethod::OtherCard;
+        if (index != PaymentMethod::OtherCard) {
+            received(index == PaymentMethod::Cash || index == PaymentMethod::CashAndVoucher);
+            creditPanel_->setVisible(index == PaymentMethod::CreditAccount);
+            discountLabel_->setText(index == PaymentMethod::CashAndVoucher ? QStringLiteral("其中赠卷金额")
+                                                                           : QStringLiteral("优惠金额"));
+        }
+        cardPanel_->setVisible(card);
+        discount(index != PaymentMethod::FirstGap && index != PaymentMethod::CreditAccount);
+        totalLabel_->setVisible(!card && index != PaymentMethod::CreditAccount);
+        if (card) {
+            const bool stored = index == PaymentMethod::StoredValueCard;
+            cardAmount_->setReadOnly(stored);
+            cardAmountLabel_->setText(stored ? QStringLiteral("余额") : QStringLiteral("收到"));
+            cardChangeLabel_->setVisible(!stored);
+            cardChange_->setVisible(!stored);
+            cardChange_->setText(QStringLiteral("0"));
+        }
+        if (index == PaymentMethod::CreditAccount) {
+            const QSignalBlocker block(unit_);
+            unit_->clear();
+            unit_->addItems(CheckoutWork::creditUnitItems(server()));
+            unit_->setCurrentIndex(-1);
+        }
+    } catch (...) {
+    }
+}
+
+void ConfirmCheckoutDialog::lookUpCard()
+{
+    const CheckoutWork::CardLookup r =
+        CheckoutWork::lookUpCard(server(), bill_.workstation, card_->text(), method_->currentIndex());
+    if (r.clearCard) {
+        Prompt::info(this, r.refusal);
+        card_->clear();
+        return;
+    }
+    memberName_->setText(r.name);
+    cardAmount_->setText(r.balance.toPlainString());
+    if (!r.refusal.isEmpty()) {
+        Prompt::info(this, r.refusal);
+        return;
+    }
+    if (r.discounted) cardTotal_->setText(r.discountedTotal.toPlainString());
+}
+
+void ConfirmCheckoutDialog::unitChosen()
+{
+    if (unit_->currentIndex() < 0) {
+        Prompt::info(this, QStringLiteral("请先选择签单单位"));
+        creditTotal_->clear();
+        return;
+    }
+    guarded(this, [this] {
+        creditTotal_->setText(
+            CheckoutWork::chooseCreditUnit(server(), bill_.workstation, unit_->currentText()).toPlainString());
+    });
+}
+
+void ConfirmCheckoutDialog::untickManual()
+{
+    manual_->setChecked(false);
+    manualTotal_->clear();
+    rate_->hide();
+    rateHint_->hide();
+}
+
+void ConfirmCheckoutDialog::manualClicked(bool ticked)
+{
+    if (!ticked) {
+        untickManual();
+        return;
+    }
+    const QString typed = DiscountPasswordDialog::ask(this);
+    if (typed.isEmpty()) {
+        untickManual();
+        return;
+    }
+    if (!OtherParameters::verifyDiscountPassword(server(), typed)) {
+        Prompt::info(this, QStringLiteral("密码不对！"));
+        untickManual();
+        return;
+    }
+    rate_->show();
+    rateHint_->show();
+    if (!PaymentMethod::takesManualDiscount(method_->currentIndex())) {
+        Prompt::info(this, QStringLiteral("此种结算方式不支持手动折扣"));
+        untickManual();
+        return;
+    }
+    rate_->setText(QStringLiteral("10"));
+}
+
+void ConfirmCheckoutDialog::rateChanged()
+{
+    const QString text = rate_->text();
+    if (text.isEmpty() || text == QStringLiteral("0") || !manual_->isChecked()) {
+        manualTotal_->clear();
+        return;
+    }
+    manualTotal_->setText(QStringLiteral("0"));
+    bool ok = false;
+    const double rate = text.trimmed().toDouble(&ok);
+    if (!ok) {
+        Prompt::warn(this, QStringLiteral("'%1' 不是有效的浮点数值").arg(text));
+        return;
+    }
+    // The settlement refuses a rate outside 0 to 10; nothing is written for one.
+    if (rate < 0 || rate > 10) return;
+    guarded(this, [&] {
+        const Money sum = CheckoutWork::applyManualRate(server(), bill_.workstation, rate);
+        manualTotal_->setText(ManualTotalCaption + sum.toPlainString());
+    });
+}
+
+void ConfirmCheckoutDialog::receivedChanged()
+{
+    if (received_->text().isEmpty()) {
+        change_->clear();
+        return;
+    }
+    if (discount_->text().isEmpty()) discount_->setText(QStringLiteral("0"));
+    if (total_->text().isEmpty()) total_->setText(QStringLiteral("0"));
+    const auto received = Money::parse(received_->text());
+    const auto discount = Money::parse(discount_->text());
+    auto due = Money::parse(total_->text());
+    if (manual_->isChecked()) {
+        if (rate_->text().isEmpty()) return;
+        if (manualTotal_->text().isEmpty()) manualTotal_->setText(NoManualTotal);
+        QString part = manualTotal_->text();
+        if (part.startsWith(ManualTotalCaption)) part = part.mid(ManualTotalCaption.size());
+        part = part.trimmed();
+        due = Money::parse(part.isEmpty() ? NoManualTotal : part);
+    }
+    if (!received || !discount || !due) {
+        change_->clear();
+        return;
+    }
+    change_->setText((*received - *due + *discount).toPlainString());
+}
+
+void ConfirmCheckoutDialog::cardAmountChanged()
+{
+    if (method_->currentIndex() != PaymentMethod::OtherCard) return;
+    if (cardAmount_->text().isEmpty() || cardTotal_->text().isEmpty()) return;
+    const auto received = Money::parse(cardAmount_->text());
+    const auto due = Money::parse(cardTotal_->text());
+    if (received && due) cardChange_->setText((*received - *due).toPlainString());
+}
+
+CheckoutForm ConfirmCheckoutDialog::form() const
+{
+    CheckoutForm f;
+    f.workstation = bill_.workstation;
+    f.method = method_->currentIndex();
+    f.tableNumber = bill_.tableNumber;
+    f.tableName = bill_.tableName;
+    f.total = total_->text();
+    f.discount = discount_->text();
+    f.invoice = invoice_->isChecked();
+    f.invoiceAmount = invoiceAmount_->text();
+    f.manualDiscount = manual_->isChecked();
+    f.manualRate = rate_->text();
+    f.card = card_->text();
+    f.password = password_->text();
+    f.creditUnit = unit_->currentIndex() >= 0 ? unit_->currentText() : QString();
+    f.package = bill_.package;
+    return f;
+}
+
+void ConfirmCheckoutDialog::settle()
+{
+    // A bill whose print failed is stored: this only closes the dialog.
+    if (settled()) {
+        finish();
+        return;
+    }
+    try {
+        settled_ = Checkout::settle(server(), form(), CheckoutContext::current());
+    } catch (const CheckoutRefused &r) {
+        Prompt::info(this, r.message());
+        if (r.then == CheckoutRefused::Then::FocusRate) rate_->setFocus();
+        if (r.then == CheckoutRefused::Then::UntickManual) untickManual();
+        return;
+    }
+    print(*settled_);
+}
+
+void ConfirmCheckoutDialog::print(const SettledCheckout &bill)
+{
+    QString failure;
+    try {
+        const QString setting = Settings::instance().PrintLeftMargin;
+        const auto margin = BillPrint::leftMargin(setting);
+        if (!margin) throw std::runtime_error(QStringLiteral("'%1' 不是有效的整数值").arg(setting).toStdString());
+        const auto layout = BillPrint::layout(bill, BillPrint::company(server()), *margin);
+        report::ReportOutput::preview(this, *layout);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    discount_->setText(QStringLiteral("0"));
+    if (bill.method == PaymentMethod::OtherCard) cardChange_->clear();
+    if (!failure.isEmpty()) {
+        Prompt::warn(this, QStringLiteral("结帐已完成，但结帐单打印失败：") + failure +
+                               QStringLiteral("\n可以从结帐单补打中重新打印。按“确定”关闭。"));
+        return;
+    }
+    finish();
+}
+
+void ConfirmCheckoutDialog::finish()
+{
+    creditTotal_->clear();
+    accept();
+}

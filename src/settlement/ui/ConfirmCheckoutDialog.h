@@ -1,0 +1,92 @@
+#pragma once
+
+#include "frontdesk/CheckoutHandOver.h"
+#include "settlement/Checkout.h"
+
+#include <QDialog>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+// TFormqrjz ("消费结帐"): settles the bill the front cashier gathered at this
+// workstation. The method chosen, a member card, a credit-account unit or a
+// manual rate discount the lines while the operator chooses; "确定" settles.
+class ConfirmCheckoutDialog : public QDialog {
+    Q_OBJECT
+public:
+    ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidget *parent = nullptr);
+
+    // Shows the dialog over `owner` for the hand-over; the checkout's entry
+    // into the cashier, registered at program start.
+    static CheckoutOutcome run(QWidget *owner, const CheckoutHandOver &bill);
+    static void registerWithCashier();
+
+    // The bill was stored (also when its print failed afterwards).
+    bool settled() const { return settled_.has_value(); }
+
+    void selectMethod(int index);
+    void settle();
+    void lookUpCard();
+
+    QComboBox *methodBox() const { return method_; }
+    QLineEdit *totalBox() const { return total_; }
+    QLabel *totalLabel() const { return totalLabel_; }
+    QLineEdit *discountBox() const { return discount_; }
+    QLabel *discountLabel() const { return discountLabel_; }
+    QLineEdit *receivedBox() const { return received_; }
+    QLineEdit *changeBox() const { return change_; }
+    QCheckBox *invoiceCheck() const { return invoice_; }
+    QLineEdit *invoiceBox() const { return invoiceAmount_; }
+    QCheckBox *manualCheck() const { return manual_; }
+    QLineEdit *rateBox() const { return rate_; }
+    QLabel *manualTotalLabel() const { return manualTotal_; }
+    QWidget *creditPanel() const { return creditPanel_; }
+    QComboBox *unitBox() const { return unit_; }
+    QLineEdit *creditTotalBox() const { return creditTotal_; }
+    QWidget *cardPanel() const { return cardPanel_; }
+    QLineEdit *cardBox() const { return card_; }
+    QLineEdit *memberNameBox() const { return memberName_; }
+    QLineEdit *passwordBox() const { return password_; }
+    QLabel *cardAmountLabel() const { return cardAmountLabel_; }
+    QLineEdit *cardAmountBox() const { return cardAmount_; }
+    QLineEdit *cardTotalBox() const { return cardTotal_; }
+    QLineEdit *cardChangeBox() const { return cardChange_; }
+    QPushButton *okButton() const { return ok_; }
+    QPushButton *backButton() const { return back_; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void methodChanged(int index);
+    void unitChosen();
+    void manualClicked(bool ticked);
+    void untickManual();
+    void rateChanged();
+    void receivedChanged();
+    void cardAmountChanged();
+    CheckoutForm form() const;
+    void print(const SettledCheckout &bill);
+    void finish();
+
+    CheckoutHandOver bill_;
+    std::optional<SettledCheckout> settled_;
+    QComboBox *method_;
+    QLabel *totalLabel_, *discountLabel_, *receivedLabel_, *changeLabel_, *invoiceUnit_, *rateHint_, *manualTotal_;
+    QLineEdit *total_, *discount_, *received_, *change_, *invoiceAmount_, *rate_;
+    QCheckBox *invoice_, *manual_;
+    QWidget *creditPanel_, *cardPanel_;
+    QComboBox *unit_;
+    QLineEdit *creditTotal_;
+    QLineEdit *card_, *memberName_, *password_, *cardAmount_, *cardTotal_, *cardChange_;
+    QLabel *cardAmountLabel_, *cardChangeLabel_;
+    QPushButton *ok_, *back_;
+    QTimer *timer_;
+};

@@ -1,0 +1,109 @@
+#include "CheckoutFixture.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "settlement/PaymentMethod.h"
+
+#include <latch>
+#include <thread>
+
+using db::Query;
+
+namespace {
+
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+Money m(const char *s)
+{
+    return *Money::parse(QString::fromLatin1(s));
+}
+
+using CheckoutConcurrency = CheckoutTest;
+
+// Two workstations, each on its own connection to the one database, settle
+// a bill paid from the same stored-value card at the same moment.
+TEST_F(CheckoutConcurrency, TwoWorkstationsChargingOneCardNeverOverdrawIt)
+{
+    item({.name = "宴席", .price = "1"});
+    memberType(u("金卡"), 10, 0);
+    struct Case {
+        const char *balance;
+        const char *first, *second; // the two bills
+        int refused;                 // how many are refused
+        const char *left;
+    };
+    const Case cases[] = {
+        {"100", "60", "60", 1, "40"},
+        {"100", "30", "40", 0, "30"},
+        {"100", "50", "50", 0, "0"},
+        {"100", "100.01", "0.01", 1, "99.99"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString card = QStringLiteral("S%1").arg(n);
+        this->card(card, u("金卡"), c.balance);
+        CheckoutForm forms[2];
+        const char *amounts[2] = {c.first, c.second};
+        for (int w = 0; w < 2; ++w) {
+            const QString station = QStringLiteral("ws-%1-%2").arg(n).arg(w);
+            const QString fjh = QStringLiteral("T%1-%2").arg(n).arg(w);
+            chooseTable(fjh, QStringLiteral("XH-") + fjh, station);
+            const qint64 iid = line(fjh, u("宴席"), 1, QString(), station);
+            Query(server(), QStringLiteral("update ftjzmxlsb set yfhdj = :a, xsje = :a2, zkhje = :a3 where iid = :i"))
+                .bind(QStringLiteral("a"), m(amounts[w]))
+                .bind(QStringLiteral("a2"), m(amounts[w]))
+                .bind(QStringLiteral("a3"), m(amounts[w]))
+                .bind(QStringLiteral("i"), iid)
+                .exec();
+            forms[w] = form(PaymentMethod::StoredValueCard, station);
+            forms[w].card = card;
+        }
+        ++n;
+
+        const db::ConnectParams params = server().params();
+        const CheckoutContext ctx = CheckoutContext::current();
+        QString outcome[2];
+        std::latch start(2);
+        auto workstation = [&](int w) {
+            db::Database own(QStringLiteral("workstation-%1").arg(w));
+            own.open(params);
+            start.arrive_and_wait();
+            try {
+                Checkout::settle(own, forms[w], ctx);
+                outcome[w] = QStringLiteral("settled");
+            } catch (const CheckoutRefused &r) {
+                outcome[w] = r.message();
+            }
+        };
+        std::thread a(workstation, 0), b(workstation, 1);
+        a.join();
+        b.join();
+
+        int refused = 0;
+        for (const QString &o : outcome) {
+            if (o == QStringLiteral("settled")) continue;
+            EXPECT_EQ(o, u("会员余额不足,请先充值！")) << n;
+            ++refused;
+        }
+        EXPECT_EQ(refused, c.refused) << n;
+        EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = '%1'").arg(card)), m(c.left)) << n;
+        // Each ledger row's balances follow on from the other's.
+        Query l(server(), QStringLiteral("select yye, xye, yhhje from xhpzhhz where khkh = :k order by xye desc"));
+        l.bind(QStringLiteral("k"), card).exec();
+        Money expected = m(c.balance);
+        int rows = 0;
+        while (l.next()) {
+            ++rows;
+            EXPECT_EQ(l.money(QStringLiteral("yye")), expected) << n;
+            expected = expected - l.money(QStringLiteral("yhhje"));
+            EXPECT_EQ(l.money(QStringLiteral("xye")), expected) << n;
+        }
+        EXPECT_EQ(rows, 2 - c.refused) << n;
+        EXPECT_EQ(expected, m(c.left)) << n;
+    }
+}
+
+}

@@ -1,0 +1,388 @@
+#include "CheckoutFixture.h"
+
+#include "core/Session.h"
+#include "core/db/Query.h"
+#include "settlement/CheckoutWork.h"
+#include "settlement/PaymentMethod.h"
+
+using db::Query;
+namespace PM = PaymentMethod;
+
+namespace {
+
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+Money m(const char *s)
+{
+    return *Money::parse(QString::fromLatin1(s));
+}
+
+using CheckoutLines = CheckoutTest;
+
+struct Stored {
+    double sl, zkd;
+    Money xsje, zkhje, zkdj;
+};
+
+Stored storedLine(db::Database &db, const QString &where)
+{
+    Query q(db, QStringLiteral("select sl, zkd, xsje, zkhje, zkdj from ftxhmxb where ") + where);
+    q.exec();
+    Stored s{};
+    if (q.next()) {
+        s.sl = q.real(QStringLiteral("sl"));
+        s.zkd = q.real(QStringLiteral("zkd"));
+        s.xsje = q.money(QStringLiteral("xsje"));
+        s.zkhje = q.money(QStringLiteral("zkhje"));
+        s.zkdj = q.money(QStringLiteral("zkdj"));
+    }
+    return s;
+}
+
+TEST_F(CheckoutLines, ManualAndCreditUnitRatesDiscountOnlyDiscountableLinesOfSomeQuantity)
+{
+    item({.name = "鱼", .price = "50", .discount = true});
+    item({.name = "虾", .price = "10", .discount = true});
+    item({.name = "蟹", .price = "30", .discount = true});
+    item({.name = "啤酒", .dl = "吧台", .price = "10"});
+    creditUnit(QStringLiteral("D01"), u("东方公司"), 8);
+    struct Case {
+        int method;
+        bool manual;
+        const char *header; // the header's zkhje
+        double headerRate;
+    };
+    // Rate 8 by hand, and a credit unit of rate 8: the lines come out alike.
+    const Case cases[] = {{PM::Cash, true, "56", 8}, {PM::CreditAccount, false, "56", 10}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("M%1").arg(n++);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("鱼"), 1);
+        line(fjh, u("虾"), -1, u("(退单)"));  // a return standing alone
+        line(fjh, u("蟹"), 1);
+        line(fjh, u("蟹"), -1, u("(退单)"));  // merged to quantity 0
+        line(fjh, u("啤酒"), 3);
+        // An earlier card discount on the beer survives: only discountable lines change.
+        Query(server(), QStringLiteral("update ftjzmxlsb set zkhje = 27 where xmmc = :n")).bind(QStringLiteral("n"), u("啤酒")).exec();
+        CheckoutForm f = form(c.method);
+        f.manualDiscount = c.manual;
+        f.manualRate = QStringLiteral("8");
+        f.creditUnit = c.manual ? QString() : u("D01 东方公司");
+        f.discount = QStringLiteral("3");
+        ASSERT_EQ(refusal(f), QString()) << n;
+        const QString bill = QStringLiteral("reallsh = 'XH-%1' and ").arg(fjh);
+        const Stored fish = storedLine(server(), bill + QStringLiteral("xmmc = '鱼'"));
+        EXPECT_DOUBLE_EQ(fish.zkd, 8) << n;
+        EXPECT_EQ(fish.zkhje, m("40")) << n;
+        EXPECT_EQ(fish.zkdj, m("40")) << n;
+        const Stored prawn = storedLine(server(), bill + QStringLiteral("xmmc = '虾'"));
+        EXPECT_DOUBLE_EQ(prawn.zkd, 8) << n;
+        EXPECT_EQ(prawn.zkhje, m("-8")) << n;
+        const Stored crab = storedLine(server(), bill + QStringLiteral("xmmc = '蟹'"));
+        EXPECT_EQ(crab.sl, 0) << n;
+        EXPECT_DOUBLE_EQ(crab.zkd, 10) << n;
+        EXPECT_EQ(crab.zkhje, Money()) << n;
+        const Stored beer = storedLine(server(), bill + QStringLiteral("xmmc = '啤酒'"));
+        EXPECT_DOUBLE_EQ(beer.zkd, 10) << n;
+        EXPECT_EQ(beer.zkhje, m("27")) << n;
+        EXPECT_EQ(count(QStringLiteral("ftxhmxb"), bill + QStringLiteral("1 = 1")), 4) << n;
+        // 40 − 8 + 0 + 27 − 3 given off.
+        EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb where reallsh = 'XH-%1'").arg(fjh)), m(c.header)) << n;
+        EXPECT_DOUBLE_EQ(real(QStringLiteral("select zkd from ftxhhzb where reallsh = 'XH-%1'").arg(fjh)), c.headerRate);
+        EXPECT_EQ(money(QStringLiteral("select sgsryhje from ftxhhzb where reallsh = 'XH-%1'").arg(fjh)), m("3")) << n;
+    }
+    EXPECT_EQ(text(QStringLiteral("select khkh from ftxhhzb where reallsh = 'XH-M1'")), QStringLiteral("D01"));
+}
+
+TEST_F(CheckoutLines, DiscountAmountAndManualRateAreBounded)
+{
+    item({.name = "鱼", .price = "50", .discount = true});
+    struct Case {
+        int method;
+        const char *discount;
+        bool manual;
+        const char *rate;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {PM::Cash, "-1", false, "", "优惠金额不能小于0！"},
+        {PM::Cash, "abc", false, "", "优惠金额格式输入不对！"},
+        {PM::Cash, "50.01", false, "", "优惠金额不能大于应收金额！"},
+        {PM::Cash, "40.01", true, "8", "优惠金额不能大于应收金额！"}, // more than the discounted 40
+        {PM::CashAndVoucher, "51", false, "", "优惠金额不能大于应收金额！"},
+        {PM::Cash, "0", true, "11", "折扣必须在0到10之间！"},
+        {PM::Cash, "0", true, "-1", "折扣必须在0到10之间！"},
+        {PM::Cash, "0", true, "8x", "打折数据格式不对！"},
+        {PM::StoredValueCard, "0", true, "8", "此种结算方式不支持手动折扣"},
+        {PM::CreditAccount, "0", true, "8", "此种结算方式不支持手动折扣"},
+        {PM::Voucher, "0", true, "8", "此种结算方式不支持手动折扣"},
+    };
+    chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+    line(QStringLiteral("A1"), u("鱼"), 1);
+    for (const Case &c : cases) {
+        CheckoutForm f = form(c.method);
+        f.discount = QString::fromLatin1(c.discount);
+        f.manualDiscount = c.manual;
+        f.manualRate = QString::fromLatin1(c.rate);
+        EXPECT_EQ(refusal(f), u(c.refusal)) << c.discount << " " << c.rate;
+    }
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 0);
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb"), QStringLiteral("zkhje = 50 and jzfs is null")), 1);
+    // The whole bill may be given off.
+    CheckoutForm f = form(PM::Cash);
+    f.discount = QStringLiteral("50");
+    EXPECT_EQ(refusal(f), QString());
+    EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), Money());
+}
+
+TEST_F(CheckoutLines, EqualItemsMergeOnTheirTableAndReturnsAreLoggedOnce)
+{
+    item({.name = "鱼", .price = "50", .discount = true});
+    item({.name = "包厢费用", .dl = "其它", .price = "6"});
+    chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+    chooseTable(QStringLiteral("A2"), QStringLiteral("XH-A2"));
+    const qint64 first = line(QStringLiteral("A1"), u("鱼"), 2);
+    line(QStringLiteral("A1"), u("鱼"), -1, u("(退单)"));
+    line(QStringLiteral("A1"), u("鱼"), 1, u("(赠送)"));
+    line(QStringLiteral("A1"), u("鱼"), 1);
+    line(QStringLiteral("A2"), u("鱼"), 1);
+    line(QStringLiteral("A1"), u("包厢费用"), 2);
+    line(QStringLiteral("A2"), u("包厢费用"), 3);
+    // A price changed between orders keeps its own line.
+    const qint64 dear = line(QStringLiteral("A1"), u("鱼"), 1);
+    Query(server(), QStringLiteral("update ftjzmxlsb set yfhdj = 60, xsje = 60, zkhje = 60 where iid = :i"))
+        .bind(QStringLiteral("i"), dear)
+        .exec();
+
+    // A first attempt refused by a check logs nothing.
+    CheckoutForm f = form(PM::Cash);
+    f.discount = QStringLiteral("-5");
+    EXPECT_FALSE(refusal(f).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("tdlsbr")), 0);
+
+    f.discount = QStringLiteral("0");
+    const SettledCheckout r = settle(f);
+    struct Expect {
+        const char *fjh;
+        const char *xmmcbz;
+        double sl;
+        const char *xsje;
+    };
+    const Expect rows[] = {
+        {"A1", "鱼", 2, "100"},      // 2 − 1 + 1 on the first line
+        {"A1", "鱼(赠送)", 1, "0"},
+        {"A1", "鱼", 1, "60"},
+        {"A2", "鱼", 1, "50"},
+        {"A1", "包厢费用", 2, "12"},
+        {"A2", "包厢费用", 3, "18"},
+    };
+    EXPECT_EQ(count(QStringLiteral("ftxhmxb")), 6);
+    for (const Expect &e : rows) {
+        const QString where = QStringLiteral("fjh = '%1' and xmmcbz = :b and xsje = :x").arg(QLatin1String(e.fjh));
+        Query q(server(), QStringLiteral("select sl, iid from ftxhmxb where ") + where);
+        q.bind(QStringLiteral("b"), u(e.xmmcbz)).bind(QStringLiteral("x"), m(e.xsje)).exec();
+        ASSERT_TRUE(q.next()) << e.fjh << e.xmmcbz << e.xsje;
+        EXPECT_DOUBLE_EQ(q.real(QStringLiteral("sl")), e.sl) << e.fjh << e.xmmcbz;
+    }
+    EXPECT_EQ(count(QStringLiteral("ftxhmxb"), QStringLiteral("iid = %1").arg(first)), 1);
+    Query log(server(), QStringLiteral("select fjh, xmmc, yfhdj, sl, je, reallsh, bz, djsj from tdlsbr"));
+    log.exec();
+    ASSERT_TRUE(log.next());
+    EXPECT_EQ(log.text(QStringLiteral("xmmc")), u("鱼(退单)"));
+    EXPECT_DOUBLE_EQ(log.real(QStringLiteral("sl")), 1);
+    EXPECT_EQ(log.money(QStringLiteral("je")), m("50"));
+    EXPECT_EQ(log.text(QStringLiteral("reallsh")), QStringLiteral("XH-A1"));
+    EXPECT_EQ(log.text(QStringLiteral("bz")), u("客人不要"));
+    EXPECT_EQ(log.date(QStringLiteral("djsj")), today.addDays(-1));
+    EXPECT_FALSE(log.next());
+    // The gross total is unchanged by the merge: 100 + 60 + 50 + 12 + 18.
+    EXPECT_EQ(money(QStringLiteral("select xsje from ftxhhzb")), m("240"));
+    EXPECT_EQ(r.sum, m("240"));
+}
+
+TEST_F(CheckoutLines, BillOfTwoTablesGetsANewNumberAndFreesBothTables)
+{
+    item({.name = "鱼", .price = "50"});
+    item({.name = "茶", .dl = "吧台", .price = "8"});
+    item({.name = "果", .dl = "其它", .price = "5"});
+    chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+    chooseTable(QStringLiteral("A2"), QStringLiteral("XH-A2"));
+    chooseTable(QStringLiteral("B1"), QStringLiteral("XH-B1"), QStringLiteral("other-workstation"));
+    line(QStringLiteral("A1"), u("鱼"), 1);
+    line(QStringLiteral("A2"), u("茶"), 2);
+    line(QStringLiteral("A2"), u("果"), 1);
+    line(QStringLiteral("B1"), u("鱼"), 1, QString(), QStringLiteral("other-workstation"));
+
+    const SettledCheckout r = settle(form(PM::Cash));
+    const QString prefix = QStringLiteral("XH") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) +
+                           QStringLiteral("007");
+    EXPECT_EQ(r.number, prefix + QStringLiteral("00001"));
+    EXPECT_TRUE(r.severalTables);
+    EXPECT_EQ(count(QStringLiteral("zdlshb"), QStringLiteral("zdlsh = '%1'").arg(r.number)), 1);
+    EXPECT_EQ(count(QStringLiteral("ftxhmxb"), QStringLiteral("reallsh = '%1'").arg(r.number)), 3);
+    EXPECT_EQ(count(QStringLiteral("ftxhmxb"), QStringLiteral("zdlsh = 'XH-A2' and fjh = 'A2'")), 2);
+    Query h(server(), QStringLiteral("select fjh, fjmc, reallsh, btje, cbje, qtje, jzr, djrq, nyf, xsje from ftxhhzb"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.text(QStringLiteral("fjh")), QStringLiteral("A1"));
+    EXPECT_EQ(h.text(QStringLiteral("fjmc")), u("A1号厅"));
+    EXPECT_EQ(h.text(QStringLiteral("reallsh")), r.number);
+    EXPECT_EQ(h.money(QStringLiteral("btje")), m("16"));
+    EXPECT_EQ(h.money(QStringLiteral("cbje")), m("50"));
+    EXPECT_EQ(h.money(QStringLiteral("qtje")), m("5"));
+    EXPECT_EQ(h.text(QStringLiteral("jzr")), u("收银甲"));
+    EXPECT_EQ(h.date(QStringLiteral("djrq")), today); // the lines are dated on the day of settlement
+    EXPECT_EQ(h.text(QStringLiteral("nyf")), today.toString(QStringLiteral("yyyyMM")));
+    EXPECT_EQ(h.money(QStringLiteral("xsje")), m("71"));
+    EXPECT_FALSE(h.next());
+
+    EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '空闲'")), 2);
+    EXPECT_EQ(count(QStringLiteral("ftxhmxlsb")), 1); // only the other workstation's table is still open
+    // The other workstation's gathering is untouched.
+    EXPECT_EQ(count(QStringLiteral("zbjzfjb")), 1);
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb"), QStringLiteral("workstation = 'other-workstation'")), 1);
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb")), 1);
+
+    // The next bill of two tables takes the next number.
+    chooseTable(QStringLiteral("C1"), QStringLiteral("XH-C1"));
+    chooseTable(QStringLiteral("C2"), QStringLiteral("XH-C2"));
+    line(QStringLiteral("C1"), u("鱼"), 1);
+    EXPECT_EQ(settle(form(PM::Cash)).number, prefix + QStringLiteral("00002"));
+}
+
+TEST_F(CheckoutLines, CommissionsPerLineOrForThePackage)
+{
+    item({.name = "按摩", .dl = "其它", .price = "88", .commission = "2"});
+    item({.name = "茶", .dl = "吧台", .price = "8"});
+    struct Case {
+        bool package;
+        int rows;
+        const char *total; // sum of ztcje
+    };
+    const Case cases[] = {{false, 1, "6"}, {true, 1, "10"}, {false, 1, "6"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("G%1").arg(n++);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("按摩"), 3);
+        line(fjh, u("茶"), 1);
+        CheckoutForm f = form(PM::Cash);
+        if (c.package) {
+            f.package.applied = true;
+            f.package.name = u("双人套餐");
+            f.package.count = 2;
+            f.package.commission = m("5");
+            f.package.listValue = m("188");
+        }
+        settle(f);
+        const QString where = QStringLiteral("zdlsh = 'XH-%1'").arg(fjh);
+        EXPECT_EQ(count(QStringLiteral("ygtcb"), where), c.rows) << n;
+        EXPECT_EQ(money(QStringLiteral("select sum(ztcje) from ygtcb where ") + where), m(c.total)) << n;
+        Query q(server(), QStringLiteral("select ygxm, xmmc, sl, dwtcje, xmdj, rq from ygtcb where ") + where);
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(QStringLiteral("ygxm")), u("小王"));
+        EXPECT_EQ(q.text(QStringLiteral("xmmc")), c.package ? u("双人套餐") : u("按摩"));
+        EXPECT_DOUBLE_EQ(q.real(QStringLiteral("sl")), c.package ? 2 : 3);
+        EXPECT_EQ(q.money(QStringLiteral("dwtcje")), c.package ? m("5") : m("2"));
+        EXPECT_EQ(q.money(QStringLiteral("xmdj")), c.package ? m("188") : m("88"));
+        EXPECT_EQ(q.date(QStringLiteral("rq")), today);
+    }
+}
+
+TEST_F(CheckoutLines, StockFallsByTheNetQuantityOnlyWhenTheCheckoutDeductsIt)
+{
+    item({.name = "可乐", .dl = "吧台", .price = "5", .stock = true});
+    item({.name = "雪碧", .dl = "吧台", .price = "5", .stock = true});
+    item({.name = "茶", .dl = "吧台", .price = "8"});
+    struct Case {
+        const char *deduct;
+        double cola, sprite; // stock afterwards
+    };
+    const Case cases[] = {{"是", 98, 102}, {"否", 98, 102}, {"是", 96, 104}};
+    int n = 0;
+    for (const Case &c : cases) {
+        Session::current().DeductStockAtCheckout = u(c.deduct);
+        const QString fjh = QStringLiteral("S%1").arg(n++);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("可乐"), 3);
+        line(fjh, u("可乐"), -1, u("(退单)"));
+        line(fjh, u("雪碧"), -2, u("(退单)"));
+        line(fjh, u("茶"), 1);
+        settle(form(PM::Cash));
+        EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '可乐'")), c.cola) << n;
+        EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '雪碧'")), c.sprite) << n;
+    }
+}
+
+TEST_F(CheckoutLines, AFailureInsideTheSettlementStoresNothing)
+{
+    item({.name = "鱼", .price = "50", .discount = true, .points = true});
+    item({.name = "可乐", .dl = "吧台", .price = "5", .stock = true, .commission = "1"});
+    memberType(u("金卡"), 8, 10);
+    card(QStringLiteral("S1"), u("金卡"), "500");
+    chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+    chooseTable(QStringLiteral("A2"), QStringLiteral("XH-A2"));
+    line(QStringLiteral("A1"), u("鱼"), 2);
+    line(QStringLiteral("A1"), u("鱼"), -1, u("(退单)"));
+    line(QStringLiteral("A2"), u("可乐"), 2);
+    // Another workstation stored a bill under the number this one is about to take.
+    const QString taken = QStringLiteral("XH") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) +
+                          QStringLiteral("00700001");
+    Query(server(), QStringLiteral("insert into ftxhhzb(reallsh) values(:n)")).bind(QStringLiteral("n"), taken).exec();
+
+    CheckoutForm f = form(PM::StoredValueCard);
+    f.card = QStringLiteral("S1");
+    EXPECT_EQ(refusal(f), u("消费失败，请核对一下数据后，再重新消费"));
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 1);
+    for (const char *t : {"ftxhmxb", "tdlsbr", "ygtcb", "xfjfhzb", "xhpzhhz", "zdlshb"})
+        EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb"), QStringLiteral("zkd = 10 and jzfs is null and khkh is null")), 3);
+    EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '占用'")), 2);
+    EXPECT_EQ(count(QStringLiteral("ftxhmxlsb")), 2);
+    EXPECT_EQ(count(QStringLiteral("zbjzfjb")), 2);
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = 'S1'")), m("500"));
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("select kdhzjf from fkb where khkh = 'S1'")), 0);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb")), 100);
+}
+
+
+// A card looked up under the card method and then left for another method
+// leaves its discount on the lines; the header still charges the total.
+TEST_F(CheckoutLines, HeaderOfCashLikeMethodsChargesTheHandedOverTotal)
+{
+    item({.name = "鱼", .price = "50", .discount = true});
+    memberType(u("金卡"), 8, 0);
+    card(QStringLiteral("S1"), u("金卡"), "1000");
+    struct Case {
+        int method;
+        const char *discount;
+        const char *charged;
+        const char *zjje;
+    };
+    const Case cases[] = {{PM::Cash, "5", "45", "0"}, {PM::CashAndVoucher, "20", "50", "20"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("H%1").arg(n++);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("鱼"), 1);
+        const CheckoutWork::CardLookup looked = CheckoutWork::lookUpCard(server(), ws, QStringLiteral("S1"), PM::StoredValueCard);
+        EXPECT_EQ(looked.discountedTotal, m("40"));
+        CheckoutForm f = form(c.method);
+        f.discount = QString::fromLatin1(c.discount);
+        settle(f);
+        const QString where = QStringLiteral(" where reallsh = 'XH-%1'").arg(fjh);
+        EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhmxb") + where), m("40")) << n;
+        EXPECT_DOUBLE_EQ(real(QStringLiteral("select zkd from ftxhmxb") + where), 10) << n;
+        EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb") + where), m(c.charged)) << n;
+        EXPECT_EQ(money(QStringLiteral("select zjje from ftxhhzb") + where), m(c.zjje)) << n;
+        // The voucher bill's class amounts are undiscounted; the cash bill's are not.
+        EXPECT_EQ(money(QStringLiteral("select cbje from ftxhhzb") + where), c.method == PM::Cash ? m("40") : m("50")) << n;
+    }
+}
+
+}

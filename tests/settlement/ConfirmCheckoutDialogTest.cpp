@@ -1,0 +1,233 @@
+#include "CheckoutFixture.h"
+
+#include "admin/OtherParameters.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/SmallDialogs.h"
+#include "frontdesk/CheckoutHandOver.h"
+#include "settlement/PaymentMethod.h"
+#include "settlement/ui/ConfirmCheckoutDialog.h"
+#include "support/PdfText.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using db::Query;
+namespace PM = PaymentMethod;
+
+namespace {
+
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+class ConfirmCheckoutDialogTest : public CheckoutTest {
+protected:
+    void SetUp() override
+    {
+        CheckoutTest::SetUp();
+        OtherParameters::ensureDiscountPassword(server(), *settings);
+        item({.name = "鱼", .dl = "厨部", .price = "50", .discount = true});
+        item({.name = "啤酒", .dl = "吧台", .price = "10", .points = true});
+        memberType(u("金卡"), 8, 10);
+        card(QStringLiteral("S1"), u("金卡"), "1000");
+        card(QStringLiteral("C1"), u("金卡"), "10", true);
+        creditUnit(QStringLiteral("D01"), u("东方公司"), 9);
+        chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+        line(QStringLiteral("A1"), u("鱼"), 1);
+        line(QStringLiteral("A1"), u("啤酒"), 3);
+        prompt->previewPdf = dir.filePath(QStringLiteral("preview.pdf"));
+    }
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        setCheckoutDialog({});
+        CheckoutTest::TearDown();
+    }
+    CheckoutHandOver handOver()
+    {
+        const CheckoutForm f = form(PM::Cash);
+        CheckoutHandOver h;
+        h.tableNumber = f.tableNumber;
+        h.tableName = f.tableName;
+        h.total = *Money::parse(f.total);
+        h.workstation = ws;
+        return h;
+    }
+    // Answers the manual-discount password dialog with `password`.
+    void passwordAnswer(const QString &password)
+    {
+        setDialogRunner([password](QDialog &d) {
+            auto *p = dynamic_cast<DiscountPasswordDialog *>(&d);
+            if (!p) return int(QDialog::Rejected);
+            p->box()->setText(password);
+            p->okButton()->click();
+            return p->result();
+        });
+    }
+    PromptScope prompt;
+    QTemporaryDir dir;
+};
+
+TEST_F(ConfirmCheckoutDialogTest, TheCashierSettlesAStoredValueCardBillThroughTheHandOver)
+{
+    ConfirmCheckoutDialog::registerWithCashier();
+    bool shown = false;
+    setDialogRunner([&](QDialog &d) {
+        auto *c = dynamic_cast<ConfirmCheckoutDialog *>(&d);
+        if (!c) return int(QDialog::Rejected);
+        shown = true;
+        EXPECT_EQ(c->totalBox()->text(), QStringLiteral("80"));
+        c->selectMethod(PM::StoredValueCard);
+        c->cardBox()->setText(QStringLiteral("S1"));
+        c->lookUpCard();
+        EXPECT_EQ(c->memberNameBox()->text(), u("会员S1"));
+        EXPECT_EQ(c->cardAmountBox()->text(), QStringLiteral("1000"));
+        EXPECT_TRUE(c->cardAmountBox()->isReadOnly());
+        EXPECT_EQ(c->cardTotalBox()->text(), QStringLiteral("70"));
+        c->okButton()->click();
+        return c->result();
+    });
+    EXPECT_EQ(openCheckoutDialog(nullptr, handOver()), CheckoutOutcome::Settled);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(prompt->messages(), QStringList());
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = 'S1'")), *Money::parse(QStringLiteral("930")));
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb"), QStringLiteral("jzfs = '储值卡结帐'")), 1);
+    EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '空闲'")), 1);
+    const QString text = PdfText::text(prompt->previewPdf);
+    for (const char *w : {"原余额：", "1000", "现余额：", "930", "S1卡类型:金卡折扣:8"})
+        EXPECT_TRUE(text.contains(u(w))) << w << "\n" << text.toStdString();
+}
+
+TEST_F(ConfirmCheckoutDialogTest, TheMethodDecidesWhichBoxesAndPanelsShow)
+{
+    ConfirmCheckoutDialog d(handOver());
+    auto visible = [&](QWidget *w) { return w->isVisibleTo(&d); };
+    d.selectMethod(PM::Cash);
+    EXPECT_TRUE(visible(d.receivedBox()));
+    EXPECT_TRUE(visible(d.discountBox()));
+    EXPECT_FALSE(visible(d.cardPanel()));
+    // A card panel straight after cash leaves the received boxes as they were.
+    d.discountBox()->setText(QStringLiteral("3"));
+    d.selectMethod(PM::OtherCard);
+    EXPECT_TRUE(visible(d.cardPanel()));
+    EXPECT_TRUE(visible(d.receivedBox()));
+    EXPECT_FALSE(visible(d.totalLabel()));
+    EXPECT_FALSE(d.cardAmountBox()->isReadOnly());
+    EXPECT_EQ(d.cardAmountLabel()->text(), u("收到"));
+    EXPECT_TRUE(visible(d.cardChangeBox()));
+    EXPECT_EQ(d.discountBox()->text(), QStringLiteral("0"));
+    // The second "." only shows the total's caption again.
+    d.discountBox()->setText(QStringLiteral("4"));
+    d.selectMethod(PM::SecondGap);
+    EXPECT_TRUE(visible(d.cardPanel()));
+    EXPECT_TRUE(visible(d.totalLabel()));
+    EXPECT_EQ(d.discountBox()->text(), QStringLiteral("4"));
+    d.okButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), u("请先选择结帐方式！"));
+    EXPECT_FALSE(d.settled());
+
+    d.selectMethod(PM::CashAndVoucher);
+    EXPECT_EQ(d.discountLabel()->text(), u("其中赠卷金额"));
+    EXPECT_FALSE(visible(d.cardPanel()));
+    d.selectMethod(PM::CreditAccount);
+    EXPECT_TRUE(visible(d.creditPanel()));
+    EXPECT_FALSE(visible(d.discountBox()));
+    EXPECT_EQ(d.unitBox()->count(), 1);
+    EXPECT_EQ(d.unitBox()->currentIndex(), -1);
+    d.unitBox()->setCurrentIndex(0);
+    emit d.unitBox()->activated(0);
+    EXPECT_EQ(d.creditTotalBox()->text(), QStringLiteral("75"));
+    d.selectMethod(PM::StoredValueCard);
+    EXPECT_TRUE(d.cardAmountBox()->isReadOnly());
+    EXPECT_EQ(d.cardAmountLabel()->text(), u("余额"));
+    EXPECT_FALSE(visible(d.cardChangeBox()));
+}
+
+TEST_F(ConfirmCheckoutDialogTest, CardLookUpSaysWhyACardCannotPay)
+{
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::StoredValueCard);
+    d.cardBox()->setText(QStringLiteral("X9"));
+    d.lookUpCard();
+    EXPECT_EQ(prompt->lastMessage(), u("不存在此会员卡号！"));
+    EXPECT_TRUE(d.cardBox()->text().isEmpty());
+    d.cardBox()->setText(QStringLiteral("C1"));
+    d.lookUpCard();
+    EXPECT_EQ(prompt->lastMessage(), u("此卡不是储值卡！"));
+    EXPECT_EQ(d.memberNameBox()->text(), u("会员C1"));
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb"), QStringLiteral("zkd = 10")), 2);
+    // The non-stored-value method takes the count card and shows the change.
+    d.selectMethod(PM::OtherCard);
+    d.lookUpCard();
+    EXPECT_EQ(d.cardTotalBox()->text(), QStringLiteral("70"));
+    d.cardAmountBox()->setText(QStringLiteral("100"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("30"));
+    d.okButton()->click();
+    EXPECT_TRUE(d.settled());
+    EXPECT_EQ(count(QStringLiteral("xhpzhhz"), QStringLiteral("khkh = 'C1' and yye = 0 and xye = 0")), 1);
+}
+
+TEST_F(ConfirmCheckoutDialogTest, ManualDiscountNeedsThePasswordAndACashLikeMethod)
+{
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::Cash);
+    passwordAnswer(QStringLiteral("wrong"));
+    d.manualCheck()->click();
+    EXPECT_EQ(prompt->lastMessage(), u("密码不对！"));
+    EXPECT_FALSE(d.manualCheck()->isChecked());
+
+    passwordAnswer(settings->DefaultDiscountPassword);
+    d.selectMethod(PM::Voucher);
+    d.manualCheck()->click();
+    EXPECT_EQ(prompt->lastMessage(), u("此种结算方式不支持手动折扣"));
+    EXPECT_FALSE(d.manualCheck()->isChecked());
+    EXPECT_FALSE(d.rateBox()->isVisibleTo(&d));
+
+    d.selectMethod(PM::Cash);
+    d.manualCheck()->click();
+    EXPECT_TRUE(d.manualCheck()->isChecked());
+    EXPECT_EQ(d.rateBox()->text(), QStringLiteral("10"));
+    d.rateBox()->setText(QStringLiteral("8"));
+    EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:70"));
+    d.receivedBox()->setText(QStringLiteral("100"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("30"));
+    // Rate "0": no discounted total; the change is taken against nothing.
+    d.rateBox()->setText(QStringLiteral("0"));
+    EXPECT_TRUE(d.manualTotalLabel()->text().isEmpty());
+    d.receivedBox()->setText(QStringLiteral("50"));
+    EXPECT_EQ(d.manualTotalLabel()->text(), QStringLiteral("000000000000"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("50"));
+
+    d.rateBox()->setText(QStringLiteral("8"));
+    d.okButton()->click();
+    EXPECT_TRUE(d.settled());
+    EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), *Money::parse(QStringLiteral("70")));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(ConfirmCheckoutDialogTest, APrintThatFailsLeavesTheBillSettledAndTheNextOkOnlyCloses)
+{
+    settings->PrintLeftMargin = QStringLiteral("2,5");
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::Cash);
+    d.discountBox()->setText(QStringLiteral("5"));
+    d.okButton()->click();
+    EXPECT_TRUE(d.settled());
+    EXPECT_TRUE(prompt->lastMessage().contains(u("打印失败"))) << prompt->lastMessage().toStdString();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.discountBox()->text(), QStringLiteral("0"));
+    d.okButton()->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 1);
+    EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), *Money::parse(QStringLiteral("75")));
+}
+
+}
