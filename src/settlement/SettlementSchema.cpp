@@ -75,6 +75,17 @@ void workstationTables(Database &db)
     index(db, "tdlsb", {"workstation", "fjh"});
 }
 
+// The manager's month queries read these columns only: each is answered from
+// its index without visiting the rows, or visits only the rows it lists.
+void queryIndexes(Database &db)
+{
+    index(db, "ftxhmxb", {"djrq", "xl", "zkhje"});
+    index(db, "ftxhmxb", {"djrq", "xmmc", "dl", "xl", "sl", "xsje", "zkhje"});
+    index(db, "ftxhmxb", {"djrq", "bz"});
+    index(db, "ftxhmxb", {"djrq", "xmmcbz"});
+    index(db, "ftxhhzb", {"djrq", "jzfs", "xsje", "zkhje"});
+}
+
 } // namespace
 
 void registerSettlementMigrations()
@@ -85,5 +96,8 @@ void registerSettlementMigrations()
                                   [](Database &db) { bills(db); }},
                         Migration{QStringLiteral("settlement-002-workstation-work"),
                                   QStringLiteral("repayment staging and query scratch tables per workstation"),
-                                  [](Database &db) { workstationTables(db); }}});
+                                  [](Database &db) { workstationTables(db); }},
+                        Migration{QStringLiteral("settlement-003-query-indexes"),
+                                  QStringLiteral("indexes of the manager's queries over settled bills"),
+                                  [](Database &db) { queryIndexes(db); }}});
 }

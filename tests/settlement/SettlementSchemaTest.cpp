@@ -69,7 +69,8 @@ TEST_F(SettlementSchemaTest, NewLinesStandOnTheBillAndNewBillsAreOwed)
 // its rows, on either engine.
 TEST_F(SettlementSchemaTest, AnExistingDatabaseGainsTheTablesAndKeepsItsRows)
 {
-    const QStringList added{"frontdesk-003-table-work", "settlement-001-bills", "settlement-002-workstation-work"};
+    const QStringList added{"frontdesk-003-table-work", "settlement-001-bills", "settlement-002-workstation-work",
+                            "settlement-003-query-indexes"};
     QList<db::Migration> before;
     for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
         if (!added.contains(m.id)) before << m;

@@ -3,6 +3,8 @@
 #include "core/ui/ScreenRegistry.h"
 #include "settlement/ui/BusinessQueryScreen.h"
 #include "settlement/ui/ConfirmCheckoutDialog.h"
+#include "settlement/ui/ManagerQueryScreens.h"
+#include "settlement/ui/SalesChartScreen.h"
 
 void registerSettlementScreens()
 {
@@ -10,4 +12,14 @@ void registerSettlementScreens()
     ScreenRegistry::add(QStringLiteral("s_fyxhcx"), [] { return new BusinessQueryScreen; });
     // The front cashier hands its gathered bill to the checkout dialog.
     ConfirmCheckoutDialog::registerWithCashier();
+    // The manager-query menu.
+    ScreenRegistry::add(QStringLiteral("s_mbjzmxcx"), [] { return new SettledBillsScreen; });
+    ScreenRegistry::add(QStringLiteral("s_ryycx"), [] { return new BusinessDaysScreen; });
+    ScreenRegistry::add(QStringLiteral("s_flsrcx"), [] { return new CategoryIncomeScreen; });
+    ScreenRegistry::add(QStringLiteral("s_jzfstj"), [] { return new SettlementMethodsScreen; });
+    ScreenRegistry::add(QStringLiteral("s_ygtc"), [] { return new CommissionsScreen; });
+    ScreenRegistry::add(QStringLiteral("s_sfxmfs"), [] { return new ItemSalesScreen; });
+    ScreenRegistry::add(QStringLiteral("s_sptdcx"), [] { return new ReturnsAndGiftsScreen; });
+    ScreenRegistry::add(QStringLiteral("s_gdcx"), [] { return new CreditAccountsScreen; });
+    ScreenRegistry::add(QStringLiteral("s_xsfs"), [] { return new SalesChartScreen; });
 }

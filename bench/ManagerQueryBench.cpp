@@ -1,0 +1,151 @@
+// The manager's month queries over 2,000,000 settled bill lines (200,000 bills
+// over a year), each beside its bare SQL. PostgreSQL when VELMORA_TEST_PG is set.
+#include "app/AllMigrations.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "settlement/ManagerQueries.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kLines = 2000000, kLinesPerBill = 10;
+const QDate kFrom(2026, 3, 1), kTo(2026, 3, 31);
+
+struct Fixture {
+    QTemporaryDir dir;
+    TempProgramFolder folder;
+    Settings settings;
+    db::Database db{QStringLiteral("manager-bench")};
+    Fixture()
+    {
+        Settings::setInstance(&settings);
+        Session::current().WorkstationId = QStringLiteral("bench-workstation");
+        registerAllMigrations();
+        db::ConnectParams p = TestEngine::freshServer(dir.path());
+        const bool sqlite = p.engine == db::Engine::SQLite;
+        if (sqlite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
+        db.open(p);
+        db::migrate(db, db::registeredMigrations(db::Side::Server));
+        // Day i % 365 of 2026 for row i.
+        const QString day = sqlite ? QStringLiteral("date('2026-01-01', '+' || (i % 365) || ' days')")
+                                   : QStringLiteral("date '2026-01-01' + (i % 365)::int");
+        const QString numbers = QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) ");
+        db::Query(db, numbers.arg(kLines - 1) +
+                          QStringLiteral("insert into ftxhmxb(iid, reallsh, fjh, xmmc, xmmcbz, dl, xl, sl, yfhdj, xsje, "
+                                         "zkhje, djrq, bz) select i, 'B' || (i / %1), 'T' || (i % 40), 'I' || (i % 200), "
+                                         "case when i % 50 = 0 then 'I' || (i % 200) || '(赠送)' else 'I' || (i % 200) end, "
+                                         "'D' || (i % 3), 'C' || (i % 12), 1 + i % 3, 10.5, 10.5 * (1 + i % 3), "
+                                         "9.5 * (1 + i % 3), %2, case when i % 97 = 0 then '签单转S--> 现金结帐' end "
+                                         "from n")
+                              .arg(kLinesPerBill)
+                              .arg(day))
+            .exec();
+        const QString billDay =
+            QString(day).replace(QStringLiteral("i % 365"), QStringLiteral("(i * %1) % 365").arg(kLinesPerBill));
+        const QString month = sqlite ? QStringLiteral("strftime('%Y%m', DAY)") : QStringLiteral("to_char(DAY, 'YYYYMM')");
+        QString bills = QStringLiteral("insert into ftxhhzb(reallsh, fjh, jzfs, jzr, xsje, zkhje, btje, cbje, qtje, rs, "
+                                       "djrq, nyf) select 'B' || i, 'T' || (i % 40), case i % 4 when 0 then '现金结帐' "
+                                       "when 1 then '签单' when 2 then '储值卡结帐' else '欠款结帐' end, 'U' || (i % 5), "
+                                       "210, 190, 10, 20, 180, 2, DAY, MONTH from n");
+        bills.replace(QStringLiteral("MONTH"), month).replace(QStringLiteral("DAY"), billDay);
+        db::Query(db, numbers.arg(kLines / kLinesPerBill - 1) + bills).exec();
+        db::Query(db, QStringLiteral("analyze")).exec();
+    }
+    ~Fixture() { TestEngine::dispose(db); }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+template <typename Run> void measure(benchmark::State &state, Run run)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(run(f.db));
+}
+
+void bare(benchmark::State &state, const char *sql)
+{
+    measure(state, [sql](db::Database &db) {
+        db::Query q(db, QString::fromUtf8(sql));
+        q.bind(QStringLiteral("d1"), kFrom).bind(QStringLiteral("d2"), kTo).exec();
+        int n = 0;
+        while (q.next()) ++n;
+        return n;
+    });
+}
+
+namespace MQ = ManagerQueries;
+
+void SettledBillsMonth(benchmark::State &s)
+{
+    measure(s, [](db::Database &db) { return MQ::settledBills(db, kFrom, kTo, MQ::allStaff()).rows->rowCount(); });
+}
+void SettledBillsMonthBareSql(benchmark::State &s)
+{
+    bare(s, "select fjh, djsj, xsje, zkhje, btje, cbje, qtje, jzfs, reallsh, khkh, rs, fpje, zjje, sgsryhje, sgdh, "
+            "lsxje from ftxhhzb where djrq >= :d1 and djrq <= :d2 order by iid");
+}
+void CategoryIncomeMonth(benchmark::State &s)
+{
+    measure(s, [](db::Database &db) { return MQ::categoryIncome(db, kFrom, kTo).rows->rowCount(); });
+}
+void CategoryIncomeMonthBareSql(benchmark::State &s)
+{
+    bare(s, "select xl, sum(zkhje) from ftxhmxb where djrq >= :d1 and djrq <= :d2 group by xl order by xl");
+}
+void SettlementMethodsMonth(benchmark::State &s)
+{
+    measure(s, [](db::Database &db) { return MQ::settlementMethods(db, kFrom, kTo).rows->rowCount(); });
+}
+void ItemSalesMonth(benchmark::State &s)
+{
+    measure(s, [](db::Database &db) {
+        return MQ::itemSales(db, kFrom, kTo, QString(), QString(), MQ::SalesOrder::Amount).rows->rowCount();
+    });
+}
+void ItemSalesMonthBareSql(benchmark::State &s)
+{
+    bare(s, "select xmmc, sum(sl), sum(xsje), sum(zkhje) from ftxhmxb where djrq >= :d1 and djrq <= :d2 group by xmmc");
+}
+void GiftsMonth(benchmark::State &s)
+{
+    measure(s, [](db::Database &db) {
+        return MQ::returnsAndGifts(db, kFrom, kTo, MQ::Handout::Gifts, QString()).rows->rowCount();
+    });
+}
+void CreditRepaymentsMonth(benchmark::State &s)
+{
+    measure(s, [](db::Database &db) {
+        return MQ::creditAccounts(db, kFrom, kTo, MQ::allUnits(), MQ::CreditMode::Received).rows->rowCount();
+    });
+}
+
+BENCHMARK(SettledBillsMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettledBillsMonthBareSql)->Unit(benchmark::kMillisecond);
+BENCHMARK(CategoryIncomeMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(CategoryIncomeMonthBareSql)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettlementMethodsMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesMonthBareSql)->Unit(benchmark::kMillisecond);
+BENCHMARK(GiftsMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreditRepaymentsMonth)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

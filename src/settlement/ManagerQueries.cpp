@@ -1,0 +1,311 @@
+#include "settlement/ManagerQueries.h"
+
+#include "core/Dates.h"
+#include "core/Money.h"
+#include "core/Workstation.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <functional>
+
+namespace ManagerQueries {
+
+namespace {
+
+// A condition with its bound values, shared by a list and its sums.
+struct Where {
+    QString sql;
+    QList<std::function<void(db::Query &)>> binds;
+
+    Where &add(const QString &condition, std::function<void(db::Query &)> bind = {})
+    {
+        sql += (sql.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + condition;
+        if (bind) binds << std::move(bind);
+        return *this;
+    }
+    template <typename T> Where &add(const QString &condition, const QString &name, const T &value)
+    {
+        return add(condition, [name, value](db::Query &q) { q.bind(name, value); });
+    }
+    void apply(db::Query &q) const
+    {
+        for (const auto &b : binds) b(q);
+    }
+};
+
+Where between(const QString &column, const QDate &from, const QDate &to)
+{
+    Where w;
+    w.add(column + QStringLiteral(" >= :d1"), QStringLiteral("d1"), from);
+    w.add(column + QStringLiteral(" <= :d2"), QStringLiteral("d2"), to);
+    return w;
+}
+
+std::shared_ptr<report::RecordRows> list(db::Database &db, const QString &sql, const Where &w = {})
+{
+    db::Query q(db, sql);
+    w.apply(q);
+    q.exec();
+    return std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(q));
+}
+
+QString quantityText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+// Sums of `money` and `quantities` over `from` + `w`, as shown.
+QMap<QString, QString> sums(db::Database &db, const QString &from, const Where &w, const QStringList &money,
+                            const QStringList &quantities = {})
+{
+    QStringList parts;
+    for (const QString &f : money + quantities) parts << QStringLiteral("sum(%1) as %1").arg(f);
+    db::Query q(db, QStringLiteral("select ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" from ") + from +
+                        w.sql);
+    w.apply(q);
+    q.exec();
+    QMap<QString, QString> out;
+    const bool row = q.next();
+    for (const QString &f : money) out.insert(f, row ? q.money(f).toPlainString() : Money().toPlainString());
+    for (const QString &f : quantities) out.insert(f, quantityText(row ? q.real(f) : 0));
+    return out;
+}
+
+QString ordered(db::Database &db, const QString &column)
+{
+    return db.dialect().orderByText(column);
+}
+
+Where byWorkstation()
+{
+    Where w;
+    w.add(QStringLiteral("workstation = :ws"), QStringLiteral("ws"), Workstation::id());
+    return w;
+}
+
+}
+
+QString allStaff() { return QStringLiteral("所有员工"); }
+QString allUnits() { return QStringLiteral("所有"); }
+
+std::pair<QDate, QDate> dateRange(const QString &from, const QString &to, const QString &emptyMessage)
+{
+    if (from.trimmed().isEmpty() || to.trimmed().isEmpty()) throw Refused(emptyMessage);
+    auto parse = [](const QString &text) {
+        const QDate d = Dates::parse(text.trimmed());
+        if (!d.isValid()) throw Refused(QStringLiteral("'%1' 不是有效的日期").arg(text));
+        return d;
+    };
+    return {parse(from), parse(to)};
+}
+
+Result settledBills(db::Database &server, const QDate &from, const QDate &to, const QString &cashier)
+{
+    if (cashier.trimmed().isEmpty()) throw Refused(QStringLiteral("请先选择收银员"));
+    Where w = between(QStringLiteral("djrq"), from, to);
+    if (cashier != allStaff()) w.add(QStringLiteral("jzr = :jzr"), QStringLiteral("jzr"), cashier);
+    Result r;
+    r.rows = list(server,
+                  QStringLiteral("select fjh, djsj, xsje, zkhje, btje, cbje, qtje, jzfs, reallsh, khkh, rs, fpje, zjje, "
+                                 "sgsryhje, sgdh, lsxje from ftxhhzb") + w.sql + QStringLiteral(" order by iid"),
+                  w);
+    r.totals = sums(server, QStringLiteral("ftxhhzb"), w,
+                    {QStringLiteral("xsje"), QStringLiteral("zkhje"), QStringLiteral("btje"), QStringLiteral("cbje"),
+                     QStringLiteral("qtje")});
+    return r;
+}
+
+Result businessDays(db::Database &server, const QDate &from, const QDate &to)
+{
+    const Where w = between(QStringLiteral("djrq"), from, to);
+    Result r;
+    r.rows = list(server,
+                  QStringLiteral("select djrq, xsje, zkhje, btje, cbje, qtje, rs, fpje, zjje, sgsryhje from ftxhhzb") +
+                      w.sql + QStringLiteral(" order by djrq, iid"),
+                  w);
+    r.totals = sums(server, QStringLiteral("ftxhhzb"), w,
+                    {QStringLiteral("xsje"), QStringLiteral("btje"), QStringLiteral("cbje"), QStringLiteral("qtje"),
+                     QStringLiteral("fpje"), QStringLiteral("zjje"), QStringLiteral("sgsryhje")},
+                    {QStringLiteral("rs")});
+    return r;
+}
+
+Result categoryIncome(db::Database &server, const QDate &from, const QDate &to)
+{
+    const Where w = between(QStringLiteral("djrq"), from, to);
+    Result r;
+    r.rows = list(server,
+                  QStringLiteral("select xl, sum(zkhje) as expr1001 from ftxhmxb") + w.sql +
+                      QStringLiteral(" group by xl order by ") + ordered(server, QStringLiteral("xl")),
+                  w);
+    r.totals.insert(QStringLiteral("expr1001"),
+                    sums(server, QStringLiteral("ftxhmxb"), w, {QStringLiteral("zkhje")}).value(QStringLiteral("zkhje")));
+    return r;
+}
+
+Result settlementMethods(db::Database &server, const QDate &from, const QDate &to)
+{
+    const Where range = between(QStringLiteral("djrq"), from, to);
+    const Where ws = byWorkstation();
+    Result r;
+    r.totals = sums(server, QStringLiteral("ftxhhzb"), range, {QStringLiteral("xsje"), QStringLiteral("zkhje")});
+
+    db::Transaction t(server);
+    {
+        db::Query q(server, QStringLiteral("delete from x_jstjb") + ws.sql);
+        ws.apply(q);
+        q.exec();
+    }
+    const QString insert = QStringLiteral("insert into x_jstjb(workstation, jsfs, expr1001, expr1002) ");
+    Where others = range;
+    others.add(QStringLiteral("(jzfs <> :qd or jzfs is null)"), QStringLiteral("qd"), QStringLiteral("签单"));
+    db::Query methods(server, insert + QStringLiteral("select :ws, jzfs, sum(xsje), sum(zkhje) from ftxhhzb") +
+                                  others.sql + QStringLiteral(" group by jzfs"));
+    others.apply(methods);
+    ws.apply(methods);
+    methods.exec();
+
+    // An empty sum is stored as 0, so these two rows are always listed.
+    auto fixedRow = [&](const QString &name, const QString &table, Where w) {
+        db::Query q(server, insert + QStringLiteral("select :ws, :jsfs, coalesce(sum(xsje), 0), coalesce(sum(zkhje), 0) "
+                                                    "from ") + table + w.sql);
+        w.apply(q);
+        ws.apply(q);
+        q.bind(QStringLiteral("jsfs"), name);
+        q.exec();
+    };
+    Where credit = range;
+    credit.add(QStringLiteral("jzfs = :qd"), QStringLiteral("qd"), QStringLiteral("签单"));
+    fixedRow(QStringLiteral("签单"), QStringLiteral("ftxhhzb"), credit);
+    Where repaid = range;
+    repaid.add(QStringLiteral("bz like :trail"), QStringLiteral("trail"), QStringLiteral("签单转%"));
+    fixedRow(QStringLiteral("其中签单回款"), QStringLiteral("ftxhmxb"), repaid);
+    t.commit();
+
+    r.totals.insert(QStringLiteral("qd"),
+                    sums(server, QStringLiteral("ftxhhzb"), credit, {QStringLiteral("zkhje")}).value(QStringLiteral("zkhje")));
+    r.rows = list(server,
+                  QStringLiteral("select jsfs, expr1001, expr1002 from x_jstjb") + ws.sql + QStringLiteral(" order by ") +
+                      ordered(server, QStringLiteral("jsfs")),
+                  ws);
+    return r;
+}
+
+Result commissions(db::Database &server, const QDate &from, const QDate &to, const QString &staff)
+{
+    if (staff.trimmed().isEmpty()) throw Refused(QStringLiteral("请选择员工！"));
+    Where w = between(QStringLiteral("rq"), from, to);
+    if (staff != allStaff()) w.add(QStringLiteral("ygxm = :ygxm"), QStringLiteral("ygxm"), staff);
+    Result r;
+    r.rows = list(server,
+                  QStringLiteral("select xmmc, xmdj, sl, dwtcje, ztcje, ygxm, rq from ygtcb") + w.sql +
+                      QStringLiteral(" order by ") + ordered(server, QStringLiteral("ygxm")) + QStringLiteral(", iid"),
+                  w);
+    r.totals = sums(server, QStringLiteral("ygtcb"), w, {QStringLiteral("ztcje")}, {QStringLiteral("sl")});
+    return r;
+}
+
+Result itemSales(db::Database &server, const QDate &from, const QDate &to, const QString &category,
+                 const QString &subcategory, SalesOrder order)
+{
+    Where lines = between(QStringLiteral("djrq"), from, to);
+    if (!category.isEmpty()) lines.add(QStringLiteral("dl = :dl"), QStringLiteral("dl"), category);
+    if (!subcategory.isEmpty()) lines.add(QStringLiteral("xl = :xl"), QStringLiteral("xl"), subcategory);
+    const Where ws = byWorkstation();
+
+    db::Transaction t(server);
+    {
+        db::Query q(server, QStringLiteral("delete from sffxlsb") + ws.sql);
+        ws.apply(q);
+        q.exec();
+    }
+    db::Query fill(server, QStringLiteral("insert into sffxlsb(workstation, xmmc, sl, xsje, zkhje) "
+                                          "select :ws, xmmc, sum(sl), sum(xsje), sum(zkhje) from ftxhmxb") +
+                               lines.sql + QStringLiteral(" group by xmmc"));
+    lines.apply(fill);
+    ws.apply(fill);
+    fill.exec();
+    t.commit();
+
+    Result r;
+    const QString by = order == SalesOrder::Quantity ? QStringLiteral("sl") : QStringLiteral("xsje");
+    r.rows = list(server,
+                  QStringLiteral("select xmmc, sl, xsje, zkhje from sffxlsb") + ws.sql + QStringLiteral(" order by ") +
+                      by + QStringLiteral(" desc, ") + ordered(server, QStringLiteral("xmmc")),
+                  ws);
+    r.totals = sums(server, QStringLiteral("sffxlsb"), ws, {QStringLiteral("xsje"), QStringLiteral("zkhje")});
+    return r;
+}
+
+Result returnsAndGifts(db::Database &server, const QDate &from, const QDate &to, Handout kind, const QString &table)
+{
+    const QString columns = QStringLiteral("fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj");
+    Result r;
+    if (kind == Handout::Returns) {
+        Where w = between(QStringLiteral("djsj"), from, to);
+        if (!table.isEmpty()) w.add(QStringLiteral("fjh = :fjh"), QStringLiteral("fjh"), table);
+        r.rows = list(server, QStringLiteral("select ") + columns + QStringLiteral(" from tdlsbr") + w.sql +
+                                  QStringLiteral(" order by ") + ordered(server, QStringLiteral("fjh")) +
+                                  QStringLiteral(", iid"),
+                      w);
+        r.totals = sums(server, QStringLiteral("tdlsbr"), w, {QStringLiteral("je")}, {QStringLiteral("sl")});
+        return r;
+    }
+
+    Where lines = between(QStringLiteral("djrq"), from, to);
+    if (!table.isEmpty()) lines.add(QStringLiteral("fjh = :fjh"), QStringLiteral("fjh"), table);
+    lines.add(QStringLiteral("xmmcbz like :gift") + db::Dialect::likeEscape(), QStringLiteral("gift"),
+              db::likeContains(QStringLiteral("赠送")));
+    const Where ws = byWorkstation();
+    db::Transaction t(server);
+    {
+        db::Query q(server, QStringLiteral("delete from tdlsb") + ws.sql);
+        ws.apply(q);
+        q.exec();
+    }
+    // A gift is stored at 0; it is shown at what was given away.
+    db::Query fill(server, QStringLiteral("insert into tdlsb(workstation, ") + columns +
+                               QStringLiteral(") select :ws, fjh, xmmcbz, yfhdj, sl, yfhdj * cast(sl as numeric), sgdh, "
+                                              "reallsh, bz, djsj from ftxhmxb") + lines.sql);
+    lines.apply(fill);
+    ws.apply(fill);
+    fill.exec();
+    t.commit();
+
+    r.rows = list(server, QStringLiteral("select ") + columns + QStringLiteral(" from tdlsb") + ws.sql +
+                              QStringLiteral(" order by ") + ordered(server, QStringLiteral("fjh")) + QStringLiteral(", iid"),
+                  ws);
+    r.totals = sums(server, QStringLiteral("tdlsb"), ws, {QStringLiteral("je")}, {QStringLiteral("sl")});
+    return r;
+}
+
+Result creditAccounts(db::Database &server, const QDate &from, const QDate &to, const QString &unit, CreditMode mode)
+{
+    if (unit.trimmed().isEmpty()) throw Refused(QStringLiteral("请选择挂帐单位"));
+    Result r;
+    if (mode == CreditMode::Receivable) {
+        Where w = between(QStringLiteral("h.djrq"), from, to);
+        w.add(QStringLiteral("h.jzfs = :qd"), QStringLiteral("qd"), QStringLiteral("签单"));
+        if (unit != allUnits()) w.add(QStringLiteral("h.khkh = :unit"), QStringLiteral("unit"), unit);
+        r.rows = list(server,
+                      QStringLiteral("select h.khkh, h.fjh, h.djsj, h.jzsj, h.xsje, h.zkhje, h.btje, h.cbje, h.qtje, h.rs, "
+                                     "h.fpje, h.reallsh, h.sgdh from ftxhhzb h join qddwb d on h.khkh = d.dwbh") +
+                          w.sql + QStringLiteral(" order by ") + ordered(server, QStringLiteral("h.fjh")) +
+                          QStringLiteral(", h.iid"),
+                      w);
+        return r;
+    }
+    Where w = between(QStringLiteral("djrq"), from, to);
+    w.add(QStringLiteral("(bz like :credit or bz like :debt)"), [](db::Query &q) {
+        q.bind(QStringLiteral("credit"), QStringLiteral("签单转%")).bind(QStringLiteral("debt"), QStringLiteral("欠款结帐转%"));
+    });
+    r.rows = list(server,
+                  QStringLiteral("select bz, fjh, fjmc, xmmcbz, dw, zkd, sl, yfhdj, zkhje, khkh, jzsj, jzr from ftxhmxb") +
+                      w.sql + QStringLiteral(" order by ") + ordered(server, QStringLiteral("fjh")) + QStringLiteral(", iid"),
+                  w);
+    return r;
+}
+
+}

@@ -1,0 +1,217 @@
+#include "core/spreadsheet/XlsReader.h"
+#include "core/ui/DateBox.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/ScreenRegistry.h"
+#include "settlement/ManagerTestData.h"
+#include "settlement/ui/ConsumptionDetailDialog.h"
+#include "settlement/ui/ManagerQueryScreens.h"
+#include "settlement/ui/SalesChartScreen.h"
+#include "settlement/ui/SettlementScreens.h"
+#include "support/FakeDesktop.h"
+#include "support/PdfText.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+class ManagerQueryScreensTest : public ManagerTestData {
+protected:
+    void TearDown() override
+    {
+        setDialogRunner(nullptr);
+        ManagerTestData::TearDown();
+    }
+    static void setRange(ManagerQueryScreen &s, const QDate &from, const QDate &to)
+    {
+        s.from->setDate(from);
+        s.to->setDate(to);
+    }
+    PromptScope prompt;
+};
+
+TEST_F(ManagerQueryScreensTest, MenuItemsOpenTheirScreens)
+{
+    registerSettlementScreens();
+    struct Case {
+        const char *item, *caption;
+        int daysBack;
+    };
+    const Case cases[] = {{"s_mbjzmxcx", "每笔结帐明细查询", 30}, {"s_ryycx", "日营业查询", 0},
+                          {"s_flsrcx", "分类收入查询", 30},       {"s_jzfstj", "结算方式统计", 30},
+                          {"s_ygtc", "服务员提成查询", 0},        {"s_sfxmfs", "收费项目销售分析", 30},
+                          {"s_sptdcx", "商品退单赠单查询", 0},    {"s_gdcx", "签单挂帐查询", 30}};
+    for (const Case &c : cases) {
+        const auto factory = ScreenRegistry::find(QString::fromLatin1(c.item));
+        ASSERT_TRUE(factory) << c.item;
+        std::unique_ptr<WorkScreen> w(factory());
+        auto *s = dynamic_cast<ManagerQueryScreen *>(w.get());
+        ASSERT_TRUE(s) << c.item;
+        EXPECT_EQ(s->windowTitle(), u(c.caption));
+        EXPECT_EQ(s->from->date(), QDate::currentDate().addDays(-c.daysBack)) << c.item;
+        EXPECT_TRUE(s->opensMaximized());
+    }
+    std::unique_ptr<WorkScreen> chart(ScreenRegistry::find("s_xsfs")());
+    EXPECT_TRUE(dynamic_cast<SalesChartScreen *>(chart.get()));
+}
+
+TEST_F(ManagerQueryScreensTest, EmptyRangeSaysSoAndSetsTheTotals)
+{
+    addDay();
+    const QDate never(2001, 1, 1);
+    struct Case {
+        std::function<ManagerQueryScreen *()> make;
+        const char *message, *totalCaption, *totalAfter;
+    };
+    const QList<Case> cases = {
+        {[] { return new SettledBillsScreen; }, "没有您需要查询的数据！", "消费金额合计", ""},
+        {[] { return new BusinessDaysScreen; }, "没有您需要查询的数据！", "人数合计", ""},
+        {[] { return new CategoryIncomeScreen; }, "没有找到您需要的数据！", "销售金额合计", "0"},
+        {[] { return new CommissionsScreen; }, "没有查询到您需要的数据！", "总提成金额合计", ""},
+        {[] { return new ItemSalesScreen; }, "没有查询到您需要的数据！", "销售金额合计", "350"},
+        {[] { return new ReturnsAndGiftsScreen; }, "没有您需要查询的数据！", "金额合计", ""},
+        {[] { return new CreditAccountsScreen; }, "没有查询到您需要的数据！", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<ManagerQueryScreen> s(c.make());
+        if (auto *items = dynamic_cast<ItemSalesScreen *>(s.get())) items->category->setEditText(u("服务"));
+        setRange(*s, today().addDays(-30), today());
+        s->findButton->click();
+        EXPECT_GT(s->grid->rowCount(), 0) << s->windowTitle().toStdString();
+        setRange(*s, never, never);
+        s->findButton->click();
+        EXPECT_EQ(prompt->lastMessage(), u(c.message)) << s->windowTitle().toStdString();
+        EXPECT_EQ(s->grid->rowCount(), 0);
+        if (c.totalCaption) {
+            EXPECT_EQ(s->totalText(u(c.totalCaption)), u(c.totalAfter)) << c.totalCaption;
+        }
+        const qsizetype shown = prompt->shown.size();
+        if (s->previewButton) s->previewButton->click();
+        if (s->exportButton) s->exportButton->click();
+        EXPECT_EQ(prompt->shown.size(), shown); // nothing to print or export
+    }
+
+    SettlementMethodsScreen methods;
+    setRange(methods, never, never);
+    methods.findButton->click();
+    EXPECT_EQ(methods.grid->rowCount(), 2);
+    EXPECT_EQ(methods.totalText(u("销售金额合计")), "0");
+    EXPECT_EQ(methods.totalText(u("签单还应收款：")), "0");
+
+    CreditAccountsScreen credit;
+    credit.from->setText(QString());
+    credit.findButton->click();
+    EXPECT_EQ(prompt->lastMessage(), u("请输入日期！"));
+}
+
+TEST_F(ManagerQueryScreensTest, PrintsCarryTitlesRowsAndSums)
+{
+    addDay();
+    QTemporaryDir dir;
+    struct Case {
+        std::function<ManagerQueryScreen *()> make;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {[] { return new SettledBillsScreen; }, {u("结帐汇总表"), u("合计栏："), "B4", "380", "350", "12.5", u("当前页数：1")}},
+        {[] { return new SettlementMethodsScreen; }, {u("结算方式统计报表"), u("其中签单回款"), "380", "350"}},
+        {[] { return new CommissionsScreen; }, {u("员工提成报表"), u("员工姓名"), u("赵技师"), u("小计栏："), u("总计栏："), "18"}},
+        {[] {
+             auto *s = new ReturnsAndGiftsScreen;
+             s->gifts->setChecked(true);
+             return s;
+         },
+         {u("赠单查询报表"), u("赠单数量"), u("茶水(赠送)"), "15"}},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<ManagerQueryScreen> s(c.make());
+        s->findButton->click();
+        prompt->previewPdf = dir.filePath(s->windowTitle() + ".pdf");
+        s->previewButton->click();
+        const QString text = PdfText::text(prompt->previewPdf);
+        for (const QString &e : c.expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+TEST_F(ManagerQueryScreensTest, BillsByCashierExportAndShowTheirLines)
+{
+    addDay();
+    SettledBillsScreen s;
+    EXPECT_EQ(s.cashier->itemText(0), u("所有员工"));
+    EXPECT_EQ(s.cashier->itemText(1), u("张三"));
+    s.cashier->setCurrentIndex(1);
+    s.findButton->click();
+    ASSERT_EQ(s.grid->rowCount(), 2);
+    EXPECT_EQ(s.totalText(u("消费金额合计")), "150");
+    EXPECT_EQ(s.totalText(u("打折后合计")), "140");
+
+    QTemporaryDir dir;
+    DesktopScope desktop;
+    prompt->files.push_back(dir.filePath("bills.xls"));
+    s.exportButton->click();
+    ASSERT_EQ(desktop.opened.size(), 1);
+    XlsReader xls;
+    xls.open(desktop.opened[0]);
+    EXPECT_EQ(xls.cell(0, 0), u("餐台号"));
+    EXPECT_EQ(xls.cell(8, 2), "B3");
+    EXPECT_EQ(xls.cell(15, 0), QString()); // the hidden column is not exported
+
+    QString seen;
+    setDialogRunner([&](QDialog &d) {
+        auto &v = dynamic_cast<ConsumptionDetailDialog &>(d);
+        seen = QString::number(v.grid->rowCount());
+        return int(QDialog::Rejected);
+    });
+    s.grid->setCurrentCell(1, 0);
+    emit s.grid->cellDoubleClicked(1, 0); // B3: one line
+    EXPECT_EQ(seen, "1");
+    db::Query(server(), QStringLiteral("delete from ftxhmxb where reallsh = 'B3'")).exec();
+    s.detailsButton->click();
+    EXPECT_EQ(prompt->lastMessage(), u("没有找到您需要的数据！"));
+}
+
+TEST_F(ManagerQueryScreensTest, SortCategoriesModesAndTypesTakeEffectAtTheNextQuery)
+{
+    addDay();
+    ItemSalesScreen items;
+    EXPECT_TRUE(items.category->currentText().isEmpty());
+    items.category->setEditText(u("服务"));
+    items.findButton->click();
+    EXPECT_EQ(items.grid->item(0, 0)->text(), u("足疗"));
+    items.byAmount->setChecked(true);
+    EXPECT_EQ(items.grid->item(0, 0)->text(), u("足疗"));
+    items.findButton->click();
+    EXPECT_EQ(items.grid->item(0, 0)->text(), u("推拿"));
+
+    CreditAccountsScreen credit;
+    EXPECT_EQ(credit.unit->itemText(2), u("D02 二号单位"));
+    credit.unit->setCurrentIndex(2);
+    credit.received->setChecked(true);
+    EXPECT_TRUE(credit.grid->isHidden());
+    EXPECT_FALSE(credit.receivedGrid->isHidden());
+    credit.findButton->click();
+    EXPECT_EQ(credit.receivedGrid->rowCount(), 2);
+
+    ReturnsAndGiftsScreen handouts;
+    handouts.table->setText("A02");
+    handouts.findButton->click();
+    EXPECT_EQ(handouts.grid->rowCount(), 1);
+    EXPECT_EQ(handouts.totalText(u("金额合计")), "20");
+    handouts.gifts->setChecked(true);
+    EXPECT_EQ(handouts.grid->horizontalHeaderItem(3)->text(), u("赠单数量"));
+    handouts.findButton->click();
+    EXPECT_EQ(handouts.totalText(u("金额合计")), "15");
+    EXPECT_EQ(handouts.totalText(u("数量合计")), "3");
+}
+
+}
