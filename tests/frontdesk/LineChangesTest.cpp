@@ -1,6 +1,6 @@
 #include "frontdesk/LineChanges.h"
 #include "frontdesk/TableBoard.h"
-#include "frontdesk/TableWorkFixture.h"
+#include "frontdesk/TableBoardFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "frontdesk/OrderEntry.h"
 #include "frontdesk/PreCheckoutBillLayout.h"
 #include "core/db/Transaction.h"
-#include "frontdesk/TableWorkFixture.h"
+#include "frontdesk/TableBoardFixture.h"
 #include "support/PdfText.h"
 
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #include "core/DocumentNumbers.h"
 #include "frontdesk/TableBoard.h"
 #include "frontdesk/TableOpening.h"
-#include "frontdesk/TableWorkFixture.h"
+#include "frontdesk/TableBoardFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/ui/ScreenHost.h"
 #include "core/ui/SlideInNotice.h"
 #include "frontdesk/TableBoard.h"
-#include "frontdesk/TableWorkFixture.h"
+#include "frontdesk/TableBoardFixture.h"
 #include "frontdesk/ui/GiftDialog.h"
 #include "frontdesk/ui/OrderEntryDialog.h"
 #include "frontdesk/ui/PackageDialog.h"
