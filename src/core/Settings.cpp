@@ -12,6 +12,7 @@ Settings *g_instance = nullptr;
 const QString kSection = QStringLiteral("Judge");
 const QString kDatabase = QStringLiteral("database");
 const QString kDefaults = QStringLiteral("defaults");
+const QString kAdminPasswordChanged = QStringLiteral("admin_password_changed");
 }
 
 struct Settings::Key {
@@ -102,6 +103,7 @@ void Settings::LoadSettings()
     DefaultDiscountPassword = ini.value(kDefaults, QStringLiteral("discount_password"), QStringLiteral("123"));
     CardResetPassword = ini.value(kDefaults, QStringLiteral("card_reset_password"), QStringLiteral("418052"));
     DefaultCardPassword = ini.value(kDefaults, QStringLiteral("card_password"), QStringLiteral(""));
+    AdminPasswordChanged = ini.value(kDefaults, kAdminPasswordChanged, QStringLiteral("0")).trimmed() == u'1';
 }
 
 void Settings::SaveSettings()
@@ -117,6 +119,10 @@ void Settings::SaveSettings()
         entries.append({QString::fromLatin1(k[i].name), v});
     }
     ini.replaceSection(kSection, entries);
+    bool known = false;
+    ini.value(kDefaults, kAdminPasswordChanged, QString(), &known);
+    if (known || AdminPasswordChanged)
+        ini.setValue(kDefaults, kAdminPasswordChanged, AdminPasswordChanged ? QStringLiteral("1") : QStringLiteral("0"));
     ini.save(IniFileName);
 }
 

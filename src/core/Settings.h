@@ -68,6 +68,9 @@ public:
     QString DefaultDiscountPassword;
     QString CardResetPassword;
     QString DefaultCardPassword;
+    // Seen at a login or a password change on this workstation: the admin's
+    // password is no longer DefaultAdminPassword, so the login stops naming it.
+    bool AdminPasswordChanged = false;
 
     // Left margin for a print: an empty value first becomes "1" (in the field).
     int printLeftMarginForPrint();
