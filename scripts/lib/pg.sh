@@ -53,3 +53,10 @@ pg_psql() {
   local dir=$1 port=$2 db=$3 sql=$4
   pg_as_owner "$(pg_bindir)/psql" -h "$dir/sock" -p "$port" -d "$db" -v ON_ERROR_STOP=1 -qAt -c "$sql"
 }
+
+# The same with the SQL read from standard input, for statements that carry a
+# secret: a command line is visible to every user of the machine.
+pg_psql_stdin() {
+  local dir=$1 port=$2 db=$3
+  pg_as_owner "$(pg_bindir)/psql" -h "$dir/sock" -p "$port" -d "$db" -v ON_ERROR_STOP=1 -qAt -f -
+}

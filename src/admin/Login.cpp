@@ -1,5 +1,6 @@
 #include "admin/Login.h"
 
+#include "admin/OperatorAccounts.h"
 #include "core/DataModule.h"
 #include "core/Dates.h"
 #include "core/PasswordHash.h"
@@ -24,7 +25,35 @@ void connectServer(const QString &serverBox)
     else DataModule::instance().connectServer(serverBox, Settings::instance());
 }
 
+// The admin's own login tells for free; another operator's pays one hash check,
+// and only until the change has been seen once.
+void checkAdminPassword(db::Database &db, const QString &code, const QString &password)
+{
+    if (OperatorAccounts::isAdminCode(code)) {
+        Login::noteAdminPassword(password);
+        return;
+    }
+    Settings &g = Settings::instance();
+    if (g.AdminPasswordChanged) return;
+    db::Query q(db, QStringLiteral("select pd from userk where dm=:dm"));
+    q.bind(QStringLiteral("dm"), QStringLiteral("admin")).exec();
+    if (q.next()) g.AdminPasswordChanged = !PasswordHash::verify(g.DefaultAdminPassword, q.text(QStringLiteral("pd")));
+}
+
 } // namespace
+
+QString Login::adminHint()
+{
+    const Settings &g = Settings::instance();
+    if (g.AdminPasswordChanged) return QStringLiteral("系统默认用户：admin");
+    return QStringLiteral("系统默认用户：admin    口令：%1").arg(g.DefaultAdminPassword);
+}
+
+void Login::noteAdminPassword(const QString &password)
+{
+    Settings &g = Settings::instance();
+    g.AdminPasswordChanged = password != g.DefaultAdminPassword;
+}
 
 Login::Login(Hooks hooks) : hooks_(std::move(hooks)) {}
 
@@ -122,6 +151,7 @@ Login::Result Login::attempt(const QString &code, const QString &password, const
     }
     const bool succeeded = outcome == Outcome::Succeeded;
     if (!succeeded) ++s.FailedLoginCount;
+    if (succeeded) checkAdminPassword(db, code, password);
 
     Settings &g = Settings::instance();
     g.ServerName = serverBox;

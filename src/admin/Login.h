@@ -48,6 +48,12 @@ public:
     // machine's name, else the loopback address.
     static QString initialServer();
 
+    // The dialog's line about the built-in administrator: its password is named
+    // only while this workstation has not seen it changed.
+    static QString adminHint();
+    // Records whether `password`, just set or verified for the admin, is the default.
+    static void noteAdminPassword(const QString &password);
+
     // How a login reaches the server database; tests point it at theirs.
     using Connector = std::function<void(const QString &serverBox)>;
     static void setConnector(Connector c);

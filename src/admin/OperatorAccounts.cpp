@@ -1,5 +1,6 @@
 #include "admin/OperatorAccounts.h"
 
+#include "admin/Login.h"
 #include "core/PasswordHash.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -122,6 +123,7 @@ std::optional<OperatorRefusal> OperatorAccounts::store(db::Database &db, const O
         return duplicate;
     }
     t.commit();
+    if (password && isAdminCode(code)) Login::noteAdminPassword(*password);
     return std::nullopt;
 }
 
@@ -153,6 +155,7 @@ bool OperatorAccounts::changePassword(db::Database &db, const QString &code, con
         .bind(QStringLiteral("pd"), PasswordHash::hash(newPassword))
         .bind(QStringLiteral("dm"), code.trimmed())
         .exec();
+    if (isAdminCode(code)) Login::noteAdminPassword(newPassword);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <stdexcept>
 
 bool IniFile::load(const QString &fileName)
@@ -83,6 +84,24 @@ QString IniFile::value(const QString &section, const QString &key, const QString
         }
     }
     return def;
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    auto found = std::find_if(sections_.begin(), sections_.end(), [&](const Section &s) {
+        return s.name.compare(section, Qt::CaseInsensitive) == 0;
+    });
+    if (found == sections_.end()) {
+        sections_.append(Section{section, {}, {}});
+        found = sections_.end() - 1;
+    }
+    for (auto &e : found->entries) {
+        if (e.first.compare(key, Qt::CaseInsensitive) == 0) {
+            e.second = value;
+            return;
+        }
+    }
+    found->entries.append({key, value});
 }
 
 void IniFile::replaceSection(const QString &section, const QList<QPair<QString, QString>> &entries)

@@ -18,6 +18,8 @@ public:
     // written under `section` as spelled here.
     void replaceSection(const QString &section, const QList<QPair<QString, QString>> &entries);
     bool hasSection(const QString &section) const;
+    // Sets one key, adding the section or the key when missing.
+    void setValue(const QString &section, const QString &key, const QString &value);
 
 private:
     struct Section {

@@ -13,6 +13,7 @@ const QString kSection = QStringLiteral("Judge");
 const QString kDatabase = QStringLiteral("database");
 const QString kDefaults = QStringLiteral("defaults");
 const QString kProgram = QStringLiteral("program");
+const QString kAdminPasswordChanged = QStringLiteral("admin_password_changed");
 }
 
 struct Settings::Key {
@@ -107,6 +108,7 @@ void Settings::LoadSettings()
     ShowHiddenFunctions = ini.value(kProgram, QStringLiteral("hidden_functions"), QString())
                               .trimmed()
                               .compare(QLatin1String("shown"), Qt::CaseInsensitive) == 0;
+    AdminPasswordChanged = ini.value(kDefaults, kAdminPasswordChanged, QStringLiteral("0")).trimmed() == u'1';
 }
 
 void Settings::SaveSettings()
@@ -122,6 +124,10 @@ void Settings::SaveSettings()
         entries.append({QString::fromLatin1(k[i].name), v});
     }
     ini.replaceSection(kSection, entries);
+    bool known = false;
+    ini.value(kDefaults, kAdminPasswordChanged, QString(), &known);
+    if (known || AdminPasswordChanged)
+        ini.setValue(kDefaults, kAdminPasswordChanged, AdminPasswordChanged ? QStringLiteral("1") : QStringLiteral("0"));
     ini.save(IniFileName);
 }
 

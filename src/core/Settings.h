@@ -68,6 +68,9 @@ public:
     QString DefaultDiscountPassword;
     QString CardResetPassword;
     QString DefaultCardPassword;
+    // Seen at a login or a password change on this workstation: the admin's
+    // password is no longer DefaultAdminPassword, so the login stops naming it.
+    bool AdminPasswordChanged = false;
 
     // [program] hidden_functions=shown: what the original keeps hidden at
     // design time (the navigation bar, the manager-query menu) is shown,

@@ -5,13 +5,45 @@
 #include "core/Pinyin.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsReader.h"
+
+#include <QRegularExpression>
+#include <cmath>
 
 using db::Query;
 
 namespace GoodsImport {
 
-Row rowFrom(const QStringList &cells)
+namespace {
+
+[[noreturn]] void refuse(int sheetRow, const QString &what, const QString &text, const QString &why)
+{
+    throw SpreadsheetError(QStringLiteral("第%1行的%2“%3”%4，请改正表格后重新导入（本次没有导入任何商品）。")
+                               .arg(sheetRow)
+                               .arg(what, text, why));
+}
+
+// Only plain decimals: "nan", "inf", "1,000" or "1e5" would otherwise be read as
+// NaN, infinity or nothing at all.
+bool isPlainNumber(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    return plain.match(text).hasMatch();
+}
+
+std::optional<Money> price(const QString &text, int sheetRow, const QString &what)
+{
+    if (text.isEmpty()) return std::nullopt;
+    const std::optional<Money> m = isPlainNumber(text) ? Money::parse(text) : std::nullopt;
+    if (!m) refuse(sheetRow, what, text, QStringLiteral("不是有效的金额"));
+    if (m->isNegative()) refuse(sheetRow, what, text, QStringLiteral("不能为负数"));
+    return m;
+}
+
+} // namespace
+
+Row rowFrom(const QStringList &cells, int sheetRow)
 {
     auto cell = [&](int i) { return i < cells.size() ? cells[i].trimmed() : QString(); };
     Row r;
@@ -19,13 +51,16 @@ Row rowFrom(const QStringList &cells)
     r.spmc = cell(1);
     r.xhgg = cell(2);
     r.dw = cell(3);
-    // The sale price is settled first: an empty or unreadable purchase price takes it over.
-    r.xsdj = Money::parse(cell(5)).value_or(Money());
-    r.jhdj = Money::parse(cell(4)).value_or(r.xsdj);
+    // The sale price is settled first: an empty purchase price takes it over.
+    r.xsdj = price(cell(5), sheetRow, QStringLiteral("售价")).value_or(Money());
+    r.jhdj = price(cell(4), sheetRow, QStringLiteral("进价")).value_or(r.xsdj);
     r.bzsm = cell(6);
-    bool ok = false;
-    const double q = cell(8).toDouble(&ok);
-    r.kcsl = ok ? q : 0.0;
+    const QString quantity = cell(8);
+    if (!quantity.isEmpty()) {
+        bool ok = isPlainNumber(quantity);
+        r.kcsl = ok ? quantity.toDouble(&ok) : 0.0;
+        if (!ok || !std::isfinite(r.kcsl)) refuse(sheetRow, QStringLiteral("数量"), quantity, QStringLiteral("不是有效的数量"));
+    }
     return r;
 }
 
@@ -116,13 +151,19 @@ int run(db::Database &db, const QString &fileName, const GoodsCategory &category
 {
     XlsReader sheet;
     sheet.open(fileName);
+    // Every row is read before the first is written: a refused cell leaves the catalogue as it was.
+    QList<Row> rows;
+    for (int i = 1; i < sheet.rowCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c <= 8; ++c) cells << sheet.cell(c, i);
+        // A row without a name is skipped whatever else it holds.
+        rows << (cells[1].trimmed().isEmpty() ? Row{} : rowFrom(cells, i + 1));
+    }
     const QList<int> ancestors = CategoryTable::ancestors(db, CategoryTableDef::goods(), category.id, 8);
     const int total = sheet.rowCount() - 1;
     int imported = 0;
     for (int i = 1; i < sheet.rowCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c <= 8; ++c) cells << sheet.cell(c, i);
-        const Row r = rowFrom(cells);
+        const Row &r = rows[i - 1];
         if (!r.spmc.isEmpty()) {
             store(db, r, category, branch.trimmed(), operatorId, ancestors);
             ++imported;

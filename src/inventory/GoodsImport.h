@@ -14,7 +14,9 @@ class Database;
 // the records and stock rows of that code in every branch; a new code (or a
 // generated one for an empty cell) creates the record under `category` in
 // `branch`, stock-tracked and discountable, with its stock row holding the
-// opening quantity. Rows without a name are skipped.
+// opening quantity. Rows without a name are skipped. A price or quantity cell
+// that holds something other than a plain number (or a negative price) refuses
+// the whole file before anything is written.
 namespace GoodsImport {
 
 struct Row {
@@ -28,8 +30,10 @@ struct Row {
     double kcsl = 0;
 };
 
-// The sheet's cells as the import reads them (prices and quantity defaulted).
-Row rowFrom(const QStringList &cells);
+// The sheet's cells as the import reads them (empty prices and quantity
+// defaulted). Throws SpreadsheetError naming `sheetRow` (counted from 1, as the
+// spreadsheet program shows it) for a cell that is not a usable number.
+Row rowFrom(const QStringList &cells, int sheetRow = 0);
 
 // Returns the rows imported; `progress` hears (done, total) after each row.
 // Throws SpreadsheetError for a file that cannot be read and db::DbError for a

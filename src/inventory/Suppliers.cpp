@@ -157,12 +157,35 @@ void remove(db::Database &db, qint64 iid)
     Query(db, QStringLiteral("delete from dd_gysmcb where iid = :iid")).bind(QStringLiteral("iid"), iid).exec();
 }
 
-int importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress)
+namespace {
+// "第3、5行", the first ten of a long list followed by the count.
+QString rowList(const QList<int> &rows)
+{
+    QStringList shown;
+    for (int i = 0; i < rows.size() && i < 10; ++i) shown << QString::number(rows[i]);
+    QString text = QStringLiteral("第%1行").arg(shown.join(u'、'));
+    if (rows.size() > 10) text += QStringLiteral("等共%1行").arg(rows.size());
+    return text;
+}
+} // namespace
+
+QString ImportResult::skippedText() const
+{
+    const qsizetype skipped = withoutCode.size() + withoutName.size();
+    if (skipped == 0) return QString();
+    QStringList why;
+    if (!withoutCode.isEmpty()) why << rowList(withoutCode) + QStringLiteral("没有编号");
+    if (!withoutName.isEmpty()) why << rowList(withoutName) + QStringLiteral("没有名称");
+    return QStringLiteral("跳过%1行：%2。").arg(skipped).arg(why.join(u'，'));
+}
+
+ImportResult importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress)
 {
     XlsReader sheet;
     sheet.open(fileName);
     const int total = sheet.rowCount() - 1;
-    int imported = 0;
+    ImportResult result;
+    int &imported = result.imported;
     for (int i = 1; i < sheet.rowCount(); ++i) {
         Supplier s;
         s.gysbh = sheet.cell(0, i).trimmed();
@@ -187,10 +210,14 @@ int importFile(db::Database &db, const QString &fileName, const std::function<vo
                 insert(db, s);
             }
             ++imported;
+        } else {
+            bool anything = false;
+            for (int c = 0; c < sheet.columnCount() && !anything; ++c) anything = !sheet.cell(c, i).trimmed().isEmpty();
+            if (anything) (s.gysbh.isEmpty() ? result.withoutCode : result.withoutName) << i + 1;
         }
         if (progress) progress(i, total);
     }
-    return imported;
+    return result;
 }
 
 }

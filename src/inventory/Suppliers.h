@@ -57,8 +57,18 @@ void remove(db::Database &db, qint64 iid);
 // header): A code, B name, C address, D contact, E telephone, G remark. Rows
 // without code or name are skipped. A stored code gets the sheet's name,
 // address, contact, telephone, pinyin and remark; its bank, account, tax and
-// fax numbers, which the sheet does not carry, stay as they were. Returns the
-// rows imported; throws SpreadsheetError or db::DbError (rows before stay).
-int importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress = {});
+// fax numbers, which the sheet does not carry, stay as they were. Throws
+// SpreadsheetError or db::DbError (rows before stay).
+struct ImportResult {
+    int imported = 0;
+    // Sheet rows (counted from 1, as the spreadsheet program shows them) left
+    // out for an empty code, or for an empty name beside a code. Empty rows are
+    // not counted.
+    QList<int> withoutCode;
+    QList<int> withoutName;
+    // What was left out and why; empty when nothing was.
+    QString skippedText() const;
+};
+ImportResult importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress = {});
 
 }

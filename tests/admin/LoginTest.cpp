@@ -1,5 +1,6 @@
 #include "admin/Login.h"
 #include "admin/MainMenuItems.h"
+#include "admin/OperatorAccounts.h"
 #include "admin/ui/LoginDialog.h"
 #include "core/PasswordHash.h"
 #include "core/Session.h"
@@ -8,6 +9,7 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -360,4 +362,46 @@ TEST_F(LoginTest, DialogClosesOnSuccessAndOnTheThirdFailure)
         EXPECT_EQ(finished, int(QDialog::Rejected));
         EXPECT_FALSE(Session::current().LoginSucceeded);
     }
+}
+
+// The hint names the admin's password while it is the default; a change seen on
+// this workstation (a password change here, or any login after a change made
+// elsewhere) hides it, also for the next run.
+TEST_F(LoginTest, HintNamesTheAdminPasswordOnlyWhileItIsTheDefault)
+{
+    PromptScope prompt;
+    auto hint = [] {
+        LoginDialog dialog(Login::Hooks{});
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("adminHint"));
+        return label ? label->text() : QStringLiteral("(none)");
+    };
+    const QString named = QStringLiteral("系统默认用户：admin    口令：1");
+    const QString unnamed = QStringLiteral("系统默认用户：admin");
+    auto setAdminPassword = [this](const QString &p) {
+        db::Query(server(), QStringLiteral("update userk set pd=:pd where dm='admin'"))
+            .bind(QStringLiteral("pd"), PasswordHash::hash(p))
+            .exec();
+    };
+    addOperator(QStringLiteral("clerk"), QStringLiteral("前台"), QStringLiteral("002"), QStringLiteral("55"));
+
+    EXPECT_EQ(hint(), named);
+    makeLogin().attempt(QStringLiteral("clerk"), QStringLiteral("55"), QStringLiteral("h"));
+    EXPECT_EQ(hint(), named);
+
+    // Changed from another workstation: the next login here sees it.
+    setAdminPassword(QStringLiteral("2468"));
+    EXPECT_EQ(makeLogin().attempt(QStringLiteral("clerk"), QStringLiteral("9"), QStringLiteral("h")).outcome,
+              Login::Outcome::WrongPassword);
+    EXPECT_EQ(hint(), named); // a failed login checks nothing
+    makeLogin().attempt(QStringLiteral("clerk"), QStringLiteral("55"), QStringLiteral("h"));
+    EXPECT_EQ(hint(), unnamed);
+    EXPECT_TRUE(Settings().AdminPasswordChanged); // kept for the next run
+
+    // Set back to the default by the admin's own login, then changed on this workstation.
+    setAdminPassword(QStringLiteral("1"));
+    makeLogin().attempt(QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("h"));
+    EXPECT_EQ(hint(), named);
+    ASSERT_TRUE(OperatorAccounts::changePassword(server(), QStringLiteral("admin"), QStringLiteral("1"),
+                                                 QStringLiteral("7531")));
+    EXPECT_EQ(hint(), unnamed);
 }

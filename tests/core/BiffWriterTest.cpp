@@ -1,6 +1,7 @@
 #include "SheetBytes.h"
 #include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/Export2Excel.h"
+#include "core/spreadsheet/SheetText.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 
 #include <QStringEncoder>
@@ -133,6 +134,33 @@ TEST_F(BiffWriterTest, LongTextIsCutOnACharacterBoundary)
         EXPECT_EQ(quint8(cell[2]) | quint8(cell[3]) << 8, c.bytes + 8);
         EXPECT_TRUE(c.text.startsWith(QStringDecoder("GBK").decode(cell.mid(12))));
     }
+}
+
+// Characters GBK lacks: the nearest form it has, else a full-width question mark.
+TEST(SheetText, CharactersOutsideGbkBecomeSomethingReadable)
+{
+    struct Case {
+        QString text;
+        QString written;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {QStringLiteral("会员é—①～"), QStringLiteral("会员é—①～"), false},
+        {QStringLiteral("ﬁ™"), QStringLiteral("fiTM"), true},        // compatibility forms
+        {QStringLiteral("Őrs Ä"), QStringLiteral("Ors A"), true},     // accents GBK lacks
+        {QStringLiteral("a😀b한"), QStringLiteral("a？b？"), true},   // nothing near: "？"
+        {QStringLiteral("x\u00A0y"), QStringLiteral("x y"), true},
+    };
+    for (const Case &c : cases) {
+        bool replaced = false;
+        const QByteArray bytes = SheetText::encode(c.text, 255, &replaced);
+        EXPECT_EQ(QStringDecoder("GBK").decode(bytes), c.written) << c.text.toStdString();
+        EXPECT_EQ(replaced, c.replaced) << c.text.toStdString();
+    }
+    // A replacement past the cut does not count.
+    bool replaced = false;
+    EXPECT_EQ(SheetText::encode(QString(255, u'x') + QStringLiteral("😀"), 255, &replaced), QByteArray(255, 'x'));
+    EXPECT_FALSE(replaced);
 }
 
 TEST_F(BiffWriterTest, RefusesCellsOutsideTheSheetAndUnwritableFiles)

@@ -110,6 +110,27 @@ TEST(CommonUi, ClosingOtherFormsSparesTheTableBoardOnlyWhenAsked)
     EXPECT_TRUE(host.openScreens().isEmpty());
 }
 
+// A screen that closes itself leaves the host through the sub-window's
+// destroyed signal, when the sub-window is a plain QObject already (the
+// sanitizer build stops on any cast back to a sub-window there).
+TEST(CommonUi, AScreenThatClosesItselfIsForgottenAndOpensAnew)
+{
+    QMdiArea area;
+    ScreenHost host(&area);
+    const auto factory = [] { return new PlaceholderScreen(QStringLiteral("余额查询")); };
+    host.open(QStringLiteral("query"), ScreenHost::CloseKind::All, factory);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    area.subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host.find(QStringLiteral("query")), nullptr);
+    WorkScreen *second = host.open(QStringLiteral("query"), ScreenHost::CloseKind::All, factory);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(host.find(QStringLiteral("query")), second);
+    delete area.subWindowList().first();
+    EXPECT_EQ(host.find(QStringLiteral("query")), nullptr);
+    EXPECT_TRUE(host.openScreens().isEmpty());
+}
+
 class Reconnect : public DbTest {};
 
 TEST_F(Reconnect, ReopensTheServerLikeTheLoginAndSwallowsErrors)

@@ -131,7 +131,8 @@ TEST(ModelSheet, WritesEveryRowOfAQueryModel)
         const QString out = dir.filePath(QStringLiteral("q.xls"));
         EXPECT_EQ(ModelSheet::write(model, {{0, 0, QStringLiteral("编号")}, {1, 1, QStringLiteral("数量")},
                                             {2, 2, QStringLiteral("单价")}, {3, 3, QStringLiteral("日期")}},
-                                    out),
+                                    out)
+                      .records,
                   601);
         const QList<CellRec> cells = cellRecords(out);
         ASSERT_EQ(cells.size(), 4 * 602);
@@ -171,6 +172,20 @@ TEST_F(GridExportTest, WritesVisibleColumnsAtTheirGridPosition)
         for (int col = 0; col < 3; ++col) EXPECT_EQ(r.cell(col, row), expected[row][col]) << row << "," << col;
     EXPECT_EQ(cellRecords(out).count(CellRec{2, 3, 2}), 1); // integers as INTEGER records
     EXPECT_FALSE(screen.isBusy());
+}
+
+TEST_F(GridExportTest, CharactersOutsideGbkAreReplacedAndSaidOnce)
+{
+    model.setData(model.index(0, 1), QStringLiteral("김민준"));
+    model.setData(model.index(2, 1), QStringLiteral("王😀"));
+    prompt->files.push_back(file(QStringLiteral("odd.xls")));
+    ExportGridToXls(grid);
+    EXPECT_EQ(prompt->messages(),
+              QStringList{QStringLiteral("数据导出完毕！\n有些字符无法写入Excel文件，已换成相近的字符或“？”。")});
+    XlsReader r;
+    r.open(file(QStringLiteral("odd.xls")));
+    EXPECT_EQ(r.cell(1, 1), QStringLiteral("？？？"));
+    EXPECT_EQ(r.cell(1, 3), QStringLiteral("王？"));
 }
 
 TEST_F(GridExportTest, SkipFirstColumnLeavesSheetColumnZeroEmpty)

@@ -1,13 +1,17 @@
 #include "support/LibreOfficePeer.h"
 #include "SheetBytes.h"
 #include "core/spreadsheet/BiffWriter.h"
+#include "core/spreadsheet/Export2Excel.h"
+#include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsReader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstring>
+#include <functional>
 #include <QRandomGenerator>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -64,6 +68,47 @@ TEST(XlsReader, ReadsCellsOfOurOwnSheet)
     EXPECT_EQ(r.cell(2, 2), QStringLiteral("12.5"));
     for (auto [c, row] : {std::pair{1, 0}, {1, 1}, {0, 2}, {9, 0}, {0, 9}, {-1, 0}})
         EXPECT_EQ(r.cell(c, row), QString()) << c << "," << row;
+}
+
+// Both of the program's writers: the grid export and the string-rows export
+// (a bare worksheet with a BIFF5 start, which the reader took for no sheet at all).
+TEST(XlsReader, ReadsTheProgramsOwnExports)
+{
+    QTemporaryDir dir;
+    const QStringList title{QStringLiteral("卡号"), QStringLiteral("姓名"), QString(), QStringLiteral("备注")};
+    const QStringList row{QStringLiteral("0001"), QStringLiteral("张三😀"), QString(), QString(300, u'长')};
+    const QStringList expected{QStringLiteral("0001"), QStringLiteral("张三？"), QString(), QString(127, u'长')};
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> write;
+    };
+    const Case cases[] = {
+        {"string rows", [&](const QString &path) { ExportRowsToXls({title, row}, path); }},
+        {"grid",
+         [&](const QString &path) {
+             QStandardItemModel model(1, 4);
+             for (int c = 0; c < 4; ++c) model.setData(model.index(0, c), row[c]);
+             QList<ModelSheet::Column> columns;
+             for (int c = 0; c < 4; ++c) columns << ModelSheet::Column{c, c, title[c]};
+             ModelSheet::write(model, columns, path);
+         }},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".xls"));
+        c.write(path);
+        XlsReader r;
+        try {
+            r.open(path);
+        } catch (const SpreadsheetError &e) {
+            ADD_FAILURE() << c.name << ": " << e.text().toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.rowCount(), 2) << c.name;
+        for (int col = 0; col < 4; ++col) {
+            EXPECT_EQ(r.cell(col, 0), title[col]) << c.name << " " << col;
+            EXPECT_EQ(r.cell(col, 1), expected[col]) << c.name << " " << col;
+        }
+    }
 }
 
 // Formula cells give their stored result: a number, a text in the record after

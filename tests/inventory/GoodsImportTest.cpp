@@ -13,8 +13,8 @@ TEST_F(GoodsImportTest, CellsDefaultAsTheSheetRulesSay)
     struct Case { QStringList cells; const char *jhdj; const char *xsdj; double kcsl; };
     const Case cases[] = {
         {{"A", "n", "", "", "", "12", "", "", "5"}, "12.00", "12.00", 5},
-        {{"A", "n", "", "", "8", "abc", "", "", "x"}, "8.00", "0.00", 0},
-        {{"A", "n", "", "", "bad", "", "", "", ""}, "0.00", "0.00", 0},
+        {{"A", "n", "", "", "8", "", "", "", ""}, "8.00", "0.00", 0},
+        {{"A", "n", "", "", " 2.5 ", "+3", "", "", "0.5"}, "2.50", "3.00", 0.5},
         {{"A", "n"}, "0.00", "0.00", 0},
     };
     for (const Case &c : cases) {
@@ -23,6 +23,51 @@ TEST_F(GoodsImportTest, CellsDefaultAsTheSheetRulesSay)
         EXPECT_EQ(r.xsdj.toString(), QString::fromUtf8(c.xsdj));
         EXPECT_EQ(r.kcsl, c.kcsl);
     }
+}
+
+// A price or quantity that is not a plain number would be stored as NaN, infinity or 0.
+TEST_F(GoodsImportTest, CellsThatAreNoNumberAreRefusedWithTheirRow)
+{
+    struct Case { int column; const char *text; const char *message; };
+    const Case cases[] = {
+        {5, "nan", "第7行的售价“nan”不是有效的金额"},
+        {4, "inf", "第7行的进价“inf”不是有效的金额"},
+        {5, "1,000", "第7行的售价“1,000”不是有效的金额"},
+        {4, "12元", "第7行的进价“12元”不是有效的金额"},
+        {5, "1e3", "第7行的售价“1e3”不是有效的金额"},
+        {5, "-3", "第7行的售价“-3”不能为负数"},
+        {4, "-0.5", "第7行的进价“-0.5”不能为负数"},
+        {8, "nan", "第7行的数量“nan”不是有效的数量"},
+        {8, "-inf", "第7行的数量“-inf”不是有效的数量"},
+        {8, "1,000", "第7行的数量“1,000”不是有效的数量"},
+    };
+    for (const Case &c : cases) {
+        QStringList cells{"A", "n", "", "", "", "", "", "", ""};
+        cells[c.column] = QString::fromUtf8(c.text);
+        try {
+            GoodsImport::rowFrom(cells, 7);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const SpreadsheetError &e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.message))) << e.text().toStdString();
+        }
+    }
+}
+
+TEST_F(GoodsImportTest, ARefusedRowLeavesTheCatalogueAsItWas)
+{
+    const QString file = sheet(QStringLiteral("goods"), QStringLiteral("编号,名称,规格,单位,进价,售价,备注,类别,数量\n"
+                                                                       "A1,陈艾,,包,,12,,,\n"
+                                                                       "A2,当归,,克,,nan,,,\n"
+                                                                       "A3,,,克,,nan,,,\n"));
+    if (file.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    try {
+        GoodsImport::run(server(), file, {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002"));
+        ADD_FAILURE() << "the sheet was accepted";
+    } catch (const SpreadsheetError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("第3行的售价“nan”不是有效的金额"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(count("dd_spmcb"), 0);
+    EXPECT_EQ(count("dd_kcb"), 0);
 }
 
 TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
@@ -37,7 +82,7 @@ TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
     const QString file = sheet(QStringLiteral("goods"),
                                QStringLiteral("编号,名称,规格,单位,进价,售价,备注,类别,数量\n"
                                               "A1,陈艾,500g,包,,12,新,x,99\n"
-                                              ",当归,,克,3,abc,,,\n"
+                                              ",当归,,克,3,,,,\n"
                                               ",黄芪,,克,,,,,\n"
                                               "N1,没有名称吗,,,,,,,5\n"
                                               "N2,,,,,,,,5\n"));

@@ -75,7 +75,8 @@ TEST_F(SupplierScreenTest, ListSearchChangeAndDelete)
 
 TEST_F(SupplierScreenTest, ImportRefreshesTheList)
 {
-    const QString file = sheet(QStringLiteral("suppliers"), QStringLiteral("编号,名称,地址,联系人,电话,x,备注\nS9,康达,城东,,,,\n"));
+    const QString file =
+        sheet(QStringLiteral("suppliers"), QStringLiteral("编号,名称,地址,联系人,电话,x,备注\nS9,康达,城东,,,,\n,无编号,,,,,\n"));
     if (file.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
     SupplierScreen s;
     setDialogRunner([&](QDialog &d) {
@@ -86,7 +87,7 @@ TEST_F(SupplierScreenTest, ImportRefreshesTheList)
         return d.result();
     });
     s.button(QStringLiteral("导入供货商"))->click();
-    EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("导入成功")});
+    EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("导入成功\n跳过1行：第3行没有编号。")});
     EXPECT_EQ(codes(s).last(), QStringLiteral("S9"));
 }
 

@@ -82,15 +82,37 @@ TEST_F(SuppliersTest, ImportChangesStoredCodesAndKeepsTheColumnsTheSheetLacks)
                                                                            "S1,新名,,李,123,x,备\n"
                                                                            "S2,康达,城东,,,,\n"
                                                                            ",无编号,,,,,\n"
+                                                                           ",,,,,,\n"
                                                                            "S3,,,,,,\n"));
     if (file.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
-    EXPECT_EQ(Suppliers::importFile(server(), file), 2);
+    const Suppliers::ImportResult r = Suppliers::importFile(server(), file);
+    EXPECT_EQ(r.imported, 2);
+    // The empty row is no skipped supplier.
+    EXPECT_EQ(r.skippedText(), QStringLiteral("跳过2行：第4行没有编号，第6行没有名称。"));
     const QList<Supplier> rows = Suppliers::all(server());
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].gysmc + rows[0].gysdz + rows[0].lxr + rows[0].lxdh + rows[0].bzsm + rows[0].pyzjh,
               QStringLiteral("新名李123备xm"));
     EXPECT_EQ(rows[0].khyh + rows[0].czhm, QStringLiteral("工行传真"));
     EXPECT_EQ(rows[1].gysbh + rows[1].gysdz + rows[1].zdgysbh, QStringLiteral("S2城东"));
+}
+
+TEST(SupplierImportResult, SaysHowManyRowsWereSkippedAndWhy)
+{
+    struct Case { QList<int> withoutCode, withoutName; const char *text; };
+    const Case cases[] = {
+        {{}, {}, ""},
+        {{3}, {}, "跳过1行：第3行没有编号。"},
+        {{}, {2, 9}, "跳过2行：第2、9行没有名称。"},
+        {{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {20},
+         "跳过13行：第2、3、4、5、6、7、8、9、10、11行等共12行没有编号，第20行没有名称。"},
+    };
+    for (const Case &c : cases) {
+        Suppliers::ImportResult r;
+        r.withoutCode = c.withoutCode;
+        r.withoutName = c.withoutName;
+        EXPECT_EQ(r.skippedText(), QString::fromUtf8(c.text));
+    }
 }
 
 }

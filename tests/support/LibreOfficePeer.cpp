@@ -1,35 +1,85 @@
 #include "support/LibreOfficePeer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QHash>
 #include <QUrl>
+#include <memory>
 
 QString LibreOfficePeer::program()
 {
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
-QString LibreOfficePeer::convert(const QString &file, const QString &to, const QString &extension, const QString &outDir,
-                                 const QString &inFilter)
+namespace {
+// A private profile per test process: parallel runs must not share one. A
+// conversion that leaves no file gets one more try with a new profile, since a
+// half-made profile fails every conversion after it.
+std::unique_ptr<QTemporaryDir> &profile()
 {
-    // A private profile per test process: parallel runs must not share one.
-    static QTemporaryDir profile;
-    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore")};
-    if (!inFilter.isEmpty()) args << QStringLiteral("--infilter=") + inFilter;
-    args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << file;
+    static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    return dir;
+}
+
+// Several LibreOffice processes starting at once (the parallel tests of one run)
+// now and then end at once without a file, so the tests of one build folder
+// convert one at a time. Runs of other build folders on the same machine keep
+// their own turn: a machine-wide queue of conversions that take seconds each
+// would outlast the tests' time limit on a busy machine.
+class OneAtATime {
+public:
+    OneAtATime()
+        : lock_(QDir(QDir::tempPath())
+                    .filePath(QStringLiteral("velmora-soffice-%1.lock")
+                                  .arg(qHash(QCoreApplication::applicationDirPath()), 0, 16)))
+    {
+        lock_.setStaleLockTime(0); // only a dead holder's lock is stale, however long a conversion takes
+        // Within the tests' time limit (600 s): on a busy machine a conversion
+        // takes half a minute, and a run has about ten of them.
+        held_ = lock_.tryLock(540000);
+    }
+    bool held() const { return held_; }
+
+private:
+    QLockFile lock_;
+    bool held_ = false;
+};
+
+bool runOnce(const QStringList &args)
+{
     QProcess p;
-    p.start(program(), args);
+    p.start(LibreOfficePeer::program(), args);
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
-        return QString();
+        return false;
     }
+    return true;
+}
+} // namespace
+
+QString LibreOfficePeer::convert(const QString &file, const QString &to, const QString &extension, const QString &outDir,
+                                 const QString &inFilter)
+{
     const QString out = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + u'.' + extension);
-    return QFileInfo::exists(out) ? out : QString();
+    OneAtATime lock;
+    if (!lock.held()) return QString();
+    // A file left from an earlier run must not pass for this conversion's.
+    if (QFileInfo(out) != QFileInfo(file)) QFile::remove(out);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0) profile() = std::make_unique<QTemporaryDir>();
+        QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile()->path()).toString(),
+                         QStringLiteral("--headless"), QStringLiteral("--norestore")};
+        if (!inFilter.isEmpty()) args << QStringLiteral("--infilter=") + inFilter;
+        args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << file;
+        if (runOnce(args) && QFileInfo::exists(out)) return out;
+    }
+    return QString();
 }
 
 QStringList LibreOfficePeer::csvLines(const QString &file, const QString &outDir)

@@ -35,8 +35,8 @@ LoginDialog::LoginDialog(Login::Hooks hooks, QWidget *parent)
     form->addRow(QStringLiteral("口    令:"), password_);
     form->addRow(QStringLiteral("服务器名/IP"), server_);
 
-    auto *adminHint = new QLabel(
-        QStringLiteral("系统默认用户：admin    口令：%1").arg(Settings::instance().DefaultAdminPassword), this);
+    auto *adminHint = new QLabel(Login::adminHint(), this);
+    adminHint->setObjectName(QStringLiteral("adminHint"));
     auto *dbHint = new QLabel(QStringLiteral("提示：请先开启数据库程序\n"
                                              "在电脑桌面上有一个开启数据库的快捷方式，双击它就可以开启数据库，\n"
                                              "数据库开启后，再登录本软件！"),

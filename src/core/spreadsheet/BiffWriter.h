@@ -18,6 +18,7 @@ struct BiffFile {
     quint8 format = 0; // font index * 64 + format index
     quint8 style = 0;  // alignment + 128 shaded, 64 bottom, 32 top, 16 right, 8 left border
     QString error;
+    bool replacedCharacters = false; // a text held a character GBK lacks
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -40,7 +41,8 @@ bool BiffCloseFile(BiffFile &h);
 // A value outside 0..65535 does not fit an INTEGER record and is written as NUMBER.
 void BiffWriteInteger(BiffFile &h, int row, int column, qint64 value);
 void BiffWriteNumber(BiffFile &h, int row, int column, double value);
-// Text longer than 255 GBK bytes is cut on a character boundary.
+// Text longer than 255 GBK bytes is cut on a character boundary; characters GBK
+// lacks are replaced (see SheetText::encode).
 void BiffWriteLabel(BiffFile &h, int row, int column, const QString &text);
 void BiffWriteFormat(BiffFile &h, const QString &text);
 void BiffWriteFormatCount(BiffFile &h, quint16 count);

@@ -26,6 +26,7 @@ void TExport2Excel::SaveRows(const TRowDatas &rows, const QString &fileName)
         if (r.size() > MaxColumns)
             throw SpreadsheetError(QStringLiteral("数据共%1列，超过Excel文件最多的%2列，无法导出").arg(r.size()).arg(MaxColumns));
     rows_ = rows;
+    replaced_ = false;
     if (QFile::exists(fileName) && !QFile::remove(fileName))
         throw SpreadsheetError(QStringLiteral("无法替换文件 %1（文件可能正被其他程序使用）").arg(fileName));
     QFile file(fileName);
@@ -79,7 +80,7 @@ void TExport2Excel::WriteCodePageRecord()
 
 void TExport2Excel::WriteLabelCell(const QString &text)
 {
-    const QByteArray bytes = SheetText::encode(text, MaxText);
+    const QByteArray bytes = SheetText::encode(text, MaxText, &replaced_);
     const quint16 n = quint16(bytes.size());
     put(words({0x0204, quint16(n + 8), row_, col_, 0, n}) + bytes);
 }
@@ -99,8 +100,9 @@ void TExport2Excel::put(const QByteArray &bytes)
     if (stream_->write(bytes) != bytes.size()) throw SpreadsheetError(stream_->errorString());
 }
 
-void ExportRowsToXls(const TRowDatas &rows, const QString &fileName)
+bool ExportRowsToXls(const TRowDatas &rows, const QString &fileName)
 {
     TExport2Excel writer;
     writer.SaveRows(rows, fileName);
+    return writer.replacedCharacters();
 }

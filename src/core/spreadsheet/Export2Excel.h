@@ -19,6 +19,8 @@ public:
     // Replaces `fileName` with the rows; throws SpreadsheetError when the file
     // cannot be written or the rows do not fit a sheet (no partial file is left).
     void SaveRows(const TRowDatas &rows, const QString &fileName);
+    // The last SaveRows replaced characters GBK lacks (see SheetText::encode).
+    bool replacedCharacters() const { return replaced_; }
 
 private:
     void WriteRows();
@@ -33,8 +35,9 @@ private:
     quint16 row_ = 0;
     QFile *stream_ = nullptr;
     TRowDatas rows_;
+    bool replaced_ = false;
 };
 
 // Writes `rows` to `fileName` as given (no extension added, nothing shown);
-// errors pass to the caller.
-void ExportRowsToXls(const TRowDatas &rows, const QString &fileName);
+// errors pass to the caller. True when characters GBK lacks were replaced.
+bool ExportRowsToXls(const TRowDatas &rows, const QString &fileName);

@@ -120,7 +120,7 @@ ModelSheet::Cell ModelSheet::cellFor(const QVariant &value, QMetaType type, cons
     return c;
 }
 
-int ModelSheet::write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName,
+ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName,
                       const Options &options)
 {
     fetchAll(model);
@@ -161,5 +161,5 @@ int ModelSheet::write(QAbstractItemModel &model, const QList<Column> &columns, c
         QFile::remove(fileName);
         throw SpreadsheetError(QStringLiteral("写入文件 %1 失败：%2").arg(fileName, why));
     }
-    return records;
+    return {records, h->replacedCharacters};
 }

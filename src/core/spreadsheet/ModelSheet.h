@@ -47,9 +47,15 @@ QMetaType fieldType(const QAbstractItemModel &model, int column);
 // dates and times as the program shows them, anything else its display text.
 Cell cellFor(const QVariant &value, QMetaType fieldType, const QString &displayText, bool skipNulls);
 
+struct Written {
+    int records = 0;
+    // Some text held characters GBK lacks; they were replaced (SheetText::encode).
+    bool replacedCharacters = false;
+};
+
 // Creates `fileName` with the titles in row 0 and one row per record below
-// them; returns the number of records written. Throws SpreadsheetError when the
-// file cannot be written or the model holds more records than allowed.
-int write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName, const Options &options = {});
+// them. Throws SpreadsheetError when the file cannot be written or the model
+// holds more records than allowed.
+Written write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName, const Options &options = {});
 
 } // namespace ModelSheet

@@ -1,11 +1,13 @@
 #include "core/spreadsheet/XlsReader.h"
 
+#include "core/spreadsheet/ByteReader.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsContainer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -141,6 +143,21 @@ std::optional<QByteArray> runChild(const QByteArray &path)
     return out;
 }
 
+// FreeXL reads bare worksheet streams of BIFF2 to BIFF4, but a BIFF5 one only
+// inside a compound file. Small writers (the program's string-rows export among
+// them) write a bare worksheet with a BIFF5 start and records BIFF4 shares, so
+// with a BIFF4 start it reads the same cells. BIFF8 stores texts differently
+// and is left alone.
+std::optional<QByteArray> bareBiff5AsBiff4(const QByteArray &bytes)
+{
+    const ByteReader in{bytes};
+    const auto id = in.u16(0), length = in.u16(2), version = in.u16(4), type = in.u16(6);
+    if (!id || *id != 0x0809 || !length || *length < 4 || !version || *version == 0x0600 || !type || *type != 0x0010)
+        return std::nullopt;
+    const char start[10] = {0x09, 0x04, 6, 0, 0, 0, 0x10, 0, 0, 0};
+    return QByteArray(start, sizeof start) + bytes.mid(4 + *length);
+}
+
 std::optional<quint32> u32At(const QByteArray &b, qsizetype at)
 {
     if (at < 0 || at + 4 > b.size()) return std::nullopt;
@@ -177,7 +194,16 @@ void XlsReader::open(const QString &fileName)
     const QString notSheet = QStringLiteral("不是有效的Excel文件（.xls），或文件已损坏：%1").arg(fileName);
     if (XlsContainer::isContainer(bytes) && !XlsContainer::workbookStream(bytes)) throw SpreadsheetError(notSheet);
 
-    const std::optional<QByteArray> sheet = runChild(QFile::encodeName(fileName));
+    QTemporaryFile biff4;
+    QString readFrom = fileName;
+    if (!XlsContainer::isContainer(bytes)) {
+        if (const auto copy = bareBiff5AsBiff4(bytes)) {
+            if (!biff4.open() || biff4.write(*copy) != copy->size() || !biff4.flush())
+                throw SpreadsheetError(QStringLiteral("无法读取文件 %1：临时文件无法写入").arg(fileName));
+            readFrom = biff4.fileName();
+        }
+    }
+    const std::optional<QByteArray> sheet = runChild(QFile::encodeName(readFrom));
     if (!sheet) throw SpreadsheetError(notSheet);
     const auto status = u32At(*sheet, 0), rows = u32At(*sheet, 4), columns = u32At(*sheet, 8);
     if (!status || !rows || !columns) throw SpreadsheetError(notSheet);

@@ -1,6 +1,7 @@
 #include "core/ui/GridExport.h"
 
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/spreadsheet/SheetText.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/ui/Desktop.h"
 #include "core/ui/Prompt.h"
@@ -78,6 +79,7 @@ void exportGrid(QTableView *grid, int firstColumn)
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".xls");
 
     const QList<ModelSheet::Column> columns = gridColumns(grid, firstColumn, false);
+    ModelSheet::Written written;
     {
         BusyScreen busy(grid);
         WaitCursor wait;
@@ -85,14 +87,15 @@ void exportGrid(QTableView *grid, int firstColumn)
         ModelSheet::Options options;
         options.progress = keepPainted;
         try {
-            ModelSheet::write(*grid->model(), columns, name, options);
+            written = ModelSheet::write(*grid->model(), columns, name, options);
         } catch (const SpreadsheetError &e) {
             wait.restore();
             Prompt::get().message(grid, QStringLiteral("提示"), e.text(), Prompt::Icon::Warning);
             return;
         }
     }
-    Prompt::get().message(grid, QApplication::applicationDisplayName(), QStringLiteral("数据导出完毕！"),
+    Prompt::get().message(grid, QApplication::applicationDisplayName(),
+                          SheetText::withReplacedNote(QStringLiteral("数据导出完毕！"), written.replacedCharacters),
                           Prompt::Icon::None);
     Desktop::open(QFileInfo(name).absolutePath());
 }
@@ -134,6 +137,7 @@ bool ExportGridViaExcel(QTableView *grid)
     if (QFileInfo::exists(name) && !Prompt::ask(grid, QStringLiteral("该文件已经存在，要覆盖吗？"))) return false;
 
     const QList<ModelSheet::Column> columns = gridColumns(grid, 0, true);
+    ModelSheet::Written written;
     {
         BusyScreen busy(grid);
         WaitCursor wait;
@@ -143,13 +147,14 @@ bool ExportGridViaExcel(QTableView *grid)
         options.maxRecords = ModelSheet::MaxRecords;
         options.progress = keepPainted;
         try {
-            ModelSheet::write(model, columns, name, options);
+            written = ModelSheet::write(model, columns, name, options);
         } catch (const SpreadsheetError &e) {
             wait.restore();
             Prompt::get().message(grid, QStringLiteral("提示"), e.text(), Prompt::Icon::Warning);
             return false;
         }
     }
+    if (written.replacedCharacters) Prompt::info(grid, SheetText::replacedNote());
     if (!Desktop::open(name)) {
         Prompt::info(grid, QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！"));
         return false;

@@ -51,7 +51,7 @@ WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::func
 {
     closeOthers(kind, key);
     if (WorkScreen *existing = find(key)) {
-        area_->setActiveSubWindow(open_.value(key));
+        area_->setActiveSubWindow(subWindow(key));
         return existing;
     }
     WorkScreen *screen = factory();
@@ -60,8 +60,8 @@ WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::func
     sub->setWindowTitle(screen->windowTitle());
     open_.insert(key, sub);
     connect(sub, &QObject::destroyed, this, [this, key](QObject *gone) {
-        const QPointer<QMdiSubWindow> now = open_.value(key);
-        if (now.isNull() || static_cast<QObject *>(now.data()) == gone) open_.remove(key);
+        const QObject *now = open_.value(key).data();
+        if (!now || now == gone) open_.remove(key);
     });
     if (screen->opensMaximized()) {
         sub->showMaximized();
@@ -73,9 +73,14 @@ WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::func
     return screen;
 }
 
+QMdiSubWindow *ScreenHost::subWindow(const QString &key) const
+{
+    return qobject_cast<QMdiSubWindow *>(open_.value(key).data());
+}
+
 WorkScreen *ScreenHost::find(const QString &key) const
 {
-    const QPointer<QMdiSubWindow> sub = open_.value(key);
+    QMdiSubWindow *sub = subWindow(key);
     return sub ? qobject_cast<WorkScreen *>(sub->widget()) : nullptr;
 }
 

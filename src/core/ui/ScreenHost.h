@@ -41,5 +41,8 @@ public:
 
 private:
     QMdiArea *area_;
-    QHash<QString, QPointer<QMdiSubWindow>> open_;
+    // Held as plain objects: the sub-window's destroyed signal arrives when it is
+    // no longer a QMdiSubWindow, so the handler must not cast it back to one.
+    QHash<QString, QPointer<QObject>> open_;
+    QMdiSubWindow *subWindow(const QString &key) const;
 };

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/spreadsheet/Export2Excel.h"
+#include "core/spreadsheet/SheetText.h"
 #include "core/ui/Prompt.h"
 
 #include <QComboBox>
@@ -100,8 +101,8 @@ void ChargeItemQueryScreen::exportList()
     if (file.isEmpty()) return;
     // A name picked with its extension does not get a second one.
     const bool hasExtension = file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive);
-    ExportRowsToXls(ChargeItems::exportRows(rows_), hasExtension ? file : file + QStringLiteral(".xls"));
-    Prompt::info(this, QStringLiteral("数据已经导出"));
+    const bool replaced = ExportRowsToXls(ChargeItems::exportRows(rows_), hasExtension ? file : file + QStringLiteral(".xls"));
+    Prompt::info(this, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
 }
 
 void ChargeItemQueryScreen::deleteCurrent()

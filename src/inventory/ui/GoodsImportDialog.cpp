@@ -42,8 +42,9 @@ bool GoodsImportDialog::ready()
     return true;
 }
 
-void GoodsImportDialog::importFile(const QString &fileName)
+QString GoodsImportDialog::importFile(const QString &fileName)
 {
     GoodsImport::run(DataModule::instance().server(), fileName, {node_.id, node_.caption}, branch_->currentText(),
                      Session::current().OperatorId, [this](int done, int total) { advance(done, total); });
+    return QString();
 }

@@ -15,7 +15,7 @@ public:
 
 protected:
     bool ready() override;
-    void importFile(const QString &fileName) override;
+    QString importFile(const QString &fileName) override;
 
 private:
     CategoryNode node_;

@@ -47,14 +47,14 @@ void ImportDialog::run()
                                                     QStringLiteral("Excel files (*.xls);;All files (*.*)"));
     if (file.isEmpty()) return;
     progress_->setValue(0);
-    importFile(file);
+    const QString note = importFile(file);
     if (onImported) {
         try {
             onImported();
         } catch (const std::exception &) {
         }
     }
-    Prompt::info(this, QStringLiteral("导入成功"));
+    Prompt::info(this, note.isEmpty() ? QStringLiteral("导入成功") : QStringLiteral("导入成功\n") + note);
     progress_->setValue(0);
     accept();
 }

@@ -28,8 +28,9 @@ public:
 protected:
     ImportDialog(const QString &title, const QString &linkText, const QString &buttonText, QWidget *parent);
     QVBoxLayout *body() const { return body_; }
-    // Runs the import of the chosen file; returns normally when it finished.
-    virtual void importFile(const QString &fileName) = 0;
+    // Runs the import of the chosen file; returns normally when it finished,
+    // with a line to add to the success message (rows left out) or nothing.
+    virtual QString importFile(const QString &fileName) = 0;
     // Checks before the file dialog; false stops.
     virtual bool ready() { return true; }
     void advance(int done, int total);

@@ -8,7 +8,9 @@ SupplierImportDialog::SupplierImportDialog(QWidget *parent)
 {
 }
 
-void SupplierImportDialog::importFile(const QString &fileName)
+QString SupplierImportDialog::importFile(const QString &fileName)
 {
-    Suppliers::importFile(DataModule::instance().server(), fileName, [this](int done, int total) { advance(done, total); });
+    return Suppliers::importFile(DataModule::instance().server(), fileName,
+                                 [this](int done, int total) { advance(done, total); })
+        .skippedText();
 }

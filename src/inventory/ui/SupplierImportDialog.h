@@ -9,5 +9,5 @@ public:
     explicit SupplierImportDialog(QWidget *parent = nullptr);
 
 protected:
-    void importFile(const QString &fileName) override;
+    QString importFile(const QString &fileName) override;
 };

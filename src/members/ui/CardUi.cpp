@@ -3,6 +3,7 @@
 #include "core/Money.h"
 #include "core/ProgramFolder.h"
 #include "core/spreadsheet/Export2Excel.h"
+#include "core/spreadsheet/SheetText.h"
 #include "core/ui/Desktop.h"
 #include "core/ui/Prompt.h"
 
@@ -85,8 +86,8 @@ void exportRows(QWidget *parent, const QList<QStringList> &rows, const QString &
     const QString chosen =
         Prompt::get().saveFileName(parent, QStringLiteral("另存为"), name, QStringLiteral("Excel文件(*.xls)"));
     if (chosen.isEmpty()) return;
-    ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
-    Prompt::info(parent, QStringLiteral("数据已经导出"));
+    const bool replaced = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
+    Prompt::info(parent, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
 }
 
 }
