@@ -38,8 +38,9 @@ Opened open(db::Database &db, OpeningData d, const QString &operatorId, const QD
     if (state.next() && state.text(QStringLiteral("fjzt")) == TableStatus::Occupied)
         return {QString(), AlreadyOccupied};
     state.raw().finish();
-    d.zdlsh = DocumentNumbers::freeNumber(db, DocumentNumbers::Kind::Bill, d.zdlsh, operatorId);
-    Query(db, QStringLiteral("insert into zdlshb(zdlsh) values(:zdlsh)")).bind(QStringLiteral("zdlsh"), d.zdlsh).exec();
+    d.zdlsh = DocumentNumbers::storeNew(db, DocumentNumbers::Kind::Bill, d.zdlsh, operatorId, [&db](const QString &n) {
+        Query(db, QStringLiteral("insert into zdlshb(zdlsh) values(:zdlsh)")).bind(QStringLiteral("zdlsh"), n).exec();
+    });
     Query(db, QStringLiteral("update ftb set fjzt=:fjzt,xhrs=:xhrs,sgdh=:sgdh,zdlsh=:zdlsh,fwy=:fwy,rq=:rq,djsj=:djsj "
                              "where fjh=:fjh"))
         .bind(QStringLiteral("fjzt"), TableStatus::Occupied)

@@ -1,3 +1,4 @@
+#include "core/db/DbError.h"
 #include "ChargeFixture.h"
 
 #include "clinic/ui/AddChargeLineDialog.h"
@@ -232,7 +233,7 @@ TEST_F(ChargeScreenTest, ARepeatedSaveOfBookedLinesSaysTheyWereSavedAndChargesOn
     EXPECT_EQ(balanceOf(Card), cash("452"));
     const QStringList shown = prompt->messages();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString &m) {
-        return m.startsWith(QStringLiteral("消费已保存（单号：")) && m.contains(QStringLiteral("，但本机数据未能更新：磁盘已满"));
+        return m.startsWith(QStringLiteral("消费已保存（单号：")) && m.contains(QStringLiteral("，但本机数据未能更新：") + db::DbError::messageFor(db::DbError::Kind::Constraint));
     })) << shown.join(u'|').toStdString();
     EXPECT_EQ(s.grid()->rowCount(), 1);
 

@@ -1,3 +1,4 @@
+#include "core/db/DbError.h"
 #include "ChargeFixture.h"
 
 #include "clinic/TreatmentReceipt.h"
@@ -384,7 +385,7 @@ TEST_F(TreatmentChargeTest, ASaveWhoseLocalClearingFailedIsReportedSavedAndNever
 
         const ChargeResult first = book();
         EXPECT_TRUE(first.notice.startsWith(QString::fromUtf8(c.notice).arg(first.number))) << first.notice.toStdString();
-        EXPECT_TRUE(first.notice.contains(QStringLiteral("磁盘已满"))) << first.notice.toStdString();
+        EXPECT_TRUE(first.notice.endsWith(db::DbError::messageFor(db::DbError::Kind::Constraint))) << first.notice.toStdString();
         EXPECT_EQ(balanceOf(Card), cash(c.balanceAfter));
         EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
 

@@ -375,7 +375,7 @@ TEST_F(StockDocSaveTest, ASaveWhoseLocalStepFailedIsReportedSavedAndCannotBeStor
     EXPECT_TRUE(first.saved);
     EXPECT_TRUE(first.notice.startsWith(QStringLiteral("单据已保存（单号：%1），但本机数据未能更新：").arg(In1)))
         << first.notice.toStdString();
-    EXPECT_TRUE(first.notice.contains(QStringLiteral("磁盘已满"))) << first.notice.toStdString();
+    EXPECT_TRUE(first.notice.endsWith(db::DbError::messageFor(db::DbError::Kind::Constraint))) << first.notice.toStdString();
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 10);
 
     // The lines are still on the workstation; saving them again stores nothing.
