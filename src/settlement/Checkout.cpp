@@ -278,8 +278,12 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     r.severalTables = tables.size() >= 2;
     QString newNumber;
     if (r.severalTables) {
-        newNumber = DocumentNumbers::next(db, DocumentNumbers::Kind::Bill, ctx.now.date(), ctx.operatorId);
-        Query(db, QStringLiteral("insert into zdlshb(zdlsh) values(:zdlsh)")).bind(QStringLiteral("zdlsh"), newNumber).exec();
+        newNumber = DocumentNumbers::storeNext(db, DocumentNumbers::Kind::Bill, ctx.now.date(), ctx.operatorId,
+                                               [&db](const QString &n) {
+                                                   Query(db, QStringLiteral("insert into zdlshb(zdlsh) values(:zdlsh)"))
+                                                       .bind(QStringLiteral("zdlsh"), n)
+                                                       .exec();
+                                               });
     }
     stamp(db, f, ctx, newNumber, card ? c.number : QString());
 
