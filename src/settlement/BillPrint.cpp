@@ -227,6 +227,8 @@ Reprint reprint(db::Database &db, const QString &bill, const Company &company, i
     const QString method = h.text(QStringLiteral("jzfs"));
     const Money manual = h.money(QStringLiteral("sgsryhje"));
     const Money voucher = h.money(QStringLiteral("zjje"));
+    const Money charged = h.money(QStringLiteral("zkhje"));
+    const QString card = h.text(QStringLiteral("khkh"));
 
     db::Query q(db, QStringLiteral("select * from ftxhmxb where reallsh= :reallsh order by ") +
                         db.dialect().orderByText(QStringLiteral("xl")) + QStringLiteral(", iid"));
@@ -244,7 +246,7 @@ Reprint reprint(db::Database &db, const QString &bill, const Company &company, i
         l.status = rows.value(0, QStringLiteral("jzfs")).toString();
         l.billNumber = rows.value(0, QStringLiteral("reallsh")).toString();
     }
-    l.totalAmount = h.money(QStringLiteral("zkhje")).toPlainString();
+    l.totalAmount = charged.toPlainString();
     noDiscountLines(l);
     if (method == PaymentMethod::text(PaymentMethod::CashAndVoucher)) {
         if (!voucher.isZero()) {
@@ -258,7 +260,7 @@ Reprint reprint(db::Database &db, const QString &bill, const Company &company, i
 
     r.member = method == PaymentMethod::text(PaymentMethod::StoredValueCard);
     if (r.member) {
-        l.cardLine = h.text(QStringLiteral("khkh"));
+        l.cardLine = card;
         db::Query c(db, QStringLiteral("select yye, xye from xhpzhhz where xhpzh = :n order by iid"));
         c.bind(QStringLiteral("n"), bill).exec();
         const bool found = c.next();

@@ -38,6 +38,9 @@ void occupyTables(db::Database &db, const db::Transaction &t, const QString &num
     Query first(db, QStringLiteral("select sgdh, fwy, djsj from ftxhmxb where reallsh = :n order by iid limit 1"));
     first.bind(QStringLiteral("n"), number).exec();
     first.next();
+    const QString sgdh = first.text(QStringLiteral("sgdh"));
+    const QString fwy = first.text(QStringLiteral("fwy"));
+    const QDateTime djsj = first.dateTime(QStringLiteral("djsj"));
     Query tables(db, QStringLiteral("select fjh from ftxhmxb where reallsh = :n order by iid"));
     tables.bind(QStringLiteral("n"), number).exec();
     QStringList fjhs;
@@ -52,9 +55,8 @@ void occupyTables(db::Database &db, const db::Transaction &t, const QString &num
         const QString refusal = QStringLiteral("此结帐单中的餐台号：") + fjh +
                                 QStringLiteral(" 已经在消费或预订了，请结帐后再进行此操作！");
         if (!state.next() || state.text(QStringLiteral("fjzt")) != Free) refuse(refusal);
-        take.bind(QStringLiteral("n"), number).bind(QStringLiteral("sgdh"), first.text(QStringLiteral("sgdh")));
-        take.bind(QStringLiteral("fwy"), first.text(QStringLiteral("fwy")));
-        take.bind(QStringLiteral("djsj"), first.dateTime(QStringLiteral("djsj")));
+        take.bind(QStringLiteral("n"), number).bind(QStringLiteral("sgdh"), sgdh);
+        take.bind(QStringLiteral("fwy"), fwy).bind(QStringLiteral("djsj"), djsj);
         take.bind(QStringLiteral("busy"), QStringLiteral("占用")).bind(QStringLiteral("f"), fjh);
         take.bind(QStringLiteral("free"), Free).exec();
         if (take.rowsAffected() < 1) refuse(refusal);
@@ -81,15 +83,16 @@ void raiseStock(db::Database &db, const QString &number)
 {
     Query lines(db, QStringLiteral("select xmmc, sl from ftxhmxb where reallsh = :n order by iid"));
     lines.bind(QStringLiteral("n"), number).exec();
+    QList<std::pair<QString, double>> taken;
+    while (lines.next()) taken.append({lines.text(QStringLiteral("xmmc")), lines.real(QStringLiteral("sl"))});
     QMap<QString, std::pair<QString, double>> perItem;
     Query item(db, QStringLiteral("select Sfcykc from sfxmb where xmmc = :x order by iid"));
-    while (lines.next()) {
-        const QString xmmc = lines.text(QStringLiteral("xmmc"));
+    for (const auto &[xmmc, sl] : taken) {
         item.bind(QStringLiteral("x"), xmmc).exec();
         if (!item.next() || !item.boolean(QStringLiteral("Sfcykc"))) continue;
         auto &e = perItem[xmmc.trimmed().toCaseFolded()];
         e.first = xmmc;
-        e.second += lines.real(QStringLiteral("sl"));
+        e.second += sl;
     }
     Query up(db, QStringLiteral("update cpkcb set Kcsl = Kcsl + :sl where Xmmc = :xmmc"));
     for (const auto &[xmmc, sl] : perItem) {

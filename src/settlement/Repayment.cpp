@@ -316,11 +316,14 @@ Money discountedTotal(db::Database &db, const QString &bill, double rate, bool s
 {
     Query l(db, QStringLiteral("select xmmc, sl, xsje, zkhje from ftxhmxb where reallsh = :n order by iid"));
     l.bind(QStringLiteral("n"), bill).exec();
+    QList<StagedLine> lines;
+    while (l.next())
+        lines.append({0, l.text(QStringLiteral("xmmc")), l.real(QStringLiteral("sl")), l.money(QStringLiteral("xsje")),
+                      l.money(QStringLiteral("zkhje"))});
     Money sum;
-    while (l.next()) {
-        const bool discount = itemFlags(db, l.text(QStringLiteral("xmmc"))).discount &&
-                              !(skipZeroQuantity && l.real(QStringLiteral("sl")) == 0);
-        sum += discount ? l.money(QStringLiteral("xsje")).discounted(rate) : l.money(QStringLiteral("zkhje"));
+    for (const StagedLine &line : lines) {
+        const bool discount = itemFlags(db, line.xmmc).discount && !(skipZeroQuantity && line.sl == 0);
+        sum += discount ? line.xsje.discounted(rate) : line.zkhje;
     }
     return sum;
 }

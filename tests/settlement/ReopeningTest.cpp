@@ -59,6 +59,7 @@ TEST_F(Reopening_, ASettledBillBecomesOpenTablesAgain)
     EXPECT_EQ(count("ftxhhzb", where), 0);
     EXPECT_EQ(count("ygtcb", "zdlsh = '" + bill + "'"), 0);
     EXPECT_EQ(real(u("select Kcsl from cpkcb where Xmmc = '鱼'")), 100.0);
+    EXPECT_EQ(real(u("select Kcsl from cpkcb where Xmmc = '啤酒'")), 100.0);
     EXPECT_EQ(count("yhczrz", "sbsj like '%" + bill + "%'"), 1);
     EXPECT_EQ(count("tdlsbr", where), 0);
     EXPECT_FALSE(Reopening::show(server(), bill));

@@ -9,7 +9,7 @@ void SettledBillTest::SetUp()
 {
     CheckoutTest::SetUp();
     item({.name = "鱼", .dl = "厨部", .price = "50", .discount = true, .stock = true, .commission = "2"});
-    item({.name = "啤酒", .dl = "吧台", .price = "10", .points = true});
+    item({.name = "啤酒", .dl = "吧台", .price = "10", .points = true, .stock = true});
     memberType(QStringLiteral("金卡"), 8, 10);
     creditUnit(QStringLiteral("D01"), QStringLiteral("东方公司"), 9);
 }
