@@ -6,6 +6,7 @@
 #include "settlement/Checkout.h"
 #include "settlement/MemberBillLayout.h"
 #include "settlement/PaymentMethod.h"
+#include "settlement/Repayment.h"
 
 #include <QDateTime>
 
@@ -128,6 +129,164 @@ std::unique_ptr<report::PrintLayout> layout(const SettledCheckout &b, const Comp
     const BillLabels l = labels(b, company, margin);
     if (usesMemberLayout(b)) return std::make_unique<MemberBillLayout>(l, b.lines);
     return std::make_unique<BillLayout>(l, b.lines);
+}
+
+namespace {
+
+// Empty captions and amounts of the discount lines.
+void noDiscountLines(BillLabels &l)
+{
+    l.discountCaption = QString();
+    l.discountAmount = QString();
+    l.afterCaption = QString();
+    l.afterAmount = QString();
+}
+
+void firstLine(BillLabels &l, const report::RecordRows &rows)
+{
+    if (rows.rowCount() == 0) return;
+    auto field = [&](const char *name) { return rows.value(0, QString::fromLatin1(name)); };
+    l.startTime = dateTimeText(field("djsj"));
+    l.waiter = field("fwy").toString();
+    l.covers = QString::number(field("rs").toString().toDouble(), 'f', 0);
+    l.cashier = field("jzr").toString();
+    l.manualNumber = field("sgdh").toString();
+}
+
+}
+
+BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const Company &company, int margin)
+{
+    BillLabels l;
+    l.leftMargin = margin;
+    l.companyName = company.name;
+    l.remark = company.remark;
+    l.tableNumber = b.tableNumber;
+    l.status = b.methodText;
+    const report::RecordRows &rows = *b.lines;
+    firstLine(l, rows);
+    l.billNumber = b.number;
+    l.totalCaption = QStringLiteral("消费总金额");
+    l.rateColumnCaption = QStringLiteral("折扣点");
+    noDiscountLines(l);
+    const bool shown = b.discountText != QStringLiteral("0");
+
+    if (PaymentMethod::isCard(b.method)) {
+        l.totalCaption = QStringLiteral("折扣后总金额：");
+        l.cardLine = b.card + QStringLiteral("卡类型:") + b.memberType + QStringLiteral("折扣:") + b.memberDiscount;
+        l.oldBalanceCaption = QStringLiteral("原余额：");
+        l.newBalanceCaption = QStringLiteral("现余额：");
+        if (b.storedValue) {
+            l.rateColumnCaption = QStringLiteral("折扣");
+            l.oldBalance = b.balanceBefore.toPlainString();
+            l.newBalance = b.balanceAfter.toPlainString();
+        } else {
+            l.oldBalanceCaption = QString();
+            l.newBalanceCaption = QString();
+        }
+        l.totalAmount = b.charged.toPlainString();
+        if (shown) {
+            l.discountAmount = b.discountText;
+            l.discountCaption = QStringLiteral("优惠金额：");
+            l.afterCaption = QStringLiteral("优惠后总金额:");
+            l.afterAmount = b.charged.toPlainString();
+        }
+        return l;
+    }
+
+    const bool voucher = PaymentMethod::handling(b.method) == PaymentMethod::Handling::CashAndVoucher;
+    // A debt repaid with cash and voucher shows the table's own bill number.
+    if (voucher && kind == RepaymentKind::Debt && rows.rowCount())
+        l.billNumber = rows.value(0, QStringLiteral("zdlsh")).toString();
+    l.totalAmount = b.totalText;
+    if (shown) {
+        l.discountAmount = b.discountText;
+        l.discountCaption = voucher ? QStringLiteral("其中赠卷金额") : QStringLiteral("优惠金额：");
+        l.afterCaption = QStringLiteral("优惠后总金额:");
+        l.afterAmount = (voucher ? b.total : b.total - b.discount).toPlainString();
+    } else if (voucher && kind == RepaymentKind::CreditAccount) {
+        l.afterCaption = QStringLiteral("其中赠卷金额:");
+        l.afterAmount = b.discountText;
+    }
+    return l;
+}
+
+std::unique_ptr<report::PrintLayout> repaymentLayout(RepaymentKind kind, const SettledCheckout &b,
+                                                     const Company &company, int margin)
+{
+    const BillLabels l = repaymentLabels(kind, b, company, margin);
+    if (PaymentMethod::isCard(b.method)) return std::make_unique<MemberBillLayout>(l, b.lines);
+    return std::make_unique<BillLayout>(l, b.lines);
+}
+
+Reprint reprint(db::Database &db, const QString &bill, const Company &company, int margin)
+{
+    db::Query h(db, QStringLiteral("select jzfs, zkhje, sgsryhje, zjje, khkh from ftxhhzb where reallsh = :n"));
+    h.bind(QStringLiteral("n"), bill).exec();
+    h.next();
+    const QString method = h.text(QStringLiteral("jzfs"));
+    const Money manual = h.money(QStringLiteral("sgsryhje"));
+    const Money voucher = h.money(QStringLiteral("zjje"));
+    const Money charged = h.money(QStringLiteral("zkhje"));
+    const QString card = h.text(QStringLiteral("khkh"));
+
+    db::Query q(db, QStringLiteral("select * from ftxhmxb where reallsh= :reallsh order by ") +
+                        db.dialect().orderByText(QStringLiteral("xl")) + QStringLiteral(", iid"));
+    q.bind(QStringLiteral("reallsh"), bill).exec();
+    Reprint r;
+    r.lines = std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(q));
+    const report::RecordRows &rows = *r.lines;
+    BillLabels &l = r.labels;
+    l.leftMargin = margin;
+    l.companyName = company.name;
+    l.remark = company.remark;
+    firstLine(l, rows);
+    if (rows.rowCount()) {
+        l.tableNumber = rows.value(0, QStringLiteral("fjh")).toString();
+        l.status = rows.value(0, QStringLiteral("jzfs")).toString();
+        l.billNumber = rows.value(0, QStringLiteral("reallsh")).toString();
+    }
+    l.totalAmount = charged.toPlainString();
+    noDiscountLines(l);
+    if (method == PaymentMethod::text(PaymentMethod::CashAndVoucher)) {
+        if (!voucher.isZero()) {
+            l.discountAmount = voucher.toPlainString();
+            l.discountCaption = QStringLiteral("其中赠卷金额");
+        }
+    } else if (!manual.isZero()) {
+        l.discountAmount = manual.toPlainString();
+        l.discountCaption = QStringLiteral("优惠金额：");
+    }
+
+    r.member = method == PaymentMethod::text(PaymentMethod::StoredValueCard);
+    if (r.member) {
+        l.cardLine = card;
+        db::Query c(db, QStringLiteral("select yye, xye from xhpzhhz where xhpzh = :n order by iid"));
+        c.bind(QStringLiteral("n"), bill).exec();
+        const bool found = c.next();
+        l.oldBalance = (found ? c.money(QStringLiteral("yye")) : Money()).toPlainString();
+        l.newBalance = (found ? c.money(QStringLiteral("xye")) : Money()).toPlainString();
+    }
+    return r;
+}
+
+std::unique_ptr<report::PrintLayout> layout(const Reprint &r)
+{
+    if (r.member) return std::make_unique<MemberBillLayout>(r.labels, r.lines);
+    return std::make_unique<BillLayout>(r.labels, r.lines);
+}
+
+report::RecordRows settledBills(db::Database &db, const QString &prefix, const QDate &from, const QDate &to)
+{
+    QString sql = QStringLiteral("select * from ftxhhzb where reallsh like :p");
+    if (from.isValid()) sql += QStringLiteral(" and djrq >= :a");
+    if (to.isValid()) sql += QStringLiteral(" and djrq <= :b");
+    db::Query q(db, sql + QStringLiteral(" order by iid"));
+    q.bind(QStringLiteral("p"), prefix + u'%');
+    if (from.isValid()) q.bind(QStringLiteral("a"), from);
+    if (to.isValid()) q.bind(QStringLiteral("b"), to);
+    q.exec();
+    return report::RecordRows::fromQuery(q);
 }
 
 }

@@ -2,7 +2,6 @@
 
 #include "core/CommonRoutines.h"
 #include "core/DocumentNumbers.h"
-#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
@@ -10,6 +9,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
+#include "settlement/CardPayment.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/SettledBill.h"
@@ -55,53 +55,6 @@ using Then = CheckoutRefused::Then;
 QString noMethod()
 {
     return QStringLiteral("请先选择结帐方式！");
-}
-
-// The card of a card payment, read under the transaction's lock.
-struct Card {
-    QString number, name, kbz, sfcsk, klx;
-    Money balance;
-    double rate = 10;
-    double pointsRate = 0;
-    bool storedValue = false;
-};
-
-Card checkCard(db::Database &db, const db::Transaction &t, const CheckoutForm &f)
-{
-    Card c;
-    c.number = f.card.trimmed();
-    Query q(db, t.lockForUpdate(QStringLiteral("select khmc, klx, kbz, sfcsk, mm, ye from fkb where khkh = :khkh")));
-    q.bind(QStringLiteral("khkh"), c.number).exec();
-    const bool found = q.next();
-    QString mm;
-    if (found) {
-        c.name = q.text(QStringLiteral("khmc"));
-        c.klx = q.text(QStringLiteral("klx"));
-        c.kbz = q.text(QStringLiteral("kbz"));
-        c.sfcsk = q.text(QStringLiteral("sfcsk"));
-        c.balance = q.money(QStringLiteral("ye"));
-        mm = q.text(QStringLiteral("mm"));
-    }
-    Query type(db, QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = :klx order by iid"));
-    type.bind(QStringLiteral("klx"), c.klx).exec();
-    bool needsPassword = false;
-    if (type.next()) {
-        needsPassword = type.boolean(QStringLiteral("Sfymm"));
-        c.rate = type.real(QStringLiteral("Zk"));
-        c.pointsRate = type.real(QStringLiteral("Jfl")) / 100.0;
-    }
-    if (!needsPassword && !found) refuse(QStringLiteral("卡号不存在,不能消费！"));
-    if (needsPassword && (!found || !PasswordHash::verify(f.password.trimmed(), mm)))
-        refuse(QStringLiteral("卡号或密码不对！"));
-
-    Query lost(db, QStringLiteral("select count(*) from gsb where khkh = :khkh and gsflag = :y"));
-    lost.bind(QStringLiteral("khkh"), c.number).bind(QStringLiteral("y"), QStringLiteral("Y")).exec();
-    if (db::scalarInt(lost) > 0) refuse(QStringLiteral("此卡已挂失，不能消费！"));
-
-    c.storedValue = CheckoutWork::isStoredValue(c.kbz, c.sfcsk);
-    if (f.method == PaymentMethod::StoredValueCard && !c.storedValue) refuse(QStringLiteral("此卡不是储值卡！"));
-    if (f.method == PaymentMethod::OtherCard && c.storedValue) refuse(QStringLiteral("此卡不是非储值卡！"));
-    return c;
 }
 
 // One row per returned line, with the returned quantity as a positive number.
@@ -256,8 +209,8 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     r.manualDiscount = manualRate.has_value();
 
     db::Transaction t(db);
-    Card c;
-    if (card) c = checkCard(db, t, f);
+    CardPayment::Card c;
+    if (card) c = CardPayment::check(db, t, f.card, f.password, f.method);
     std::optional<double> unitRate;
     if (handling == Handling::CreditAccount) {
         if (f.creditUnit.trimmed().isEmpty()) refuse(failureMessage(f.method));
@@ -365,43 +318,24 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
 
     if (card) {
         r.points = earning.times(c.pointsRate).toDouble();
-        if (r.points > 0) {
-            Query(db, QStringLiteral("insert into xfjfhzb(reallsh, khkh, bcjf, rq, czy) values(:n, :k, :p, :rq, :czy)"))
-                .bind(QStringLiteral("n"), r.number)
-                .bind(QStringLiteral("k"), c.number)
-                .bind(QStringLiteral("p"), r.points)
-                .bind(QStringLiteral("rq"), ctx.now.date())
-                .bind(QStringLiteral("czy"), ctx.operatorName)
-                .exec();
-            Query(db, QStringLiteral("update fkb set kdhzjf = kdhzjf + :p where khkh = :k"))
-                .bind(QStringLiteral("p"), r.points)
-                .bind(QStringLiteral("k"), c.number)
-                .exec();
-        }
+        CardPayment::bookPoints(db, r.number, c.number, r.points, ctx.operatorName, ctx.now.date());
         if (r.storedValue) {
             r.balanceBefore = c.balance;
             r.balanceAfter = c.balance - r.charged;
-            // Relative to the stored balance and never below zero, whatever
-            // another workstation did to the card since it was read.
-            Query debit(db, QStringLiteral("update fkb set ye = round(ye - :d, 4) where khkh = :k "
-                                           "and round(ye - :d2, 4) >= 0"));
-            debit.bind(QStringLiteral("d"), r.charged).bind(QStringLiteral("d2"), r.charged);
-            debit.bind(QStringLiteral("k"), c.number).exec();
-            if (debit.rowsAffected() != 1) refuse(QStringLiteral("会员余额不足,请先充值！"));
+            CardPayment::debit(db, c.number, r.charged);
         }
-        Query l(db, QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, sfzh, drq, "
-                                   "xhzt, djh, fd, xhje, kzk, kbz, sfcsk) values(:xhpzh, :khkh, :khmc, :yhhje, :xye, :jsr, "
-                                   ":rq, :yye, :yhje, :sfzh, :drq, :xhzt, :djh, :fd, :xhje, :kzk, :kbz, :sfcsk)"));
-        l.bind(QStringLiteral("xhpzh"), r.number).bind(QStringLiteral("khkh"), c.number).bind(QStringLiteral("khmc"), c.name);
-        l.bind(QStringLiteral("yhhje"), r.charged).bind(QStringLiteral("xye"), r.balanceAfter);
-        l.bind(QStringLiteral("jsr"), ctx.operatorName).bind(QStringLiteral("rq"), ctx.now);
-        l.bind(QStringLiteral("yye"), r.balanceBefore).bind(QStringLiteral("yhje"), Money());
-        l.bind(QStringLiteral("sfzh"), QStringLiteral("  ")).bind(QStringLiteral("drq"), ctx.businessDate);
-        l.bind(QStringLiteral("xhzt"), QStringLiteral("正常消费"));
-        l.bind(QStringLiteral("djh"), snap.rowCount() ? snap.value(snap.rowCount() - 1, QStringLiteral("sgdh")).toString()
-                                                      : QString());
-        l.bind(QStringLiteral("fd"), ctx.branch).bind(QStringLiteral("xhje"), total).bind(QStringLiteral("kzk"), c.rate);
-        l.bind(QStringLiteral("kbz"), c.kbz).bind(QStringLiteral("sfcsk"), c.sfcsk).exec();
+        CardPayment::LedgerRow row;
+        row.bill = r.number;
+        row.manualNumber = snap.rowCount() ? snap.value(snap.rowCount() - 1, QStringLiteral("sgdh")).toString() : QString();
+        row.operatorName = ctx.operatorName;
+        row.branch = ctx.branch;
+        row.charged = r.charged;
+        row.gross = total;
+        row.before = r.balanceBefore;
+        row.after = r.balanceAfter;
+        row.now = ctx.now;
+        row.businessDate = ctx.businessDate;
+        CardPayment::writeLedger(db, c, row);
     }
 
     freeTables(db, ws, tables);

@@ -119,6 +119,15 @@ Money applyRate(db::Database &db, const QString &workstation, const RateRule &ru
     return discountedTotal(db, workstation);
 }
 
+std::optional<Money> change(const QString &received, const QString &due, const QString &discount)
+{
+    const auto r = Money::parse(received);
+    const auto d = Money::parse(due);
+    const auto off = Money::parse(discount);
+    if (!r || !d || !off) return std::nullopt;
+    return *r - *d + *off;
+}
+
 bool isStoredValue(const QString &kbz, const QString &sfcsk)
 {
     return kbz.trimmed() == QStringLiteral("是") && sfcsk.trimmed() != QStringLiteral("是");

@@ -94,6 +94,10 @@ Money chooseCreditUnit(db::Database &db, const QString &workstation, const QStri
 // to no discount; lines of quantity 0 are left alone. The sum after it.
 Money applyManualRate(db::Database &db, const QString &workstation, double rate);
 
+// The change to give: received − due + the amount given off; nullopt when a
+// box is not a number.
+std::optional<Money> change(const QString &received, const QString &due, const QString &discount);
+
 // A rate or quantity as plain text ("8.5", "10").
 QString plainNumber(double v);
 

@@ -71,14 +71,19 @@ BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses)
     return h;
 }
 
-void write(db::Database &db, const BillWork &work, const BillHeader &h)
+namespace {
+
+void insertLines(db::Database &db, const BillWork &work)
 {
     const QString cols = lineColumns().join(u',');
     Query(db, QStringLiteral("insert into ftxhmxb(") + cols + QStringLiteral(") select ") + cols +
                   QStringLiteral(" from ") + workTable(work) + QStringLiteral(" where workstation = :ws order by iid"))
         .bind(QStringLiteral("ws"), work.workstation)
         .exec();
+}
 
+void insertHeader(db::Database &db, const BillHeader &h)
+{
     Query q(db, QStringLiteral("insert into ftxhhzb(fjh,fjmc,zdlsh,sgdh,rs,djsj,djrq,czy,yfhdj,xsje,zkd,zkhje,fwy,khkh,"
                                "btje,cbje,qtje,lsxje,zjje,sgsryhje,fpje,jzfs,jzsj,jzr,reallsh,nyf) values(:fjh,:fjmc,"
                                ":zdlsh,:sgdh,:rs,:djsj,:djrq,:czy,:yfhdj,:xsje,:zkd,:zkhje,:fwy,:khkh,:btje,:cbje,:qtje,"
@@ -94,6 +99,50 @@ void write(db::Database &db, const BillWork &work, const BillHeader &h)
     q.bind(QStringLiteral("jzfs"), h.jzfs).bind(QStringLiteral("jzsj"), h.jzsj).bind(QStringLiteral("jzr"), h.jzr);
     q.bind(QStringLiteral("reallsh"), h.reallsh).bind(QStringLiteral("nyf"), h.nyf);
     q.exec();
+}
+
+}
+
+void write(db::Database &db, const BillWork &work, const BillHeader &h)
+{
+    insertLines(db, work);
+    insertHeader(db, h);
+}
+
+void clearWork(db::Database &db, const BillWork &work)
+{
+    Query(db, QStringLiteral("delete from ") + workTable(work) + QStringLiteral(" where workstation = :ws"))
+        .bind(QStringLiteral("ws"), work.workstation)
+        .exec();
+}
+
+void stage(db::Database &db, const BillWork &work, const QString &reallsh)
+{
+    clearWork(db, work);
+    const QString cols = lineColumns().join(u',');
+    Query(db, QStringLiteral("insert into ") + workTable(work) + u'(' + cols + QStringLiteral(",workstation) select ") +
+                  cols + QStringLiteral(", :ws from ftxhmxb where reallsh = :n order by iid"))
+        .bind(QStringLiteral("ws"), work.workstation)
+        .bind(QStringLiteral("n"), reallsh)
+        .exec();
+}
+
+void rewriteLines(db::Database &db, const BillWork &work, const QString &reallsh)
+{
+    Query(db, QStringLiteral("delete from ftxhmxb where reallsh = :n")).bind(QStringLiteral("n"), reallsh).exec();
+    insertLines(db, work);
+}
+
+void rewriteHeader(db::Database &db, const BillHeader &h)
+{
+    Query del(db, QStringLiteral("delete from ftxhhzb where reallsh = :n"));
+    del.bind(QStringLiteral("n"), h.reallsh).exec();
+    if (del.rowsAffected() != 1) throw db::DbError(QStringLiteral("the bill's header is gone: ") + h.reallsh);
+    insertHeader(db, h);
+    Query(db, QStringLiteral("update ftxhhzb set sfybz = :yes where reallsh = :n"))
+        .bind(QStringLiteral("yes"), QStringLiteral("是"))
+        .bind(QStringLiteral("n"), h.reallsh)
+        .exec();
 }
 
 }

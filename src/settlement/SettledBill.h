@@ -62,6 +62,16 @@ BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses =
 // fails on its unique key.
 void write(db::Database &db, const BillWork &work, const BillHeader &header);
 
+// The repayments: the work rows are emptied and take a copy of the bill's
+// settled lines, whole and in `iid` order.
+void stage(db::Database &db, const BillWork &work, const QString &reallsh);
+void clearWork(db::Database &db, const BillWork &work);
+// The bill's settled lines are replaced by the work rows.
+void rewriteLines(db::Database &db, const BillWork &work, const QString &reallsh);
+// The bill's header is replaced and marked repaid. Throws db::DbError when
+// there was no header of that number to replace.
+void rewriteHeader(db::Database &db, const BillHeader &header);
+
 // The columns of a line, in their order, as every consumption-line table has them.
 const QStringList &lineColumns();
 

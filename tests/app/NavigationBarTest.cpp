@@ -86,6 +86,7 @@ TEST_F(NavigationBarTest, ButtonsTestTheirMenuItemsRights)
         {"前台收银", "s_qtcy"},   {"积分兑换", "s_jfdh"}, {"服务员设置", "s_fwydj"}, {"其它参数维护", "s_qtcs"},
         {"办理新卡", "s_blxk"},   {"退卡管理", "s_tkgl"}, {"日营业查询", "s_ryycx"}, {"积分兑换查询", "s_jfdhcx"},
         {"合并餐台", nullptr},    {"餐台设置", nullptr},  {"套餐设置", nullptr},     {"欠款补交", nullptr},
+        {"已结帐单置未结帐", "s_qtcy"},
     };
     for (const auto &c : cases) {
         w.menu()->applyRights({QStringLiteral("N4")}); // something granted: every governed item off

@@ -33,7 +33,7 @@ QList<NavigationBar::Group> build()
               {screen("开台", "TFormftgl", CloseKind::Nothing), screen("前台收银", "TFormsygl", Board, "s_qtcy"),
                screen("积分兑换", "s_jfdh", Board, "s_jfdh"), screen("合并餐台", "TFormhbzh", Board),
                screen("换餐台", "TFormhct", Board), screen("签单补交", "TFormqdbj", Board),
-               screen("已结帐单置未结帐", "TFormyjzbwjz", Board), screen("帐单补打印", "TFormzdbdy", Board),
+               screen("已结帐单置未结帐", "TFormyjzbwjz", Board, "s_qtcy"), screen("帐单补打印", "TFormzdbdy", Board),
                screen("欠款补交", "TFormqkbj", Board)}});
     NavigationBar::Group cards{QStringLiteral("会员卡管理"), {}};
     for (const char *item : {"s_fylx", "s_blxk", "s_fycz", "s_fygs", "s_fygsbb", "s_tkgl"})

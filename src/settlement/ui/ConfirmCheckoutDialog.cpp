@@ -363,22 +363,21 @@ void ConfirmCheckoutDialog::receivedChanged()
     }
     if (discount_->text().isEmpty()) discount_->setText(QStringLiteral("0"));
     if (total_->text().isEmpty()) total_->setText(QStringLiteral("0"));
-    const auto received = Money::parse(received_->text());
-    const auto discount = Money::parse(discount_->text());
-    auto due = Money::parse(total_->text());
+    QString due = total_->text();
     if (manual_->isChecked()) {
         if (rate_->text().isEmpty()) return;
         if (manualTotal_->text().isEmpty()) manualTotal_->setText(NoManualTotal);
         QString part = manualTotal_->text();
         if (part.startsWith(ManualTotalCaption)) part = part.mid(ManualTotalCaption.size());
         part = part.trimmed();
-        due = Money::parse(part.isEmpty() ? NoManualTotal : part);
+        due = part.isEmpty() ? NoManualTotal : part;
     }
-    if (!received || !discount || !due) {
+    const auto change = CheckoutWork::change(received_->text(), due, discount_->text());
+    if (!change) {
         change_->clear();
         return;
     }
-    change_->setText((*received - *due + *discount).toPlainString());
+    change_->setText(change->toPlainString());
 }
 
 void ConfirmCheckoutDialog::cardAmountChanged()

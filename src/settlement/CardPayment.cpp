@@ -1,0 +1,103 @@
+#include "settlement/CardPayment.h"
+
+#include "core/PasswordHash.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "settlement/Checkout.h"
+#include "settlement/CheckoutWork.h"
+#include "settlement/PaymentMethod.h"
+
+using db::Query;
+
+namespace CardPayment {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw CheckoutRefused(message);
+}
+
+}
+
+Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &password, int method)
+{
+    Card c;
+    c.number = card.trimmed();
+    Query q(db, t.lockForUpdate(QStringLiteral("select khmc, klx, kbz, sfcsk, mm, ye from fkb where khkh = :khkh")));
+    q.bind(QStringLiteral("khkh"), c.number).exec();
+    const bool found = q.next();
+    QString mm;
+    if (found) {
+        c.name = q.text(QStringLiteral("khmc"));
+        c.klx = q.text(QStringLiteral("klx"));
+        c.kbz = q.text(QStringLiteral("kbz"));
+        c.sfcsk = q.text(QStringLiteral("sfcsk"));
+        c.balance = q.money(QStringLiteral("ye"));
+        mm = q.text(QStringLiteral("mm"));
+    }
+    Query type(db, QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = :klx order by iid"));
+    type.bind(QStringLiteral("klx"), c.klx).exec();
+    bool needsPassword = false;
+    if (type.next()) {
+        needsPassword = type.boolean(QStringLiteral("Sfymm"));
+        c.rate = type.real(QStringLiteral("Zk"));
+        c.pointsRate = type.real(QStringLiteral("Jfl")) / 100.0;
+    }
+    if (!needsPassword && !found) refuse(QStringLiteral("卡号不存在,不能消费！"));
+    if (needsPassword && (!found || !PasswordHash::verify(password.trimmed(), mm)))
+        refuse(QStringLiteral("卡号或密码不对！"));
+
+    Query lost(db, QStringLiteral("select count(*) from gsb where khkh = :khkh and gsflag = :y"));
+    lost.bind(QStringLiteral("khkh"), c.number).bind(QStringLiteral("y"), QStringLiteral("Y")).exec();
+    if (db::scalarInt(lost) > 0) refuse(QStringLiteral("此卡已挂失，不能消费！"));
+
+    c.storedValue = CheckoutWork::isStoredValue(c.kbz, c.sfcsk);
+    if (method == PaymentMethod::StoredValueCard && !c.storedValue) refuse(QStringLiteral("此卡不是储值卡！"));
+    if (method == PaymentMethod::OtherCard && c.storedValue) refuse(QStringLiteral("此卡不是非储值卡！"));
+    return c;
+}
+
+void bookPoints(db::Database &db, const QString &bill, const QString &card, double points, const QString &operatorName,
+                const QDate &day)
+{
+    if (!(points > 0)) return;
+    Query(db, QStringLiteral("insert into xfjfhzb(reallsh, khkh, bcjf, rq, czy) values(:n, :k, :p, :rq, :czy)"))
+        .bind(QStringLiteral("n"), bill)
+        .bind(QStringLiteral("k"), card)
+        .bind(QStringLiteral("p"), points)
+        .bind(QStringLiteral("rq"), day)
+        .bind(QStringLiteral("czy"), operatorName)
+        .exec();
+    Query(db, QStringLiteral("update fkb set kdhzjf = kdhzjf + :p where khkh = :k"))
+        .bind(QStringLiteral("p"), points)
+        .bind(QStringLiteral("k"), card)
+        .exec();
+}
+
+void debit(db::Database &db, const QString &card, const Money &amount)
+{
+    // Relative to the stored balance and never below zero, whatever another
+    // workstation did to the card since it was read.
+    Query q(db, QStringLiteral("update fkb set ye = round(ye - :d, 4) where khkh = :k and round(ye - :d2, 4) >= 0"));
+    q.bind(QStringLiteral("d"), amount).bind(QStringLiteral("d2"), amount).bind(QStringLiteral("k"), card).exec();
+    if (q.rowsAffected() != 1) refuse(QStringLiteral("会员余额不足,请先充值！"));
+}
+
+void writeLedger(db::Database &db, const Card &c, const LedgerRow &r)
+{
+    Query l(db, QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, sfzh, drq, "
+                               "xhzt, djh, fd, xhje, kzk, kbz, sfcsk) values(:xhpzh, :khkh, :khmc, :yhhje, :xye, :jsr, "
+                               ":rq, :yye, :yhje, :sfzh, :drq, :xhzt, :djh, :fd, :xhje, :kzk, :kbz, :sfcsk)"));
+    l.bind(QStringLiteral("xhpzh"), r.bill).bind(QStringLiteral("khkh"), c.number).bind(QStringLiteral("khmc"), c.name);
+    l.bind(QStringLiteral("yhhje"), r.charged).bind(QStringLiteral("xye"), r.after);
+    l.bind(QStringLiteral("jsr"), r.operatorName).bind(QStringLiteral("rq"), r.now);
+    l.bind(QStringLiteral("yye"), r.before).bind(QStringLiteral("yhje"), Money());
+    l.bind(QStringLiteral("sfzh"), QStringLiteral("  ")).bind(QStringLiteral("drq"), r.businessDate);
+    l.bind(QStringLiteral("xhzt"), QStringLiteral("正常消费")).bind(QStringLiteral("djh"), r.manualNumber);
+    l.bind(QStringLiteral("fd"), r.branch).bind(QStringLiteral("xhje"), r.gross).bind(QStringLiteral("kzk"), c.rate);
+    l.bind(QStringLiteral("kbz"), c.kbz).bind(QStringLiteral("sfcsk"), c.sfcsk).exec();
+}
+
+}

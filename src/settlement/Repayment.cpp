@@ -1,0 +1,395 @@
+#include "settlement/Repayment.h"
+
+#include "core/CommonRoutines.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/report/RowSource.h"
+#include "settlement/CardPayment.h"
+#include "settlement/CheckoutWork.h"
+#include "settlement/PaymentMethod.h"
+#include "settlement/SettledBill.h"
+
+using db::Query;
+using PaymentMethod::Handling;
+
+namespace Repayment {
+
+namespace {
+
+const QString Staging = QStringLiteral("ftqdbj");
+const QString Yes = QStringLiteral("是");
+const QString No = QStringLiteral("否");
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw CheckoutRefused(message);
+}
+
+QString owedMethod(RepaymentKind kind)
+{
+    return kind == RepaymentKind::Debt ? PaymentMethod::owed() : PaymentMethod::text(PaymentMethod::CreditAccount);
+}
+
+// The flags of a charge item by name; the first row of a name counts.
+CheckoutWork::Item itemFlags(db::Database &db, const QString &xmmc)
+{
+    Query q(db, QStringLiteral("select Sfcyyf, sfcyjf from sfxmb where xmmc = :x order by iid"));
+    q.bind(QStringLiteral("x"), xmmc).exec();
+    CheckoutWork::Item it;
+    if (q.next()) {
+        it.discount = q.boolean(QStringLiteral("Sfcyyf"));
+        it.points = q.boolean(QStringLiteral("sfcyjf"));
+    }
+    return it;
+}
+
+struct StagedLine {
+    qint64 iid = 0;
+    QString xmmc;
+    double sl = 0;
+    Money xsje, zkhje;
+};
+
+QList<StagedLine> stagedLines(db::Database &db, const QString &ws)
+{
+    Query q(db, QStringLiteral("select iid, xmmc, sl, xsje, zkhje from ftqdbj where workstation = :ws order by iid"));
+    q.bind(QStringLiteral("ws"), ws).exec();
+    QList<StagedLine> r;
+    while (q.next())
+        r.append({q.integer(QStringLiteral("iid")), q.text(QStringLiteral("xmmc")), q.real(QStringLiteral("sl")),
+                  q.money(QStringLiteral("xsje")), q.money(QStringLiteral("zkhje"))});
+    return r;
+}
+
+std::shared_ptr<report::RecordRows> snapshot(db::Database &db, const QString &ws, const QString &order)
+{
+    Query q(db, QStringLiteral("select ") + SettledBill::lineColumns().join(u',') +
+                    QStringLiteral(" from ftqdbj where workstation = :ws order by ") + order + QStringLiteral(", iid"));
+    q.bind(QStringLiteral("ws"), ws).exec();
+    return std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(q));
+}
+
+struct OldHeader {
+    QString fjh, fjmc, khkh;
+    QDate djrq;
+    Money xsje, zkhje;
+};
+
+// Marks the bill repaid first: the guarded update holds the header for this
+// repayment, and a second one of the same bill finds nothing to mark.
+OldHeader takeBill(db::Database &db, RepaymentKind kind, const QString &bill)
+{
+    Query mark(db, QStringLiteral("update ftxhhzb set sfybz = :yes where reallsh = :n and jzfs = :owed and sfybz = :no"));
+    mark.bind(QStringLiteral("yes"), Yes).bind(QStringLiteral("n"), bill).bind(QStringLiteral("owed"), owedMethod(kind));
+    mark.bind(QStringLiteral("no"), No).exec();
+    if (mark.rowsAffected() != 1) refuse(QStringLiteral("此单据已经补交过了，不能重复补交！"));
+    Query q(db, QStringLiteral("select fjh, fjmc, khkh, djrq, xsje, zkhje from ftxhhzb where reallsh = :n"));
+    q.bind(QStringLiteral("n"), bill).exec();
+    q.next();
+    return {q.text(QStringLiteral("fjh")), q.text(QStringLiteral("fjmc")), q.text(QStringLiteral("khkh")),
+            q.date(QStringLiteral("djrq")), q.money(QStringLiteral("xsje")), q.money(QStringLiteral("zkhje"))};
+}
+
+void stampStaged(db::Database &db, const QString &ws, const QString &method, const QString &trail,
+                 const QDate &today, const QString *cashier, bool fullRate)
+{
+    QString sql = QStringLiteral("update ftqdbj set jzfs = :jzfs, bz = :bz, djrq = :djrq");
+    if (cashier) sql += QStringLiteral(", jzr = :jzr");
+    if (fullRate) sql += QStringLiteral(", zkd = 10");
+    Query q(db, sql + QStringLiteral(" where workstation = :ws"));
+    q.bind(QStringLiteral("jzfs"), method).bind(QStringLiteral("bz"), trail + method).bind(QStringLiteral("djrq"), today);
+    if (cashier) q.bind(QStringLiteral("jzr"), *cashier);
+    q.bind(QStringLiteral("ws"), ws).exec();
+}
+
+void stampSettled(db::Database &db, const QString &bill, const QString &method, const QString &trail,
+                  const QDate &today, bool fullRate)
+{
+    Query q(db, QStringLiteral("update ftxhmxb set jzfs = :jzfs, bz = :bz, djrq = :djrq") +
+                    (fullRate ? QStringLiteral(", zkd = 10") : QString()) + QStringLiteral(" where reallsh = :n"));
+    q.bind(QStringLiteral("jzfs"), method).bind(QStringLiteral("bz"), trail + method).bind(QStringLiteral("djrq"), today);
+    q.bind(QStringLiteral("n"), bill).exec();
+}
+
+void fillCommon(BillHeader &h, const RepaymentForm &f, const OldHeader &old, const CheckoutContext &ctx,
+                const QString &method, const Money &invoice)
+{
+    h.fjh = f.tableNumber.isEmpty() ? old.fjh : f.tableNumber;
+    h.fjmc = f.tableName.isEmpty() ? old.fjmc : f.tableName;
+    h.reallsh = f.bill;
+    h.djsj = ctx.now;
+    h.jzsj = ctx.now;
+    h.djrq = ctx.now.date();
+    h.nyf = ctx.now.toString(QStringLiteral("yyyyMM"));
+    h.zkd = 10;
+    h.lsxje = Money();
+    h.fpje = invoice;
+    h.jzfs = method;
+}
+
+// Cash-like and cash-plus-voucher repayments: the lines keep their amounts.
+void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext &ctx, const OldHeader &old,
+                const Money &discount, const Money &invoice, SettledCheckout &r)
+{
+    const bool debt = f.kind == RepaymentKind::Debt;
+    const bool voucher = PaymentMethod::handling(f.method) == Handling::CashAndVoucher;
+    const BillWork work{Staging, f.workstation};
+    const QDate today = ctx.now.date();
+    const QString trail = trailPrefix(f.kind, old.djrq, today);
+
+    SettledBill::stage(db, work, f.bill);
+    stampStaged(db, f.workstation, r.methodText, trail, today, debt ? &ctx.operatorName : nullptr, debt);
+    stampSettled(db, f.bill, r.methodText, trail, today, debt);
+    r.lines = snapshot(db, f.workstation, db.dialect().orderByText(QStringLiteral("dl")));
+
+    BillHeader h = SettledBill::fromLines(db, work, true);
+    fillCommon(h, f, old, ctx, r.methodText, invoice);
+    if (debt) {
+        h.xsje = r.total;
+        h.zkhje = r.total;
+    } else {
+        h.xsje = h.btje + h.cbje + h.qtje;
+        h.zkhje = voucher ? r.total : r.total - discount;
+        h.khkh = f.creditUnit.trimmed().isEmpty() ? old.khkh : f.creditUnit.trimmed();
+    }
+    h.zjje = voucher ? discount : Money();
+    h.sgsryhje = voucher ? Money() : discount;
+    r.charged = h.zkhje;
+    SettledBill::rewriteHeader(db, h);
+    SettledBill::clearWork(db, work);
+}
+
+// A debt repaid from a member card: the member's rate on the discountable
+// lines, points on the lines as they were owed, the card's row and debit.
+void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm &f, const CheckoutContext &ctx,
+                 const OldHeader &old, const Money &discount, const Money &invoice, SettledCheckout &r)
+{
+    const CardPayment::Card c = CardPayment::check(db, t, f.card, f.password, f.method);
+    const BillWork work{Staging, f.workstation};
+    const QDate today = ctx.now.date();
+
+    SettledBill::stage(db, work, f.bill);
+    Query(db, QStringLiteral("update ftqdbj set khkh = :k, djrq = :d where workstation = :ws"))
+        .bind(QStringLiteral("k"), c.number)
+        .bind(QStringLiteral("d"), today)
+        .bind(QStringLiteral("ws"), f.workstation)
+        .exec();
+    Query rate(db, QStringLiteral("update ftqdbj set zkd = :zkd, zkhje = :zkhje where iid = :iid and workstation = :ws"));
+    Money earning;
+    for (const StagedLine &l : stagedLines(db, f.workstation)) {
+        const CheckoutWork::Item it = itemFlags(db, l.xmmc);
+        if (it.points) earning += l.zkhje;
+        if (!it.discount || l.sl == 0) continue;
+        rate.bind(QStringLiteral("zkd"), c.rate).bind(QStringLiteral("zkhje"), l.xsje.discounted(c.rate));
+        rate.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), f.workstation).exec();
+    }
+    r.sum = Money();
+    for (const StagedLine &l : stagedLines(db, f.workstation)) r.sum += l.zkhje;
+
+    r.storedValue = f.method == PaymentMethod::StoredValueCard;
+    if (discount > RoundToDecimals(r.sum, 2)) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
+    if (r.storedValue && c.balance < r.sum - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
+    r.charged = RoundToDecimals(r.sum, 2) - discount;
+
+    r.lines = snapshot(db, f.workstation, db.dialect().orderByText(QStringLiteral("xl")));
+    // The header's first-line values are those of the owed bill, before the trail.
+    BillHeader h = SettledBill::fromLines(db, work, false);
+    r.points = earning.times(c.pointsRate).toDouble();
+    CardPayment::bookPoints(db, f.bill, c.number, r.points, ctx.operatorName, today);
+    const QString trail = trailPrefix(f.kind, old.djrq, today);
+    stampStaged(db, f.workstation, r.methodText, trail, today, &ctx.operatorName, false);
+
+    fillCommon(h, f, old, ctx, r.methodText, invoice);
+    h.khkh = c.number;
+    h.xsje = r.total;
+    h.zkd = c.rate;
+    h.zkhje = r.charged;
+    h.zjje = Money();
+    h.sgsryhje = discount;
+    SettledBill::rewriteLines(db, work, f.bill);
+    SettledBill::rewriteHeader(db, h);
+
+    if (r.storedValue) {
+        r.balanceBefore = c.balance;
+        r.balanceAfter = c.balance - r.charged;
+        CardPayment::debit(db, c.number, r.charged);
+    }
+    CardPayment::LedgerRow row;
+    row.bill = f.bill;
+    row.manualNumber = h.sgdh;
+    row.operatorName = ctx.operatorName;
+    row.branch = ctx.branch;
+    row.charged = r.charged;
+    row.gross = r.total;
+    row.before = r.balanceBefore;
+    row.after = r.balanceAfter;
+    row.now = ctx.now;
+    row.businessDate = ctx.businessDate;
+    CardPayment::writeLedger(db, c, row);
+    SettledBill::clearWork(db, work);
+
+    r.card = c.number;
+    r.memberName = c.name;
+    r.memberType = c.klx;
+    r.cardRate = c.rate;
+    r.memberDiscount = CheckoutWork::plainNumber(c.rate);
+}
+
+} // namespace
+
+const QStringList &methods(RepaymentKind kind)
+{
+    static const QStringList debt = [] {
+        QStringList l = PaymentMethod::texts();
+        l[PaymentMethod::FirstGap] = PaymentMethod::owed();
+        return l;
+    }();
+    static const QStringList credit = PaymentMethod::texts().mid(0, PaymentMethod::OtherCard);
+    return kind == RepaymentKind::Debt ? debt : credit;
+}
+
+QString refusal(RepaymentKind kind, int method)
+{
+    namespace PM = PaymentMethod;
+    if (kind == RepaymentKind::Debt) {
+        if (method < 0 || method >= methods(kind).size()) return QStringLiteral("请先选择结帐方式！");
+        if (method == PM::FirstGap || method == PM::CreditAccount) return QStringLiteral("不能选择这种结帐方式");
+        if (method == PM::SecondGap) return QStringLiteral("请您先选择结帐方式");
+        return QString();
+    }
+    if (method < 0 || method >= methods(kind).size()) return QString();
+    if (method == PM::FirstGap) return QStringLiteral("请先选择一种结帐方式");
+    if (method == PM::StoredValueCard || method == PM::SecondGap || method == PM::CreditAccount)
+        return QStringLiteral("单位挂帐补帐不能选择这种结帐方式");
+    return QString();
+}
+
+QString failureMessage(RepaymentKind kind, int method)
+{
+    return kind == RepaymentKind::CreditAccount ||
+                   PaymentMethod::handling(method) == Handling::CashAndVoucher
+               ? QStringLiteral("数据操作失败，请核对一下数据，再进行操作！")
+               : QStringLiteral("消费失败，请核对一下数据后，再重新消费");
+}
+
+QString trailPrefix(RepaymentKind kind, const QDate &billDay, const QDate &today)
+{
+    const QString day = billDay == today ? QStringLiteral("S") : QStringLiteral("F");
+    return (kind == RepaymentKind::Debt ? QStringLiteral("欠款结帐转") : QStringLiteral("签单转")) + day +
+           QStringLiteral("--> ");
+}
+
+QStringList openDebtBills(db::Database &db)
+{
+    Query q(db, QStringLiteral("select reallsh from ftxhhzb where sfybz = :no and jzfs = :owed order by zdlsh, iid"));
+    q.bind(QStringLiteral("no"), No).bind(QStringLiteral("owed"), PaymentMethod::owed()).exec();
+    QStringList r;
+    while (q.next()) r << q.text(QStringLiteral("reallsh"));
+    return r;
+}
+
+report::RecordRows debtHeader(db::Database &db, const QString &bill)
+{
+    Query q(db, QStringLiteral("select * from ftxhhzb where reallsh = :n"));
+    q.bind(QStringLiteral("n"), bill).exec();
+    return report::RecordRows::fromQuery(q);
+}
+
+report::RecordRows creditBills(db::Database &db, const QString &unit)
+{
+    Query q(db, QStringLiteral("select h.* from ftxhhzb h join qddwb d on h.khkh = d.dwbh where h.khkh = :u "
+                               "and h.jzfs = :jzfs order by h.iid"));
+    q.bind(QStringLiteral("u"), unit).bind(QStringLiteral("jzfs"), PaymentMethod::text(PaymentMethod::CreditAccount));
+    q.exec();
+    return report::RecordRows::fromQuery(q);
+}
+
+QString tableName(db::Database &db, const QString &fjh)
+{
+    Query q(db, QStringLiteral("select fjmc from ftb where fjh = :f order by iid"));
+    q.bind(QStringLiteral("f"), fjh).exec();
+    return q.next() ? q.text(QStringLiteral("fjmc")) : QString();
+}
+
+Money discountedTotal(db::Database &db, const QString &bill, double rate, bool skipZeroQuantity)
+{
+    Query l(db, QStringLiteral("select xmmc, sl, xsje, zkhje from ftxhmxb where reallsh = :n order by iid"));
+    l.bind(QStringLiteral("n"), bill).exec();
+    QList<StagedLine> lines;
+    while (l.next())
+        lines.append({0, l.text(QStringLiteral("xmmc")), l.real(QStringLiteral("sl")), l.money(QStringLiteral("xsje")),
+                      l.money(QStringLiteral("zkhje"))});
+    Money sum;
+    for (const StagedLine &line : lines) {
+        const bool discount = itemFlags(db, line.xmmc).discount && !(skipZeroQuantity && line.sl == 0);
+        sum += discount ? line.xsje.discounted(rate) : line.zkhje;
+    }
+    return sum;
+}
+
+CardPreview previewCard(db::Database &db, const QString &bill, const QString &card, int method)
+{
+    CardPreview p;
+    Query c(db, QStringLiteral("select khmc, ye, klx from fkb where khkh = :k"));
+    c.bind(QStringLiteral("k"), card.trimmed()).exec();
+    if (!c.next()) {
+        p.refusal = QStringLiteral("不存在此会员卡号！");
+        return p;
+    }
+    p.name = c.text(QStringLiteral("khmc"));
+    p.balance = c.money(QStringLiteral("ye"));
+    if (method != PaymentMethod::StoredValueCard && method != PaymentMethod::SecondGap && method != PaymentMethod::OtherCard)
+        return p;
+    Query t(db, QStringLiteral("select Zk from fyklxb where Klx = :klx order by iid"));
+    t.bind(QStringLiteral("klx"), c.text(QStringLiteral("klx"))).exec();
+    const double rate = t.next() ? t.real(QStringLiteral("Zk")) : 10;
+    p.discountedTotal = discountedTotal(db, bill, rate, true);
+    p.discounted = true;
+    return p;
+}
+
+SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutContext &ctx)
+{
+    const QString refused = refusal(f.kind, f.method);
+    if (!refused.isEmpty()) refuse(refused);
+    if (f.method < 0) refuse(QStringLiteral("请先选择结帐方式！"));
+    const Handling handling = PaymentMethod::handling(f.method);
+    const QString failure = failureMessage(f.kind, f.method);
+
+    const QString discountText = f.discount.trimmed().isEmpty() ? QStringLiteral("0") : f.discount.trimmed();
+    const auto discount = Money::parse(discountText);
+    std::optional<Money> invoice = Money();
+    if (f.invoice) invoice = Money::parse(f.invoiceAmount);
+    if (!discount || !invoice) refuse(failure);
+    if (discount->isNegative()) refuse(QStringLiteral("优惠金额不能小于0！"));
+
+    SettledCheckout r;
+    r.method = f.method;
+    r.methodText = methods(f.kind).value(f.method);
+    r.number = f.bill;
+    r.discount = *discount;
+    r.discountText = discountText;
+    try {
+        db::Transaction t(db);
+        const OldHeader old = takeBill(db, f.kind, f.bill);
+        r.total = f.kind == RepaymentKind::Debt ? old.xsje : old.zkhje;
+        r.totalText = r.total.toPlainString();
+        r.tableNumber = f.tableNumber.isEmpty() ? old.fjh : f.tableNumber;
+        if (handling == Handling::StoredValueCard || handling == Handling::OtherCard) {
+            repayByCard(db, t, f, ctx, old, *discount, *invoice, r);
+        } else {
+            if (*discount > r.total) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
+            repayPlain(db, f, ctx, old, *discount, *invoice, r);
+        }
+        t.commit();
+        return r;
+    } catch (const CheckoutRefused &) {
+        throw;
+    } catch (const std::exception &e) {
+        qWarning("repayment: %s", e.what());
+        refuse(failure);
+    }
+}
+
+}

@@ -1,0 +1,101 @@
+#include "SettledBillFixture.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "settlement/PaymentMethod.h"
+#include "settlement/Reopening.h"
+
+#include <functional>
+#include <latch>
+#include <thread>
+
+using db::Query;
+namespace PM = PaymentMethod;
+
+namespace {
+
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+Money m(const char *s)
+{
+    return *Money::parse(QString::fromLatin1(s));
+}
+
+using AfterCheckoutConcurrency = SettledBillTest;
+
+// Runs `work` on two workstations, each with its own connection, started
+// together; what each ended with: "done" or the refusal's message.
+QStringList together(db::Database &server, const std::function<void(db::Database &, int)> &work)
+{
+    const db::ConnectParams params = server.params();
+    QString outcome[2];
+    std::latch start(2);
+    auto station = [&](int w) {
+        db::Database own(QStringLiteral("station-%1").arg(w));
+        own.open(params);
+        start.arrive_and_wait();
+        try {
+            work(own, w);
+            outcome[w] = QStringLiteral("done");
+        } catch (const CheckoutRefused &r) {
+            outcome[w] = r.message();
+        }
+    };
+    std::thread a(station, 0), b(station, 1);
+    a.join();
+    b.join();
+    QStringList r{outcome[0], outcome[1]};
+    r.sort();
+    return r;
+}
+
+TEST_F(AfterCheckoutConcurrency, TwoWorkstationsRepayingOneDebtEndWithOneRepayment)
+{
+    for (int round = 0; round < 3; ++round) {
+        const QString cardNo = QStringLiteral("K%1").arg(round);
+        card(cardNo, u("金卡"), "1000");
+        const QString bill = owed(RepaymentKind::Debt, QStringLiteral("T%1").arg(round), today);
+        const CheckoutContext ctx = CheckoutContext::current();
+        RepaymentForm forms[2];
+        for (int w = 0; w < 2; ++w) {
+            forms[w] = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard);
+            forms[w].workstation = QStringLiteral("station-%1").arg(w);
+            forms[w].card = cardNo;
+        }
+        const QStringList outcome =
+            together(server(), [&](db::Database &own, int w) { Repayment::repay(own, forms[w], ctx); });
+        EXPECT_EQ(outcome, (QStringList{QStringLiteral("done"), u("此单据已经补交过了，不能重复补交！")})) << round;
+        const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
+        EXPECT_EQ(count("ftxhhzb", where), 1);
+        EXPECT_EQ(count("ftxhmxb", where), 2);
+        EXPECT_EQ(count("xhpzhhz", "xhpzh = '" + bill + "'"), 1);
+        EXPECT_EQ(count("xfjfhzb", where), 1);
+        EXPECT_EQ(money("select ye from fkb where khkh = '" + cardNo + "'"), m("930"));
+        EXPECT_EQ(count("ftqdbj"), 0);
+    }
+}
+
+TEST_F(AfterCheckoutConcurrency, TwoWorkstationsReopeningOneBillGiveTheCardItsMoneyOnce)
+{
+    for (int round = 0; round < 3; ++round) {
+        const QString cardNo = QStringLiteral("K%1").arg(round);
+        card(cardNo, u("金卡"), "1000");
+        const QString fjh = QStringLiteral("T%1").arg(round);
+        const QString bill = settled(fjh, PM::StoredValueCard, cardNo);
+        ASSERT_EQ(money("select ye from fkb where khkh = '" + cardNo + "'"), m("930"));
+        const CheckoutContext ctx = CheckoutContext::current();
+        const QStringList outcome =
+            together(server(), [&](db::Database &own, int) { Reopening::reopen(own, bill, ctx); });
+        EXPECT_EQ(outcome.count(QStringLiteral("done")), 1) << outcome.join(u'|').toStdString();
+        EXPECT_EQ(money("select ye from fkb where khkh = '" + cardNo + "'"), m("1000"));
+        EXPECT_EQ(real("select kdhzjf from fkb where khkh = '" + cardNo + "'"), 0.0);
+        EXPECT_EQ(count("ftxhmxlsb", "reallsh = '" + bill + "'"), 2);
+        EXPECT_EQ(count("yhczrz", "sbsj like '%" + bill + "%'"), 1);
+        EXPECT_EQ(text("select fjzt from ftb where fjh = '" + fjh + "'"), u("占用"));
+    }
+}
+
+}

@@ -1,0 +1,225 @@
+#include "SettledBillFixture.h"
+
+#include "core/db/Query.h"
+#include "core/report/RowSource.h"
+#include "settlement/PaymentMethod.h"
+
+using db::Query;
+namespace PM = PaymentMethod;
+
+namespace {
+
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+Money m(const char *s)
+{
+    return *Money::parse(QString::fromLatin1(s));
+}
+
+using Repayment_ = SettledBillTest;
+
+TEST_F(Repayment_, ADebtIsSettledAgainUnderTheMethodChosen)
+{
+    struct Case {
+        int method;
+        const char *discount = "0";
+        bool yesterday = false;
+        const char *refusal = "";
+        const char *trail = "";
+        const char *sgsryhje = "0";
+        const char *zjje = "0";
+    };
+    const Case cases[] = {
+        {.method = PM::Cash, .trail = "欠款结帐转S--> 现金结帐"},
+        {.method = PM::Cash, .yesterday = true, .trail = "欠款结帐转F--> 现金结帐"},
+        {.method = PM::Cheque, .discount = "5", .trail = "欠款结帐转S--> 支票", .sgsryhje = "5"},
+        {.method = PM::CashAndVoucher, .trail = "欠款结帐转S--> 现金+赠卷"},
+        {.method = PM::CashAndVoucher, .discount = "30", .trail = "欠款结帐转S--> 现金+赠卷", .zjje = "30"},
+        {.method = PM::Voucher, .trail = "欠款结帐转S--> 赠卷"},
+        {.method = PM::FirstGap, .refusal = "不能选择这种结帐方式"},
+        {.method = PM::CreditAccount, .refusal = "不能选择这种结帐方式"},
+        {.method = PM::SecondGap, .refusal = "请您先选择结帐方式"},
+        {.method = -1, .refusal = "请先选择结帐方式！"},
+        {.method = PM::Cash, .discount = "-1", .refusal = "优惠金额不能小于0！"},
+        {.method = PM::Cash, .discount = "81", .refusal = "优惠金额不能大于应收金额！"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("T%1").arg(n++);
+        const QString bill = owed(RepaymentKind::Debt, fjh, c.yesterday ? today.addDays(-1) : today);
+        const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
+        EXPECT_EQ(repay(repayment(RepaymentKind::Debt, bill, c.method, c.discount)), u(c.refusal)) << fjh.toStdString();
+        if (*c.refusal) {
+            EXPECT_EQ(text("select sfybz from ftxhhzb where " + where), u("否"));
+            EXPECT_EQ(text("select jzfs from ftxhhzb where " + where), u("欠款结帐"));
+            EXPECT_EQ(count("ftxhmxb", where + " and bz like '%转%'"), 0);
+            continue;
+        }
+        EXPECT_EQ(text("select sfybz from ftxhhzb where " + where), u("是")) << fjh.toStdString();
+        EXPECT_EQ(text("select jzfs from ftxhhzb where " + where), PM::text(c.method));
+        EXPECT_EQ(count("ftxhmxb", where + " and bz = '" + u(c.trail) + "'"), 2) << fjh.toStdString();
+        EXPECT_EQ(count("ftxhmxb", where + " and zkd = 10"), 2);
+        // The lines keep their amounts; the header stands on the owed total.
+        EXPECT_EQ(money("select sum(zkhje) from ftxhmxb where " + where), m("80"));
+        EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m("80"));
+        EXPECT_EQ(money("select xsje from ftxhhzb where " + where), m("80"));
+        EXPECT_EQ(money("select sgsryhje from ftxhhzb where " + where), m(c.sgsryhje));
+        EXPECT_EQ(money("select zjje from ftxhhzb where " + where), m(c.zjje));
+        EXPECT_EQ(money("select cbje from ftxhhzb where " + where), m("50"));
+        EXPECT_EQ(money("select btje from ftxhhzb where " + where), m("30"));
+        EXPECT_EQ(text("select jzr from ftxhhzb where " + where), u("收银甲"));
+        EXPECT_EQ(text("select djrq from ftxhhzb where " + where).left(10), today.toString(Qt::ISODate));
+        EXPECT_FALSE(Repayment::openDebtBills(server()).contains(bill));
+    }
+    EXPECT_EQ(count("ftqdbj"), 0);
+}
+
+TEST_F(Repayment_, AnInvoiceBoxThatIsNoAmountLeavesTheBillOwing)
+{
+    const QString bill = owed(RepaymentKind::Debt, QStringLiteral("T1"), today);
+    RepaymentForm f = repayment(RepaymentKind::Debt, bill, PM::Cash);
+    f.invoice = true;
+    EXPECT_EQ(repay(f), u("消费失败，请核对一下数据后，再重新消费"));
+    f.method = PM::CashAndVoucher;
+    EXPECT_EQ(repay(f), u("数据操作失败，请核对一下数据，再进行操作！"));
+    EXPECT_TRUE(Repayment::openDebtBills(server()).contains(bill));
+    f.invoiceAmount = QStringLiteral("80");
+    EXPECT_EQ(repay(f), QString());
+    EXPECT_EQ(money("select fpje from ftxhhzb where reallsh = '" + bill + "'"), m("80"));
+}
+
+TEST_F(Repayment_, ABillIsRepaidOnceAndLeftoverStagingIsNotCounted)
+{
+    const QString bill = owed(RepaymentKind::Debt, QStringLiteral("T1"), today);
+    // Rows another workstation staged, and a leftover of this one.
+    for (const QString &station : {QStringLiteral("elsewhere"), ws})
+        Query(server(), QStringLiteral("insert into ftqdbj(iid, reallsh, dl, xsje, zkhje, workstation) "
+                                       "values(1, 'X', '厨部', 500, 500, :ws)"))
+            .bind(QStringLiteral("ws"), station)
+            .exec();
+    EXPECT_EQ(repay(repayment(RepaymentKind::Debt, bill, PM::Cash)), QString());
+    EXPECT_EQ(money("select cbje from ftxhhzb where reallsh = '" + bill + "'"), m("50"));
+    EXPECT_EQ(count("ftqdbj", "workstation = 'elsewhere'"), 1);
+    EXPECT_EQ(count("ftqdbj", "workstation = '" + ws + "'"), 0);
+
+    EXPECT_EQ(repay(repayment(RepaymentKind::Debt, bill, PM::Cheque)), u("此单据已经补交过了，不能重复补交！"));
+    EXPECT_EQ(count("ftxhhzb", "reallsh = '" + bill + "'"), 1);
+    EXPECT_EQ(text("select jzfs from ftxhhzb where reallsh = '" + bill + "'"), u("现金结帐"));
+}
+
+TEST_F(Repayment_, ACreditBillIsRepaidToItsUnit)
+{
+    struct Case {
+        int method;
+        const char *discount = "0";
+        const char *refusal = "";
+        const char *zkhje = "80";
+        const char *trail = "";
+    };
+    const Case cases[] = {
+        {.method = PM::Cheque, .discount = "10", .zkhje = "70", .trail = "签单转S--> 支票"},
+        {.method = PM::CashAndVoucher, .discount = "30", .zkhje = "80", .trail = "签单转S--> 现金+赠卷"},
+        {.method = PM::FirstGap, .refusal = "请先选择一种结帐方式"},
+        {.method = PM::StoredValueCard, .refusal = "单位挂帐补帐不能选择这种结帐方式"},
+        {.method = PM::SecondGap, .refusal = "单位挂帐补帐不能选择这种结帐方式"},
+        {.method = PM::CreditAccount, .refusal = "单位挂帐补帐不能选择这种结帐方式"},
+    };
+    EXPECT_EQ(Repayment::methods(RepaymentKind::CreditAccount).size(), 12);
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("T%1").arg(n++);
+        const QString bill = owed(RepaymentKind::CreditAccount, fjh, today);
+        const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
+        EXPECT_EQ(Repayment::creditBills(server(), QStringLiteral("D01")).rowCount(), 1);
+        EXPECT_EQ(repay(repayment(RepaymentKind::CreditAccount, bill, c.method, c.discount)), u(c.refusal));
+        if (*c.refusal) {
+            EXPECT_EQ(text("select jzfs from ftxhhzb where " + where), u("签单"));
+            Query(server(), QStringLiteral("update ftxhhzb set jzfs = '现金结帐' where ") + where).exec();
+            continue;
+        }
+        EXPECT_EQ(count("ftxhmxb", where + " and bz = '" + u(c.trail) + "'"), 2);
+        EXPECT_EQ(text("select khkh from ftxhhzb where " + where), QStringLiteral("D01"));
+        EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m(c.zkhje));
+        EXPECT_EQ(money("select xsje from ftxhhzb where " + where), m("80"));
+        EXPECT_EQ(text("select sfybz from ftxhhzb where " + where), u("是"));
+        EXPECT_EQ(Repayment::creditBills(server(), QStringLiteral("D01")).rowCount(), 0);
+    }
+}
+
+TEST_F(Repayment_, ACardRepaysADebtAtTheMembersRate)
+{
+    // At rate 8 the bill is 40 + 30 = 70; the beers earn 3 points.
+    struct Case {
+        int method;
+        const char *balance;
+        const char *discount;
+        const char *refusal = "";
+        const char *after = "";
+        bool storedValue = true;
+        bool lost = false;
+    };
+    const Case cases[] = {
+        {PM::StoredValueCard, "70", "0", "", "0"},
+        {PM::StoredValueCard, "60", "10", "", "0"},
+        {PM::StoredValueCard, "60", "5", "会员余额不足,请先充值！"},
+        {PM::StoredValueCard, "100", "0", "此卡不是储值卡！", "", false},
+        {PM::StoredValueCard, "100", "0", "此卡已挂失，不能消费！", "", true, true},
+        {PM::OtherCard, "5", "0", "", "5", false},
+        {PM::OtherCard, "100", "0", "此卡不是非储值卡！"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("T%1").arg(n);
+        const QString cardNo = QStringLiteral("K%1").arg(n++);
+        card(cardNo, u("金卡"), c.balance, !c.storedValue);
+        if (c.lost)
+            Query(server(), QStringLiteral("insert into gsb(khkh, gsflag) values(:k, 'Y')")).bind(QStringLiteral("k"), cardNo).exec();
+        const QString bill = owed(RepaymentKind::Debt, fjh, today);
+        const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
+        RepaymentForm f = repayment(RepaymentKind::Debt, bill, c.method, c.discount);
+        f.card = cardNo;
+        EXPECT_EQ(repay(f), u(c.refusal)) << fjh.toStdString();
+        const QString cardWhere = QStringLiteral("khkh = '") + cardNo + u'\'';
+        if (*c.refusal) {
+            EXPECT_EQ(money("select ye from fkb where " + cardWhere), m(c.balance));
+            EXPECT_EQ(count("xfjfhzb", where), 0);
+            EXPECT_EQ(text("select sfybz from ftxhhzb where " + where), u("否"));
+            EXPECT_EQ(money("select sum(zkhje) from ftxhmxb where " + where), m("80"));
+            continue;
+        }
+        EXPECT_EQ(money("select ye from fkb where " + cardWhere), m(c.after));
+        EXPECT_EQ(real("select kdhzjf from fkb where " + cardWhere), 3.0);
+        EXPECT_EQ(real("select bcjf from xfjfhzb where " + where), 3.0);
+        EXPECT_EQ(money("select zkhje from ftxhmxb where " + where + " and xmmc = '" + u("鱼") + "'"), m("40"));
+        EXPECT_EQ(real("select zkd from ftxhmxb where " + where + " and xmmc = '" + u("鱼") + "'"), 8.0);
+        EXPECT_EQ(count("ftxhmxb", where + " and khkh = '" + cardNo + "' and bz = '" + u("欠款结帐转S--> ") +
+                                       PM::text(c.method) + "'"), 2);
+        const Money charged = m("70") - m(c.discount);
+        EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), charged);
+        EXPECT_EQ(money("select xsje from ftxhhzb where " + where), m("80"));
+        EXPECT_EQ(money("select sgsryhje from ftxhhzb where " + where), m(c.discount));
+        EXPECT_EQ(money("select cbje from ftxhhzb where " + where), m("40"));
+        EXPECT_EQ(text("select sfybz from ftxhhzb where " + where), u("是"));
+        EXPECT_EQ(money("select yhhje from xhpzhhz where xhpzh = '" + bill + "'"), charged);
+        EXPECT_EQ(money("select yye from xhpzhhz where xhpzh = '" + bill + "'"),
+                  c.method == PM::StoredValueCard ? m(c.balance) : Money());
+    }
+    EXPECT_EQ(count("ftqdbj"), 0);
+}
+
+TEST_F(Repayment_, TheCardPreviewWritesNothing)
+{
+    card(QStringLiteral("K1"), u("金卡"), "100");
+    const QString bill = owed(RepaymentKind::Debt, QStringLiteral("T1"), today);
+    const Repayment::CardPreview p = Repayment::previewCard(server(), bill, QStringLiteral("K1"), PM::StoredValueCard);
+    EXPECT_EQ(p.name, u("会员K1"));
+    EXPECT_EQ(p.discountedTotal, m("70"));
+    EXPECT_EQ(count("ftqdbj"), 0);
+    EXPECT_EQ(Repayment::previewCard(server(), bill, QStringLiteral("none"), PM::StoredValueCard).refusal,
+              u("不存在此会员卡号！"));
+}
+
+}
