@@ -1,6 +1,7 @@
 #include "core/ui/Help.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
@@ -68,4 +69,20 @@ TEST(HelpWindow, ButtonShowsItsTopicAndLinksMoveWithinTheWindow)
     Help::showTopic(&screen, 9999);
     EXPECT_TRUE(shownText().contains(QStringLiteral("没有这个帮助页")));
     browser->window()->close();
+}
+
+// Help asked from a dialog belongs to that dialog, so that a modal dialog does
+// not block its own help page.
+TEST(HelpWindow, BelongsToTheWindowThatAsks)
+{
+    QWidget main;
+    Help::showTopic(&main, 12);
+    ASSERT_TRUE(Help::browser());
+    EXPECT_EQ(Help::browser()->window()->parentWidget(), &main);
+    QDialog checkout(&main);
+    Help::showTopic(&checkout, 13);
+    EXPECT_EQ(Help::browser()->window()->parentWidget(), &checkout);
+    EXPECT_TRUE(Help::browser()->window()->isVisible());
+    EXPECT_TRUE(Help::browser()->toPlainText().contains(Help::title(13)));
+    Help::browser()->window()->close();
 }

@@ -107,7 +107,13 @@ QPushButton *button(QWidget *parent, int topic, const QString &caption)
 
 void showTopic(QWidget *parent, int topic)
 {
-    if (!g_window) g_window = new HelpWindow(parent ? parent->window() : nullptr);
+    QWidget *owner = parent ? parent->window() : nullptr;
+    if (!g_window)
+        g_window = new HelpWindow(owner);
+    else if (owner != g_window && g_window->parentWidget() != owner)
+        // Owned by the asking window, so that a modal dialog asking for help
+        // does not block its own help page.
+        g_window->setParent(owner, g_window->windowFlags());
     const QString name = topic > 0 ? QStringLiteral("%1.html").arg(topic) : kContents;
     g_window->browser->setSource(QUrl(QStringLiteral("qrc:/help/") + name), QTextDocument::HtmlResource);
     g_window->show();
