@@ -9,7 +9,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QStatusBar;
 class QTableWidget;
 class QWidget;
