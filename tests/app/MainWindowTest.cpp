@@ -246,7 +246,7 @@ TEST_F(MenuTest, HelpExitAndManual)
     emit f1->activated();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_TRUE(catcher.urls[0].toLocalFile().endsWith(QStringLiteral("/Velmora操作说明.doc")));
+    EXPECT_TRUE(catcher.urls[0].toLocalFile().endsWith(QStringLiteral("/Velmora操作说明.html")));
 
     CloseSpy spy;
     w.installEventFilter(&spy);

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/Help.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
 
@@ -59,7 +60,7 @@ SystemInitialisationScreen::SystemInitialisationScreen(QWidget *parent)
     radios->addWidget(nonMembers_);
     radios->addWidget(all_);
     g->addLayout(radios, ++row, 0, 1, 2);
-    g->addWidget(new QPushButton(QStringLiteral("帮助"), selection_), ++row, 1);
+    g->addWidget(Help::button(selection_, 50), ++row, 1);
     all_->setChecked(true);
     date_->setDate(QDate::currentDate());
     selection_->hide();

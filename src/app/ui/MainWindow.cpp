@@ -12,12 +12,12 @@
 #include "core/Settings.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/ui/Desktop.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenuBar>
@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QUrl>
 
 namespace {
 
@@ -292,8 +291,9 @@ void MainWindow::chooseFromBar(const QString &caption, const QString &key, const
 
 void MainWindow::openManual()
 {
-    // A missing manual or no program for it: nothing is shown.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder::file(QStringLiteral("Velmora操作说明.doc"))));
+    // The manual is HTML, made from the help pages by the build, so that any
+    // desktop opens it. A missing manual or no program for it: nothing is shown.
+    Desktop::open(ProgramFolder::file(QStringLiteral("Velmora操作说明.html")));
 }
 
 bool MainWindow::FormCloseQuery()

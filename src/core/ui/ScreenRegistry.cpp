@@ -20,6 +20,13 @@ ScreenRegistry::Factory ScreenRegistry::find(const QString &itemName)
     return table().value(itemName);
 }
 
+QStringList ScreenRegistry::names()
+{
+    QStringList out = table().keys();
+    out.sort();
+    return out;
+}
+
 void ScreenRegistry::clear()
 {
     table().clear();

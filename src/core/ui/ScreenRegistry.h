@@ -3,6 +3,7 @@
 #include "core/ui/ScreenHost.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class WorkScreen;
@@ -18,5 +19,7 @@ using Factory = std::function<WorkScreen *()>;
 // replaces an earlier placeholder).
 void add(const QString &itemName, Factory factory);
 Factory find(const QString &itemName);
+// Every registered name, sorted.
+QStringList names();
 void clear();
 }

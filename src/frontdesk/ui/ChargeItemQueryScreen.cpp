@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/SheetText.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 
 #include <QComboBox>
@@ -39,6 +40,7 @@ ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStri
     auto *remove = new QPushButton(QStringLiteral("单条删除"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
     for (QPushButton *b : {find, exportButton, remove, back}) filters->addWidget(b);
+    filters->addWidget(Help::button(this, 8, QStringLiteral("帮助&H")));
 
     grid_ = new QTableWidget(0, 12, this);
     grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("大类"),

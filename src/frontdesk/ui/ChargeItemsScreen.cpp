@@ -1,6 +1,7 @@
 #include "frontdesk/ui/ChargeItemsScreen.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 
 #include <QPushButton>
@@ -39,6 +40,7 @@ ChargeItemsScreen::ChargeItemsScreen(QWidget *parent) : MasterGridScreen(QString
     connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
     connect(addButton(QStringLiteral("清空项目")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { clearAll(); }); });
+    tools()->addWidget(Help::button(this, 3, QStringLiteral("帮助&H")));
     tools()->addStretch();
     guarded(this, [this] {
         setPicks(ColDl, ChargeItems::bigClasses(server()));

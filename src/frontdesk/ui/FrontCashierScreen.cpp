@@ -4,12 +4,12 @@
 #include "core/Session.h"
 #include "core/Workstation.h"
 #include "core/db/DbError.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/BoardRefresh.h"
 #include "frontdesk/CheckoutHandOver.h"
 #include "frontdesk/RoomFee.h"
 #include "frontdesk/ui/CashierDiscountDialog.h"
-#include "members/ui/CardUi.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -73,7 +73,7 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
     auto *back = new QPushButton(QStringLiteral("返回 (F5)"), this);
     discount_ = new QPushButton(QStringLiteral("优惠"), this);
     discount_->hide();
-    QPushButton *help = CardUi::helpButton(this, 12, QStringLiteral("帮助&H"));
+    QPushButton *help = Help::button(this, 12, QStringLiteral("帮助&H"));
 
     auto *left = new QGroupBox(QStringLiteral("待选餐台"), this);
     auto *byNumber = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "frontdesk/ui/PackagesScreen.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
 
@@ -34,6 +35,7 @@ PackagesScreen::PackagesScreen(QWidget *parent) : WorkScreen(QStringLiteral("套
     auto *back = new QPushButton(QStringLiteral("返回"), this);
     auto *tools = new QHBoxLayout;
     for (QPushButton *b : {add, removePackage, removeItem, back}) tools->addWidget(b);
+    tools->addWidget(Help::button(this, 5, QStringLiteral("帮助&H")));
     tools->addStretch();
     auto *grids = new QHBoxLayout;
     grids->addWidget(packages_, 1);

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 
 #include <QCheckBox>
@@ -69,6 +70,7 @@ PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLitera
     box->addWidget(new QLabel(QStringLiteral("%"), this), 2, 5);
     box->addWidget(start, 2, 7);
     box->addWidget(back, 2, 8);
+    box->addWidget(Help::button(this, 4, QStringLiteral("帮助&H")), 2, 9);
 
     grid_ = new QTableWidget(0, 8, this);
     grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("大类"),

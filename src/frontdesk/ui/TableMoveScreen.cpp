@@ -2,9 +2,9 @@
 
 #include "core/DataModule.h"
 #include "core/db/DbError.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/BoardRefresh.h"
-#include "members/ui/CardUi.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -34,7 +34,7 @@ TableMoveScreen::TableMoveScreen(Kind kind, QWidget *parent)
     for (QComboBox *c : {first_, second_}) c->setMinimumWidth(160);
     action_ = new QPushButton(isMerge(kind) ? QStringLiteral("合并") : QStringLiteral("换餐台"), this);
     auto *back = new QPushButton(QStringLiteral("退出"), this);
-    QPushButton *help = CardUi::helpButton(this, isMerge(kind) ? 14 : 15, QStringLiteral("帮助&H"));
+    QPushButton *help = Help::button(this, isMerge(kind) ? 14 : 15, QStringLiteral("帮助&H"));
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("餐台号"), this));

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 
 #include <QComboBox>
@@ -65,6 +66,7 @@ TableSetupScreen::TableSetupScreen(QWidget *parent) : MasterGridScreen(QStringLi
     connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
     connect(addButton(QStringLiteral("清空餐台")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { clearAll(); }); });
+    tools()->addWidget(Help::button(this, 2, QStringLiteral("帮助&H")));
     tools()->addStretch();
 
     guarded(this, [this] {

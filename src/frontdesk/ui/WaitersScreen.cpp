@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ WaitersScreen::WaitersScreen(QWidget *parent) : MasterGridScreen(QStringLiteral(
     connect(addButton(QStringLiteral("保存")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { saveCurrent(true); }); });
     connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
+    tools()->addWidget(Help::button(this, 7, QStringLiteral("帮助&H")));
     tools()->addStretch();
     guarded(this, [this] {
         setPicks(ColGw, StaffRegisters::posts(server()));
@@ -102,6 +104,7 @@ CreditUnitsScreen::CreditUnitsScreen(QWidget *parent) : MasterGridScreen(QString
             [this] { guarded(this, [this] { saveCurrent(true); }); });
     connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
     connect(addButton(QStringLiteral("查询")), &QPushButton::clicked, this, [this] { guarded(this, [this] { findByName(); }); });
+    tools()->addWidget(Help::button(this, 6, QStringLiteral("帮助&H")));
     tools()->addStretch();
     guarded(this, [this] { reload(); });
 }

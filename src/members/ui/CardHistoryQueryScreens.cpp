@@ -1,6 +1,7 @@
 #include "members/ui/CardHistoryQueryScreens.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "members/CardQueries.h"
 #include "members/ui/CardUi.h"
@@ -29,7 +30,7 @@ QVBoxLayout *frame(QWidget *screen, QWidget *box, QList<QPushButton *> buttons, 
 {
     auto *row = new QHBoxLayout;
     for (QPushButton *b : buttons) row->addWidget(b);
-    row->addWidget(CardUi::helpButton(screen, helpTopic, QStringLiteral("帮助&H")));
+    row->addWidget(Help::button(screen, helpTopic, QStringLiteral("帮助&H")));
     row->addStretch();
     auto *v = new QVBoxLayout(screen);
     v->addWidget(box);

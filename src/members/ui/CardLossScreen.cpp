@@ -1,6 +1,7 @@
 #include "members/ui/CardLossScreen.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "members/ui/CardUi.h"
 
@@ -37,7 +38,7 @@ CardLossScreen::CardLossScreen(bool cancel, QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(ok_);
     buttons->addWidget(back_);
-    buttons->addWidget(CardUi::helpButton(this, cancel ? 30 : 29));
+    buttons->addWidget(Help::button(this, cancel ? 30 : 29));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "members/CardPasswordChange.h"
 #include "members/ui/CardUi.h"
@@ -57,7 +58,7 @@ CardPasswordScreen::CardPasswordScreen(QWidget *parent) : WorkScreen(QStringLite
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
-    layout->addLayout(buttonRow({ok_, back_, CardUi::helpButton(this, 32)}));
+    layout->addLayout(buttonRow({ok_, back_, Help::button(this, 32)}));
 
     auto *resetAction = new QAction(QStringLiteral("重填密码"), this);
     addAction(resetAction);

@@ -1,6 +1,7 @@
 #include "members/ui/CardReissueScreen.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Help.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
@@ -43,7 +44,7 @@ CardReissueScreen::CardReissueScreen(QWidget *parent) : WorkScreen(QStringLitera
     buttons->addStretch();
     buttons->addWidget(ok_);
     buttons->addWidget(back_);
-    buttons->addWidget(CardUi::helpButton(this, 31));
+    buttons->addWidget(Help::button(this, 31));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     layout->addLayout(grid);

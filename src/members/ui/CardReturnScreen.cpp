@@ -1,6 +1,7 @@
 #include "members/ui/CardReturnScreen.h"
 
 #include "core/DataModule.h"
+#include "core/ui/Help.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
 #include "members/CardReturn.h"
@@ -52,7 +53,7 @@ CardReturnScreen::CardReturnScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
-    layout->addLayout(buttonRow({ok_, back_, CardUi::helpButton(this, 41)}));
+    layout->addLayout(buttonRow({ok_, back_, Help::button(this, 41)}));
     escapeCloses(this);
 
     connect(card_, &QLineEdit::returnPressed, password_, qOverload<>(&QWidget::setFocus));

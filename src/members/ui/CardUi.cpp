@@ -1,17 +1,13 @@
 #include "members/ui/CardUi.h"
 
 #include "core/Money.h"
-#include "core/ProgramFolder.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/SheetText.h"
-#include "core/ui/Desktop.h"
 #include "core/ui/Prompt.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -22,16 +18,6 @@ QLineEdit *passwordBox(QWidget *parent)
     auto *e = new QLineEdit(parent);
     e->setEchoMode(QLineEdit::Password);
     return e;
-}
-
-QPushButton *helpButton(QWidget *parent, int topic, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    QObject::connect(b, &QPushButton::clicked, b, [topic] {
-        const QString page = ProgramFolder::file(QStringLiteral("help/%1.html").arg(topic));
-        if (QFileInfo::exists(page)) Desktop::open(page);
-    });
-    return b;
 }
 
 void show(QWidget *parent, const CardNotice &n)

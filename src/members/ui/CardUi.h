@@ -9,7 +9,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QStatusBar;
 class QTableWidget;
 class QWidget;
@@ -25,8 +24,6 @@ struct Column {
 };
 
 QLineEdit *passwordBox(QWidget *parent);
-// "帮助": opens the help page of the topic when it is installed.
-QPushButton *helpButton(QWidget *parent, int topic, const QString &caption = QStringLiteral("帮助"));
 // The notice as an information box.
 void show(QWidget *parent, const CardNotice &notice);
 

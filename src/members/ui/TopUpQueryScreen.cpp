@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
 #include "members/CardQueries.h"
@@ -65,7 +66,7 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     backButton = button(this, QStringLiteral("返回"));
     auto *right = new QVBoxLayout;
     for (QPushButton *b : {findButton, previewButton, backButton}) right->addWidget(b);
-    right->addWidget(CardUi::helpButton(this, 33, QStringLiteral("帮助&H")));
+    right->addWidget(Help::button(this, 33, QStringLiteral("帮助&H")));
     right->addStretch();
     grid = CardUi::makeGrid(this, kTopUpColumns);
     auto *status = new QStatusBar(this);
@@ -155,7 +156,7 @@ BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLite
     backButton = button(this, QStringLiteral("返回"));
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {findButton, printButton, backButton}) buttons->addWidget(b);
-    buttons->addWidget(CardUi::helpButton(this, 35, QStringLiteral("帮助&H")));
+    buttons->addWidget(Help::button(this, 35, QStringLiteral("帮助&H")));
     buttons->addStretch();
     grid = CardUi::makeGrid(this, kBalanceColumns);
     auto *status = new QStatusBar(this);

@@ -5,6 +5,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/FocusButton.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
 #include "members/CardVoucherLabels.h"
@@ -84,6 +85,7 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
     buttons->addWidget(countCard_);
     buttons->addStretch();
     for (QPushButton *b : {topUp_, daily_, back_}) buttons->addWidget(b);
+    buttons->addWidget(Help::button(this, 28));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/report/ui/ReportOutput.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
@@ -102,7 +103,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
 
     ok_ = new QPushButton(QStringLiteral("确定"));
     back_ = new QPushButton(QStringLiteral("返回"));
-    QPushButton *help = CardUi::helpButton(this, 13, QStringLiteral("帮助&H"));
+    QPushButton *help = Help::button(this, 13, QStringLiteral("帮助&H"));
     // Pressing a button leaves the focus where it was: "确定" with the focus
     // still in the card box does not look the card up first.
     for (QPushButton *b : {ok_, back_, help}) {
