@@ -5,6 +5,8 @@
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/ProgramIcon.h"
 #include "core/ui/Translations.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     installChineseTranslations();
+    DataGrid::keepEveryGridSized(app);
+    QApplication::setWindowIcon(programIcon());
     ProgramFolder::ensureWorkingFolders();
 
     // Created first and freed last: its destructor writes the settings file.

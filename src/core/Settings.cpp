@@ -63,6 +63,11 @@ Settings::~Settings()
     if (g_instance == this) g_instance = nullptr;
 }
 
+bool Settings::hiddenFunctionsShown()
+{
+    return g_instance && g_instance->ShowHiddenFunctions;
+}
+
 Settings &Settings::instance()
 {
     Q_ASSERT(g_instance);

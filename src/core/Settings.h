@@ -73,9 +73,12 @@ public:
     bool AdminPasswordChanged = false;
 
     // [program] hidden_functions=shown: what the original keeps hidden at
-    // design time (the navigation bar, the manager-query menu) is shown,
-    // still under the operator's rights.
+    // design time (the navigation bar, the hidden menu items and side
+    // buttons, the buttons hidden on screens) is shown, still under the
+    // operator's rights.
     bool ShowHiddenFunctions = false;
+    // ShowHiddenFunctions of the settings in use; false when none are loaded.
+    static bool hiddenFunctionsShown();
 
     // Left margin for a print: an empty value first becomes "1" (in the field).
     int printLeftMarginForPrint();

@@ -18,9 +18,7 @@ CardIssueVoucherLayout::CardIssueVoucherLayout(const Values &v)
 
     const double w = 560;
     Band &header = layout_.addBand(BandKind::PageHeader, 80);
-    // Every caller sets the company line; an empty company name leaves it
-    // empty rather than printing the title twice.
-    header.text(QRectF(0, 0, w, 34), v.companyName, QStringLiteral("qgsmc"))
+    header.text(QRectF(0, 0, w, 34), v.companyName.value_or(QStringLiteral("办卡凭证表")), QStringLiteral("qgsmc"))
         .size(16)
         .bold()
         .centred();

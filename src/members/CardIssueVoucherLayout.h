@@ -8,8 +8,9 @@
 class CardIssueVoucherLayout : public report::PrintLayout {
 public:
     struct Values {
-        // qgsmc; empty keeps the layout's own caption "办卡凭证表".
-        QString companyName;
+        // qgsmc; unset keeps the layout's own caption "办卡凭证表", an empty
+        // company name prints an empty line.
+        std::optional<QString> companyName;
         QString cardNumber;       // kh
         QString memberName;       // ckr
         QString date;             // bkrq

@@ -51,15 +51,24 @@ protected:
 
 } // namespace
 
-TEST_F(NavigationBarTest, HiddenUntilTheSettingShowsItWithTheManagerQueries)
+TEST_F(NavigationBarTest, HiddenUntilTheSettingShowsItWithEveryHiddenItem)
 {
-    EXPECT_TRUE(w.navigationBar()->isHidden());
-    EXPECT_FALSE(w.menuAction("m_jlcx")->isVisible());
+    // Other stock-out, report header, drug catalogue settings, backup, operator
+    // log, manager queries; the points-redemption side button.
+    const char *items[] = {"s_cpck", "N20", "N5", "s_sjbf", "s_czrz", "m_jlcx"};
+    const auto check = [&](bool shown) {
+        EXPECT_EQ(w.navigationBar()->isHidden(), !shown);
+        for (const char *item : items) EXPECT_EQ(w.menuAction(item)->isVisible(), shown) << item;
+        EXPECT_EQ(!w.sideButton(QStringLiteral("spSkinSpeedButton7"))->isHidden(), shown);
+        // A button without a command never shows; a shown item keeps its rights.
+        EXPECT_TRUE(w.sideButton(QStringLiteral("spSkinSpeedButton9"))->isHidden());
+        EXPECT_FALSE(w.menuAction("N5")->isEnabled());
+    };
+    check(false);
     w.showHiddenFunctions(true);
-    EXPECT_FALSE(w.navigationBar()->isHidden());
-    EXPECT_TRUE(w.menuAction("m_jlcx")->isVisible());
-    // Items hidden one by one stay hidden.
-    EXPECT_FALSE(w.menuAction("s_cpck")->isVisible());
+    check(true);
+    w.showHiddenFunctions(false);
+    check(false);
 
     TempProgramFolder folder;
     const struct {

@@ -11,6 +11,7 @@
 #include "core/ui/SmallDialogs.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QPushButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +311,15 @@ TEST_F(ChargeScreenTest, ReversalAsksThenRefunds)
     EXPECT_EQ(balanceOf(Card), cash("150"));
     EXPECT_EQ(s.grid()->rowCount(), 0);
     EXPECT_EQ(s.cardBox()->text(), QString());
+}
+
+TEST_F(ChargeScreenTest, ReprintButtonShowsOnlyWithTheHiddenFunctions)
+{
+    for (const bool shown : {false, true}) {
+        settings->ShowHiddenFunctions = shown;
+        TreatmentChargeScreen s;
+        EXPECT_EQ(!s.reprintButton()->isHidden(), shown);
+    }
 }
 
 TEST_F(ChargeScreenTest, ReprintShowsTheDaysLastVoucherOfTheCard)

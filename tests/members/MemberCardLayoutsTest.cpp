@@ -91,7 +91,10 @@ TEST_F(MemberCardLayouts, CardIssueVoucherStoredValueAndCountCard)
     expectAll(text, {"办卡凭证表", "卡号", "800123", "日期:", "2024-05-06 09:30:00", "姓名", "王小明", "经办人:", "李会计",
                      "充值金额:", "300.00", "余额:", "350.00", "叁佰元整", "叁佰伍拾元整", "签名"});
     EXPECT_EQ(text.count(u("(大写)")), 2);
-    EXPECT_EQ(text.count(u("办卡凭证表")), 1); // an empty company line stays empty
+    // A print that sets no company line (the card edit) keeps the label's own caption.
+    EXPECT_EQ(text.count(u("办卡凭证表")), 2);
+    v.companyName = QString();
+    EXPECT_EQ(render(CardIssueVoucherLayout(v)).count(u("办卡凭证表")), 1);
 
     v.companyName = u("杏林推拿诊所");
     v.countCard = true;

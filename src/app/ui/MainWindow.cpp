@@ -5,6 +5,7 @@
 #include "app/ui/AboutDialog.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/NavigationBar.h"
+#include "core/ui/ProgramIcon.h"
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
 #include "core/Dates.h"
@@ -94,6 +95,7 @@ CloseKind closeKind(MainMenuItems::Close c)
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Velmora网络版"));
+    setWindowIcon(programIcon());
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
@@ -270,7 +272,14 @@ void MainWindow::openScreen(const QString &key, const QString &title, ScreenHost
 void MainWindow::showHiddenFunctions(bool shown)
 {
     nav_->setVisible(shown);
-    if (QAction *queries = menu_->action(QStringLiteral("m_jlcx"))) queries->setVisible(shown);
+    // Rights stay with the menu: a shown item the operator lacks stays disabled.
+    for (const MainMenuItems::Item &it : MainMenuItems::all())
+        if (it.hidden())
+            if (QAction *a = menu_->action(it.name)) a->setVisible(shown);
+    // A hidden side button without a command stays hidden: it would do nothing.
+    for (const SideButton &b : kSideButtons)
+        if (b.hidden && b.opens)
+            if (QAbstractButton *button = sideButton(QString::fromLatin1(b.name))) button->setVisible(shown);
 }
 
 void MainWindow::chooseFromBar(const QString &caption, const QString &key, const QString &tests,

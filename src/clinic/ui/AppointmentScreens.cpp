@@ -9,6 +9,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/EnterKeys.h"
 #include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
 
@@ -123,6 +124,7 @@ AppointmentEditorDialog::AppointmentEditorDialog(QWidget *parent) : QDialog(pare
     connect(reset_, &QPushButton::clicked, this, [this] { guarded(this, [this] { reset(); }); });
     connect(save_, &QPushButton::clicked, this, [this] { guarded(this, [this] { save(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }
 
 void AppointmentEditorDialog::reset()

@@ -6,6 +6,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -132,6 +133,7 @@ TechnicianEditorDialog::TechnicianEditorDialog(QWidget *parent) : QDialog(parent
     connect(reset_, &QPushButton::clicked, this, [this] { guarded(this, [this] { reset(); }); });
     connect(save_, &QPushButton::clicked, this, [this] { guarded(this, [this] { save(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }
 
 void TechnicianEditorDialog::reset()

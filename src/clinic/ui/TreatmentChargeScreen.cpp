@@ -19,6 +19,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/SmallDialogs.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/CommonUi.h"
 #include "members/ui/PickListDialog.h"
 
 #include <QCloseEvent>
@@ -89,7 +90,6 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
     photo_ = new QLabel;
     photo_->setFixedSize(120, 150);
     photo_->setFrameShape(QFrame::Box);
-    photo_->setScaledContents(true);
 
     techButton_ = button(QStringLiteral(">>>"), this, [this] { lookUpTechnician(); });
 
@@ -167,7 +167,7 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
     buttons->addWidget(button(QStringLiteral("会员报表设计"), this, [this] { designMemberReceipt(); }));
     buttons->addWidget(button(QStringLiteral("非会员报表设计"), this, [this] { designWalkInReceipt(); }));
     reprint_ = button(QStringLiteral("重打印"), this, [this] { reprint(); });
-    reprint_->hide();
+    reprint_->setVisible(Settings::hiddenFunctionsShown());
     buttons->addWidget(reprint_);
     buttons->addWidget(button(QStringLiteral("返回"), this, [this] { close(); }));
 
@@ -297,8 +297,7 @@ void TreatmentChargeScreen::afterCardFound()
         return;
     }
     const QImage img = QImage::fromData(ChargeLookup::photo(server(), card));
-    if (img.isNull()) photo_->clear();
-    else photo_->setPixmap(QPixmap::fromImage(img));
+    showPicture(photo_, img);
     const bool count = ChargeLookup::isCountCard(server(), card);
     balanceLabel_->setText(count ? QStringLiteral("卡内余次数") : QStringLiteral("卡内余额"));
     countCard_->setText(count ? QStringLiteral("是") : QStringLiteral("否"));

@@ -8,6 +8,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -70,6 +71,7 @@ TreatmentItemDialog::TreatmentItemDialog(Mode mode, QWidget *parent) : QDialog(p
 
     connect(save_, &QPushButton::clicked, this, [this] { guarded(this, [this] { save(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this, EnterKeys::Nothing);
     if (mode == Mode::Add) {
         setTabOrder(category_, name_);
         setTabOrder(name_, usage_);

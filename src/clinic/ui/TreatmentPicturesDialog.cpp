@@ -6,6 +6,7 @@
 #include "core/Jpeg.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/CommonUi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +37,6 @@ TreatmentPicturesDialog::TreatmentPicturesDialog(const QString &card, const QStr
     grid = DataGrid::make(this, kColumns);
     previewLabel = new QLabel(this);
     previewLabel->setFixedSize(320, 240);
-    previewLabel->setScaledContents(true);
     previewLabel->setFrameShape(QFrame::Box);
     path = new QLineEdit(this);
     title = new QLineEdit(this);
@@ -78,7 +78,7 @@ void TreatmentPicturesDialog::setPreview(const QImage &image, bool fromFile)
 {
     image_ = image;
     fromFile_ = fromFile && !image.isNull();
-    previewLabel->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    showPicture(previewLabel, image);
 }
 
 void TreatmentPicturesDialog::refresh()

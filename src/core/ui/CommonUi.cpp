@@ -4,7 +4,10 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenHost.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -78,4 +81,16 @@ void installNumericKeyFilter(QWidget *box)
     new KeyCharFilter(box, [](QChar &c) {
         if (c != QChar(0x0D)) FilterNumericKey(c);
     });
+}
+
+void showPicture(QLabel *label, const QImage &image)
+{
+    label->setScaledContents(false);
+    label->setAlignment(Qt::AlignCenter);
+    if (image.isNull()) {
+        label->clear();
+        return;
+    }
+    const QSize room = label->contentsRect().size();
+    label->setPixmap(QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QImage;
+class QLabel;
 class QWidget;
 
 // Lets the keys of IsNumericKey through; any other key becomes the null
@@ -39,3 +41,7 @@ private:
 
 // Installs FilterNumericKey on an amount, quantity or password box.
 void installNumericKeyFilter(QWidget *box);
+
+// Shows a picture in a label as large as the label allows, keeping its aspect
+// ratio and centred; a null image empties the label.
+void showPicture(QLabel *label, const QImage &image);

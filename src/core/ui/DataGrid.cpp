@@ -1,9 +1,11 @@
 #include "core/ui/DataGrid.h"
 
-#include <QHeaderView>
-
+#include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
+#include <QPointer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -28,6 +30,85 @@ namespace DataGrid {
 
 namespace {
 constexpr int RowRole = Qt::UserRole + 1;
+
+// Watches the grid's model; a fill emits many signals, the sizing runs once
+// when control is back in the event loop.
+class ColumnSizer : public QObject {
+public:
+    explicit ColumnSizer(QTableView *grid) : QObject(grid), grid_(grid)
+    {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (grid_) sizeColumnsToContent(grid_);
+        });
+        watch();
+    }
+
+    void watch()
+    {
+        QAbstractItemModel *m = grid_->model();
+        if (!m || m == model_) return;
+        if (model_) disconnect(model_, nullptr, this, nullptr);
+        model_ = m;
+        const auto later = [this] { timer_.start(); };
+        connect(m, &QAbstractItemModel::modelReset, this, later);
+        connect(m, &QAbstractItemModel::rowsInserted, this, later);
+        connect(m, &QAbstractItemModel::layoutChanged, this, later);
+        // Not while the user types into a cell: the column would jump under the caret.
+        connect(m, &QAbstractItemModel::dataChanged, this, [this] {
+            if (grid_ && !grid_->viewport()->isAncestorOf(QApplication::focusWidget())) timer_.start();
+        });
+        connect(m, &QAbstractItemModel::headerDataChanged, this, later);
+        timer_.start();
+    }
+
+private:
+    QPointer<QTableView> grid_;
+    QPointer<QAbstractItemModel> model_;
+    QTimer timer_;
+};
+
+class GridWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Polish)
+            if (auto *grid = qobject_cast<QTableView *>(o)) keepColumnsSized(grid);
+        return false;
+    }
+};
+} // namespace
+
+void sizeColumnsToContent(QTableView *grid, int cap)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    if (!h || h->sectionResizeMode(0) == QHeaderView::Stretch) return;
+    const bool stretchLast = h->stretchLastSection();
+    h->setStretchLastSection(false);
+    for (int c = 0; c < h->count(); ++c) {
+        if (grid->isColumnHidden(c) || h->sectionResizeMode(c) != QHeaderView::Interactive) continue;
+        grid->resizeColumnToContents(c);
+        if (grid->columnWidth(c) > cap) grid->setColumnWidth(c, cap);
+    }
+    h->setStretchLastSection(stretchLast);
+}
+
+void keepColumnsSized(QTableView *grid)
+{
+    // Found by name: the sizer has no meta-object of its own for findChild to tell it apart.
+    const QString name = QStringLiteral("velmoraColumnSizer");
+    if (QObject *sizer = grid->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
+        static_cast<ColumnSizer *>(sizer)->watch();
+        return;
+    }
+    (new ColumnSizer(grid))->setObjectName(name);
+}
+
+void keepEveryGridSized(QApplication &app)
+{
+    app.installEventFilter(new GridWatcher(&app));
 }
 
 QTableWidget *make(QWidget *parent, const QList<Column> &columns)
@@ -42,6 +123,7 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
     // Rows keep the query's order until a column title is clicked.
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid->setSortingEnabled(true);
+    keepColumnsSized(grid);
     return grid;
 }
 
@@ -58,6 +140,7 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
             grid->setItem(r, c, item);
         }
     grid->setSortingEnabled(true);
+    sizeColumnsToContent(grid);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }
 

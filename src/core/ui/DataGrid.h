@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+class QApplication;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -24,6 +26,16 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
 QVariantMap rowAt(QTableWidget *grid, int r);
 // Makes current the first row whose `field` begins with `key` (any case); false when none.
 bool selectByKey(QTableWidget *grid, const QString &field, const QString &key);
+
+// Sizes every column to its title and content, no wider than `cap` pixels, so
+// document numbers and dates read whole.
+void sizeColumnsToContent(QTableView *grid, int cap = 320);
+// Sizes the columns again after each fill of the grid's model (a reset, rows
+// added, a layout change or a change of data), once the fill is over. Grids
+// made by make() do this already.
+void keepColumnsSized(QTableView *grid);
+// Does keepColumnsSized for every grid of the program as it is first shown.
+void keepEveryGridSized(QApplication &app);
 
 // While the grid has the focus, a wheel turn moves its current row by one
 // (up for a turn away from the user) instead of scrolling.

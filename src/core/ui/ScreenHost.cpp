@@ -1,6 +1,7 @@
 #include "core/ui/ScreenHost.h"
 
 #include "core/Session.h"
+#include "core/ui/ProgramIcon.h"
 
 namespace {
 ScreenHost *g_host = nullptr;
@@ -58,6 +59,7 @@ WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::func
     QMdiSubWindow *sub = area_->addSubWindow(screen);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(screen->windowTitle());
+    sub->setWindowIcon(programIcon());
     open_.insert(key, sub);
     connect(sub, &QObject::destroyed, this, [this, key](QObject *gone) {
         const QObject *now = open_.value(key).data();

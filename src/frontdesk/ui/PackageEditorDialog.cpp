@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -95,6 +96,7 @@ PackageEditorDialog::PackageEditorDialog(QWidget *parent) : QDialog(parent)
     connect(set_, &QPushButton::clicked, this, [this] { guarded(this, [this] { addCurrent(); }); });
     connect(unset, &QPushButton::clicked, this, [this] { guarded(this, [this] { removeCurrent(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 
     guarded(this, [this] {
         const QSignalBlocker block(class_);

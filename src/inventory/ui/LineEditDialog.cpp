@@ -1,6 +1,7 @@
 #include "inventory/ui/LineEditDialog.h"
 
 #include "core/Money.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -39,6 +40,7 @@ LineEditDialog::LineEditDialog(QWidget *parent) : QDialog(parent)
     v->addWidget(group);
     v->addWidget(buttons);
     setFixedSize(sizeHint());
+    setUpEnterKeys(this, EnterKeys::Nothing);
 
     connect(quantity, &QLineEdit::textChanged, this, [this] { computeAmount(); });
     connect(price, &QLineEdit::textChanged, this, [this] { computeAmount(); });

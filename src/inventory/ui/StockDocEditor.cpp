@@ -22,6 +22,7 @@
 #include "inventory/ui/StockPickers.h"
 #include "core/ui/FocusButton.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -219,6 +220,7 @@ StockDocEditor::StockDocEditor(StockDocKind kind, QWidget *parent) : QDialog(par
     connect(price, &QLineEdit::textChanged, this, [this] { computeAmount(); });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { guarded(this, [&] { editLine(); }); });
     connect(grid, &QTableWidget::cellChanged, this, [this](int r, int c) { gridEdited(r, c); });
+    setUpEnterKeys(this, EnterKeys::Nothing);
     if (!in) installEnterOrder();
 }
 

@@ -8,6 +8,7 @@
 #include "core/ui/StatusPairs.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/FocusButton.h"
+#include "core/ui/EnterKeys.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
@@ -77,6 +78,7 @@ OpeningStockDialog::OpeningStockDialog(QWidget *parent) : QDialog(parent)
     setFixedSize(sizeHint());
     connect(saveButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { save(); }); });
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }
 
 void OpeningStockDialog::ini()

@@ -73,5 +73,6 @@ void BirthdayQueryScreen::exportList()
         Prompt::info(this, QStringLiteral("请先点击查询!"));
         return;
     }
-    CardUi::exportRows(this, CardQueries::birthdaysExport(rows), QStringLiteral("会员生日"));
+    CardUi::exportRows(this, CardQueries::birthdaysExport(rows), QStringLiteral("会员生日"),
+                       QStringLiteral("系统正在导出数据,请稍候..."));
 }

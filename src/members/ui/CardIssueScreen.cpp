@@ -9,6 +9,7 @@
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/EnterKeys.h"
 #include "members/CardVoucherLabels.h"
 #include "members/MemberPhoto.h"
 #include "members/MemberTypes.h"
@@ -187,6 +188,7 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("å
     enterOrder_ = {type_, card_, name_, sex_, age_, phone_, occupation_, nativePlace_, marital_, education_,
                    identity_, address_, workUnit_, record_, postcode_, birth_->edit(), cash_, amount_, remark_, issue_};
     for (QWidget *w : enterOrder_) w->installEventFilter(this);
+    setUpEnterKeys(this, EnterKeys::Nothing);
 
     guarded(this, [this] {
         for (const MemberType &t : MemberTypes::list(server())) type_->addItem(t.Klx);

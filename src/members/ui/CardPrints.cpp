@@ -30,7 +30,7 @@ void setDirectPrintPdf(const QString &file) { pdfFile() = file; }
 void issueVoucher(QWidget *, const LabelValues &l)
 {
     CardIssueVoucherLayout::Values v;
-    v.companyName = l.value(QStringLiteral("qgsmc"));
+    if (l.contains(QStringLiteral("qgsmc"))) v.companyName = l.value(QStringLiteral("qgsmc"));
     v.cardNumber = l.value(QStringLiteral("kh"));
     v.memberName = l.value(QStringLiteral("ckr"));
     v.date = l.value(QStringLiteral("bkrq"));

@@ -3,8 +3,10 @@
 #include "core/Money.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/SheetText.h"
+#include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
 
+#include <optional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,12 +69,17 @@ QList<QLabel *> addStatusPairs(QStatusBar *bar, const QStringList &captions)
     return values;
 }
 
-void exportRows(QWidget *parent, const QList<QStringList> &rows, const QString &name)
+void exportRows(QWidget *parent, const QList<QStringList> &rows, const QString &name, const QString &waitText)
 {
     const QString chosen =
         Prompt::get().saveFileName(parent, QStringLiteral("另存为"), name, QStringLiteral("Excel文件(*.xls)"));
     if (chosen.isEmpty()) return;
-    const bool replaced = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
+    bool replaced = false;
+    {
+        std::optional<PleaseWait> wait;
+        if (!waitText.isEmpty()) wait.emplace(waitText);
+        replaced = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
+    }
     Prompt::info(parent, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
 }
 

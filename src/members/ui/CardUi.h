@@ -35,6 +35,7 @@ QList<QLabel *> addStatusPairs(QStatusBar *bar, const QStringList &captions);
 
 // Asks for a file name (proposing `name`), adds ".xls", writes the rows and
 // says "数据已经导出". A cancelled dialog writes nothing.
-void exportRows(QWidget *parent, const QList<QStringList> &rows, const QString &name);
+// `waitText`, when given, shows in the please-wait box while the file is written.
+void exportRows(QWidget *parent, const QList<QStringList> &rows, const QString &name, const QString &waitText = {});
 
 }

@@ -5,6 +5,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/CommonUi.h"
 #include "members/CardQueries.h"
 #include "members/MemberPhoto.h"
 #include "members/ui/CardUi.h"
@@ -69,7 +70,6 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     photo = new QLabel(this);
     photo->setFixedSize(160, 200);
     photo->setFrameShape(QFrame::Box);
-    photo->setScaledContents(true);
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("操作员"), this));
     right->addWidget(operatorBox);
@@ -150,7 +150,8 @@ void IssuedCardQueryScreen::exportMembers()
     f.operatorName = operatorBox->text();
     f.birthday = birthdayBox->text();
     f.branch = branch->currentText();
-    CardUi::exportRows(this, CardQueries::issuedCardsExport(server(), f), QStringLiteral("会员表"));
+    CardUi::exportRows(this, CardQueries::issuedCardsExport(server(), f), QStringLiteral("会员表"),
+                       QStringLiteral("系统正在导出数据,请稍候..."));
 }
 
 void IssuedCardQueryScreen::showPhoto(int row)
@@ -161,7 +162,7 @@ void IssuedCardQueryScreen::showPhoto(int row)
     if (jpeg.isEmpty()) return;
     try {
         const QImage img = Jpeg::decode(jpeg);
-        if (!img.isNull()) photo->setPixmap(QPixmap::fromImage(img));
+        if (!img.isNull()) showPicture(photo, img);
     } catch (const std::exception &) {
         // A picture that cannot be read leaves the area empty.
     }

@@ -8,6 +8,7 @@
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/EnterKeys.h"
 #include "members/CardVoucherLabels.h"
 #include "members/TopUpVouchers.h"
 #include "members/ui/CardPrints.h"
@@ -111,6 +112,7 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
     connect(back_, &QPushButton::clicked, this, &QWidget::close);
     connect(reprintAction, &QAction::triggered, this, [this] { guarded(this, [this] { reprint(); }); });
 
+    setUpEnterKeys(this, EnterKeys::Nothing);
     clearBoxes();
     countCard_->setChecked(false);
     guarded(this, [this] { LookupBoxes::fillBranchList(branch_, server()); });

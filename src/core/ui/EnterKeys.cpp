@@ -1,0 +1,121 @@
+#include "core/ui/EnterKeys.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+bool isEnter(QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent *>(e)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Whether a line edit's Enter has a handler of its own (a returnPressed connection).
+struct SignalPeek : QObject {
+    static bool connected(const QObject *o, const char *signal)
+    {
+        int (QObject::*receivers)(const char *) const = &SignalPeek::receivers;
+        return (o->*receivers)(signal) > 0;
+    }
+};
+
+class ButtonEnterFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // A button box makes its first accepting button the default when shown.
+        if (e->type() == QEvent::Show && !qobject_cast<QAbstractButton *>(o)) {
+            if (auto *form = qobject_cast<QWidget *>(o))
+                for (QPushButton *b : form->findChildren<QPushButton *>()) {
+                    b->setAutoDefault(false);
+                    b->setDefault(false);
+                }
+            return false;
+        }
+        if (!isEnter(e)) return false;
+        auto *b = qobject_cast<QAbstractButton *>(o);
+        if (!b || !b->isEnabled() || !b->isVisible()) return false;
+        b->click();
+        return true;
+    }
+};
+
+// Moving on happens at the form, after the box and the form's own handlers had
+// the key: the box only notes that Enter started in it, and the form moves on
+// when the key came back unhandled with the focus still in that box.
+class MoveOnFilter : public QObject {
+public:
+    MoveOnFilter(QWidget *form) : QObject(form), form_(form) {}
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (!isEnter(e)) return false;
+        if (o != form_) {
+            // A combo moves on at once: its own box would take the key otherwise.
+            auto *w = static_cast<QWidget *>(o);
+            auto *combo = qobject_cast<QComboBox *>(w);
+            if (!combo) combo = qobject_cast<QComboBox *>(w->parentWidget());
+            if (combo) {
+                if (combo->view() && combo->view()->isVisible()) return false;
+                moveOn(combo);
+                return true;
+            }
+            // Only the box the key was sent to, not the parents it passes on its way up.
+            if (o == QApplication::focusWidget()) box_ = w;
+            return false;
+        }
+        QWidget *box = box_;
+        box_ = nullptr;
+        if (!box || QApplication::focusWidget() != box) return false;
+        QWidget *owner = box->parentWidget();
+        if (qobject_cast<QComboBox *>(owner) || qobject_cast<QAbstractSpinBox *>(owner)) box = owner;
+        else if (qobject_cast<QLineEdit *>(box) && SignalPeek::connected(box, SIGNAL(returnPressed()))) return false;
+        if (auto *combo = qobject_cast<QComboBox *>(box); combo && combo->view() && combo->view()->isVisible())
+            return false;
+        moveOn(box);
+        return true;
+    }
+
+    static void moveOn(QWidget *box)
+    {
+        QWidget *next = box->nextInFocusChain();
+        while (next && next != box && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()
+                                       || !next->isEnabled() || box->isAncestorOf(next)))
+            next = next->nextInFocusChain();
+        if (next && next != box) next->setFocus(Qt::TabFocusReason);
+    }
+
+private:
+    QWidget *form_;
+    QPointer<QWidget> box_;
+};
+
+} // namespace
+
+void setUpEnterKeys(QWidget *form, EnterKeys keys)
+{
+    if (!form) return;
+    auto *buttons = new ButtonEnterFilter(form);
+    for (QPushButton *b : form->findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->installEventFilter(buttons);
+    }
+    form->installEventFilter(buttons);
+    if (keys != EnterKeys::MoveOn) return;
+    auto *moveOn = new MoveOnFilter(form);
+    form->installEventFilter(moveOn);
+    for (QLineEdit *e : form->findChildren<QLineEdit *>()) e->installEventFilter(moveOn);
+    for (QComboBox *c : form->findChildren<QComboBox *>()) c->installEventFilter(moveOn);
+    for (QAbstractSpinBox *s : form->findChildren<QAbstractSpinBox *>()) s->installEventFilter(moveOn);
+}

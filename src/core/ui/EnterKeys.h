@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+// What Enter does in the boxes of a form that gives it no meaning of its own.
+enum class EnterKeys {
+    MoveOn,    // Enter moves to the next box
+    Nothing,   // Enter in a box does nothing (the form's own handlers still run)
+};
+
+// The one set-up of Enter for every dialog and work screen, called once the
+// form's controls exist: no button is default or auto-default, so Enter in a box
+// never presses a button by itself; Enter on a focused button presses it (the
+// end of an Enter chain that stops on a button); and in EnterKeys::MoveOn forms
+// Enter in a box moves to the next box; the form's own Enter filters (on boxes
+// other than combos)
+// and their own returnPressed handlers still come first.
+void setUpEnterKeys(QWidget *form, EnterKeys keys = EnterKeys::MoveOn);

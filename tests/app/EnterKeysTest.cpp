@@ -1,0 +1,161 @@
+#include "clinic/ui/AppointmentScreens.h"
+#include "clinic/ui/TechnicianScreens.h"
+#include "clinic/ui/TreatmentItemScreen.h"
+#include "core/ui/EnterKeys.h"
+#include "frontdesk/ui/PackageEditorDialog.h"
+#include "inventory/ui/LineEditDialog.h"
+#include "inventory/ui/StockDocEditor.h"
+#include "inventory/ui/StockListScreen.h"
+#include "members/ui/CardIssueScreen.h"
+#include "members/ui/TopUpScreen.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class EnterKeysTest : public DbTest {
+protected:
+    static void activate(QWidget *w)
+    {
+        w->show();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    static void enterIn(QWidget *box)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    PromptScope prompt;
+};
+
+// The boxes a user types into, in focus order; a combo's own box counts as the combo.
+QList<QWidget *> typingBoxes(QWidget *form)
+{
+    QList<QWidget *> out;
+    QWidget *w = form;
+    do {
+        w = w->nextInFocusChain();
+        if (!w->isVisibleTo(form) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (e->isReadOnly() || qobject_cast<QComboBox *>(e->parentWidget())
+                || qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+                continue;
+            out << w;
+        } else if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)) {
+            out << w;
+        }
+    } while (w != form);
+    return out;
+}
+
+} // namespace
+
+TEST_F(EnterKeysTest, EnterInABoxNeverPressesAButton)
+{
+    struct Case {
+        const char *name;
+        std::function<QDialog *()> make;
+        bool movesOn; // otherwise Enter leaves the focus where it is
+    };
+    const Case cases[] = {
+        {"technician editor", [] { return new TechnicianEditorDialog; }, true},
+        {"appointment editor", [] { return new AppointmentEditorDialog; }, true},
+        {"stock-in editor", [] { return new StockDocEditor(StockDocKind::In); }, false},
+        {"catalogue modify dialog", [] { return new TreatmentItemDialog(TreatmentItemDialog::Mode::Modify); }, false},
+        {"opening-stock box", [] { return new OpeningStockDialog; }, true},
+        {"line-edit dialog", [] { return new LineEditDialog; }, false},
+        {"package editor", [] { return new PackageEditorDialog; }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> d(c.make());
+        activate(d.get());
+        int pressed = 0;
+        QStringList pressedCaptions;
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            QObject::connect(b, &QPushButton::clicked, d.get(), [&, b] {
+                ++pressed;
+                pressedCaptions << b->text();
+            });
+        const QList<QWidget *> boxes = typingBoxes(d.get());
+        ASSERT_FALSE(boxes.isEmpty());
+        for (QWidget *box : boxes) {
+            SCOPED_TRACE(box->metaObject()->className());
+            if (auto *e = qobject_cast<QLineEdit *>(box)) e->setText(QStringLiteral("12"));
+            const QString before = qobject_cast<QLineEdit *>(box) ? qobject_cast<QLineEdit *>(box)->text() : QString();
+            enterIn(box);
+            EXPECT_EQ(pressed, 0) << pressedCaptions.join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->result(), 0);
+            if (auto *e = qobject_cast<QLineEdit *>(box)) {
+                EXPECT_EQ(e->text(), before);
+            }
+            if (c.movesOn) {
+                EXPECT_NE(QApplication::focusWidget(), box);
+            } else {
+                EXPECT_EQ(QApplication::focusWidget(), box);
+            }
+        }
+        // No button is ever the dialog's default.
+        for (QPushButton *b : d->findChildren<QPushButton *>()) EXPECT_FALSE(b->isDefault() || b->autoDefault());
+    }
+}
+
+TEST_F(EnterKeysTest, AnEnterChainEndingOnAButtonPressesIt)
+{
+    {
+        TopUpScreen s;
+        activate(&s);
+        QSignalSpy topUp(s.topUpButton(), &QPushButton::clicked);
+        s.creditedBox()->setText(QStringLiteral("100"));
+        enterIn(s.creditedBox());
+        EXPECT_EQ(QApplication::focusWidget(), s.topUpButton());
+        EXPECT_EQ(topUp.count(), 0);
+        QTest::keyClick(s.topUpButton(), Qt::Key_Return);
+        EXPECT_EQ(topUp.count(), 1);
+    }
+    {
+        CardIssueScreen s;
+        activate(&s);
+        QSignalSpy issue(s.issueButton(), &QPushButton::clicked);
+        s.issueButton()->setFocus();
+        QTest::keyClick(s.issueButton(), Qt::Key_Enter);
+        EXPECT_EQ(issue.count(), 1);
+    }
+}
+
+TEST_F(EnterKeysTest, MovingOnSkipsHiddenAndDisabledControlsAndLeavesOwnHandlersAlone)
+{
+    QWidget form;
+    auto *first = new QLineEdit(&form);
+    auto *hidden = new QLineEdit(&form);
+    auto *disabled = new QLineEdit(&form);
+    auto *own = new QLineEdit(&form);
+    auto *last = new QLineEdit(&form);
+    hidden->hide();
+    disabled->setEnabled(false);
+    int ownPressed = 0;
+    QObject::connect(own, &QLineEdit::returnPressed, &form, [&] { ++ownPressed; });
+    setUpEnterKeys(&form);
+    activate(&form);
+
+    enterIn(first);
+    EXPECT_EQ(QApplication::focusWidget(), own);
+    enterIn(own);
+    EXPECT_EQ(ownPressed, 1);
+    EXPECT_EQ(QApplication::focusWidget(), own); // its handler decides
+    enterIn(last);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}

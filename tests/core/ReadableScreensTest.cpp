@@ -1,0 +1,79 @@
+#include "core/ui/CommonUi.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/ProgramIcon.h"
+#include "core/ui/ScreenHost.h"
+#include "core/ui/WorkScreen.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+int textWidth(const QTableWidget &grid, const QString &text)
+{
+    return grid.fontMetrics().horizontalAdvance(text);
+}
+
+} // namespace
+
+TEST(ReadableScreens, GridColumnsFitTheirContentUpToACapAfterEveryFill)
+{
+    const QString number = QStringLiteral("RK2612140001234");
+    const QString stamp = QStringLiteral("2026-12-14 09:30:00");
+    const QList<DataGrid::Column> columns{{QStringLiteral("djh"), QStringLiteral("单号")},
+                                          {QStringLiteral("rq"), QStringLiteral("日期")},
+                                          {QStringLiteral("bz"), QStringLiteral("备注")}};
+    QTableWidget *grid = DataGrid::make(nullptr, columns);
+    std::unique_ptr<QTableWidget> owner(grid);
+    DataGrid::fill(grid, columns,
+                   {{{QStringLiteral("djh"), number}, {QStringLiteral("rq"), stamp},
+                     {QStringLiteral("bz"), QString(400, QChar(u'备'))}}});
+    EXPECT_GE(grid->columnWidth(0), textWidth(*grid, number));
+    EXPECT_GE(grid->columnWidth(1), textWidth(*grid, stamp));
+    EXPECT_EQ(grid->columnWidth(2), 320);
+
+    // A grid a screen fills itself, cell by cell, sizes once the fill is over.
+    QTableWidget plain(0, 1);
+    DataGrid::keepColumnsSized(&plain);
+    plain.setRowCount(1);
+    plain.setItem(0, 0, new QTableWidgetItem(number + number));
+    QApplication::processEvents();
+    EXPECT_GE(plain.columnWidth(0), textWidth(plain, number + number));
+    // ... and a refill shrinks it again.
+    plain.item(0, 0)->setText(QStringLiteral("1"));
+    QApplication::processEvents();
+    EXPECT_LT(plain.columnWidth(0), textWidth(plain, number));
+}
+
+TEST(ReadableScreens, PicturesKeepTheirAspectRatio)
+{
+    QLabel label;
+    label.setFixedSize(120, 150);
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    showPicture(&label, wide);
+    const QPixmap shown = label.pixmap();
+    EXPECT_EQ(shown.width(), 120);
+    EXPECT_EQ(shown.height(), 30);
+    EXPECT_FALSE(label.hasScaledContents());
+    showPicture(&label, QImage());
+    EXPECT_TRUE(label.pixmap().isNull());
+}
+
+TEST(ReadableScreens, WorkWindowsCarryTheProgramsIcon)
+{
+    QMdiArea area;
+    ScreenHost host(&area);
+    host.open(QStringLiteral("query"), ScreenHost::CloseKind::All,
+              [] { return new WorkScreen(QStringLiteral("营业查询")); });
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(area.subWindowList().first()->windowIcon().cacheKey(), programIcon().cacheKey());
+    EXPECT_FALSE(programIcon().pixmap(16, 16).isNull());
+}
