@@ -1,5 +1,6 @@
 #include "core/ui/GridExport.h"
 
+#include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/SheetText.h"
 #include "core/spreadsheet/SpreadsheetError.h"
@@ -160,4 +161,13 @@ bool ExportGridViaExcel(QTableView *grid)
         return false;
     }
     return true;
+}
+
+void ExportRowsAskingName(QWidget *parent, const QList<QStringList> &rows, const QString &name)
+{
+    const QString chosen =
+        Prompt::get().saveFileName(parent, QStringLiteral("另存为"), name, QStringLiteral("Excel文件(*.xls)"));
+    if (chosen.isEmpty()) return;
+    const bool replaced = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
+    Prompt::info(parent, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
 }
