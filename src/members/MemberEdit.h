@@ -2,7 +2,7 @@
 
 #include "members/CardIssue.h"
 #include "members/CardLoss.h"
-#include "members/Rows.h"
+#include "core/db/Rows.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
-#include "members/Rows.h"
+#include "core/db/Rows.h"
 
 #include <QDate>
 #include <QString>

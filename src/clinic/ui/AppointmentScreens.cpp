@@ -10,6 +10,9 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/SaveEnding.h"
+#include "core/ui/QueryPanel.h"
+#include "core/ui/StatusPairs.h"
 #include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
 
@@ -39,14 +42,6 @@ const QList<StaffGrid::Column> &columns()
         {QStringLiteral("jsxm"), QStringLiteral("技师名称")},       {QStringLiteral("sfjs"), QStringLiteral("是否结束")},
         {QStringLiteral("fdmc"), QStringLiteral("分店名称")},       {QStringLiteral("czy"), QStringLiteral("操作员")}};
     return c;
-}
-
-QPushButton *addButton(QWidget *owner, QLayout *layout, const QString &caption, const std::function<void()> &fn)
-{
-    auto *b = new QPushButton(caption, owner);
-    layout->addWidget(b);
-    QObject::connect(b, &QPushButton::clicked, owner, [owner, fn] { guarded(owner, fn); });
-    return b;
 }
 
 QHBoxLayout *withButton(QWidget *box, QPushButton *button)
@@ -229,56 +224,44 @@ void AppointmentEditorDialog::save()
         return;
     }
     emit saved();
-    if (result.modified) {
-        Prompt::info(this, QStringLiteral("修改成功！"));
-        accept();
-        return;
-    }
-    Prompt::info(this, QStringLiteral("新增成功！"));
-    reset();
+    endSave(this, result.modified, [this] { reset(); });
 }
 
 // ---- list
 
 AppointmentScreen::AppointmentScreen(QWidget *parent) : WorkScreen(QStringLiteral("预约管理"), parent)
 {
-    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto *g = new QGridLayout(box);
-    card_ = new QLineEdit(box);
-    name_ = new QLineEdit(box);
-    from_ = new DateBox(box);
-    to_ = new DateBox(box);
-    branch_ = new QComboBox(box);
-    finished_ = new QComboBox(box);
+    card_ = new QLineEdit(this);
+    name_ = new QLineEdit(this);
+    from_ = new DateBox(this);
+    to_ = new DateBox(this);
+    branch_ = new QComboBox(this);
+    finished_ = new QComboBox(this);
     finished_->addItems({QStringLiteral("所有"), QStringLiteral("是"), QStringLiteral("否")});
-    g->addWidget(new QLabel(QStringLiteral("会员卡号"), box), 0, 0);
-    g->addWidget(card_, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("会员姓名"), box), 0, 2);
-    g->addWidget(name_, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("预约日期从"), box), 0, 4);
-    g->addWidget(from_, 0, 5);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 6);
-    g->addWidget(to_, 0, 7);
-    g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 1, 0);
-    g->addWidget(branch_, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("是否完成"), box), 1, 2);
-    g->addWidget(finished_, 1, 3);
+    QGridLayout *g = nullptr;
+    auto *box = QueryPanel::conditions(this,
+                                       {{QStringLiteral("会员卡号"), card_},
+                                        {QStringLiteral("会员姓名"), name_},
+                                        {QStringLiteral("预约日期从"), from_},
+                                        {QStringLiteral("到"), to_},
+                                        {QStringLiteral("分店名称"), branch_},
+                                        {QStringLiteral("是否完成"), finished_}},
+                                       4, &g);
     auto *buttons = new QHBoxLayout;
-    addButton(this, buttons, QStringLiteral("查询"), [this] { runQuery(); });
-    addButton(this, buttons, QStringLiteral("导出Excel"), [this] { exportGrid(); });
-    addButton(this, buttons, QStringLiteral("返回"), [this] { close(); });
-    addButton(this, buttons, QStringLiteral("新增"), [this] { addAppointment(); });
-    addButton(this, buttons, QStringLiteral("修改"), [this] { modifyCurrent(); });
-    addButton(this, buttons, QStringLiteral("删除"), [this] { deleteCurrent(); });
+    QueryPanel::addActions(this, buttons,
+                           {{QStringLiteral("查询"), [this] { runQuery(); }},
+                            {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
+                            {QStringLiteral("返回"), [this] { close(); }},
+                            {QStringLiteral("新增"), [this] { addAppointment(); }},
+                            {QStringLiteral("修改"), [this] { modifyCurrent(); }},
+                            {QStringLiteral("删除"), [this] { deleteCurrent(); }}});
     g->addLayout(buttons, 1, 4, 1, 4);
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
     connect(to_, &DateBox::picked, this, [this] { finished_->setFocus(); });
 
     grid_ = StaffGrid::make(this, columns());
     auto *status = new QStatusBar(this);
-    status->addWidget(new QLabel(QStringLiteral("总记录数"), status));
-    count_ = new QLabel(status);
-    status->addWidget(count_);
+    count_ = StatusPairs::add(status, {QStringLiteral("总记录数")}, QString(), 0).first();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(grid_, 1);
@@ -287,8 +270,7 @@ AppointmentScreen::AppointmentScreen(QWidget *parent) : WorkScreen(QStringLitera
         if (r >= 0 && r < rows_.size()) StaffGrid::selectedRowKey() = rows_[r].value(QStringLiteral("djh"));
     });
 
-    from_->setDate(QDate::currentDate());
-    to_->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from_, to_, 0);
     finished_->setCurrentText(QStringLiteral("否"));
     guarded(this, [this] {
         StaffGrid::fillBranches(branch_, server());

@@ -8,6 +8,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/LookupBoxes.h"
 
@@ -30,27 +31,27 @@ using C = DataGrid::Column;
 
 ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费明细查询"), parent)
 {
-    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto *g = new QGridLayout(box);
-    from = new DateBox(box);
-    to = new DateBox(box);
-    card = new QLineEdit(box);
-    technician = new QLineEdit(box);
-    branch = new QComboBox(box);
-    state = new QComboBox(box);
+    from = new DateBox(this);
+    to = new DateBox(this);
+    card = new QLineEdit(this);
+    technician = new QLineEdit(this);
+    branch = new QComboBox(this);
+    state = new QComboBox(this);
     state->addItems({QStringLiteral("所有"), QStringLiteral("正常消费"), QStringLiteral("冲正消费")});
-    allKinds = new QRadioButton(QStringLiteral("所有"), box);
-    storedValue = new QRadioButton(QStringLiteral("储值卡"), box);
-    countCard = new QRadioButton(QStringLiteral("次数卡"), box);
-    walkIn = new QRadioButton(QStringLiteral("非会员"), box);
+    allKinds = new QRadioButton(QStringLiteral("所有"), this);
+    storedValue = new QRadioButton(QStringLiteral("储值卡"), this);
+    countCard = new QRadioButton(QStringLiteral("次数卡"), this);
+    walkIn = new QRadioButton(QStringLiteral("非会员"), this);
     allKinds->setChecked(true);
-    const QList<QPair<QString, QWidget *>> fields{{QStringLiteral("日期从"), from},       {QStringLiteral("到"), to},
-                                                  {QStringLiteral("卡号"), card},         {QStringLiteral("技师姓名"), technician},
-                                                  {QStringLiteral("分店名称"), branch},   {QStringLiteral("记录状态"), state}};
-    for (int i = 0; i < fields.size(); ++i) {
-        g->addWidget(new QLabel(fields[i].first, box), i / 3, (i % 3) * 2);
-        g->addWidget(fields[i].second, i / 3, (i % 3) * 2 + 1);
-    }
+    QGridLayout *g = nullptr;
+    auto *box = QueryPanel::conditions(this,
+                                       {{QStringLiteral("日期从"), from},
+                                        {QStringLiteral("到"), to},
+                                        {QStringLiteral("卡号"), card},
+                                        {QStringLiteral("技师姓名"), technician},
+                                        {QStringLiteral("分店名称"), branch},
+                                        {QStringLiteral("记录状态"), state}},
+                                       3, &g);
     auto *kinds = new QHBoxLayout;
     for (QRadioButton *r : {allKinds, storedValue, countCard, walkIn}) kinds->addWidget(r);
     g->addLayout(kinds, 2, 0, 1, 6);
@@ -62,10 +63,8 @@ ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLite
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     reprintButton = new QPushButton(QStringLiteral("重打印"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, exportButton, reprintButton, backButton}) buttons->addWidget(b);
-    buttons->addWidget(new QLabel(QStringLiteral("提示：请先点击“查询”按钮！"), this));
-    buttons->addStretch();
+    auto *buttons =
+        QueryPanel::buttons(this, {findButton, exportButton, reprintButton, backButton}, QueryPanel::clickQueryFirst());
 
     columns_ = {C{"iid", "iid"},          C{"xhpzh", "自动流水号"},   C{"spbh", "项目编号"},    C{"xmmc", "项目名称"},
                 C{"xhgg", "规格"},        C{"dw", "单位"},            C{"sl", "消费数量"},      C{"dj", "单价"},
@@ -96,8 +95,7 @@ ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(from->edit(), &QLineEdit::returnPressed, this, [this] { to->edit()->setFocus(); });
     connect(to->edit(), &QLineEdit::returnPressed, this, [this] { card->setFocus(); });
 
-    from->setDate(QDate::currentDate().addDays(-7));
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 7);
     guarded(this, [&] { LookupBoxes::fillBranches(branch, server(), true); });
     state->setCurrentText(QStringLiteral("所有"));
 }

@@ -13,6 +13,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/SaveEnding.h"
 #include "core/ui/SmallDialogs.h"
 #include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
@@ -373,13 +374,7 @@ void MedicalRecordEditor::save()
     }
     if (price->text().isEmpty()) price->setText(QStringLiteral("0"));
     emit saved();
-    if (editMode_) {
-        Prompt::info(this, QStringLiteral("修改成功！"));
-        accept();
-        return;
-    }
-    emptyForNext();
-    Prompt::info(this, QStringLiteral("新增电子病历成功！"));
+    endSave(this, editMode_, [this] { emptyForNext(); }, QStringLiteral("新增电子病历成功！"));
 }
 
 void MedicalRecordEditor::refill()

@@ -11,6 +11,7 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/QueryPanel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -68,15 +69,13 @@ MedicalRecordListScreen::MedicalRecordListScreen(QWidget *parent) : WorkScreen(Q
     grid->setToolTip(QStringLiteral("双击可以修改病历"));
     DataGrid::installWheelMovesRow(grid);
 
-    auto *top = new QHBoxLayout;
-    for (auto [caption, w] : {std::pair<const char *, QWidget *>{"姓名", name}, {"卡号", card}, {"联系电话", phone},
-                              {"日期从", from}, {"到", to}}) {
-        top->addWidget(new QLabel(QString::fromUtf8(caption), this));
-        top->addWidget(w);
-    }
-    for (QPushButton *b : {findButton, addButton, editButton, exportButton, visitsButton, picturesButton, backButton})
-        top->addWidget(b);
-    top->addStretch();
+    auto *top = QueryPanel::line(this,
+                                 {{QStringLiteral("姓名"), name},
+                                  {QStringLiteral("卡号"), card},
+                                  {QStringLiteral("联系电话"), phone},
+                                  {QStringLiteral("日期从"), from},
+                                  {QStringLiteral("到"), to}},
+                                 {findButton, addButton, editButton, exportButton, visitsButton, picturesButton, backButton});
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addWidget(grid, 1);
@@ -96,8 +95,7 @@ MedicalRecordListScreen::MedicalRecordListScreen(QWidget *parent) : WorkScreen(Q
     connect(from, &DateBox::picked, this, [this] { to->edit()->setFocus(); });
     card->installEventFilter(this);
 
-    from->setDate(QDate::currentDate().addDays(-365));
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 365);
     guarded(this, [&] {
         if (!DataModule::instance().server().isOpen()) ReconnectServer();
         const QStringList titles = StockPhrases::sectionTitles(DataModule::instance().server());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "members/Rows.h"
+#include "core/db/Rows.h"
 
 #include <QList>
 #include <QString>

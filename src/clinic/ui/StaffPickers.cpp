@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -72,12 +73,8 @@ AppointmentPickerDialog::AppointmentPickerDialog(const Rows &rows, QWidget *pare
     searchButton_ = new QPushButton(QStringLiteral("查询"), box);
     ok_ = new QPushButton(QStringLiteral("确定"), box);
     cancel_ = new QPushButton(QStringLiteral("取消"), box);
-    g->addWidget(new QLabel(QStringLiteral("卡号或姓名"), box), 0, 0);
-    g->addWidget(search_, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("预约日期从"), box), 0, 2);
-    g->addWidget(from_, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 4);
-    g->addWidget(to_, 0, 5);
+    QueryPanel::put(g, QStringLiteral("卡号或姓名"), search_, 0, 0);
+    QueryPanel::putDateRange(g, from_, to_, 0, 2, QStringLiteral("预约日期从"));
     g->addWidget(finished_, 1, 1);
     g->addWidget(open_, 1, 2);
     g->addWidget(searchButton_, 1, 3);
@@ -96,8 +93,7 @@ AppointmentPickerDialog::AppointmentPickerDialog(const Rows &rows, QWidget *pare
     layout->addWidget(grid_, 1);
 
     // The default days apply only to the dialog's own search.
-    from_->setDate(QDate::currentDate());
-    to_->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from_, to_, 0);
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
     connect(searchButton_, &QPushButton::clicked, this, [this] { guarded(this, [this] { runSearch(); }); });
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);

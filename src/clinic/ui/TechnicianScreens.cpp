@@ -7,6 +7,9 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/SaveEnding.h"
+#include "core/ui/QueryPanel.h"
+#include "core/ui/StatusPairs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -52,23 +55,10 @@ const QList<StaffGrid::Column> &rankingColumns()
     return c;
 }
 
-QPushButton *addButton(QWidget *owner, QLayout *layout, const QString &caption, const std::function<void()> &fn)
-{
-    auto *b = new QPushButton(caption, owner);
-    layout->addWidget(b);
-    QObject::connect(b, &QPushButton::clicked, owner, [owner, fn] { guarded(owner, fn); });
-    return b;
-}
-
 QStatusBar *statusPairs(QWidget *owner, const QStringList &captions, QList<QLabel *> &values)
 {
     auto *bar = new QStatusBar(owner);
-    for (const QString &c : captions) {
-        bar->addWidget(new QLabel(c, bar));
-        auto *v = new QLabel(bar);
-        bar->addWidget(v);
-        values << v;
-    }
+    values = StatusPairs::add(bar, captions, QString(), 0);
     return bar;
 }
 
@@ -176,43 +166,34 @@ void TechnicianEditorDialog::save()
         return;
     }
     emit saved();
-    if (result.modified) {
-        Prompt::info(this, QStringLiteral("修改成功！"));
-        accept();
-        return;
-    }
-    Prompt::info(this, QStringLiteral("新增成功！"));
-    reset();
+    endSave(this, result.modified, [this] { reset(); });
 }
 
 // ---- list
 
 TechnicianScreen::TechnicianScreen(QWidget *parent) : WorkScreen(QStringLiteral("技师管理"), parent)
 {
-    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto *g = new QGridLayout(box);
-    number_ = new QLineEdit(box);
-    name_ = new QLineEdit(box);
-    from_ = new DateBox(box);
-    to_ = new DateBox(box);
-    branch_ = new QComboBox(box);
-    g->addWidget(new QLabel(QStringLiteral("技师编号"), box), 0, 0);
-    g->addWidget(number_, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("姓名"), box), 0, 2);
-    g->addWidget(name_, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("登记日期从"), box), 0, 4);
-    g->addWidget(from_, 0, 5);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 6);
-    g->addWidget(to_, 0, 7);
-    g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 1, 0);
-    g->addWidget(branch_, 1, 1);
+    number_ = new QLineEdit(this);
+    name_ = new QLineEdit(this);
+    from_ = new DateBox(this);
+    to_ = new DateBox(this);
+    branch_ = new QComboBox(this);
+    QGridLayout *g = nullptr;
+    auto *box = QueryPanel::conditions(this,
+                                       {{QStringLiteral("技师编号"), number_},
+                                        {QStringLiteral("姓名"), name_},
+                                        {QStringLiteral("登记日期从"), from_},
+                                        {QStringLiteral("到"), to_},
+                                        {QStringLiteral("分店名称"), branch_}},
+                                       4, &g);
     auto *buttons = new QHBoxLayout;
-    addButton(this, buttons, QStringLiteral("查询"), [this] { runQuery(); });
-    addButton(this, buttons, QStringLiteral("导出Excel"), [this] { exportGrid(); });
-    addButton(this, buttons, QStringLiteral("返回"), [this] { close(); });
-    addButton(this, buttons, QStringLiteral("新增"), [this] { addTechnician(); });
-    addButton(this, buttons, QStringLiteral("修改"), [this] { modifyCurrent(); });
-    addButton(this, buttons, QStringLiteral("删除"), [this] { deleteCurrent(); });
+    QueryPanel::addActions(this, buttons,
+                           {{QStringLiteral("查询"), [this] { runQuery(); }},
+                            {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
+                            {QStringLiteral("返回"), [this] { close(); }},
+                            {QStringLiteral("新增"), [this] { addTechnician(); }},
+                            {QStringLiteral("修改"), [this] { modifyCurrent(); }},
+                            {QStringLiteral("删除"), [this] { deleteCurrent(); }}});
     g->addLayout(buttons, 1, 2, 1, 6);
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
 
@@ -225,8 +206,7 @@ TechnicianScreen::TechnicianScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     layout->addWidget(grid_, 1);
     layout->addWidget(status);
 
-    from_->setDate(QDate::currentDate().addDays(-90));
-    to_->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from_, to_, 90);
     guarded(this, [this] {
         StaffGrid::fillBranches(branch_, server());
         runQuery();
@@ -280,32 +260,29 @@ void TechnicianScreen::exportGrid()
 TechnicianRankingScreen::TechnicianRankingScreen(QWidget *parent)
     : WorkScreen(QStringLiteral("技师服务统计排名"), parent)
 {
-    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto *g = new QGridLayout(box);
-    number_ = new QLineEdit(box);
-    name_ = new QLineEdit(box);
-    from_ = new DateBox(box);
-    to_ = new DateBox(box);
-    branch_ = new QComboBox(box);
-    byCount_ = new QRadioButton(QStringLiteral("按次数排名"), box);
-    byAmount_ = new QRadioButton(QStringLiteral("按金额排名"), box);
+    number_ = new QLineEdit(this);
+    name_ = new QLineEdit(this);
+    from_ = new DateBox(this);
+    to_ = new DateBox(this);
+    branch_ = new QComboBox(this);
+    byCount_ = new QRadioButton(QStringLiteral("按次数排名"), this);
+    byAmount_ = new QRadioButton(QStringLiteral("按金额排名"), this);
     byCount_->setChecked(true);
-    g->addWidget(new QLabel(QStringLiteral("技师编号"), box), 0, 0);
-    g->addWidget(number_, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("姓名"), box), 0, 2);
-    g->addWidget(name_, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("消费日期从"), box), 0, 4);
-    g->addWidget(from_, 0, 5);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 6);
-    g->addWidget(to_, 0, 7);
-    g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 1, 0);
-    g->addWidget(branch_, 1, 1);
+    QGridLayout *g = nullptr;
+    auto *box = QueryPanel::conditions(this,
+                                       {{QStringLiteral("技师编号"), number_},
+                                        {QStringLiteral("姓名"), name_},
+                                        {QStringLiteral("消费日期从"), from_},
+                                        {QStringLiteral("到"), to_},
+                                        {QStringLiteral("分店名称"), branch_}},
+                                       4, &g);
     g->addWidget(byCount_, 1, 2);
     g->addWidget(byAmount_, 1, 3);
     auto *buttons = new QHBoxLayout;
-    addButton(this, buttons, QStringLiteral("查询"), [this] { runQuery(); });
-    addButton(this, buttons, QStringLiteral("导出Excel"), [this] { exportGrid(); });
-    addButton(this, buttons, QStringLiteral("返回"), [this] { close(); });
+    QueryPanel::addActions(this, buttons,
+                           {{QStringLiteral("查询"), [this] { runQuery(); }},
+                            {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
+                            {QStringLiteral("返回"), [this] { close(); }}});
     g->addLayout(buttons, 1, 4, 1, 4);
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
 
@@ -319,8 +296,7 @@ TechnicianRankingScreen::TechnicianRankingScreen(QWidget *parent)
     layout->addWidget(grid_, 1);
     layout->addWidget(status);
 
-    from_->setDate(QDate::currentDate().addDays(-90));
-    to_->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from_, to_, 90);
     guarded(this, [this] { StaffGrid::fillBranches(branch_, server()); });
 }
 

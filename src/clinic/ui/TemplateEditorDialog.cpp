@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/Pinyin.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/SaveEnding.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -82,15 +83,11 @@ void TemplateEditorDialog::save()
         Prompt::info(this, e.message());
         return;
     }
-    if (editMode_) {
-        Prompt::info(this, QStringLiteral("修改成功！"));
-        emit saved();
-        accept();
-        return;
-    }
-    title->clear();
-    code->clear();
-    content->clear();
-    category->setCurrentIndex(-1);
     emit saved();
+    endSave(this, editMode_, [this] {
+        title->clear();
+        code->clear();
+        content->clear();
+        category->setCurrentIndex(-1);
+    }, QString());
 }

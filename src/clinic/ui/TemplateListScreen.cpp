@@ -6,6 +6,7 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 
 #include <QHBoxLayout>
@@ -40,11 +41,8 @@ TemplateListScreen::TemplateListScreen(QWidget *parent) : WorkScreen(QStringLite
     auto *bar = new QStatusBar(this);
     count = StatusPairs::add(bar, {QStringLiteral("记录数：")}).value(0);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("标题或拼音助记符"), this));
-    top->addWidget(search);
-    for (QPushButton *b : {findButton, addButton, editButton, deleteButton, exportButton, backButton}) top->addWidget(b);
-    top->addStretch();
+    auto *top = QueryPanel::line(this, {{QStringLiteral("标题或拼音助记符"), search}},
+                                 {findButton, addButton, editButton, deleteButton, exportButton, backButton});
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addWidget(grid, 1);

@@ -2,7 +2,7 @@
 
 #include "clinic/TreatmentCharge.h"
 #include "core/ui/WorkScreen.h"
-#include "members/Rows.h"
+#include "core/db/Rows.h"
 
 class QComboBox;
 class QLabel;

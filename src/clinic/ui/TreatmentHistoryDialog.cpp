@@ -6,6 +6,7 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/QueryPanel.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -37,17 +38,10 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
     grid = DataGrid::make(this, kColumns);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("日期从"), this));
-    top->addWidget(from);
-    top->addWidget(new QLabel(QStringLiteral("到"), this));
-    top->addWidget(to);
-    top->addWidget(new QLabel(QStringLiteral("卡号"), this));
-    top->addWidget(card);
-    for (QPushButton *b : {findButton, exportButton, backButton}) {
-        b->setAutoDefault(false);
-        top->addWidget(b);
-    }
+    for (QPushButton *b : {findButton, exportButton, backButton}) b->setAutoDefault(false);
+    auto *top = QueryPanel::line(
+        this, {{QStringLiteral("日期从"), from}, {QStringLiteral("到"), to}, {QStringLiteral("卡号"), card}},
+        {findButton, exportButton, backButton});
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addWidget(grid, 1);

@@ -9,6 +9,8 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/SaveEnding.h"
+#include "core/ui/QueryPanel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -122,17 +124,14 @@ void TreatmentItemDialog::save()
         return;
     }
     emit saved();
-    if (mode_ == Mode::Modify) {
-        Prompt::info(this, QStringLiteral("修改成功！"));
-        accept();
-        return;
-    }
     // Ready for the next item, the new category offered at once.
-    for (QLineEdit *e : {name_, pinyin_, usage_, price_}) e->clear();
-    category_->setCurrentText(QString());
-    fillCategories();
-    discount_->setCurrentText(QString());
-    category_->setFocus();
+    endSave(this, mode_ == Mode::Modify, [this] {
+        for (QLineEdit *e : {name_, pinyin_, usage_, price_}) e->clear();
+        category_->setCurrentText(QString());
+        fillCategories();
+        discount_->setCurrentText(QString());
+        category_->setFocus();
+    }, QString());
 }
 
 TreatmentItemScreen::TreatmentItemScreen(QWidget *parent) : WorkScreen(QStringLiteral("药品信息治疗信息管理"), parent)
@@ -142,15 +141,13 @@ TreatmentItemScreen::TreatmentItemScreen(QWidget *parent) : WorkScreen(QStringLi
     top->addWidget(new QLabel(QStringLiteral("药品名称或拼音助记符"), box));
     search_ = new QLineEdit(box);
     top->addWidget(search_, 1);
-    const QList<std::pair<QString, std::function<void()>>> actions{
-        {QStringLiteral("查询"), [this] { runQuery(); }},      {QStringLiteral("新增"), [this] { addItems(); }},
-        {QStringLiteral("修改"), [this] { modifyCurrent(); }}, {QStringLiteral("删除"), [this] { deleteCurrent(); }},
-        {QStringLiteral("导出Excel"), [this] { exportGrid(); }}, {QStringLiteral("返回"), [this] { close(); }}};
-    for (const auto &[caption, fn] : actions) {
-        auto *b = new QPushButton(caption, box);
-        top->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, fn] { guarded(this, fn); });
-    }
+    QueryPanel::addActions(this, top,
+                           {{QStringLiteral("查询"), [this] { runQuery(); }},
+                            {QStringLiteral("新增"), [this] { addItems(); }},
+                            {QStringLiteral("修改"), [this] { modifyCurrent(); }},
+                            {QStringLiteral("删除"), [this] { deleteCurrent(); }},
+                            {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
+                            {QStringLiteral("返回"), [this] { close(); }}});
     grid_ = StaffGrid::make(this, columns());
     auto *status = new QStatusBar(this);
     count_ = new QLabel(this);

@@ -7,6 +7,7 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 
 #include <QHBoxLayout>
@@ -37,22 +38,14 @@ VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const QStrin
     setWindowTitle(QStringLiteral("就诊记录信息"));
     from = new DateBox(this);
     to = new DateBox(this);
-    from->setDate(QDate::currentDate().addDays(-90));
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 90);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
     grid = DataGrid::make(this, kColumns);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("日期从"), this));
-    top->addWidget(from);
-    top->addWidget(new QLabel(QStringLiteral("到"), this));
-    top->addWidget(to);
-    for (QPushButton *b : {findButton, exportButton, backButton}) {
-        b->setAutoDefault(false);
-        top->addWidget(b);
-    }
-    top->addStretch();
+    for (QPushButton *b : {findButton, exportButton, backButton}) b->setAutoDefault(false);
+    auto *top = QueryPanel::line(this, {{QStringLiteral("日期从"), from}, {QStringLiteral("到"), to}},
+                                 {findButton, exportButton, backButton});
     auto *bar = new QStatusBar(this);
     const QList<QLabel *> values = StatusPairs::add(bar, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")});
     gross = values.value(0);

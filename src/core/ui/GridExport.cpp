@@ -1,9 +1,11 @@
 #include "core/ui/GridExport.h"
 
+#include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/SheetText.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/ui/Desktop.h"
+#include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/WorkScreen.h"
 
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
+#include <optional>
 
 namespace {
 const QString ExcelMime = QStringLiteral("application/vnd.ms-excel");
@@ -160,4 +163,18 @@ bool ExportGridViaExcel(QTableView *grid)
         return false;
     }
     return true;
+}
+
+void ExportRowsAskingName(QWidget *parent, const QList<QStringList> &rows, const QString &name, const QString &waitText)
+{
+    const QString chosen =
+        Prompt::get().saveFileName(parent, QStringLiteral("另存为"), name, QStringLiteral("Excel文件(*.xls)"));
+    if (chosen.isEmpty()) return;
+    bool replaced = false;
+    {
+        std::optional<PleaseWait> wait;
+        if (!waitText.isEmpty()) wait.emplace(waitText);
+        replaced = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
+    }
+    Prompt::info(parent, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
 }

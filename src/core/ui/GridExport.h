@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
+
 class QTableView;
+class QWidget;
 
 // Exports of what a grid shows to a spreadsheet file written by the program's
 // own writer. Each asks for the file name; nothing happens for a grid without rows.
@@ -17,3 +21,9 @@ void ExportGridToXlsSkipFirstColumn(QTableView *grid);
 // then the file is opened with the desktop's spreadsheet program. False when
 // nothing was opened (except a cancelled file dialog).
 bool ExportGridViaExcel(QTableView *grid);
+
+// Asks for a file name (proposing `name`), adds ".xls", writes the rows and
+// says "数据已经导出". A cancelled dialog writes nothing. `waitText`, when
+// given, shows in the please-wait box while the file is written.
+void ExportRowsAskingName(QWidget *parent, const QList<QStringList> &rows, const QString &name,
+                          const QString &waitText = {});

@@ -11,6 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QLineEdit *makePasswordBox(QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
 QString EnteredPassword;
 QString ConfirmedPassword;
 

@@ -16,6 +16,9 @@ extern QString ConfirmedPassword;
 // The longest password the boxes take and the callers accept.
 constexpr int MaxPasswordLength = 7;
 
+// A box that hides what is typed, for a card's or an operator's password.
+QLineEdit *makePasswordBox(QWidget *parent);
+
 // Tmmlr99_fm: a new password and its confirmation.
 class NewPasswordDialog : public QDialog {
     Q_OBJECT

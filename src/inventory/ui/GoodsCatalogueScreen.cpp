@@ -11,6 +11,7 @@
 #include "inventory/ui/GoodsImportDialog.h"
 #include "inventory/ui/GoodsSearchDialog.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/QueryPanel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -43,22 +44,15 @@ GoodsCatalogueScreen::GoodsCatalogueScreen(QWidget *parent)
     : WorkScreen(QStringLiteral("商品管理"), parent), panel_(new CategoryPanel(this)), grid_(new QTableWidget(this))
 {
     auto *buttons = new QHBoxLayout;
-    const QList<std::pair<QString, void (GoodsCatalogueScreen::*)()>> commands{
-        {QStringLiteral("新增商品"), &GoodsCatalogueScreen::addGoods},
-        {QStringLiteral("修改"), &GoodsCatalogueScreen::editGoods},
-        {QStringLiteral("删除"), &GoodsCatalogueScreen::deleteGoods},
-        {QStringLiteral("导出Excel"), &GoodsCatalogueScreen::exportGrid},
-        {QStringLiteral("导入商品"), &GoodsCatalogueScreen::importGoods},
-        {QStringLiteral("全部删除"), &GoodsCatalogueScreen::deleteAllListed},
-        {QStringLiteral("查询"), &GoodsCatalogueScreen::search}};
-    for (const auto &[caption, handler] : commands) {
-        auto *b = new QPushButton(caption, this);
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
-        buttons->addWidget(b);
-    }
-    auto *back = new QPushButton(QStringLiteral("返回"), this);
-    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
-    buttons->addWidget(back);
+    QueryPanel::addActions(this, buttons,
+                           {{QStringLiteral("新增商品"), [this] { addGoods(); }},
+                            {QStringLiteral("修改"), [this] { editGoods(); }},
+                            {QStringLiteral("删除"), [this] { deleteGoods(); }},
+                            {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
+                            {QStringLiteral("导入商品"), [this] { importGoods(); }},
+                            {QStringLiteral("全部删除"), [this] { deleteAllListed(); }},
+                            {QStringLiteral("查询"), [this] { search(); }},
+                            {QStringLiteral("返回"), [this] { closeScreen(); }}});
     buttons->addStretch();
 
     GoodsGrid::setUp(grid_, Columns);

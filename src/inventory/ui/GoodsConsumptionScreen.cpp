@@ -4,6 +4,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/LookupBoxes.h"
 #include "inventory/StockDocument.h"
@@ -27,30 +28,26 @@ using C = DataGrid::Column;
 
 GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QStringLiteral("商品消费出库查询"), parent)
 {
-    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto *g = new QGridLayout(box);
-    from = new DateBox(box);
-    to = new DateBox(box);
-    product = new QLineEdit(box);
-    card = new QLineEdit(box);
-    branch = new QComboBox(box);
-    state = new QComboBox(box);
+    from = new DateBox(this);
+    to = new DateBox(this);
+    product = new QLineEdit(this);
+    card = new QLineEdit(this);
+    branch = new QComboBox(this);
+    state = new QComboBox(this);
     state->setEditable(true);
     state->addItems({QStringLiteral("所有"), QStringLiteral("正常消费"), QStringLiteral("冲正消费")});
-    const QList<QPair<QString, QWidget *>> fields{{QStringLiteral("日期从"), from},     {QStringLiteral("到"), to},
-                                                  {QStringLiteral("产品名称"), product}, {QStringLiteral("分店名称"), branch},
-                                                  {QStringLiteral("记录状态"), state},   {QStringLiteral("会员卡号"), card}};
-    for (int i = 0; i < fields.size(); ++i) {
-        g->addWidget(new QLabel(fields[i].first, box), i / 3, (i % 3) * 2);
-        g->addWidget(fields[i].second, i / 3, (i % 3) * 2 + 1);
-    }
+    auto *box = QueryPanel::conditions(this,
+                                       {{QStringLiteral("日期从"), from},
+                                        {QStringLiteral("到"), to},
+                                        {QStringLiteral("产品名称"), product},
+                                        {QStringLiteral("分店名称"), branch},
+                                        {QStringLiteral("记录状态"), state},
+                                        {QStringLiteral("会员卡号"), card}},
+                                       3);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, exportButton, backButton}) buttons->addWidget(b);
-    buttons->addWidget(new QLabel(QStringLiteral("提示：请先点击“查询”按钮！"), this));
-    buttons->addStretch();
+    auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton}, QueryPanel::clickQueryFirst());
 
     columns_ = {C{"iid", "iid"},          C{"xhpzh", "自动流水号"}, C{"spbh", "项目编号"},   C{"xmmc", "项目名称"},
                 C{"xhgg", "规格"},        C{"dw", "单位"},          C{"sl", "消费数量"},     C{"dj", "单价"},
@@ -78,8 +75,7 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
     connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(from->edit(), &QLineEdit::returnPressed, this, [this] { to->edit()->setFocus(); });
 
-    from->setDate(QDate::currentDate().addDays(-7));
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 7);
     guarded(this, [&] { LookupBoxes::fillBranches(branch, server(), true); });
     state->setCurrentText(QStringLiteral("所有"));
 }

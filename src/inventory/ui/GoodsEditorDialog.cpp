@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/SaveEnding.h"
 #include "core/ui/LookupBoxes.h"
 
 #include <QComboBox>
@@ -132,14 +133,8 @@ void GoodsEditorDialog::save()
         return;
     }
     if (onSaved) onSaved();
-    if (*r.saved == Goods::Saved::Changed) {
-        Prompt::info(this, QStringLiteral("修改成功！"));
-        accept();
-        return;
-    }
-    // Ready for the next record of the same category.
-    ini();
-    Prompt::info(this, QStringLiteral("新增成功！"));
+    // A new record leaves the dialog ready for the next of the same category.
+    endSave(this, *r.saved == Goods::Saved::Changed, [this] { ini(); });
 }
 
 void GoodsEditorDialog::openNew(QWidget *parent, const CategoryNode &node, const std::function<void()> &onSaved)

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/QueryPanel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,8 +19,7 @@ GoodsSearchDialog::GoodsSearchDialog(const QString &label, QWidget *parent)
     auto *g = new QGridLayout(this);
     g->addWidget(new QLabel(label, this), 0, 0, 1, 2);
     g->addWidget(text_, 1, 0, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("分店名称"), this), 2, 0);
-    g->addWidget(branch_, 2, 1);
+    QueryPanel::put(g, QStringLiteral("分店名称"), branch_, 2, 0);
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -5,6 +5,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/FocusButton.h"
@@ -50,8 +51,7 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     auto *g = new QGridLayout(box);
     auto edit = [&](const QString &label, int row, int col) {
         auto *e = new QLineEdit(box);
-        g->addWidget(new QLabel(label, box), row, col);
-        g->addWidget(e, row, col + 1);
+        QueryPanel::put(g, label, e, row, col);
         return e;
     };
     partner = edit(in ? QStringLiteral("供货商编号或名称") : QStringLiteral("客户编号或名称"), 0, 0);
@@ -60,33 +60,25 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     g->addWidget(partnerButton, 0, 2);
     from = new DateBox(box);
     to = new DateBox(box);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 0, 3);
-    g->addWidget(from, 0, 4);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 5);
-    g->addWidget(to, 0, 6);
+    QueryPanel::putDateRange(g, from, to, 0, 3);
     remark = edit(QStringLiteral("备注"), 1, 0);
     number = new QLineEdit(box);
     contract = new QLineEdit(box);
     orderNumber = new QLineEdit(box);
     if (in) {
-        g->addWidget(new QLabel(QStringLiteral("入库单号"), box), 1, 3);
-        g->addWidget(number, 1, 4);
+        QueryPanel::put(g, QStringLiteral("入库单号"), number, 1, 3);
         contract->hide();
         orderNumber->hide();
     } else {
-        g->addWidget(new QLabel(QStringLiteral("合同号"), box), 1, 3);
-        g->addWidget(contract, 1, 4);
-        g->addWidget(new QLabel(QStringLiteral("订单号"), box), 1, 5);
-        g->addWidget(orderNumber, 1, 6);
+        QueryPanel::put(g, QStringLiteral("合同号"), contract, 1, 3);
+        QueryPanel::put(g, QStringLiteral("订单号"), orderNumber, 1, 5);
         number->hide();
     }
     operatorBox = new QComboBox(box);
     branch = new QComboBox(box);
-    g->addWidget(new QLabel(QStringLiteral("操作员"), box), 2, 0);
-    g->addWidget(operatorBox, 2, 1);
+    QueryPanel::put(g, QStringLiteral("操作员"), operatorBox, 2, 0);
     if (in) {
-        g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 2, 3);
-        g->addWidget(branch, 2, 4);
+        QueryPanel::put(g, QStringLiteral("分店名称"), branch, 2, 3);
     } else {
         branch->hide();
     }
@@ -97,9 +89,8 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     deleteButton = new QPushButton(QStringLiteral("删除"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, addButton, editButton, exportButton, deleteButton, backButton}) buttons->addWidget(b);
-    buttons->addStretch();
+    auto *buttons =
+        QueryPanel::buttons(this, {findButton, addButton, editButton, exportButton, deleteButton, backButton});
 
     if (in) {
         headerColumns_ = {C{"ddbh", "入库单号"}, C{"khbh", "供货商编号"}, C{"khmc", "供货商名称"}, C{"khdz", "地址"},
@@ -162,8 +153,7 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     guarded(this, [&] {
         LookupBoxes::fillOperators(operatorBox, server());
         if (in) LookupBoxes::fillBranches(branch, server(), true);
-        from->setDate(QDate::currentDate().addDays(-15));
-        to->setDate(QDate::currentDate());
+        QueryPanel::setLastDays(from, to, 15);
         query();
     });
 }

@@ -4,6 +4,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/FocusButton.h"
 #include "inventory/StockDocument.h"
@@ -31,8 +32,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
     auto *g = new QGridLayout(box);
     auto edit = [&](const QString &label, int row, int col) {
         auto *e = new QLineEdit(box);
-        g->addWidget(new QLabel(label, box), row, col);
-        g->addWidget(e, row, col + 1);
+        QueryPanel::put(g, label, e, row, col);
         return e;
     };
     supplier = edit(QStringLiteral("供货商编号或名称"), 0, 0);
@@ -41,10 +41,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
     g->addWidget(supplierButton, 0, 2);
     from = new DateBox(box);
     to = new DateBox(box);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 0, 3);
-    g->addWidget(from, 0, 4);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 5);
-    g->addWidget(to, 0, 6);
+    QueryPanel::putDateRange(g, from, to, 0, 3);
     remark = edit(QStringLiteral("备注"), 1, 0);
     number = edit(QStringLiteral("入库单号"), 1, 3);
     goods = edit(QStringLiteral("商品编号或名称或规格"), 1, 5);
@@ -52,9 +49,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, exportButton, backButton}) buttons->addWidget(b);
-    buttons->addStretch();
+    auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton});
 
     columns_ = {C{"ddbh", "入库单号"}, C{"khbh", "供货商编号"}, C{"khmc", "供货商名称"}, C{"spbh", "商品编号"},
                 C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},   C{"dw", "单位"},         C{"sl", "数量"},
@@ -79,8 +74,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
     connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
 
-    from->setDate(QDate::currentDate().addDays(-15));
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 15);
     guarded(this, [&] { query(); });
 }
 

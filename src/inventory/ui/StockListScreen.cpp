@@ -5,6 +5,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/FocusButton.h"
@@ -122,9 +123,7 @@ StockListScreen::StockListScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     exportButton = new QPushButton(QStringLiteral("导出到Excel"), this);
     openingButton = new QPushButton(QStringLiteral("修改期初库存"), this);
     limitsButton = new QPushButton(QStringLiteral("库存上限下限设置"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, exportButton, openingButton, limitsButton}) buttons->addWidget(b);
-    buttons->addStretch();
+    auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, openingButton, limitsButton});
 
     columns_ = {C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"}, C{"dw", "单位"},
                 C{"kcsl", "库存数量"}, C{"jhdj", "单价"},     C{"fdmc", "分店名称"}, C{"expr1001", "库存金额"},

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/SaveEnding.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -115,13 +116,7 @@ void SupplierEditorDialog::save()
         } catch (const std::exception &) {
         }
     }
-    if (*r.saved == Suppliers::Saved::Changed) {
-        Prompt::info(this, QStringLiteral("修改成功！"));
-        accept();
-        return;
-    }
-    ini();
-    Prompt::info(this, QStringLiteral("新增成功！"));
+    endSave(this, *r.saved == Suppliers::Saved::Changed, [this] { ini(); });
 }
 
 void SupplierEditorDialog::openNew(QWidget *parent, const std::function<void()> &onSaved)

@@ -5,6 +5,7 @@
 #include "core/ui/Prompt.h"
 #include "inventory/ui/GoodsSearchDialog.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/QueryPanel.h"
 #include "inventory/ui/SupplierEditorDialog.h"
 #include "inventory/ui/SupplierGrid.h"
 #include "inventory/ui/SupplierImportDialog.h"
@@ -26,21 +27,14 @@ db::Database &server()
 SupplierScreen::SupplierScreen(QWidget *parent) : WorkScreen(QStringLiteral("供应商管理"), parent), grid_(new QTableWidget(this))
 {
     auto *buttons = new QHBoxLayout;
-    const QList<std::pair<QString, void (SupplierScreen::*)()>> commands{
-        {QStringLiteral("新增"), &SupplierScreen::addSupplier},
-        {QStringLiteral("修改"), &SupplierScreen::editSupplier},
-        {QStringLiteral("删除"), &SupplierScreen::deleteSupplier},
-        {QStringLiteral("导出Excel"), &SupplierScreen::exportGrid},
-        {QStringLiteral("导入供货商"), &SupplierScreen::importSuppliers},
-        {QStringLiteral("查询"), &SupplierScreen::search}};
-    for (const auto &[caption, handler] : commands) {
-        auto *b = new QPushButton(caption, this);
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
-        buttons->addWidget(b);
-    }
-    auto *back = new QPushButton(QStringLiteral("返回"), this);
-    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
-    buttons->addWidget(back);
+    QueryPanel::addActions(this, buttons,
+                           {{QStringLiteral("新增"), [this] { addSupplier(); }},
+                            {QStringLiteral("修改"), [this] { editSupplier(); }},
+                            {QStringLiteral("删除"), [this] { deleteSupplier(); }},
+                            {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
+                            {QStringLiteral("导入供货商"), [this] { importSuppliers(); }},
+                            {QStringLiteral("查询"), [this] { search(); }},
+                            {QStringLiteral("返回"), [this] { closeScreen(); }}});
     buttons->addStretch();
 
     SupplierGrid::setUp(grid_, SupplierGrid::Titles::Register);

@@ -2,9 +2,11 @@
 
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
+#include "core/ui/TextGrid.h"
 #include "members/CardQueries.h"
-#include "members/ui/CardUi.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,7 +19,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-const QList<CardUi::Column> kColumns{{"khkh", "卡号"}, {"khmc", "客户名称"}, {"tell", "联系电话"}, {"csrq", "生日"}};
+const QList<TextGrid::Column> kColumns{{"khkh", "卡号"}, {"khmc", "客户名称"}, {"tell", "联系电话"}, {"csrq", "生日"}};
 }
 
 BirthdayQueryScreen::BirthdayQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("生日查询"), parent)
@@ -26,17 +28,12 @@ BirthdayQueryScreen::BirthdayQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     auto *g = new QGridLayout(box);
     from = new DateBox(box);
     to = new DateBox(box);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 0, 0);
-    g->addWidget(from, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 2);
-    g->addWidget(to, 0, 3);
+    QueryPanel::putDateRange(g, from, to, 0, 0);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("数据导出"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, exportButton, backButton}) buttons->addWidget(b);
-    buttons->addStretch();
-    grid = CardUi::makeGrid(this, kColumns);
+    auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton});
+    grid = TextGrid::make(this, kColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     countPanel = new QLabel(QStringLiteral("总人数"), status);
@@ -53,8 +50,7 @@ BirthdayQueryScreen::BirthdayQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportList(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
-    from->setDate(QDate::currentDate());
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 0);
     guarded(this, [this] { query(); });
 }
 
@@ -62,7 +58,7 @@ void BirthdayQueryScreen::query()
 {
     if (from->text().isEmpty() || to->text().isEmpty()) return;
     rows_ = CardQueries::birthdays(server(), CardQueries::dateOf(from->text()), CardQueries::dateOf(to->text()));
-    CardUi::fillGrid(grid, kColumns, rows_);
+    TextGrid::fill(grid, kColumns, rows_);
     countPanel->setText(QString::number(rows_.size()));
 }
 
@@ -73,6 +69,6 @@ void BirthdayQueryScreen::exportList()
         Prompt::info(this, QStringLiteral("请先点击查询!"));
         return;
     }
-    CardUi::exportRows(this, CardQueries::birthdaysExport(rows), QStringLiteral("会员生日"),
-                       QStringLiteral("系统正在导出数据,请稍候..."));
+    ExportRowsAskingName(this, CardQueries::birthdaysExport(rows), QStringLiteral("会员生日"),
+                         QStringLiteral("系统正在导出数据,请稍候..."));
 }

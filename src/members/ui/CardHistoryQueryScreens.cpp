@@ -3,6 +3,8 @@
 #include "core/DataModule.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/TextGrid.h"
 #include "members/CardQueries.h"
 #include "members/ui/CardUi.h"
 
@@ -19,7 +21,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = CardUi::Column;
+using C = TextGrid::Column;
 const QList<C> kReturnColumns{{"khkh", "客户卡号"}, {"khmc", "名称"}, {"tkje", "金额", false, true},
                               {"sfcsk", "是否次数卡"}, {"tkrq", "日期"}, {"czy", "操作员"}};
 const QList<C> kLossColumns{{"khkh", "卡号"}, {"sfzh", "姓名"}, {"gsflag", "挂失标志", true}};
@@ -62,11 +64,11 @@ ReturnQueryScreen::ReturnQueryScreen(QWidget *parent) : WorkScreen(QStringLitera
     g->addWidget(count, 0, 4);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = CardUi::makeGrid(this, kReturnColumns);
+    grid = TextGrid::make(this, kReturnColumns);
     auto *v = frame(this, box, {findButton, backButton}, 41, grid);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    const auto values = CardUi::addStatusPairs(status, {QStringLiteral("总记录数"), QStringLiteral("总金额")});
+    const auto values = StatusPairs::add(status, {QStringLiteral("总记录数"), QStringLiteral("总金额")}, QString(), 100);
     rowCount = values[0];
     total = values[1];
     v->addWidget(status);
@@ -79,7 +81,7 @@ void ReturnQueryScreen::query()
     const auto kind = storedValue->isChecked() ? CardQueries::Kind::StoredValue
                                                : count->isChecked() ? CardQueries::Kind::Count : CardQueries::Kind::All;
     const CardQueries::ReturnList l = CardQueries::returns(server(), cardBox->text(), kind);
-    CardUi::fillGrid(grid, kReturnColumns, l.rows);
+    TextGrid::fill(grid, kReturnColumns, l.rows);
     if (l.rows.isEmpty()) {
         Prompt::info(this, cardBox->text().isEmpty() ? QStringLiteral("没有您需要查询的数据")
                                                      : QStringLiteral("没有您需查询的数据"));
@@ -96,7 +98,7 @@ LossQueryScreen::LossQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     cardBox = labelled(box, g, QStringLiteral("卡号"), 0);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = CardUi::makeGrid(this, kLossColumns);
+    grid = TextGrid::make(this, kLossColumns);
     frame(this, box, {findButton, backButton}, 45, grid);
     connect(cardBox, &QLineEdit::returnPressed, findButton, qOverload<>(&QWidget::setFocus));
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
@@ -106,7 +108,7 @@ LossQueryScreen::LossQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
 void LossQueryScreen::query()
 {
     const Rows rows = CardQueries::lostCards(server(), cardBox->text());
-    CardUi::fillGrid(grid, kLossColumns, rows);
+    TextGrid::fill(grid, kLossColumns, rows);
     if (rows.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有您需要查询的数据"), QStringLiteral("系统"));
         cardBox->setFocus();
@@ -121,7 +123,7 @@ ReissueQueryScreen::ReissueQueryScreen(QWidget *parent) : WorkScreen(QStringLite
     nameBox = labelled(box, g, QStringLiteral("姓名"), 2);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = CardUi::makeGrid(this, kReissueColumns);
+    grid = TextGrid::make(this, kReissueColumns);
     frame(this, box, {findButton, backButton}, 37, grid);
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
@@ -130,6 +132,6 @@ ReissueQueryScreen::ReissueQueryScreen(QWidget *parent) : WorkScreen(QStringLite
 void ReissueQueryScreen::query()
 {
     const Rows rows = CardQueries::reissues(server(), oldBox->text(), nameBox->text());
-    CardUi::fillGrid(grid, kReissueColumns, rows);
+    TextGrid::fill(grid, kReissueColumns, rows);
     if (rows.isEmpty()) Prompt::info(this, QStringLiteral("没有找到您需要的数据!"));
 }

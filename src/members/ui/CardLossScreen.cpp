@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/Help.h"
+#include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
 #include "members/ui/CardUi.h"
 
@@ -22,7 +23,7 @@ CardLossScreen::CardLossScreen(bool cancel, QWidget *parent)
 {
     resize(420, 220);
     card_ = new QLineEdit(this);
-    password_ = CardUi::passwordBox(this);
+    password_ = makePasswordBox(this);
     name_ = new QLineEdit(this);
     name_->setReadOnly(true);
     auto *grid = new QGridLayout;

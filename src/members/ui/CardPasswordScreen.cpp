@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/ui/Help.h"
+#include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
 #include "members/CardPasswordChange.h"
 #include "members/ui/CardUi.h"
@@ -41,9 +42,9 @@ CardPasswordScreen::CardPasswordScreen(QWidget *parent) : WorkScreen(QStringLite
 {
     resize(400, 240);
     card_ = new QLineEdit(this);
-    old_ = CardUi::passwordBox(this);
-    new_ = CardUi::passwordBox(this);
-    confirm_ = CardUi::passwordBox(this);
+    old_ = makePasswordBox(this);
+    new_ = makePasswordBox(this);
+    confirm_ = makePasswordBox(this);
     auto *grid = new QGridLayout;
     const QStringList labels{QStringLiteral("卡号"), QStringLiteral("原始口令"), QStringLiteral("修改口令"),
                              QStringLiteral("确认口令")};

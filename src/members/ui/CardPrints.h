@@ -1,7 +1,7 @@
 #pragma once
 
 #include "members/CardVoucherLabels.h"
-#include "members/Rows.h"
+#include "core/db/Rows.h"
 
 class QWidget;
 

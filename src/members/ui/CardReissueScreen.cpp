@@ -25,7 +25,7 @@ CardReissueScreen::CardReissueScreen(QWidget *parent) : WorkScreen(QStringLitera
 {
     resize(420, 260);
     old_ = new QLineEdit(this);
-    password_ = CardUi::passwordBox(this);
+    password_ = makePasswordBox(this);
     name_ = new QLineEdit(this);
     name_->setReadOnly(true);
     new_ = new QLineEdit(this);

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/Help.h"
+#include "core/ui/PasswordDialogs.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
 #include "members/CardReturn.h"
@@ -42,7 +43,7 @@ CardReturnScreen::CardReturnScreen(QWidget *parent) : WorkScreen(QStringLiteral(
 {
     resize(400, 180);
     card_ = new QLineEdit(this);
-    password_ = CardUi::passwordBox(this);
+    password_ = makePasswordBox(this);
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("卡号"), this), 0, 0);
     grid->addWidget(card_, 0, 1);

@@ -3,12 +3,15 @@
 #include "core/DataModule.h"
 #include "core/Jpeg.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/QueryPanel.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/TextGrid.h"
 #include "members/CardQueries.h"
 #include "members/MemberPhoto.h"
-#include "members/ui/CardUi.h"
 #include "members/ui/QueryPrints.h"
 
 #include <QComboBox>
@@ -26,7 +29,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = CardUi::Column;
+using C = TextGrid::Column;
 const QList<C> kColumns{{"khkh", "卡号"},      {"khmc", "姓名"},        {"cvalue", "存卡金额", false, true},
                         {"ye", "可消费金额/次数", false, true}, {"csrq", "生日"},        {"klx", "会员类型"},
                         {"jsr", "操作员"},      {"bkrq", "日期"},        {"tell", "电话"},
@@ -49,12 +52,9 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     count = new QRadioButton(QStringLiteral("次数卡"), box);
     all->setChecked(true);
     branch = new QComboBox(box);
-    g->addWidget(new QLabel(QStringLiteral("卡号"), box), 0, 0);
-    g->addWidget(cardBox, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("办卡日期>="), box), 0, 2);
-    g->addWidget(from, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("<="), box), 0, 4);
-    g->addWidget(to, 0, 5);
+    QueryPanel::put(g, QStringLiteral("卡号"), cardBox, 0, 0);
+    QueryPanel::put(g, QStringLiteral("办卡日期>="), from, 0, 2);
+    QueryPanel::put(g, QStringLiteral("<="), to, 0, 4);
     g->addWidget(all, 1, 0);
     g->addWidget(storedValue, 1, 1);
     g->addWidget(count, 1, 2);
@@ -79,10 +79,10 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     right->addWidget(photo);
     right->addStretch();
 
-    grid = CardUi::makeGrid(this, kColumns);
+    grid = TextGrid::make(this, kColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    total = CardUi::addStatusPairs(status, {QStringLiteral("总发卡数")}).first();
+    total = StatusPairs::add(status, {QStringLiteral("总发卡数")}, QString(), 100).first();
 
     auto *left = new QVBoxLayout;
     left->addWidget(box);
@@ -127,7 +127,7 @@ void IssuedCardQueryScreen::query()
     f.kind = storedValue->isChecked() ? CardQueries::Kind::StoredValue
                                       : count->isChecked() ? CardQueries::Kind::Count : CardQueries::Kind::All;
     rows_ = CardQueries::issuedCards(server(), f);
-    CardUi::fillGrid(grid, kColumns, rows_);
+    TextGrid::fill(grid, kColumns, rows_);
     if (rows_.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有您需要查询的数据!"));
         return;
@@ -150,8 +150,8 @@ void IssuedCardQueryScreen::exportMembers()
     f.operatorName = operatorBox->text();
     f.birthday = birthdayBox->text();
     f.branch = branch->currentText();
-    CardUi::exportRows(this, CardQueries::issuedCardsExport(server(), f), QStringLiteral("会员表"),
-                       QStringLiteral("系统正在导出数据,请稍候..."));
+    ExportRowsAskingName(this, CardQueries::issuedCardsExport(server(), f), QStringLiteral("会员表"),
+                         QStringLiteral("系统正在导出数据,请稍候..."));
 }
 
 void IssuedCardQueryScreen::showPhoto(int row)

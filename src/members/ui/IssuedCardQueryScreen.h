@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/WorkScreen.h"
-#include "members/Rows.h"
+#include "core/db/Rows.h"
 
 class DateBox;
 class QComboBox;

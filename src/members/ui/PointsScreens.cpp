@@ -4,11 +4,15 @@
 #include "core/db/Query.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/QueryPanel.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/TextGrid.h"
 #include "members/CardQueries.h"
 #include "members/PointsRedemption.h"
-#include "members/ui/CardUi.h"
 #include "members/ui/QueryPrints.h"
 
 #include <QComboBox>
@@ -25,7 +29,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = CardUi::Column;
+using C = TextGrid::Column;
 const QList<C> kRedemptionColumns{{"khkh", "卡号"}, {"khmc", "姓名"},   {"bcdhjf", "本次兑换积分"}, {"yjf", "余积分"},
                                   {"bz", "状态"},   {"sm", "备注"},     {"czy", "操作员"},          {"rq", "日期"},
                                   {"fdmc", "分店名"}, {"addr", "地址", true}, {"tell", "联系电话", true}};
@@ -52,9 +56,8 @@ PointsRedemptionScreen::PointsRedemptionScreen(QWidget *parent) : WorkScreen(QSt
     auto *queryBox = new QGroupBox(QStringLiteral("查询条件"), this);
     auto *q = new QGridLayout(queryBox);
     cardBox = addBox(queryBox, q, QStringLiteral("会员卡号"), 0);
-    passwordBox = CardUi::passwordBox(queryBox);
-    q->addWidget(new QLabel(QStringLiteral("会员密码"), queryBox), 1, 0);
-    q->addWidget(passwordBox, 1, 1);
+    passwordBox = makePasswordBox(queryBox);
+    QueryPanel::put(q, QStringLiteral("会员密码"), passwordBox, 1, 0);
     q->addWidget(new QLabel(QStringLiteral("提示：如果会员没有密码则为空！"), queryBox), 1, 2);
     auto *infoBox = new QGroupBox(QStringLiteral("会员信息"), this);
     auto *i = new QGridLayout(infoBox);
@@ -68,14 +71,11 @@ PointsRedemptionScreen::PointsRedemptionScreen(QWidget *parent) : WorkScreen(QSt
     installNumericKeyFilter(pointsBox);
     remarkBox = addBox(this, g, QStringLiteral("备注"), 1);
     branch = new QComboBox(this);
-    g->addWidget(new QLabel(QStringLiteral("分店名"), this), 2, 0);
-    g->addWidget(branch, 2, 1);
+    QueryPanel::put(g, QStringLiteral("分店名"), branch, 2, 0);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     redeemButton = new QPushButton(QStringLiteral("兑换"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, redeemButton, backButton}) buttons->addWidget(b);
-    buttons->addStretch();
+    auto *buttons = QueryPanel::buttons(this, {findButton, redeemButton, backButton});
     auto *v = new QVBoxLayout(this);
     v->addWidget(queryBox);
     v->addWidget(infoBox);
@@ -140,10 +140,7 @@ RedemptionQueryScreen::RedemptionQueryScreen(QWidget *parent) : WorkScreen(QStri
     auto *g = new QGridLayout(box);
     from = new DateBox(box);
     to = new DateBox(box);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 0, 0);
-    g->addWidget(from, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 2);
-    g->addWidget(to, 0, 3);
+    QueryPanel::putDateRange(g, from, to, 0, 0);
     cardBox = addBox(box, g, QStringLiteral("会员卡号"), 1);
     valid = new QRadioButton(QStringLiteral("正常"), box);
     reversed = new QRadioButton(QStringLiteral("冲正"), box);
@@ -151,19 +148,16 @@ RedemptionQueryScreen::RedemptionQueryScreen(QWidget *parent) : WorkScreen(QStri
     g->addWidget(valid, 1, 2);
     g->addWidget(reversed, 1, 3);
     branch = new QComboBox(box);
-    g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 2, 0);
-    g->addWidget(branch, 2, 1);
+    QueryPanel::put(g, QStringLiteral("分店名称"), branch, 2, 0);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     reverseButton = new QPushButton(QStringLiteral("兑换冲正"), this);
     previewButton = new QPushButton(QStringLiteral("打印预览"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, reverseButton, previewButton, backButton}) buttons->addWidget(b);
-    buttons->addStretch();
-    grid = CardUi::makeGrid(this, kRedemptionColumns);
+    auto *buttons = QueryPanel::buttons(this, {findButton, reverseButton, previewButton, backButton});
+    grid = TextGrid::make(this, kRedemptionColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    total = CardUi::addStatusPairs(status, {QStringLiteral("兑换积分合计")}).first();
+    total = StatusPairs::add(status, {QStringLiteral("兑换积分合计")}, QString(), 100).first();
     auto *v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addLayout(buttons);
@@ -176,8 +170,7 @@ RedemptionQueryScreen::RedemptionQueryScreen(QWidget *parent) : WorkScreen(QStri
     connect(reverseButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { reverse(); }); });
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
-    from->setDate(QDate::currentDate());
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 0);
     guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }
 
@@ -195,7 +188,7 @@ bool RedemptionQueryScreen::run(bool tellWhenEmpty)
     f.reversed = reversed->isChecked();
     const auto l = PointsRedemption(server()).list(f);
     rows_ = l.rows;
-    CardUi::fillGrid(grid, kRedemptionColumns, withPointsText(withPointsText(rows_, QStringLiteral("bcdhjf")),
+    TextGrid::fill(grid, kRedemptionColumns, withPointsText(withPointsText(rows_, QStringLiteral("bcdhjf")),
                                                               QStringLiteral("yjf")));
     if (rows_.isEmpty()) {
         total->clear();
@@ -236,13 +229,11 @@ PointsEarnedQueryScreen::PointsEarnedQueryScreen(QWidget *parent) : WorkScreen(Q
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, exportButton, backButton}) buttons->addWidget(b);
-    buttons->addStretch();
-    grid = CardUi::makeGrid(this, kEarnedColumns);
+    auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton});
+    grid = TextGrid::make(this, kEarnedColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    total = CardUi::addStatusPairs(status, {QStringLiteral("积分合计")}).first();
+    total = StatusPairs::add(status, {QStringLiteral("积分合计")}, QString(), 100).first();
     auto *v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addLayout(buttons);
@@ -265,7 +256,7 @@ void PointsEarnedQueryScreen::query()
     }
     const auto l = CardQueries::pointsEarned(server(), CardQueries::dateOf(fromBox->text()),
                                              CardQueries::dateOf(toBox->text()), cardBox->text());
-    CardUi::fillGrid(grid, kEarnedColumns, withPointsText(l.rows, QStringLiteral("bcjf")));
+    TextGrid::fill(grid, kEarnedColumns, withPointsText(l.rows, QStringLiteral("bcjf")));
     if (l.rows.isEmpty()) {
         total->clear();
         Prompt::info(this, QStringLiteral("没有找到您需要的数据！"));
@@ -283,5 +274,5 @@ void PointsEarnedQueryScreen::exportList()
         Prompt::info(this, QStringLiteral("没有找到您需要的数据！"));
         return;
     }
-    CardUi::exportRows(this, CardQueries::pointsEarnedExport(l.rows), QStringLiteral("消费积分生成明细"));
+    ExportRowsAskingName(this, CardQueries::pointsEarnedExport(l.rows), QStringLiteral("消费积分生成明细"));
 }

@@ -5,6 +5,9 @@
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/QueryPanel.h"
+#include "core/ui/StatusPairs.h"
+#include "core/ui/TextGrid.h"
 #include "members/CardQueries.h"
 #include "members/ui/CardUi.h"
 #include "members/ui/QueryPrints.h"
@@ -24,7 +27,7 @@
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = CardUi::Column;
+using C = TextGrid::Column;
 const QList<C> kTopUpColumns{{"czpzh", "凭证号"},         {"khkh", "客户号"},        {"khmc", "客户名称"},
                              {"xsje", "现收", false, true},            {"czje", "可消费金额/次数", false, true}, {"yye", "原余额/次数", false, true},
                              {"xye", "现余额/次数", false, true},      {"czrq", "充值日期"},      {"jsr", "经手人"},
@@ -48,19 +51,13 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     count = new QRadioButton(QStringLiteral("次数卡"), box);
     all->setChecked(true);
     branch = new QComboBox(box);
-    g->addWidget(new QLabel(QStringLiteral("卡号"), box), 0, 0);
-    g->addWidget(cardBox, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("客户名称"), box), 0, 2);
-    g->addWidget(nameBox, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 1, 0);
-    g->addWidget(from, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 1, 2);
-    g->addWidget(to, 1, 3);
+    QueryPanel::put(g, QStringLiteral("卡号"), cardBox, 0, 0);
+    QueryPanel::put(g, QStringLiteral("客户名称"), nameBox, 0, 2);
+    QueryPanel::putDateRange(g, from, to, 1, 0);
     g->addWidget(all, 2, 0);
     g->addWidget(storedValue, 2, 1);
     g->addWidget(count, 2, 2);
-    g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 2, 3);
-    g->addWidget(branch, 2, 4);
+    QueryPanel::put(g, QStringLiteral("分店名称"), branch, 2, 3);
     findButton = button(this, QStringLiteral("查询"));
     previewButton = button(this, QStringLiteral("查询预览"));
     backButton = button(this, QStringLiteral("返回"));
@@ -68,11 +65,11 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     for (QPushButton *b : {findButton, previewButton, backButton}) right->addWidget(b);
     right->addWidget(Help::button(this, 33, QStringLiteral("帮助&H")));
     right->addStretch();
-    grid = CardUi::makeGrid(this, kTopUpColumns);
+    grid = TextGrid::make(this, kTopUpColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    const auto values = CardUi::addStatusPairs(
-        status, {QStringLiteral("发卡金额合计"), QStringLiteral("充值金额合计"), QStringLiteral("总金额合计")});
+    const auto values = StatusPairs::add(
+        status, {QStringLiteral("发卡金额合计"), QStringLiteral("充值金额合计"), QStringLiteral("总金额合计")}, QString(), 100);
     issueTotal = values[0];
     topUpTotal = values[1];
     total = values[2];
@@ -96,8 +93,7 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
     connect(backButton, &QPushButton::clicked, this, &QWidget::close);
-    from->setDate(QDate::currentDate());
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 0);
     guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }
 
@@ -113,7 +109,7 @@ void TopUpQueryScreen::query()
                                       : count->isChecked() ? CardQueries::Kind::Count : CardQueries::Kind::All;
     const CardQueries::TopUpList l = CardQueries::topUps(server(), f);
     rows_ = l.rows;
-    CardUi::fillGrid(grid, kTopUpColumns, rows_);
+    TextGrid::fill(grid, kTopUpColumns, rows_);
     if (rows_.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有您需要查询的数据1"), QStringLiteral("系统"));
         issueTotal->setText(QStringLiteral("0"));
@@ -135,14 +131,9 @@ BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLite
     nameBox = new QLineEdit(box);
     from = new DateBox(box, QStringLiteral("..."));
     to = new DateBox(box, QStringLiteral("..."));
-    g->addWidget(new QLabel(QStringLiteral("卡号"), box), 0, 0);
-    g->addWidget(cardBox, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("客户名称"), box), 0, 2);
-    g->addWidget(nameBox, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 1, 0);
-    g->addWidget(from, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 1, 2);
-    g->addWidget(to, 1, 3);
+    QueryPanel::put(g, QStringLiteral("卡号"), cardBox, 0, 0);
+    QueryPanel::put(g, QStringLiteral("客户名称"), nameBox, 0, 2);
+    QueryPanel::putDateRange(g, from, to, 1, 0);
     auto *orderBox = new QGroupBox(QStringLiteral("排序"), this);
     auto *o = new QHBoxLayout(orderBox);
     byCard = new QRadioButton(QStringLiteral("卡号"), orderBox);
@@ -158,10 +149,10 @@ BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLite
     for (QPushButton *b : {findButton, printButton, backButton}) buttons->addWidget(b);
     buttons->addWidget(Help::button(this, 35, QStringLiteral("帮助&H")));
     buttons->addStretch();
-    grid = CardUi::makeGrid(this, kBalanceColumns);
+    grid = TextGrid::make(this, kBalanceColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    const auto values = CardUi::addStatusPairs(status, {QStringLiteral("充值合计"), QStringLiteral("余额合计")});
+    const auto values = StatusPairs::add(status, {QStringLiteral("充值合计"), QStringLiteral("余额合计")}, QString(), 100);
     paidInTotal = values[0];
     balanceTotal = values[1];
     auto *top = new QHBoxLayout;
@@ -198,7 +189,7 @@ void BalanceQueryScreen::query()
                                          : CardQueries::BalanceOrder::Card;
     const CardQueries::BalanceList l = CardQueries::balances(server(), f);
     rows_ = l.rows;
-    CardUi::fillGrid(grid, kBalanceColumns, rows_);
+    TextGrid::fill(grid, kBalanceColumns, rows_);
     if (rows_.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有您需要查询的数据1"), QStringLiteral("系统"));
         paidInTotal->setText(QStringLiteral("0"));

@@ -10,6 +10,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "settlement/BusinessReportLayout.h"
 #include "settlement/ui/ConsumptionDetailDialog.h"
@@ -55,12 +56,8 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     card = new QLineEdit(box);
     technician = new QLineEdit(box);
     branch = new QComboBox(box);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), box), 0, 0);
-    g->addWidget(from, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("到"), box), 0, 2);
-    g->addWidget(to, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("卡号"), box), 0, 4);
-    g->addWidget(card, 0, 5);
+    QueryPanel::putDateRange(g, from, to, 0, 0);
+    QueryPanel::put(g, QStringLiteral("卡号"), card, 0, 4);
 
     auto *kinds = new QHBoxLayout;
     auto *group = new QButtonGroup(this);
@@ -74,10 +71,8 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     }
     allKinds->setChecked(true);
     g->addLayout(kinds, 1, 0, 1, 4);
-    g->addWidget(new QLabel(QStringLiteral("技师姓名"), box), 1, 4);
-    g->addWidget(technician, 1, 5);
-    g->addWidget(new QLabel(QStringLiteral("分店名称"), box), 1, 6);
-    g->addWidget(branch, 1, 7);
+    QueryPanel::put(g, QStringLiteral("技师姓名"), technician, 1, 4);
+    QueryPanel::put(g, QStringLiteral("分店名称"), branch, 1, 6);
 
     findButton = new QPushButton(QStringLiteral("查询"), this);
     previewButton = new QPushButton(QStringLiteral("打印预览"), this);
@@ -85,9 +80,7 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     detailsButton = new QPushButton(QStringLiteral("消费明细"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
     detailsButton->hide();
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {findButton, previewButton, exportButton, detailsButton, backButton}) buttons->addWidget(b);
-    buttons->addStretch();
+    auto *buttons = QueryPanel::buttons(this, {findButton, previewButton, exportButton, detailsButton, backButton});
 
     grid = new QTableWidget(0, int(std::size(kColumns)), this);
     QStringList titles;
@@ -125,8 +118,7 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     connect(detailsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { showDetails(); }); });
     connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
 
-    from->setDate(QDate::currentDate());
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 0);
     card->clear();
     guarded(this, [&] { open(); });
 }

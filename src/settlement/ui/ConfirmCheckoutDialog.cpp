@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/Help.h"
+#include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
@@ -81,7 +82,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     cardPanel_ = new QWidget;
     card_ = new QLineEdit;
     memberName_ = readOnly(new QLineEdit);
-    password_ = CardUi::passwordBox(this);
+    password_ = makePasswordBox(this);
     cardAmountLabel_ = new QLabel(QStringLiteral("收到"));
     cardAmount_ = new QLineEdit;
     cardTotal_ = readOnly(new QLineEdit);

@@ -5,6 +5,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 
 #include <QGridLayout>
@@ -23,10 +24,7 @@ ManagerQueryScreen::ManagerQueryScreen(const Setup &setup, QWidget *parent)
     conditionGrid = new QGridLayout(conditions);
     from = new DateBox(conditions);
     to = new DateBox(conditions);
-    conditionGrid->addWidget(new QLabel(QStringLiteral("结帐日期从"), conditions), 0, 0);
-    conditionGrid->addWidget(from, 0, 1);
-    conditionGrid->addWidget(new QLabel(QStringLiteral("到"), conditions), 0, 2);
-    conditionGrid->addWidget(to, 0, 3);
+    QueryPanel::putDateRange(conditionGrid, from, to, 0, 0, QStringLiteral("结帐日期从"));
 
     buttons = new QHBoxLayout;
     findButton = new QPushButton(QStringLiteral("查询"), this);

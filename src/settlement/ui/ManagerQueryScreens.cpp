@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "settlement/BusinessQuery.h"
 #include "settlement/ui/ConsumptionDetailDialog.h"
 
@@ -85,8 +86,7 @@ SettledBillsScreen::SettledBillsScreen(QWidget *parent)
     grid->setToolTip(QStringLiteral("双击查看消费明细"));
     cashier = namesBox(conditions, MQ::allStaff(), QStringLiteral("select loginuser from userk order by dm"),
                        QStringLiteral("loginuser"));
-    conditionGrid->addWidget(new QLabel(QStringLiteral("收银员"), conditions), 0, 4);
-    conditionGrid->addWidget(cashier, 0, 5);
+    QueryPanel::put(conditionGrid, QStringLiteral("收银员"), cashier, 0, 4);
     detailsButton = new QPushButton(QStringLiteral("查看明细"), this);
     buttons->insertWidget(2, detailsButton);
     connect(detailsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { showDetails(); }); });
@@ -184,8 +184,7 @@ CommissionsScreen::CommissionsScreen(QWidget *parent)
 {
     staff = namesBox(conditions, MQ::allStaff(), QStringLiteral("select ygxm from fwydjb order by bmmc, iid"),
                      QStringLiteral("ygxm"));
-    conditionGrid->addWidget(new QLabel(QStringLiteral("员工姓名"), conditions), 0, 4);
-    conditionGrid->addWidget(staff, 0, 5);
+    QueryPanel::put(conditionGrid, QStringLiteral("员工姓名"), staff, 0, 4);
     focusAfterDates(staff);
 }
 
@@ -219,10 +218,8 @@ ItemSalesScreen::ItemSalesScreen(QWidget *parent)
     order->addButton(byQuantity);
     order->addButton(byAmount);
     byQuantity->setChecked(true);
-    conditionGrid->addWidget(new QLabel(QStringLiteral("大类"), conditions), 1, 0);
-    conditionGrid->addWidget(category, 1, 1);
-    conditionGrid->addWidget(new QLabel(QStringLiteral("小类"), conditions), 1, 2);
-    conditionGrid->addWidget(subcategory, 1, 3);
+    QueryPanel::put(conditionGrid, QStringLiteral("大类"), category, 1, 0);
+    QueryPanel::put(conditionGrid, QStringLiteral("小类"), subcategory, 1, 2);
     conditionGrid->addWidget(byQuantity, 1, 4);
     conditionGrid->addWidget(byAmount, 1, 5);
     focusAfterDates(category);
@@ -256,8 +253,7 @@ ReturnsAndGiftsScreen::ReturnsAndGiftsScreen(QWidget *parent)
     types->addWidget(returns);
     types->addWidget(gifts);
     conditionGrid->addLayout(types, 0, 4);
-    conditionGrid->addWidget(new QLabel(QStringLiteral("餐台号"), conditions), 0, 5);
-    conditionGrid->addWidget(table, 0, 6);
+    QueryPanel::put(conditionGrid, QStringLiteral("餐台号"), table, 0, 5);
     focusAfterDates(returns);
     connect(gifts, &QRadioButton::toggled, this, [this] { retitle(); });
     // A click on the panel's background closes the screen, as 返回 does.
@@ -331,8 +327,7 @@ CreditAccountsScreen::CreditAccountsScreen(QWidget *parent)
     mode->addButton(receivable);
     mode->addButton(received);
     receivable->setChecked(true);
-    conditionGrid->addWidget(new QLabel(QStringLiteral("挂帐单位"), conditions), 0, 4);
-    conditionGrid->addWidget(unit, 0, 5);
+    QueryPanel::put(conditionGrid, QStringLiteral("挂帐单位"), unit, 0, 4);
     conditionGrid->addWidget(receivable, 0, 6);
     conditionGrid->addWidget(received, 0, 7);
     focusAfterDates(unit);

@@ -7,7 +7,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
-#include "members/ui/CardUi.h"
+#include "core/ui/PasswordDialogs.h"
 #include "settlement/BillPrint.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
@@ -75,7 +75,7 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
 
     cardPanel_ = new QWidget;
     card_ = new QLineEdit;
-    password_ = CardUi::passwordBox(this);
+    password_ = makePasswordBox(this);
     memberName_ = readOnly(new QLineEdit);
     cardAmountLabel_ = new QLabel(QStringLiteral("余额"));
     cardAmount_ = new QLineEdit;

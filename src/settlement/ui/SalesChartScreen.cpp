@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "settlement/ManagerQueries.h"
 
 #include <QButtonGroup>
@@ -54,10 +55,7 @@ SalesChartScreen::SalesChartScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     modes->addButton(byMonth);
     findButton = new QPushButton(QStringLiteral("查询统计"), conditions);
     backButton = new QPushButton(QStringLiteral("返回"), conditions);
-    g->addWidget(new QLabel(QStringLiteral("日期从"), conditions), 0, 0);
-    g->addWidget(from, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("到"), conditions), 0, 2);
-    g->addWidget(to, 0, 3);
+    QueryPanel::putDateRange(g, from, to, 0, 0);
     g->addWidget(byDay, 0, 4);
     g->addWidget(byMonth, 0, 5);
     g->addWidget(findButton, 0, 6);
@@ -70,8 +68,7 @@ SalesChartScreen::SalesChartScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     depth->setRange(1, 100);
     marks = new QCheckBox(QStringLiteral("标示1"), conditions);
     scaleLastPage = new QCheckBox(QStringLiteral("最后页自动处理"), conditions);
-    g->addWidget(new QLabel(QStringLiteral("图形风格："), conditions), 1, 0);
-    g->addWidget(style, 1, 1);
+    QueryPanel::put(g, QStringLiteral("图形风格："), style, 1, 0);
     g->addWidget(view3d, 1, 2);
     auto *depthRow = new QHBoxLayout;
     depthRow->addWidget(new QLabel(QStringLiteral("平面"), conditions));
@@ -189,8 +186,7 @@ SalesChartScreen::SalesChartScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     resetButton->setEnabled(false);
     perPage->setValue(6);
     showMode();
-    from->setDate(QDate::currentDate());
-    to->setDate(QDate::currentDate());
+    QueryPanel::setLastDays(from, to, 0);
 }
 
 SalesChartView *SalesChartScreen::active() const

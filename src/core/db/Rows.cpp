@@ -1,4 +1,4 @@
-#include "members/Rows.h"
+#include "core/db/Rows.h"
 
 #include "core/db/Query.h"
 

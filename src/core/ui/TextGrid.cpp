@@ -1,0 +1,36 @@
+#include "core/ui/TextGrid.h"
+
+#include "core/Money.h"
+
+#include <QTableWidget>
+
+namespace TextGrid {
+
+QTableWidget *make(QWidget *parent, const QList<Column> &columns)
+{
+    auto *g = new QTableWidget(parent);
+    g->setColumnCount(int(columns.size()));
+    QStringList titles;
+    for (const Column &c : columns) titles << c.title;
+    g->setHorizontalHeaderLabels(titles);
+    for (int i = 0; i < columns.size(); ++i) g->setColumnHidden(i, columns[i].hidden);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return g;
+}
+
+void fill(QTableWidget *grid, const QList<Column> &columns, const Rows &rows)
+{
+    grid->clearContents();
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString v = rows[r].value(columns[c].field.toLower());
+            const bool money = columns[c].money && !v.isEmpty();
+            grid->setItem(r, c, new QTableWidgetItem(money ? Money::fromDbText(v).toPlainString() : v));
+        }
+    if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
+}
+
+}
