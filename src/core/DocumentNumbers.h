@@ -47,6 +47,11 @@ QString freeCode(db::Database &db, CodeKind kind, const QString &operatorId, con
 
 bool isTaken(db::Database &db, Kind kind, const QString &number);
 
+// The largest value of `column` that begins with `prefix` (of exactly `length`
+// characters when given), or empty; read through the column's index.
+QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
+                          int length = 0);
+
 } // namespace DocumentNumbers
 
 // The generators the screens call: today's computer date (not the business

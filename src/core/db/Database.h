@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace db {
 
@@ -40,12 +41,21 @@ public:
     QSqlDatabase handle() const;
     QString connectionName() const { return name_; }
 
+    // A long list read on demand keeps its statement open between reads. The
+    // drivers keep one result set going per connection, so the next statement
+    // first has the open one read to its end by `finish`.
+    void holdReader(const void *owner, std::function<void()> finish);
+    void releaseReader(const void *owner);
+    void settleReader();
+
     // Nesting depth of Transaction objects on this connection.
     int transactionDepth = 0;
     bool transactionFailed = false;
 
 private:
     QString name_;
+    const void *readerOwner_ = nullptr;
+    std::function<void()> finishReader_;
     ConnectParams params_;
 };
 

@@ -8,6 +8,12 @@
 namespace db {
 
 namespace {
+Query::Observer &observer()
+{
+    static Query::Observer o;
+    return o;
+}
+
 QString placeholder(const QString &name)
 {
     return name.startsWith(u':') ? name : u':' + name;
@@ -95,9 +101,16 @@ Query &Query::bindNull(const QString &name)
     return *this;
 }
 
+void Query::setObserver(Observer o)
+{
+    observer() = std::move(o);
+}
+
 Query &Query::exec()
 {
     columns_.clear();
+    db_.settleReader();
+    if (observer()) observer()(db_, sql_, values_);
     bool ok;
     if (values_.isEmpty()) {
         // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
@@ -123,24 +136,31 @@ bool Query::next()
 
 int Query::column(const QString &name) const
 {
-    // Building the record for every cell read is what long lists pay for.
     auto found = columns_.constFind(name);
     if (found == columns_.constEnd()) found = columns_.insert(name, q_.record().indexOf(name));
     if (*found < 0) throw DbError(QStringLiteral("字段不存在: %1").arg(name));
     return *found;
 }
 
-bool Query::isNull(const QString &c) const
+QStringList Query::columnNames() const
 {
-    return q_.isNull(column(c));
+    const QSqlRecord rec = q_.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    return names;
 }
 
-QVariant Query::value(const QString &c) const
+bool Query::isNull(int c) const
 {
-    return q_.value(column(c));
+    return q_.isNull(c);
 }
 
-QString Query::text(const QString &c) const
+QVariant Query::value(int c) const
+{
+    return q_.value(c);
+}
+
+QString Query::text(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return QString();
@@ -153,7 +173,7 @@ QString Query::text(const QString &c) const
     }
 }
 
-Money Query::money(const QString &c) const
+Money Query::money(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return Money();
@@ -161,14 +181,14 @@ Money Query::money(const QString &c) const
     return Money::fromDbText(v.toString());
 }
 
-double Query::real(const QString &c) const
+double Query::real(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return 0.0;
     return v.toString().trimmed().toDouble();
 }
 
-qint64 Query::integer(const QString &c) const
+qint64 Query::integer(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return 0;
@@ -178,7 +198,7 @@ qint64 Query::integer(const QString &c) const
     return qint64(v.toString().toDouble());
 }
 
-bool Query::boolean(const QString &c) const
+bool Query::boolean(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return false;
@@ -187,7 +207,7 @@ bool Query::boolean(const QString &c) const
     return s == u"1" || s == u"t" || s == u"true";
 }
 
-QDate Query::date(const QString &c) const
+QDate Query::date(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return QDate();
@@ -196,7 +216,7 @@ QDate Query::date(const QString &c) const
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-QDateTime Query::dateTime(const QString &c) const
+QDateTime Query::dateTime(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return QDateTime();
@@ -208,7 +228,7 @@ QDateTime Query::dateTime(const QString &c) const
     return QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QByteArray Query::blob(const QString &c) const
+QByteArray Query::blob(int c) const
 {
     return value(c).toByteArray();
 }

@@ -12,6 +12,7 @@ namespace db {
 namespace {
 void run(Database &db, const QString &sql)
 {
+    db.settleReader();
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw DbError(q.lastError().text());
 }
