@@ -7,6 +7,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 
 using db::Query;
 
@@ -78,14 +79,17 @@ Open open(db::Database &server, const Filter &given)
     const Where w = where(f);
 
     Open r;
-    // Totals first: the rows' statement stays open while the grid reads it.
-    Query s(server, QStringLiteral("select sum(xhje) as xhje, sum(yhhje) as yhhje, sum(sl) as sl from xhpzh") + w.sql);
-    bindAll(s, w);
-    s.exec();
-    if (s.next()) {
-        r.totals.gross = s.money(QStringLiteral("xhje")).roundedTo(4);
-        r.totals.net = s.money(QStringLiteral("yhhje")).roundedTo(4);
-        r.totals.quantity = s.isNull(QStringLiteral("sl")) ? 0 : s.real(QStringLiteral("sl"));
+    // Totals first, their statement gone before the rows' one runs: that
+    // one stays open while the grid reads it.
+    {
+        Query s(server, QStringLiteral("select sum(xhje) as xhje, sum(yhhje) as yhhje, sum(sl) as sl from xhpzh") + w.sql);
+        bindAll(s, w);
+        s.exec();
+        if (s.next()) {
+            r.totals.gross = s.money(QStringLiteral("xhje")).roundedTo(4);
+            r.totals.net = s.money(QStringLiteral("yhhje")).roundedTo(4);
+            r.totals.quantity = s.isNull(QStringLiteral("sl")) ? 0 : s.real(QStringLiteral("sl"));
+        }
     }
 
     r.rows = std::make_unique<Query>(
@@ -93,6 +97,7 @@ Open open(db::Database &server, const Filter &given)
                                "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh") +
                     w.sql + QStringLiteral(" order by xhpzh, xhpzhid"));
     bindAll(*r.rows, w);
+    db::RowsModel::prepare(*r.rows);
     r.rows->exec();
     return r;
 }

@@ -5,6 +5,7 @@
 #include "core/Dates.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 
 using db::Query;
 
@@ -64,6 +65,7 @@ std::unique_ptr<Query> openHistory(db::Database &db, const QString &card, const 
     auto q = std::make_unique<Query>(db, sql);
     q->bind(QStringLiteral("rq0"), d0).bind(QStringLiteral("rq1"), d1);
     if (!card.isEmpty()) q->bind(QStringLiteral("khkh"), card);
+    db::RowsModel::prepare(*q);
     q->exec();
     return q;
 }

@@ -6,6 +6,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 #include "inventory/StockDocument.h"
 
 using db::Query;
@@ -41,9 +42,10 @@ struct Sql {
         text += QStringLiteral(" and (") + conditions.join(QStringLiteral(" or ")) + u')';
     }
     QList<db::PrefixMatch> prefixes;
-    Query run(db::Database &db) const
+    Query run(db::Database &db, bool forModel = false) const
     {
         Query q(db, text);
+        if (forModel) db::RowsModel::prepare(q);
         for (const auto &v : values) {
             if (v.second.typeId() == QMetaType::QDate) q.bind(v.first, v.second.toDate());
             else if (v.second.typeId() == QMetaType::Double) q.bind(v.first, v.second.toDouble());
@@ -315,17 +317,20 @@ OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f
 {
     const Sql where = consumptionWhere(f);
     OpenConsumption o;
-    Sql sums = where;
-    sums.text = QStringLiteral("select sum(xhje) as xhje, sum(yhhje) as yhhje, sum(sl) as sl from xhpzh") + where.text;
-    Query t = sums.run(server);
-    if (t.next()) {
-        o.totals.gross = t.money(QStringLiteral("xhje")).roundedTo(4);
-        o.totals.net = t.money(QStringLiteral("yhhje")).roundedTo(4);
-        o.totals.quantity = QString::number(t.real(QStringLiteral("sl")), 'f', 6).toDouble();
+    {
+        // Gone before the rows' statement runs, which stays open for the grid.
+        Sql sums = where;
+        sums.text = QStringLiteral("select sum(xhje) as xhje, sum(yhhje) as yhhje, sum(sl) as sl from xhpzh") + where.text;
+        Query t = sums.run(server);
+        if (t.next()) {
+            o.totals.gross = t.money(QStringLiteral("xhje")).roundedTo(4);
+            o.totals.net = t.money(QStringLiteral("yhhje")).roundedTo(4);
+            o.totals.quantity = QString::number(t.real(QStringLiteral("sl")), 'f', 6).toDouble();
+        }
     }
     Sql rows = where;
     rows.text = QStringLiteral("select xhpzh.*, xhpzhid as iid from xhpzh") + where.text + QStringLiteral(" order by xhpzh, xhpzhid");
-    o.rows = std::make_unique<Query>(rows.run(server));
+    o.rows = std::make_unique<Query>(rows.run(server, true));
     return o;
 }
 

@@ -84,6 +84,7 @@ TEST_F(SearchAndLists, RowsModelReadsOnDemandAndFinishesBeforeAnotherStatement)
     RowsModel model({{"mc", "名称"}, {"nosuch", "无"}});
     auto open = [&] {
         auto q = std::make_unique<Query>(server(), "select iid, mc from t_name order by mc");
+        RowsModel::prepare(*q);
         q->exec();
         model.show(std::move(q));
     };

@@ -12,6 +12,14 @@ RowsModel::~RowsModel()
     if (query_) query_->database().releaseReader(this);
 }
 
+void RowsModel::prepare(Query &query)
+{
+    // A forward-only result on PostgreSQL arrives row by row and is dropped by
+    // the next statement on the connection, even a prepared statement's
+    // release; a whole result is the client's until it is read.
+    query.raw().setForwardOnly(false);
+}
+
 void RowsModel::show(std::unique_ptr<Query> query)
 {
     beginResetModel();

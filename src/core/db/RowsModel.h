@@ -21,6 +21,9 @@ public:
     explicit RowsModel(const QList<Column> &columns, QObject *parent = nullptr);
     ~RowsModel() override;
 
+    // Call before executing a statement the model will take: its result must
+    // stay readable while other statements run (and prepared ones are freed).
+    static void prepare(Query &query);
     // Takes an executed query and shows its first rows.
     void show(std::unique_ptr<Query> query);
     void clear();
