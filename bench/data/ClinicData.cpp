@@ -146,7 +146,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                        "sfcsk, srcx, dzblbh, xb, addr, kdhzjf) select ") +
                         QStringList{q.pad(i, 8), q.name(i), QStringLiteral("'110101' || ") + q.pad(QStringLiteral("i * 7919 % 1000000000000"), 12),
                                     QStringLiteral("'139' || ") + q.pad(i, 8), q.time(q.day(dayIdx(i, s.cards)), QStringLiteral("i % 36000")),
-                                    q.money(QStringLiteral("1000 + i % 9000")), q.money(QStringLiteral("(i % 5000) + 0.5")),
+                                    q.money(QStringLiteral("1000 + i % 9000")), q.money(QStringLiteral("1000 + (i % 5000) + 0.5")),
                                     q.day(dayIdx(i, s.cards)), opName(i),
                                     q.text(QStringLiteral("1950 + i % 50")) + QStringLiteral(" || '-' || ") + q.monthDay(srcx),
                                     QStringLiteral("10"), branchOf(i),

@@ -67,6 +67,9 @@ public:
         // Fails here, not at the first screen, when the file is not a database.
         Query(db, QStringLiteral("select count(*) from sqlite_master")).exec();
         Query(db, QStringLiteral("pragma foreign_keys = on")).exec();
+        // The default 2 MB page cache spills to the file in the middle of a
+        // write of many rows (the yearly birthday pass), and rereads month lists.
+        Query(db, QStringLiteral("pragma cache_size = -65536")).exec();
         keepStatistics(db);
     }
     void onClose(Database &db) const override

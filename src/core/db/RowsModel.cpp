@@ -5,6 +5,21 @@
 
 namespace db {
 
+namespace {
+// A cell as Query::text() shows it.
+QString shown(const QVariant &v)
+{
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate: return Query::dateText(v.toDate());
+    case QMetaType::QDateTime: return Query::dateTimeText(v.toDateTime());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+} // namespace
+
 RowsModel::RowsModel(const QList<Column> &columns, QObject *parent) : QAbstractTableModel(parent), columns_(columns) {}
 
 RowsModel::~RowsModel()
@@ -16,8 +31,10 @@ void RowsModel::prepare(Query &query)
 {
     // A forward-only result on PostgreSQL arrives row by row and is dropped by
     // the next statement on the connection, even a prepared statement's
-    // release; a whole result is the client's until it is read.
-    query.raw().setForwardOnly(false);
+    // release; a whole result is the client's until it is read. SQLite keeps
+    // any number of statements going, and a scrollable one there would copy
+    // every row once more. (A difference of the drivers, not of the SQL.)
+    if (query.database().engine() == Engine::PostgreSQL) query.raw().setForwardOnly(false);
 }
 
 void RowsModel::show(std::unique_ptr<Query> query)
@@ -49,7 +66,7 @@ void RowsModel::clear()
 void RowsModel::read(int most)
 {
     if (!query_) return;
-    QList<QStringList> batch;
+    QList<QVariantList> batch;
     const int count = int(fields_.size());
     bool done = false;
     while (most-- > 0) {
@@ -57,9 +74,9 @@ void RowsModel::read(int most)
             done = true;
             break;
         }
-        QStringList r;
+        QVariantList r;
         r.reserve(count);
-        for (int i = 0; i < count; ++i) r << query_->text(i);
+        for (int i = 0; i < count; ++i) r << query_->value(i);
         batch << r;
     }
     if (!batch.isEmpty()) {
@@ -88,14 +105,14 @@ QVariantMap RowsModel::row(int r) const
 {
     QVariantMap m;
     if (r < 0 || r >= rows_.size()) return m;
-    for (int i = 0; i < fields_.size(); ++i) m.insert(fields_[i], rows_[r][i]);
+    for (int i = 0; i < fields_.size(); ++i) m.insert(fields_[i], shown(rows_[r][i]));
     return m;
 }
 
 QString RowsModel::text(int r, const QString &field) const
 {
     const int i = int(fields_.indexOf(field.toLower()));
-    return r >= 0 && r < rows_.size() && i >= 0 ? rows_[r][i] : QString();
+    return r >= 0 && r < rows_.size() && i >= 0 ? shown(rows_[r][i]) : QString();
 }
 
 int RowsModel::rowCount(const QModelIndex &parent) const
@@ -112,7 +129,7 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size()) return {};
     const int p = positions_.value(index.column(), -1);
-    return p < 0 ? QVariant() : QVariant(rows_[index.row()][p]);
+    return p < 0 ? QVariant() : QVariant(shown(rows_[index.row()][p]));
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <memory>
 
@@ -50,7 +51,7 @@ private:
     std::unique_ptr<Query> query_;
     QStringList fields_;  // every column of the query, lower-case
     QList<int> positions_; // of each grid column in the query; -1 when it has none
-    QList<QStringList> rows_;
+    QList<QVariantList> rows_; // as read; shown as text when asked
 };
 
 }
