@@ -198,8 +198,8 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString day = q.day(dayIdx(v, s.vouchers));
         const QString number = QStringLiteral("'DZ' || ") + q.yymmdd(day) + QStringLiteral(" || ") + op(v) + QStringLiteral(" || ") +
                                q.pad(QStringLiteral("(i / %1) % 100000 + 1").arg(ops), 5);
-        const QString cardNo = q.pad(QStringLiteral("(i * 7919) % %1 + 1").arg(s.cards), 8);
-        const QString member = q.name(QStringLiteral("(i * 7919) % %1 + 1").arg(s.cards));
+        const QString cardNo = q.pad(QStringLiteral("((i % %1) * 7919) % %1 + 1").arg(s.cards), 8);
+        const QString member = q.name(QStringLiteral("((i % %1) * 7919) % %1 + 1").arg(s.cards));
         run(server, q.with(s.vouchers) +
                         QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, drq, xhzt, xhje, klx, sfcsk, "
                                        "fd, jsbh, jsxm, fdmc, czy) select ") +
@@ -221,8 +221,8 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         run(server, q.with(lines) +
                         QStringLiteral("insert into xhpzh(xhpzh, khkh, khmc, yye, xhje, xhrq, xye, jsr, yhl, yhhje, yhje, xmmc, dxhrq, xhzt, "
                                        "cpbz, sl, dj, kzk, klx, sfcsk, fd, jsbh, jsxm, spbh, xhgg, fdmc, sfkc, dw) select ") +
-                        QStringList{lnumber, q.pad(QStringLiteral("(%1 * 7919) % %2 + 1").arg(lv).arg(s.cards), 8),
-                                    q.name(QStringLiteral("(%1 * 7919) % %2 + 1").arg(lv).arg(s.cards)), q.money(QStringLiteral("1100")),
+                        QStringList{lnumber, q.pad(QStringLiteral("((%1 % %2) * 7919) % %2 + 1").arg(lv).arg(s.cards), 8),
+                                    q.name(QStringLiteral("((%1 % %2) * 7919) % %2 + 1").arg(lv).arg(s.cards)), q.money(QStringLiteral("1100")),
                                     q.money(QStringLiteral("10 + i % 40")), q.time(lday, QStringLiteral("%1 % 36000").arg(lv)),
                                     q.money(QStringLiteral("1000")), opName(lv), QStringLiteral("10"), q.money(QStringLiteral("10 + i % 40")),
                                     q.money(QStringLiteral("0")), QStringLiteral("'商品' || ") + q.surname(goodsNo) + QStringLiteral(" || ") + q.text(goodsNo),
@@ -243,7 +243,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString day = q.day(dayIdx(i, s.topUps));
         const QString number = QStringLiteral("'CZ' || ") + q.yymmdd(day) + QStringLiteral(" || ") + op(i) + QStringLiteral(" || ") +
                                q.pad(QStringLiteral("(i / %1) % 10000 + 1").arg(ops), 4);
-        const QString member = QStringLiteral("(i * 104729) % %1 + 1").arg(s.cards);
+        const QString member = QStringLiteral("((i % %1) * 7907) % %1 + 1").arg(s.cards);
         run(server, q.with(s.topUps) +
                         QStringLiteral("insert into czpzb(czpzh, khkh, khmc, sfzh, yye, xye, czrq, czje, jsr, dczrq, xsje, fkbz, fd, sfcsk) select ") +
                         QStringList{number, q.pad(member, 8), q.name(member), QStringLiteral("''"), q.money(QStringLiteral("100")),
