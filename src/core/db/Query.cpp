@@ -37,6 +37,12 @@ Query::Query(Query &&o) noexcept
 Query::~Query()
 {
     db_.queries_.removeOne(this);
+    // Releasing a prepared statement on PostgreSQL drops a result still
+    // arriving row by row.
+    try {
+        db_.settleReader();
+    } catch (...) {
+    }
 }
 
 void Query::finishRead()

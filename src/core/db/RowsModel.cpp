@@ -27,14 +27,11 @@ RowsModel::~RowsModel()
     if (query_) query_->database().releaseReader(this);
 }
 
-void RowsModel::prepare(Query &query)
+void RowsModel::prepare(Query &)
 {
-    // A forward-only result on PostgreSQL arrives row by row and is dropped by
-    // the next statement on the connection, even a prepared statement's
-    // release; a whole result is the client's until it is read. SQLite keeps
-    // any number of statements going, and a scrollable one there would copy
-    // every row once more. (A difference of the drivers, not of the SQL.)
-    if (query.database().engine() == Engine::PostgreSQL) query.raw().setForwardOnly(false);
+    // A forward-only result arrives row by row on PostgreSQL, so the first
+    // rows show before the engine has sent the last; the connection has the
+    // rest read here before it runs (or releases) any other statement.
 }
 
 void RowsModel::show(std::unique_ptr<Query> query)
