@@ -4,8 +4,6 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
-#include <QList>
-#include <QPair>
 
 using db::Query;
 
@@ -14,30 +12,26 @@ namespace StartupReminders {
 int rollBirthdays(db::Database &db, const QDate &today)
 {
     const int year = today.year();
-    // Only rows outside this year are read: after the first login of a year
-    // the pass touches nothing.
-    Query q(db, QStringLiteral("select iid, srcx from fkb where csrq is not null and csrq <> :empty "
-                               "and srcx is not null and (srcx < :first or srcx > :last) order by iid"));
-    q.bind(QStringLiteral("empty"), QString())
+    const db::Dialect &d = db.dialect();
+    const QString monthDay = d.monthDayText(QStringLiteral("srcx"));
+    // One statement for every card. Only rows outside this year are written:
+    // after the first login of a year the pass touches nothing. 29 February
+    // falls on 28 February in a common year, as at card issue.
+    Query q(db, QStringLiteral("update fkb set srcx = ") +
+                    d.dateFromText(QStringLiteral("case when %1 = :feb29 then :leapday else :year || '-' || %1 end").arg(monthDay)) +
+                    QStringLiteral(" where csrq is not null and csrq <> :empty and srcx is not null "
+                                   "and (srcx < :first or srcx > :last)"));
+    q.bind(QStringLiteral("feb29"), QStringLiteral("02-29"))
+        .bind(QStringLiteral("leapday"), Query::dateText(QDate::isLeapYear(year) ? QDate(year, 2, 29) : QDate(year, 2, 28)))
+        .bind(QStringLiteral("year"), QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')))
+        .bind(QStringLiteral("empty"), QString())
         .bind(QStringLiteral("first"), QDate(year, 1, 1))
-        .bind(QStringLiteral("last"), QDate(year, 12, 31))
-        .exec();
-    QList<QPair<qint64, QDate>> moves;
-    while (q.next()) {
-        const QDate was = q.date(QStringLiteral("srcx"));
-        QDate now(year, was.month(), was.day());
-        // 29 February falls on 28 February in a common year, as at card issue.
-        if (!now.isValid()) now = QDate(year, 2, 28);
-        moves << qMakePair(q.integer(QStringLiteral("iid")), now);
-    }
+        .bind(QStringLiteral("last"), QDate(year, 12, 31));
     db::Transaction t(db);
-    for (const auto &m : moves)
-        Query(db, QStringLiteral("update fkb set srcx = :t0 where iid = :iid"))
-            .bind(QStringLiteral("t0"), m.second)
-            .bind(QStringLiteral("iid"), m.first)
-            .exec();
+    q.exec();
+    const int moved = q.rowsAffected();
     t.commit();
-    return int(moves.size());
+    return moved;
 }
 
 int birthdaysOn(db::Database &db, const QDate &day)

@@ -30,8 +30,10 @@ int main(int argc, char *argv[])
     registerAllScreens();
     int code = 0;
     {
-        MainWindow window;
+        // The connections outlive the window: screens still holding a list's
+        // statement give it back to its connection when they close.
         DataModule data;
+        MainWindow window;
         ReminderNotices::install(window);
         window.showHiddenFunctions(settings->ShowHiddenFunctions);
         QObject::connect(&window, &MainWindow::runEnded, &app, &QCoreApplication::exit, Qt::QueuedConnection);

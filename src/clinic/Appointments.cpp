@@ -4,6 +4,7 @@
 #include "core/DocumentNumbers.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
@@ -14,7 +15,6 @@ using db::Query;
 namespace Appointments {
 
 namespace {
-
 const QString kAll = QStringLiteral("所有");
 
 SaveResult refused(const QString &text)
@@ -22,11 +22,6 @@ SaveResult refused(const QString &text)
     SaveResult r;
     r.refusal = text;
     return r;
-}
-
-QString like(const char *column)
-{
-    return QStringLiteral(" %1 like :%1").arg(QString::fromLatin1(column)) + db::Dialect::likeEscape();
 }
 
 } // namespace
@@ -38,15 +33,15 @@ Rows list(db::Database &db, const Filter &f)
     const QString name = f.name.trimmed();
     const QString finished = f.finished.trimmed();
     const QString branch = f.branch.trimmed();
-    QString sql = QStringLiteral("select * from x_yyb where") + like("khkh");
-    if (!name.isEmpty()) sql += QStringLiteral(" and") + like("khmc");
+    const db::PrefixMatch card(QStringLiteral("khkh"), f.card.trimmed()), named(QStringLiteral("khmc"), name);
+    QString sql = QStringLiteral("select * from x_yyb where 1 = 1") + card.andCondition() + named.andCondition();
     if (from) sql += QStringLiteral(" and drq >= :rq0");
     if (to) sql += QStringLiteral(" and drq <= :rq1");
     if (finished != kAll) sql += QStringLiteral(" and sfjs = :sfjs");
     if (branch != kAll) sql += QStringLiteral(" and fdmc = :fdmc");
     Query q(db, sql + QStringLiteral(" order by yysj, iid"));
-    q.bind(QStringLiteral("khkh"), db::likePrefix(f.card.trimmed()));
-    if (!name.isEmpty()) q.bind(QStringLiteral("khmc"), db::likePrefix(name));
+    card.bind(q);
+    named.bind(q);
     if (from) q.bind(QStringLiteral("rq0"), *from);
     if (to) q.bind(QStringLiteral("rq1"), *to);
     if (finished != kAll) q.bind(QStringLiteral("sfjs"), finished);
@@ -59,14 +54,15 @@ Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, c
 {
     const auto d0 = DayText::optional(from);
     const auto d1 = DayText::optional(to);
-    QString sql = QStringLiteral("select * from x_yyb where (") + like("khkh") + QStringLiteral(" or") + like("khmc") +
-                  QStringLiteral(")");
+    const db::PrefixMatch card(QStringLiteral("khkh"), typed.trimmed()), named(QStringLiteral("khmc"), typed.trimmed());
+    QString sql = QStringLiteral("select * from x_yyb where 1 = 1");
+    if (!card.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + named.condition() + u')';
     if (d0) sql += QStringLiteral(" and drq >= :rq0");
     if (d1) sql += QStringLiteral(" and drq <= :rq1");
     sql += QStringLiteral(" and sfjs = :sfjs order by yysj, iid");
     Query q(db, sql);
-    const QString pattern = db::likePrefix(typed.trimmed());
-    q.bind(QStringLiteral("khkh"), pattern).bind(QStringLiteral("khmc"), pattern);
+    card.bind(q);
+    named.bind(q);
     if (d0) q.bind(QStringLiteral("rq0"), *d0);
     if (d1) q.bind(QStringLiteral("rq1"), *d1);
     q.bind(QStringLiteral("sfjs"), finished ? QStringLiteral("是") : QStringLiteral("否"));

@@ -5,7 +5,9 @@
 #include "core/CommonRoutines.h"
 #include "core/Dates.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 
 using db::Query;
 
@@ -23,6 +25,7 @@ QDate dateOf(const QString &text)
 struct Where {
     QString sql;
     QList<QPair<QString, QString>> texts;
+    db::PrefixMatch technician{QString(), QString()};
     QDate from, to;
 };
 
@@ -40,10 +43,8 @@ Where where(const Filter &f)
         w.sql += QStringLiteral(" and khkh <> :walkin");
         w.texts << qMakePair(QStringLiteral("walkin"), QStringLiteral("0000"));
     }
-    if (!f.technician.trimmed().isEmpty()) {
-        w.sql += QStringLiteral(" and jsxm like :jsxm") + db::Dialect::likeEscape();
-        w.texts << qMakePair(QStringLiteral("jsxm"), db::likePrefix(f.technician.trimmed()));
-    }
+    w.technician = db::PrefixMatch(QStringLiteral("jsxm"), f.technician.trimmed());
+    w.sql += w.technician.andCondition();
     if (f.branch.trimmed() != QStringLiteral("所有")) {
         w.sql += QStringLiteral(" and fd = :fd");
         w.texts << qMakePair(QStringLiteral("fd"), f.branch.trimmed());
@@ -64,11 +65,12 @@ void bindAll(Query &q, const Where &w)
 {
     q.bind(QStringLiteral("d0"), w.from).bind(QStringLiteral("d1"), w.to);
     for (const auto &[name, value] : w.texts) q.bind(name, value);
+    w.technician.bind(q);
 }
 
 } // namespace
 
-Result run(db::Database &server, const Filter &given)
+Open open(db::Database &server, const Filter &given)
 {
     if (given.from.trimmed().isEmpty() || given.to.trimmed().isEmpty())
         throw ChargeRefused(QStringLiteral("日期不能为空！"));
@@ -76,24 +78,38 @@ Result run(db::Database &server, const Filter &given)
     if (f.kind == CardKind::WalkIn) f.card = QStringLiteral("0000");
     const Where w = where(f);
 
-    Result r;
-    Query q(server, QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
-                                   "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh") +
-                        w.sql + QStringLiteral(" order by xhpzh, xhpzhid"));
-    bindAll(q, w);
-    q.exec();
-    r.rows = fetchRows(q);
-
-    const db::Dialect &d = server.dialect();
-    Query s(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
-                        + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as yhhje, sum(sl) as sl from xhpzh") + w.sql);
-    bindAll(s, w);
-    s.exec();
-    if (s.next()) {
-        r.totals.gross = s.money(QStringLiteral("xhje")).roundedTo(4);
-        r.totals.net = s.money(QStringLiteral("yhhje")).roundedTo(4);
-        r.totals.quantity = s.isNull(QStringLiteral("sl")) ? 0 : s.real(QStringLiteral("sl"));
+    Open r;
+    // Totals first, their statement gone before the rows' one runs: that
+    // one stays open while the grid reads it.
+    {
+        const db::Dialect &d = server.dialect();
+        Query s(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
+                            + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as yhhje, sum(sl) as sl from xhpzh") + w.sql);
+        bindAll(s, w);
+        s.exec();
+        if (s.next()) {
+            r.totals.gross = s.money(QStringLiteral("xhje")).roundedTo(4);
+            r.totals.net = s.money(QStringLiteral("yhhje")).roundedTo(4);
+            r.totals.quantity = s.isNull(QStringLiteral("sl")) ? 0 : s.real(QStringLiteral("sl"));
+        }
     }
+
+    r.rows = std::make_unique<Query>(
+        server, QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
+                               "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh") +
+                    w.sql + QStringLiteral(" order by xhpzh, xhpzhid"));
+    bindAll(*r.rows, w);
+    db::RowsModel::prepare(*r.rows);
+    r.rows->exec();
+    return r;
+}
+
+Result run(db::Database &server, const Filter &f)
+{
+    Open o = open(server, f);
+    Result r;
+    r.rows = fetchRows(*o.rows);
+    r.totals = o.totals;
     return r;
 }
 

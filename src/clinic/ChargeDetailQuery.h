@@ -4,9 +4,11 @@
 #include "core/db/Rows.h"
 
 #include <QString>
+#include <memory>
 
 namespace db {
 class Database;
+class Query;
 }
 struct ChargeContext;
 
@@ -39,6 +41,14 @@ struct Result {
 // Throws ChargeRefused("日期不能为空！") for an empty date box and
 // std::runtime_error for one that is not a date.
 Result run(db::Database &server, const Filter &f);
+
+// The same for a grid that reads as it shows: the executed statement of the
+// rows, and the totals from the database.
+struct Open {
+    std::unique_ptr<db::Query> rows;
+    Totals totals;
+};
+Open open(db::Database &server, const Filter &f);
 
 // Fills the print tables with the voucher `number`; the balance captions follow
 // the count-card flag of the line it was chosen from.

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "members/PickLists.h"
 
@@ -19,10 +20,12 @@ qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate
 
 Rows openAppointments(db::Database &server, const QString &typed)
 {
-    Query q(server, QStringLiteral("select * from x_yyb where (khkh like :khkh") + db::Dialect::likeEscape() +
-                        QStringLiteral(" or tell like :tell") + db::Dialect::likeEscape() +
-                        QStringLiteral(") and sfjs = :sfjs order by iid"));
-    q.bind(QStringLiteral("khkh"), db::likePrefix(typed)).bind(QStringLiteral("tell"), db::likePrefix(typed));
+    const db::PrefixMatch card(QStringLiteral("khkh"), typed), phone(QStringLiteral("tell"), typed);
+    QString sql = QStringLiteral("select * from x_yyb where sfjs = :sfjs");
+    if (!card.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + phone.condition() + u')';
+    Query q(server, sql + QStringLiteral(" order by iid"));
+    card.bind(q);
+    phone.bind(q);
     q.bind(QStringLiteral("sfjs"), QStringLiteral("否")).exec();
     return fetchRows(q);
 }

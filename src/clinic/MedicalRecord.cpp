@@ -6,6 +6,7 @@
 #include "core/Pinyin.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
@@ -232,7 +233,8 @@ void fillPrintCopy(db::Database &local, const MedicalRecord &r, const QDate &pri
 
 QList<QVariantMap> list(db::Database &db, const ListFilter &f)
 {
-    QString sql = QStringLiteral("select * from y_dzblb where xm like :xm") + db::Dialect::likeEscape();
+    const db::PrefixMatch name(QStringLiteral("xm"), f.name);
+    QString sql = QStringLiteral("select * from y_dzblb where 1 = 1") + name.andCondition();
     QDate from, to;
     auto dateOf = [](const QString &text) {
         const QDate d = Dates::parse(text.trimmed());
@@ -252,7 +254,7 @@ QList<QVariantMap> list(db::Database &db, const ListFilter &f)
     }
     sql += QStringLiteral(" order by kbrq desc, iid desc");
     Query q(db, sql);
-    q.bind(QStringLiteral("xm"), db::likePrefix(f.name));
+    name.bind(q);
     if (!f.card.isEmpty()) q.bind(QStringLiteral("kh"), f.card);
     if (!f.phone.isEmpty()) q.bind(QStringLiteral("lxdh"), f.phone);
     if (from.isValid()) q.bind(QStringLiteral("rq0"), QDateTime(from, QTime(0, 0)));

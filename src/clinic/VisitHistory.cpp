@@ -5,6 +5,7 @@
 #include "core/Dates.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 
 using db::Query;
 
@@ -56,18 +57,24 @@ Lines visits(db::Database &db, const QString &recordNumber, const QString &card,
     return out;
 }
 
-QList<QVariantMap> history(db::Database &db, const QString &card, const QString &from, const QString &to)
+std::unique_ptr<Query> openHistory(db::Database &db, const QString &card, const QString &from, const QString &to)
 {
     if (from.isEmpty() || to.isEmpty()) throw RecordError(QStringLiteral("日期不能为空！"));
     const QDate d0 = dateOf(from), d1 = dateOf(to);
     QString sql = QStringLiteral("select * from xhpzh where dxhrq >= :rq0 and dxhrq <= :rq1");
     if (!card.isEmpty()) sql += QStringLiteral(" and khkh = :khkh");
     sql += QStringLiteral(" order by xhrq, xhpzhid");
-    Query q(db, sql);
-    q.bind(QStringLiteral("rq0"), d0).bind(QStringLiteral("rq1"), d1);
-    if (!card.isEmpty()) q.bind(QStringLiteral("khkh"), card);
-    q.exec();
-    return readRecordRows(q);
+    auto q = std::make_unique<Query>(db, sql);
+    q->bind(QStringLiteral("rq0"), d0).bind(QStringLiteral("rq1"), d1);
+    if (!card.isEmpty()) q->bind(QStringLiteral("khkh"), card);
+    db::RowsModel::prepare(*q);
+    q->exec();
+    return q;
+}
+
+QList<QVariantMap> history(db::Database &db, const QString &card, const QString &from, const QString &to)
+{
+    return readRecordRows(*openHistory(db, card, from, to));
 }
 
 } // namespace VisitHistory

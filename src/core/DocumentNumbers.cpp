@@ -3,10 +3,11 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/db/DbError.h"
-#include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <stdexcept>
 
@@ -45,32 +46,10 @@ QString padded(qint64 sequence, int digits)
     return QString::number(sequence).rightJustified(digits, u'0');
 }
 
-// The largest stored value with the prefix. Sequences are zero-padded and only
-// grow longer after rollover, so the longest value is the largest number; a
-// plain max() on text would stop at ...9999.
-QString largest(db::Database &db, const QString &table, const QString &column, const QString &prefix,
-                int length = 0)
-{
-    // The range lets PostgreSQL walk the number's index, which a like on its
-    // case-insensitive text cannot; U+FFFF sorts after every character.
-    QString sql = QStringLiteral("select %2 as expr1000 from %1 where %2 >= :lo and %2 < :hi and %2 like :p")
-                      .arg(table, column) +
-                  db::Dialect::likeEscape();
-    if (length > 0) sql += QStringLiteral(" and length(%1) = :len").arg(column);
-    sql += QStringLiteral(" order by length(%1) desc, %1 desc limit 1").arg(column);
-    db::Query q(db, sql);
-    q.bind(QStringLiteral("lo"), prefix);
-    q.bind(QStringLiteral("hi"), prefix + QChar(0xFFFF));
-    q.bind(QStringLiteral("p"), db::likePrefix(prefix));
-    if (length > 0) q.bind(QStringLiteral("len"), length);
-    q.exec();
-    return q.next() ? q.text(QStringLiteral("expr1000")).trimmed() : QString();
-}
-
 QString nextWithPrefix(db::Database &db, Kind kind, const QString &pre)
 {
     const Format &f = format(kind);
-    const QString top = largest(db, f.table, f.column, pre);
+    const QString top = largestWithPrefix(db, f.table, f.column, pre);
     const qint64 sequence = top.isEmpty() ? 1 : sequenceOf(top, int(pre.size())) + 1;
     return pre + padded(sequence, f.digits);
 }
@@ -99,6 +78,26 @@ QString codeAfter(const QString &code, const QString &operatorId)
 const int kMaxAttempts = 50;
 
 } // namespace
+
+QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
+                          int length)
+{
+    // Sequences are zero-padded and only grow longer after rollover, so the
+    // longest value is the largest number; a plain max() on text would stop at
+    // ...9999. The prefix range keeps this to the rows of one prefix.
+    const db::PrefixMatch match(column, prefix, QStringLiteral("p"));
+    QStringList where;
+    if (!match.isEmpty()) where << match.condition();
+    if (length > 0) where << QStringLiteral("length(%1) = :len").arg(column);
+    QString sql = QStringLiteral("select %2 as expr1000 from %1").arg(table, column);
+    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by length(%1) desc, %1 desc limit 1").arg(column);
+    db::Query q(db, sql);
+    match.bind(q);
+    if (length > 0) q.bind(QStringLiteral("len"), length);
+    q.exec();
+    return q.next() ? q.text(QStringLiteral("expr1000")).trimmed() : QString();
+}
 
 const Format &format(Kind kind)
 {
@@ -144,7 +143,7 @@ QString nextCode(db::Database &db, CodeKind kind, const QString &operatorId)
     // A longer code is only looked at once the shorter ones reached their nines.
     qint64 candidate = 1;
     for (int digits = 5; digits < 18; ++digits) {
-        const QString top = largest(db, f.table, f.column, operatorId, int(operatorId.size()) + digits);
+        const QString top = largestWithPrefix(db, f.table, f.column, operatorId, int(operatorId.size()) + digits);
         if (top.isEmpty()) return operatorId + padded(candidate, digits);
         const qint64 sequence = sequenceOf(top, int(operatorId.size())) + 1;
         if (QString::number(sequence).size() <= digits) return operatorId + padded(sequence, digits);

@@ -71,6 +71,11 @@ QString storeNext(db::Database &db, Kind kind, const QDate &day, const QString &
 QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted,
                       const Store &store);
 
+// The largest value of `column` that begins with `prefix` (of exactly `length`
+// characters when given), or empty; read through the column's index.
+QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
+                          int length = 0);
+
 } // namespace DocumentNumbers
 
 // The generators the screens call: today's computer date (not the business

@@ -4,7 +4,9 @@
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
 #include "core/db/Database.h"
+#include "core/db/ContainsMatch.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
@@ -77,16 +79,25 @@ QList<GoodsRecord> underCategory(db::Database &db, int nodeId)
 
 QList<GoodsRecord> search(db::Database &db, const QString &typed, const QString &branch)
 {
-    const QString e = db::Dialect::likeEscape();
-    QString sql = QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb where (spbh like :spbh") + e
-                  + QStringLiteral(" or spmc like :c") + e + QStringLiteral(" or xhgg like :c") + e
-                  + QStringLiteral(" or pyzjh like :c") + e + QLatin1Char(')');
+    const QString t = typed.trimmed();
+    // The code from its start, through its index; names, models and pinyin
+    // codes anywhere (trigram indexes on PostgreSQL).
+    const db::PrefixMatch code(QStringLiteral("spbh"), t);
+    const QList<db::ContainsMatch> inside{{QStringLiteral("spmc"), t}, {QStringLiteral("xhgg"), t}, {QStringLiteral("pyzjh"), t}};
+    QString sql = QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb where ");
+    if (t.isEmpty()) {
+        sql += QStringLiteral("1 = 1");
+    } else {
+        QStringList any{code.condition()};
+        for (const db::ContainsMatch &m : inside) any << m.condition(db);
+        sql += u'(' + any.join(QStringLiteral(" or ")) + u')';
+    }
     const bool oneBranch = !branch.trimmed().isEmpty() && branch.trimmed() != AllBranches;
     if (oneBranch) sql += QStringLiteral(" and fdmc = :fdmc");
     sql += QStringLiteral(" order by spbh, spmc, iid");
     Query q(db, sql);
-    const QString t = typed.trimmed();
-    q.bind(QStringLiteral("spbh"), db::likePrefix(t)).bind(QStringLiteral("c"), db::likeContains(t));
+    code.bind(q);
+    for (const db::ContainsMatch &m : inside) m.bind(q);
     if (oneBranch) q.bind(QStringLiteral("fdmc"), branch.trimmed());
     return read(q);
 }

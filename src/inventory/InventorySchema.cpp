@@ -1,8 +1,10 @@
 #include "inventory/InventorySchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/Transaction.h"
 
 using namespace db;
 
@@ -85,6 +87,26 @@ void uniqueAutomaticCodes(Database &db)
     Query(db, QStringLiteral("create unique index ux_dd_spmcb_zdspbh on dd_spmcb (zdspbh) where zdspbh <> ''")).exec();
 }
 
+// The goods search matches inside names, models and pinyin codes. PostgreSQL
+// answers that from trigram indexes when its contrib extension is installed;
+// without it the search still works, reading the table.
+void goodsContainsSearch(Database &db)
+{
+    if (db.engine() != Engine::PostgreSQL) return;
+    Savepoint sp(db);
+    try {
+        Query(db, QStringLiteral("create extension if not exists pg_trgm schema public")).exec();
+    } catch (const DbError &) {
+        sp.rollback();
+        return;
+    }
+    sp.release();
+    for (const char *c : {"spmc", "xhgg", "pyzjh"})
+        Query(db, QStringLiteral("create index ix_dd_spmcb_%1_trgm on dd_spmcb using gin ((%1::text) public.gin_trgm_ops)")
+                      .arg(QString::fromLatin1(c)))
+            .exec();
+}
+
 }
 
 void registerInventoryMigrations()
@@ -94,5 +116,8 @@ void registerInventoryMigrations()
                                   QStringLiteral("goods, stock rows, goods categories and suppliers"), goods},
                         Migration{QStringLiteral("inventory-002-unique-automatic-codes"),
                                   QStringLiteral("an automatic goods code belongs to one goods record"),
-                                  uniqueAutomaticCodes}});
+                                  uniqueAutomaticCodes},
+                        Migration{QStringLiteral("inventory-003-goods-contains-search"),
+                                  QStringLiteral("trigram indexes for the goods search on PostgreSQL"),
+                                  goodsContainsSearch}});
 }

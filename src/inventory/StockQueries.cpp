@@ -1,8 +1,12 @@
 #include "inventory/StockQueries.h"
 
 #include "core/db/Database.h"
+
+#include <QStringList>
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 #include "inventory/StockDocument.h"
 
 using db::Query;
@@ -26,14 +30,28 @@ struct Sql {
     {
         add(QStringLiteral(" and ") + column + QStringLiteral(" like :") + name + Esc, name, pattern);
     }
-    Query run(db::Database &db) const
+    // Any of `columns` begins with `typed`; nothing for an empty box.
+    void addAnyPrefix(const QStringList &columns, const QString &typed)
+    {
+        if (typed.isEmpty()) return;
+        QStringList conditions;
+        for (const QString &c : columns) {
+            prefixes << db::PrefixMatch(c, typed);
+            conditions << prefixes.last().condition();
+        }
+        text += QStringLiteral(" and (") + conditions.join(QStringLiteral(" or ")) + u')';
+    }
+    QList<db::PrefixMatch> prefixes;
+    Query run(db::Database &db, bool forModel = false) const
     {
         Query q(db, text);
+        if (forModel) db::RowsModel::prepare(q);
         for (const auto &v : values) {
             if (v.second.typeId() == QMetaType::QDate) q.bind(v.first, v.second.toDate());
             else if (v.second.typeId() == QMetaType::Double) q.bind(v.first, v.second.toDouble());
             else q.bind(v.first, v.second.toString());
         }
+        for (const db::PrefixMatch &m : prefixes) m.bind(q);
         q.exec();
         return q;
     }
@@ -72,8 +90,15 @@ Sql partnerCondition(const QString &table, const QString &text, bool pinyin, boo
 {
     const QString t = text.trimmed();
     Sql s;
-    s.text = QStringLiteral("select * from ") + table + QStringLiteral(" where (khbh like :khbh") + Esc +
-             QStringLiteral(" or khmc like :khmc") + Esc;
+    s.text = QStringLiteral("select * from ") + table + QStringLiteral(" where 1 = 1");
+    // An empty partner box lists the documents that name a partner at all.
+    if (t.isEmpty()) {
+        s.text += QStringLiteral(" and (khbh is not null or khmc is not null or lxdh is not null");
+        if (pinyin) s.text += QStringLiteral(" or pyzjh is not null");
+        s.text += u')';
+        return s;
+    }
+    s.text += QStringLiteral(" and (khbh like :khbh") + Esc + QStringLiteral(" or khmc like :khmc") + Esc;
     s.values = {{QStringLiteral("khbh"), db::likePrefix(t)}, {QStringLiteral("khmc"), db::likeContains(t)}};
     if (pinyin) {
         s.text += QStringLiteral(" or pyzjh like :pyzjh") + Esc;
@@ -173,13 +198,7 @@ Listing stockList(db::Database &server, const QString &goods, const QString &bra
     s.text = QStringLiteral("select g.fdmc, g.spbh, g.jhdj, g.spmc, g.xhgg, g.dw, k.kcsl, k.kczt, k.sx, k.xx "
                             "from dd_spmcb g, dd_kcb k where g.spbh = k.spbh and g.fdmc = k.fdmc and g.sfkc = :sfkc");
     s.values.append({QStringLiteral("sfkc"), QStringLiteral("是")});
-    if (filled(goods)) {
-        const QString p = db::likePrefix(goods.trimmed());
-        s.text += QStringLiteral(" and (g.spbh like :spbh") + Esc + QStringLiteral(" or g.spmc like :spmc") + Esc +
-                  QStringLiteral(" or g.xhgg like :xhgg") + Esc + u')';
-        s.values << QPair<QString, QVariant>{QStringLiteral("spbh"), p} << QPair<QString, QVariant>{QStringLiteral("spmc"), p}
-                 << QPair<QString, QVariant>{QStringLiteral("xhgg"), p};
-    }
+    s.addAnyPrefix({QStringLiteral("g.spbh"), QStringLiteral("g.spmc"), QStringLiteral("g.xhgg")}, goods.trimmed());
     if (chosen(branch)) s.add(QStringLiteral(" and g.fdmc = :fdmc"), QStringLiteral("fdmc"), branch.trimmed());
     s.text += QStringLiteral(" order by g.spbh, g.spmc");
     Query q = s.run(server);
@@ -216,18 +235,23 @@ QString stockStatus(double quantity, double upper, double lower)
 QList<QVariantMap> limitRows(db::Database &server, const QString &goods, bool clearMarks)
 {
     if (clearMarks) markAllStockRows(server, false);
-    const QString p = db::likePrefix(goods.trimmed());
-    Query q(server, QStringLiteral("select * from dd_kcb where (spmc like :spmc") + Esc + QStringLiteral(" or xhgg like :xhgg") +
-                        Esc + QStringLiteral(" or spbh like :spbh") + Esc +
-                        QStringLiteral(") and sfkc = :sfkc order by spbh, spmc, xhgg"));
-    q.bind(QStringLiteral("spmc"), p).bind(QStringLiteral("xhgg"), p).bind(QStringLiteral("spbh"), p);
-    q.bind(QStringLiteral("sfkc"), QStringLiteral("是")).exec();
+    Sql s;
+    s.text = QStringLiteral("select * from dd_kcb where sfkc = :sfkc");
+    s.values.append({QStringLiteral("sfkc"), QStringLiteral("是")});
+    s.addAnyPrefix({QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("spbh")}, goods.trimmed());
+    s.text += QStringLiteral(" order by spbh, spmc, xhgg");
+    Query q = s.run(server);
     return readRows(q);
 }
 
 void markAllStockRows(db::Database &server, bool marked)
 {
-    Query(server, QStringLiteral("update dd_kcb set sfxz = :t")).bind(QStringLiteral("t"), marked).exec();
+    // Only rows whose mark changes are written: clearing after a query that
+    // cleared them already writes nothing.
+    Query(server, QStringLiteral("update dd_kcb set sfxz = :t where sfxz = :f or sfxz is null"))
+        .bind(QStringLiteral("t"), marked)
+        .bind(QStringLiteral("f"), !marked)
+        .exec();
 }
 
 void markStockRow(db::Database &server, qint64 iid, bool marked)
@@ -255,30 +279,68 @@ void setLimits(db::Database &server, qint64 iid, double quantity, double upper, 
         .exec();
 }
 
-ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f)
+int setMarkedLimits(db::Database &server, double upper, double lower)
+{
+    // The status rule of stockStatus(), on each row's own quantity.
+    Query q(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = case when coalesce(kcsl, 0) > :sx2 "
+                                   "then :over when coalesce(kcsl, 0) <= :xx2 then :under else :normal end "
+                                   "where sfxz = :t"));
+    q.bind(QStringLiteral("sx"), upper).bind(QStringLiteral("xx"), lower);
+    q.bind(QStringLiteral("sx2"), upper).bind(QStringLiteral("xx2"), lower);
+    q.bind(QStringLiteral("over"), stockStatus(1, 0, -1)).bind(QStringLiteral("under"), stockStatus(0, 1, 0));
+    q.bind(QStringLiteral("normal"), stockStatus(1, 2, 0)).bind(QStringLiteral("t"), true);
+    q.exec();
+    return q.rowsAffected();
+}
+
+namespace {
+Sql consumptionWhere(const ConsumptionFilter &f)
 {
     Sql s;
-    s.text = QStringLiteral("select xhpzh.*, xhpzhid as iid from xhpzh where dxhrq >= :rq0 and dxhrq <= :rq1");
+    s.text = QStringLiteral(" where dxhrq >= :rq0 and dxhrq <= :rq1");
     s.values = {{QStringLiteral("rq0"), stockDocDate(f.from)}, {QStringLiteral("rq1"), stockDocDate(f.to)}};
     if (filled(f.product)) s.addLike(QStringLiteral("xmmc"), QStringLiteral("xmmc"), db::likeContains(f.product.trimmed()));
     if (chosen(f.branch)) s.add(QStringLiteral(" and fdmc = :fdmc"), QStringLiteral("fdmc"), f.branch.trimmed());
     if (chosen(f.state)) s.add(QStringLiteral(" and xhzt = :xhzt"), QStringLiteral("xhzt"), f.state.trimmed());
     if (filled(f.card)) {
-        s.text += QStringLiteral(" and (khkh = :khkh or khmc like :khmc") + Esc + u')';
-        s.values << QPair<QString, QVariant>{QStringLiteral("khkh"), f.card.trimmed()}
-                 << QPair<QString, QVariant>{QStringLiteral("khmc"), db::likePrefix(f.card.trimmed())};
+        const db::PrefixMatch name(QStringLiteral("khmc"), f.card.trimmed());
+        s.text += QStringLiteral(" and (khkh = :khkh or ") + name.condition() + u')';
+        s.values << QPair<QString, QVariant>{QStringLiteral("khkh"), f.card.trimmed()};
+        s.prefixes << name;
     }
     s.add(QStringLiteral(" and sfkc = :sfkc"), QStringLiteral("sfkc"), QStringLiteral("是"));
-    s.text += QStringLiteral(" order by xhpzh, xhpzhid");
-    Query q = s.run(server);
-    ConsumptionListing l;
-    l.rows = readRows(q);
-    for (const QVariantMap &r : l.rows) {
-        l.gross += Money::fromDbText(r.value(QStringLiteral("xhje")).toString());
-        l.net += Money::fromDbText(r.value(QStringLiteral("yhhje")).toString());
-        l.quantity += r.value(QStringLiteral("sl")).toString().toDouble();
+    return s;
+}
+} // namespace
+
+OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f)
+{
+    const Sql where = consumptionWhere(f);
+    OpenConsumption o;
+    {
+        // Gone before the rows' statement runs, which stays open for the grid.
+        Sql sums = where;
+        const db::Dialect &d = server.dialect();
+        sums.text = QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
+                    + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as yhhje, sum(sl) as sl from xhpzh") + where.text;
+        Query t = sums.run(server);
+        if (t.next()) {
+            o.totals.gross = t.money(QStringLiteral("xhje")).roundedTo(4);
+            o.totals.net = t.money(QStringLiteral("yhhje")).roundedTo(4);
+            o.totals.quantity = QString::number(t.real(QStringLiteral("sl")), 'f', 6).toDouble();
+        }
     }
-    l.quantity = QString::number(l.quantity, 'f', 6).toDouble();
+    Sql rows = where;
+    rows.text = QStringLiteral("select xhpzh.*, xhpzhid as iid from xhpzh") + where.text + QStringLiteral(" order by xhpzh, xhpzhid");
+    o.rows = std::make_unique<Query>(rows.run(server, true));
+    return o;
+}
+
+ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f)
+{
+    OpenConsumption o = openConsumption(server, f);
+    ConsumptionListing l = o.totals;
+    l.rows = readRows(*o.rows);
     return l;
 }
 

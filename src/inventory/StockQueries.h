@@ -5,9 +5,11 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 
 namespace db {
 class Database;
+class Query;
 }
 
 // The read side of the stock screens: document lists, the line query, the
@@ -69,6 +71,8 @@ void markStockRow(db::Database &server, qint64 iid, bool marked);
 qint64 markedStockRows(db::Database &server);
 // New limits of one stock row and its recomputed status.
 void setLimits(db::Database &server, qint64 iid, double quantity, double upper, double lower);
+// The same limits on every marked stock row, each with its status; returns the rows written.
+int setMarkedLimits(db::Database &server, double upper, double lower);
 
 struct ConsumptionFilter {
     QString from, to, product, branch, state, card;
@@ -79,5 +83,12 @@ struct ConsumptionListing {
     double quantity = 0;
 };
 ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f);
+// The same for a grid that reads as it shows: the executed statement of the
+// rows (rows is left empty) and the totals from the database.
+struct OpenConsumption {
+    std::unique_ptr<db::Query> rows;
+    ConsumptionListing totals;
+};
+OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f);
 
 }

@@ -4,7 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
-#include "members/PrefixMatch.h"
+#include "core/db/PrefixMatch.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -26,10 +26,12 @@ struct Where {
         sql += QStringLiteral(" and ") + condition;
         binds << [name, value](Query &q) { q.bind(name, value); };
     }
+    // Nothing for an empty box.
     void prefix(const QString &column, const QString &typed)
     {
-        sql += QStringLiteral(" and ") + PrefixMatch::condition(column);
-        binds << [column, typed](Query &q) { PrefixMatch::bind(q, column, typed); };
+        const db::PrefixMatch m(column, typed);
+        sql += m.andCondition();
+        binds << [m](Query &q) { m.bind(q); };
     }
     void apply(Query &q) const
     {
@@ -117,7 +119,7 @@ TopUpList topUps(db::Database &db, const TopUpFilter &f)
 {
     Where w;
     w.prefix(QStringLiteral("khkh"), f.card);
-    if (!f.name.isEmpty()) w.prefix(QStringLiteral("khmc"), f.name);
+    w.prefix(QStringLiteral("khmc"), f.name);
     if (!f.from.isEmpty()) w.add(QStringLiteral("dczrq >= :rq1"), QStringLiteral("rq1"), dateOf(f.from));
     if (!f.to.isEmpty()) w.add(QStringLiteral("dczrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
     if (!f.branch.isEmpty() && f.branch != AllBranches) w.add(QStringLiteral("fd = :fd1"), QStringLiteral("fd1"), f.branch);
@@ -138,7 +140,7 @@ BalanceList balances(db::Database &db, const BalanceFilter &f)
 {
     Where w;
     w.prefix(QStringLiteral("khkh"), f.card);
-    if (!f.name.isEmpty()) w.prefix(QStringLiteral("khmc"), f.name);
+    w.prefix(QStringLiteral("khmc"), f.name);
     if (!f.from.isEmpty()) w.add(QStringLiteral("dbkrq >= :rq1"), QStringLiteral("rq1"), dateOf(f.from));
     if (!f.to.isEmpty()) w.add(QStringLiteral("dbkrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
     static const char *orders[] = {" order by khkh", " order by cvalue desc, khkh", " order by ye desc, khkh",
@@ -206,7 +208,7 @@ Rows reissues(db::Database &db, const QString &oldPrefix, const QString &namePre
 {
     Where w;
     w.prefix(QStringLiteral("ybh"), oldPrefix);
-    if (!namePrefix.isEmpty()) w.prefix(QStringLiteral("khmc"), namePrefix);
+    w.prefix(QStringLiteral("khmc"), namePrefix);
     return run(db, QStringLiteral("select * from gzkgs where 1 = 1") + w.sql + QStringLiteral(" order by hkrq, iid"), w);
 }
 

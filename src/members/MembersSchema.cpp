@@ -130,6 +130,14 @@ void cardLifecycle(Database &db)
     index(db, "jfdhmxb", {"khkh"});
 }
 
+// Searched at scale: the card-loss look-up by identity number, the top-up
+// query by name.
+void searchIndexes(Database &db)
+{
+    index(db, "fkb", {"sfzh"});
+    index(db, "czpzb", {"khmc"});
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -142,5 +150,8 @@ void registerMembersMigrations()
                         {QStringLiteral("members-002-medical-records"), QStringLiteral("medical records"),
                          medicalRecords},
                         {QStringLiteral("members-003-card-lifecycle"),
-                         QStringLiteral("reissues of lost cards, card returns, points redemptions"), cardLifecycle}});
+                         QStringLiteral("reissues of lost cards, card returns, points redemptions"), cardLifecycle},
+                        {QStringLiteral("members-004-search-indexes"),
+                         QStringLiteral("indexes on the card identity number and the top-up voucher's member name"),
+                         searchIndexes}});
 }

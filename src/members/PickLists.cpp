@@ -2,8 +2,8 @@
 
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
-#include "members/PrefixMatch.h"
 
 using db::Query;
 
@@ -23,20 +23,42 @@ Rows run(db::Database &db, const QString &sql, const QStringList &params, const 
 }
 
 QString like(const QString &col) { return col + QStringLiteral(" like :") + col + E; }
+
+// Records in the order they were made. As an expression: ordered by the bare
+// key, SQLite prefers reading the whole table in key order (no sort) to the
+// few index searches the typed text needs.
+const QString kRecordOrder = QStringLiteral("iid + 0");
+
+// Rows of `table` where any of `columns` begins with the typed text, each
+// through its own index; every row for an empty box.
+Rows anyBeginsWith(db::Database &db, const QString &table, const QStringList &columns, const QString &typed,
+                   const QString &order)
+{
+    QList<db::PrefixMatch> matches;
+    QStringList conditions;
+    for (const QString &c : columns) {
+        matches << db::PrefixMatch(c, typed);
+        conditions << matches.last().condition();
+    }
+    QString sql = QStringLiteral("select * from ") + table;
+    if (!typed.isEmpty()) sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" or "));
+    Query q(db, sql + QStringLiteral(" order by ") + order);
+    for (const db::PrefixMatch &m : matches) m.bind(q);
+    q.exec();
+    return fetchRows(q);
+}
 }
 
 Rows membersByNumberOrName(db::Database &db, const QString &typed)
 {
-    return run(db, QStringLiteral("select * from fkb where ") + like("khkh") + QStringLiteral(" or ") + like("khmc")
-                       + QStringLiteral(" order by khkh"),
-               {QStringLiteral("khkh"), QStringLiteral("khmc")}, db::likePrefix(typed));
+    return anyBeginsWith(db, QStringLiteral("fkb"), {QStringLiteral("khkh"), QStringLiteral("khmc")}, typed,
+                         QStringLiteral("khkh"));
 }
 
 Rows recordsByNumberOrName(db::Database &db, const QString &typed)
 {
-    return run(db, QStringLiteral("select * from y_dzblb where ") + like("kh") + QStringLiteral(" or ") + like("xm")
-                       + QStringLiteral(" or ") + like("dzblbh") + QStringLiteral(" order by iid"),
-               {QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("dzblbh")}, db::likePrefix(typed));
+    return anyBeginsWith(db, QStringLiteral("y_dzblb"), {QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("dzblbh")},
+                         typed, kRecordOrder);
 }
 
 Rows phrasesContaining(db::Database &db, const QString &typed)
@@ -47,28 +69,21 @@ Rows phrasesContaining(db::Database &db, const QString &typed)
 
 Rows membersByNumberOrPhone(db::Database &db, const QString &typed)
 {
-    Query q(db, QStringLiteral("select * from fkb where ") + PrefixMatch::condition(QStringLiteral("khkh"))
-                    + QStringLiteral(" or ") + PrefixMatch::condition(QStringLiteral("tell")) + QStringLiteral(" order by khkh"));
-    PrefixMatch::bind(q, QStringLiteral("khkh"), typed);
-    PrefixMatch::bind(q, QStringLiteral("tell"), typed);
-    q.exec();
-    return fetchRows(q);
+    return anyBeginsWith(db, QStringLiteral("fkb"), {QStringLiteral("khkh"), QStringLiteral("tell")}, typed,
+                         QStringLiteral("khkh"));
 }
 
 Rows membersByNumberNamePhoneOrRecord(db::Database &db, const QString &typed)
 {
-    return run(db, QStringLiteral("select * from fkb where ") + like("khkh") + QStringLiteral(" or ") + like("khmc")
-                       + QStringLiteral(" or ") + like("tell") + QStringLiteral(" or ") + like("dzblbh")
-                       + QStringLiteral(" order by khkh"),
-               {QStringLiteral("khkh"), QStringLiteral("khmc"), QStringLiteral("tell"), QStringLiteral("dzblbh")},
-               db::likePrefix(typed));
+    return anyBeginsWith(db, QStringLiteral("fkb"),
+                         {QStringLiteral("khkh"), QStringLiteral("khmc"), QStringLiteral("tell"), QStringLiteral("dzblbh")},
+                         typed, QStringLiteral("khkh"));
 }
 
 Rows recordsByCardPhoneOrNumber(db::Database &db, const QString &typed)
 {
-    return run(db, QStringLiteral("select * from y_dzblb where ") + like("kh") + QStringLiteral(" or ") + like("lxdh")
-                       + QStringLiteral(" or ") + like("dzblbh") + QStringLiteral(" order by iid"),
-               {QStringLiteral("kh"), QStringLiteral("lxdh"), QStringLiteral("dzblbh")}, db::likePrefix(typed));
+    return anyBeginsWith(db, QStringLiteral("y_dzblb"), {QStringLiteral("kh"), QStringLiteral("lxdh"), QStringLiteral("dzblbh")},
+                         typed, kRecordOrder);
 }
 
 Rows phrasesOfCategory(db::Database &db, const QString &typed, const QString &category)

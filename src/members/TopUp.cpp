@@ -4,10 +4,10 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardIssue.h"
-#include "members/PrefixMatch.h"
 #include "members/TopUpVouchers.h"
 
 using db::Query;
@@ -19,9 +19,9 @@ const QString kBreak = QStringLiteral("\n\r\n\r");
 
 Rows TopUp::lookUp(const QString &typed) const
 {
-    Query q(db_, QStringLiteral("select * from fkb where ") + PrefixMatch::condition(QStringLiteral("khkh"))
-                     + QStringLiteral(" order by khkh"));
-    PrefixMatch::bind(q, QStringLiteral("khkh"), typed.trimmed());
+    const db::PrefixMatch card(QStringLiteral("khkh"), typed.trimmed());
+    Query q(db_, QStringLiteral("select * from fkb where 1 = 1") + card.andCondition() + QStringLiteral(" order by khkh"));
+    card.bind(q);
     q.exec();
     return fetchRows(q);
 }

@@ -3,6 +3,7 @@
 #include "core/Dates.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 
 #include <QDate>
@@ -44,7 +45,8 @@ Result query(db::Database &server, Filter f)
     else if (f.kind == CardKind::StoredValue) where += QStringLiteral(" and khkh <> :walkin");
     if (f.kind == CardKind::StoredValue) where += QStringLiteral(" and sfcsk = :no");
     if (f.kind == CardKind::CountCard) where += QStringLiteral(" and sfcsk = :yes");
-    if (!f.technician.trimmed().isEmpty()) where += QStringLiteral(" and jsxm like :jsxm") + db::Dialect::likeEscape();
+    const db::PrefixMatch technician(QStringLiteral("jsxm"), f.technician.trimmed());
+    where += technician.andCondition();
     const QString all = QStringLiteral("所有");
     if (f.branch != all) where += QStringLiteral(" and fd = :fd");
 
@@ -54,7 +56,7 @@ Result query(db::Database &server, Filter f)
         else if (f.kind == CardKind::StoredValue) q.bind(QStringLiteral("walkin"), walkInCard());
         if (f.kind == CardKind::StoredValue) q.bind(QStringLiteral("no"), QStringLiteral("否"));
         if (f.kind == CardKind::CountCard) q.bind(QStringLiteral("yes"), QStringLiteral("是"));
-        if (!f.technician.trimmed().isEmpty()) q.bind(QStringLiteral("jsxm"), db::likePrefix(f.technician.trimmed()));
+        technician.bind(q);
         if (f.branch != all) q.bind(QStringLiteral("fd"), f.branch);
     };
 

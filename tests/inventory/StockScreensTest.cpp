@@ -11,6 +11,7 @@
 #include "core/ui/DataGrid.h"
 #include "app/ui/AllScreens.h"
 #include "inventory/Goods.h"
+#include "core/db/RowsModel.h"
 #include "inventory/ui/GoodsConsumptionScreen.h"
 #include "inventory/ui/GoodsPickerDialog.h"
 #include "inventory/ui/LineEditDialog.h"
@@ -372,7 +373,7 @@ TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)
 {
     PromptScope prompt;
     GoodsConsumptionScreen s;
-    EXPECT_EQ(s.grid->rowCount(), 0); // nothing until "查询"
+    EXPECT_EQ(s.rows->rowCount(), 0); // nothing until "查询"
     s.from->setText("");
     s.findButton->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("日期不能为空！"));
@@ -384,7 +385,7 @@ TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)
         .bind("d", QDate::currentDate())
         .exec();
     s.findButton->click();
-    ASSERT_EQ(s.grid->rowCount(), 1);
+    ASSERT_EQ(s.rows->rowCount(), 1);
     EXPECT_EQ(s.net->text(), QStringLiteral("27.5"));
 
     ScreenRegistry::clear();

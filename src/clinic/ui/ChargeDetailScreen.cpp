@@ -4,6 +4,9 @@
 #include "clinic/TreatmentCharge.h"
 #include "clinic/TreatmentReceipt.h"
 #include "core/DataModule.h"
+#include "core/db/Query.h"
+#include "core/db/RowsModel.h"
+#include "core/ui/ListView.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
@@ -21,12 +24,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = DataGrid::Column;
+using C = db::RowsModel::Column;
 }
 
 ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费明细查询"), parent)
@@ -66,14 +69,14 @@ ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLite
     auto *buttons =
         QueryPanel::buttons(this, {findButton, exportButton, reprintButton, backButton}, QueryPanel::clickQueryFirst());
 
-    columns_ = {C{"iid", "iid"},          C{"xhpzh", "自动流水号"},   C{"spbh", "项目编号"},    C{"xmmc", "项目名称"},
+    const QList<C> columns{C{"iid", "iid"},          C{"xhpzh", "自动流水号"},   C{"spbh", "项目编号"},    C{"xmmc", "项目名称"},
                 C{"xhgg", "规格"},        C{"dw", "单位"},            C{"sl", "消费数量"},      C{"dj", "单价"},
                 C{"xhje", "消费金额"},    C{"yhje", "优惠金额"},      C{"yhhje", "折扣后金额"}, C{"kzk", "打几折"},
                 C{"khkh", "会员卡号/病历号"}, C{"khmc", "名称"},       C{"dxhrq", "消费日期"},   C{"jsr", "操作员"},
                 C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"},   C{"jsbh", "技师编号"},    C{"jsxm", "技师姓名"},
                 C{"fdmc", "分店名称"},    C{"xhzt", "记录状态"}};
-    grid = DataGrid::make(this, columns_);
-    grid->setSortingEnabled(false);
+    rows = new db::RowsModel(columns, this);
+    grid = makeListView(this, rows);
     grid->setColumnHidden(0, true);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -115,25 +118,19 @@ void ChargeDetailScreen::query()
     f.technician = technician->text();
     f.branch = branch->currentText();
     f.state = state->currentText();
-    ChargeDetailQuery::Result r;
+    ChargeDetailQuery::Open r;
     try {
-        r = ChargeDetailQuery::run(server(), f);
+        r = ChargeDetailQuery::open(server(), f);
     } catch (const ChargeRefused &e) {
         Prompt::info(this, e.message());
         return;
     }
-    if (r.rows.isEmpty()) {
+    rows->show(std::move(r.rows));
+    if (rows->rowCount() == 0) {
         Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
-        DataGrid::fill(grid, columns_, {});
         return;
     }
-    QList<QVariantMap> rows;
-    for (const Row &row : r.rows) {
-        QVariantMap m;
-        for (auto it = row.begin(); it != row.end(); ++it) m.insert(it.key(), it.value());
-        rows << m;
-    }
-    DataGrid::fill(grid, columns_, rows);
+    listFilled(grid);
     gross->setText(r.totals.gross.toPlainString());
     net->setText(r.totals.net.toPlainString());
     quantity->setText(Money::fromDouble(r.totals.quantity).toPlainString());
@@ -141,13 +138,13 @@ void ChargeDetailScreen::query()
 
 void ChargeDetailScreen::exportList()
 {
-    if (grid->rowCount() > 0) ExportGridToXls(grid);
+    if (rows->rowCount() > 0) ExportGridToXls(grid);
 }
 
 void ChargeDetailScreen::reprint()
 {
-    if (grid->rowCount() == 0 || grid->currentRow() < 0) return;
-    const QVariantMap row = DataGrid::rowAt(grid, grid->currentRow());
+    if (rows->rowCount() == 0 || !grid->currentIndex().isValid()) return;
+    const QVariantMap row = rows->row(grid->currentIndex().row());
     db::Database &local = DataModule::instance().local();
     ChargeDetailQuery::fillReceipt(server(), local, row.value(QStringLiteral("xhpzh")).toString(),
                                    row.value(QStringLiteral("sfcsk")).toString(), ChargeContext::current());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/ui/WorkScreen.h"
-#include "core/ui/DataGrid.h"
 
 class DateBox;
 class QComboBox;
@@ -9,7 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
+namespace db { class RowsModel; }
 
 // TFormxhmxcx ("收费明细查询"): charged treatment lines with their totals,
 // export and the receipt printed again.
@@ -27,9 +27,7 @@ public:
     QRadioButton *allKinds, *storedValue, *countCard, *walkIn;
     QComboBox *branch, *state;
     QPushButton *findButton, *exportButton, *reprintButton, *backButton;
-    QTableWidget *grid;
+    QTableView *grid;
+    db::RowsModel *rows;
     QLabel *gross, *net, *quantity;
-
-private:
-    QList<DataGrid::Column> columns_;
 };

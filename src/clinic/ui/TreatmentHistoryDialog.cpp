@@ -3,9 +3,11 @@
 #include "clinic/MedicalRecord.h"
 #include "clinic/VisitHistory.h"
 #include "core/DataModule.h"
+#include "core/db/Query.h"
+#include "core/db/RowsModel.h"
+#include "core/ui/ListView.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/DataGrid.h"
 #include "core/ui/QueryPanel.h"
 
 #include <QDate>
@@ -13,12 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
-const QList<DataGrid::Column> kColumns{
+const QList<db::RowsModel::Column> kColumns{
     {QStringLiteral("xmmc"), QStringLiteral("项目名称")}, {QStringLiteral("cpbz"), QStringLiteral("项目类别")},
     {QStringLiteral("sl"), QStringLiteral("消费数量")},   {QStringLiteral("dj"), QStringLiteral("单价")},
     {QStringLiteral("xhje"), QStringLiteral("消费金额")}, {QStringLiteral("yhje"), QStringLiteral("优惠金额")},
@@ -37,7 +39,8 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = DataGrid::make(this, kColumns);
+    rows = new db::RowsModel(kColumns, this);
+    grid = makeListView(this, rows);
     for (QPushButton *b : {findButton, exportButton, backButton}) b->setAutoDefault(false);
     auto *top = QueryPanel::line(
         this, {{QStringLiteral("日期从"), from}, {QStringLiteral("到"), to}, {QStringLiteral("卡号"), card}},
@@ -48,7 +51,7 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
     resize(900, 500);
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0) ExportGridViaExcel(grid);
+        if (rows->rowCount() > 0) ExportGridViaExcel(grid);
     });
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
     guarded(this, [&] { query(); });
@@ -57,8 +60,8 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
 void TreatmentHistoryDialog::query()
 {
     try {
-        DataGrid::fill(grid, kColumns,
-                          VisitHistory::history(DataModule::instance().server(), card->text(), from->text(), to->text()));
+        rows->show(VisitHistory::openHistory(DataModule::instance().server(), card->text(), from->text(), to->text()));
+        listFilled(grid);
     } catch (const RecordError &e) {
         Prompt::info(this, e.message());
     }

@@ -4,7 +4,8 @@
 
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+namespace db { class RowsModel; }
 
 // TFormlszlcx ("历史治疗项目查询"): one card's charged lines over a range of days.
 class TreatmentHistoryDialog : public QDialog {
@@ -15,5 +16,6 @@ public:
 
     QLineEdit *from, *to, *card;
     QPushButton *findButton, *exportButton, *backButton;
-    QTableWidget *grid;
+    QTableView *grid;
+    db::RowsModel *rows;
 };

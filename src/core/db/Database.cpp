@@ -70,13 +70,41 @@ void Database::open(const ConnectParams &params)
 void Database::close()
 {
     if (!QSqlDatabase::contains(name_)) return;
+    settleReader();
+    if (isOpen()) dialect().onClose(*this);
     {
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         d.close();
     }
     QSqlDatabase::removeDatabase(name_);
+    readerOwner_ = nullptr;
+    finishReader_ = nullptr;
     transactionDepth = 0;
     transactionFailed = false;
+}
+
+void Database::holdReader(const void *owner, std::function<void()> finish)
+{
+    settleReader();
+    readerOwner_ = owner;
+    finishReader_ = std::move(finish);
+}
+
+void Database::releaseReader(const void *owner)
+{
+    if (readerOwner_ != owner) return;
+    readerOwner_ = nullptr;
+    finishReader_ = nullptr;
+}
+
+void Database::settleReader()
+{
+    if (!readerOwner_) return;
+    // Cleared first: finishing reads through the connection too.
+    const auto finish = std::move(finishReader_);
+    readerOwner_ = nullptr;
+    finishReader_ = nullptr;
+    if (finish) finish();
 }
 
 bool Database::isOpen() const
@@ -86,6 +114,8 @@ bool Database::isOpen() const
 
 void Database::finishReads()
 {
+    // A list read on demand is read to its end rather than cut short.
+    settleReader();
     for (Query *q : std::as_const(queries_)) q->finishRead();
 }
 

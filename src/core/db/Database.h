@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace db {
 
@@ -47,6 +48,13 @@ public:
     QSqlDatabase handle() const;
     QString connectionName() const { return name_; }
 
+    // A long list read on demand keeps its statement open between reads. The
+    // drivers keep one result set going per connection, so the next statement
+    // first has the open one read to its end by `finish`.
+    void holdReader(const void *owner, std::function<void()> finish);
+    void releaseReader(const void *owner);
+    void settleReader();
+
     // Nesting depth of Transaction objects on this connection.
     int transactionDepth = 0;
     bool transactionFailed = false;
@@ -59,6 +67,8 @@ public:
 private:
     friend class Query;
     QString name_;
+    const void *readerOwner_ = nullptr;
+    std::function<void()> finishReader_;
     ConnectParams params_;
     QList<Query *> queries_; // alive on this connection
 };

@@ -50,6 +50,11 @@ public:
     QString boolLiteral(bool v) const override { return v ? QStringLiteral("1") : QStringLiteral("0"); }
     QString beginTransaction() const override { return QStringLiteral("begin immediate"); }
     QString forUpdate() const override { return QString(); }
+    // Text compares byte by byte here (nocase folds ASCII only): the highest
+    // code point, whose UTF-8 form is above that of every other.
+    QString prefixRangeEnd() const override { return QString::fromUcs4(U"\U0010FFFF"); }
+    QString monthDayText(const QString &c) const override { return QStringLiteral("substr(%1, 6, 5)").arg(c); }
+    QString dateFromText(const QString &e) const override { return e; }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
     QString money(const QString &expression) const override
     {
@@ -71,7 +76,43 @@ public:
         // Fails here, not at the first screen, when the file is not a database.
         Query(db, QStringLiteral("select count(*) from sqlite_master")).exec();
         Query(db, QStringLiteral("pragma foreign_keys = on")).exec();
+        // The default 2 MB page cache spills to the file in the middle of a
+        // write of many rows (the yearly birthday pass), and rereads month lists.
+        Query(db, QStringLiteral("pragma cache_size = -65536")).exec();
+        keepStatistics(db);
     }
+    void onClose(Database &db) const override
+    {
+        // Brings the statistics of the tables this session searched up to date
+        // where they drifted (cheap: the analysis is sampled).
+        try {
+            Query(db, QStringLiteral("pragma optimize")).exec();
+        } catch (const DbError &) {
+        }
+    }
+    // A file that grew without statistics (an old one, or one filled by an
+    // import) leaves the planner guessing; a sampled analysis takes
+    // milliseconds even at millions of rows, so it does not hold up the login.
+    static void keepStatistics(Database &db)
+    {
+        Query(db, QStringLiteral("pragma analysis_limit = 1000")).exec();
+        Query pages(db, QStringLiteral("pragma page_count"));
+        pages.exec();
+        if (scalarInt(pages) < kAnalyseFromPages) return;
+        Query stats(db, QStringLiteral("select count(*) from sqlite_master where name = 'sqlite_stat1'"));
+        stats.exec();
+        if (scalarInt(stats) > 0) {
+            Query rows(db, QStringLiteral("select count(*) from sqlite_stat1"));
+            rows.exec();
+            if (scalarInt(rows) > 0) return;
+        }
+        try {
+            Query(db, QStringLiteral("analyze")).exec();
+        } catch (const DbError &) {
+            // Another program holds the file; the next start tries again.
+        }
+    }
+    static constexpr qint64 kAnalyseFromPages = 2000;
     bool tableExists(Database &db, const QString &table) const override
     {
         Query q(db, QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name)=lower(:n)"));
@@ -103,6 +144,10 @@ public:
     QString boolLiteral(bool v) const override { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     QString beginTransaction() const override { return QStringLiteral("begin"); }
     QString forUpdate() const override { return QStringLiteral(" for update"); }
+    // The Unicode collation gives U+FFFF the highest primary weight of all.
+    QString prefixRangeEnd() const override { return QString(QChar(0xFFFF)); }
+    QString monthDayText(const QString &c) const override { return QStringLiteral("to_char(%1, 'MM-DD')").arg(c); }
+    QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }
     QString orderByText(const QString &column) const override { return column; }
     QString money(const QString &expression) const override { return u'(' + expression + u')'; }
     QString moneySum(const QString &expression) const override { return QStringLiteral("sum(") + expression + u')'; }

@@ -19,6 +19,12 @@ public:
     virtual QString beginTransaction() const = 0;
     // Appended to a select inside a transaction to lock the rows it reads.
     virtual QString forUpdate() const = 0;
+    // Appended to typed text, sorts after every text that begins with it: the
+    // top of a prefix range under the engine's text order.
+    virtual QString prefixRangeEnd() const = 0;
+    // "MM-DD" of a date column, and a date column's value from "YYYY-MM-DD" text.
+    virtual QString monthDayText(const QString &dateColumn) const = 0;
+    virtual QString dateFromText(const QString &textExpression) const = 0;
     // Sort expression of a name column in the Chinese order.
     virtual QString orderByText(const QString &column) const = 0;
     // An amount computed in SQL, kept exact: every relative update and guard of
@@ -29,6 +35,8 @@ public:
     virtual QString moneySum(const QString &expression) const = 0;
     // Run right after a connection opened.
     virtual void onOpen(Database &db) const = 0;
+    // Run right before a connection closes; never throws.
+    virtual void onClose(Database &) const {}
     virtual bool tableExists(Database &db, const QString &table) const = 0;
 
     // " escape '\'" to follow a like whose pattern came from likePattern().

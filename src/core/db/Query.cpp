@@ -8,6 +8,12 @@
 namespace db {
 
 namespace {
+Query::Observer &observer()
+{
+    static Query::Observer o;
+    return o;
+}
+
 QString placeholder(const QString &name)
 {
     return name.startsWith(u':') ? name : u':' + name;
@@ -31,6 +37,12 @@ Query::Query(Query &&o) noexcept
 Query::~Query()
 {
     db_.queries_.removeOne(this);
+    // Releasing a prepared statement on PostgreSQL drops a result still
+    // arriving row by row.
+    try {
+        db_.settleReader();
+    } catch (...) {
+    }
 }
 
 void Query::finishRead()
@@ -122,11 +134,18 @@ Query &Query::bindNull(const QString &name)
     return *this;
 }
 
+void Query::setObserver(Observer o)
+{
+    observer() = std::move(o);
+}
+
 Query &Query::exec()
 {
     columns_.clear();
     kept_.reset();
     finished_ = false;
+    db_.settleReader();
+    if (observer()) observer()(db_, sql_, values_);
     bool ok;
     if (values_.isEmpty()) {
         // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
@@ -154,24 +173,31 @@ bool Query::next()
 
 int Query::column(const QString &name) const
 {
-    // Building the record for every cell read is what long lists pay for.
     auto found = columns_.constFind(name);
     if (found == columns_.constEnd()) found = columns_.insert(name, (kept_ ? *kept_ : q_.record()).indexOf(name));
     if (*found < 0) throw DbError(DbError::Kind::Failed, QStringLiteral("no column %1 in: %2").arg(name, sql_));
     return *found;
 }
 
-bool Query::isNull(const QString &c) const
+QStringList Query::columnNames() const
 {
-    return kept_ ? kept_->isNull(column(c)) : q_.isNull(column(c));
+    const QSqlRecord rec = kept_ ? *kept_ : q_.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    return names;
 }
 
-QVariant Query::value(const QString &c) const
+bool Query::isNull(int c) const
 {
-    return kept_ ? kept_->value(column(c)) : q_.value(column(c));
+    return kept_ ? kept_->isNull(c) : q_.isNull(c);
 }
 
-QString Query::text(const QString &c) const
+QVariant Query::value(int c) const
+{
+    return kept_ ? kept_->value(c) : q_.value(c);
+}
+
+QString Query::text(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return QString();
@@ -186,32 +212,36 @@ QString Query::text(const QString &c) const
 
 namespace {
 // A stored amount beyond Money's range is refused, never wrapped round.
-Money moneyOf(const QVariant &v, const QString &what)
+// `what` names the place only when it is needed: long lists read many amounts.
+template <typename What>
+Money moneyOf(const QVariant &v, What what)
 {
     if (v.isNull()) return Money();
     try {
         if (v.typeId() == QMetaType::Double) return Money::fromDouble(v.toDouble());
         return Money::fromDbText(v.toString());
     } catch (const MoneyRangeError &e) {
-        throw DbError(DbError::Kind::OutOfRange, QStringLiteral("stored amount %1 read from %2").arg(v.toString(), what),
+        throw DbError(DbError::Kind::OutOfRange, QStringLiteral("stored amount %1 read from %2").arg(v.toString(), what()),
                       e.what());
     }
 }
 }
 
-Money Query::money(const QString &c) const
+Money Query::money(int c) const
 {
-    return moneyOf(value(c), c + QStringLiteral(" of: ") + sql_);
+    return moneyOf(value(c), [&] {
+        return (kept_ ? *kept_ : q_.record()).fieldName(c) + QStringLiteral(" of: ") + sql_;
+    });
 }
 
-double Query::real(const QString &c) const
+double Query::real(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return 0.0;
     return v.toString().trimmed().toDouble();
 }
 
-qint64 Query::integer(const QString &c) const
+qint64 Query::integer(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return 0;
@@ -221,7 +251,7 @@ qint64 Query::integer(const QString &c) const
     return qint64(v.toString().toDouble());
 }
 
-bool Query::boolean(const QString &c) const
+bool Query::boolean(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return false;
@@ -230,7 +260,7 @@ bool Query::boolean(const QString &c) const
     return s == u"1" || s == u"t" || s == u"true";
 }
 
-QDate Query::date(const QString &c) const
+QDate Query::date(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return QDate();
@@ -239,7 +269,7 @@ QDate Query::date(const QString &c) const
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-QDateTime Query::dateTime(const QString &c) const
+QDateTime Query::dateTime(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return QDateTime();
@@ -251,7 +281,7 @@ QDateTime Query::dateTime(const QString &c) const
     return QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QByteArray Query::blob(const QString &c) const
+QByteArray Query::blob(int c) const
 {
     return value(c).toByteArray();
 }
@@ -282,7 +312,7 @@ Money scalarMoney(Query &q)
     if (!q.next()) return Money();
     const QVariant v = q.raw().value(0);
     q.raw().finish();
-    return moneyOf(v, q.raw().lastQuery());
+    return moneyOf(v, [&] { return q.raw().lastQuery(); });
 }
 
 }

@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -46,16 +48,32 @@ public:
     bool next();
     int rowsAffected() const { return q_.numRowsAffected(); }
 
-    bool isNull(const QString &column) const;
-    QVariant value(const QString &column) const;
-    QString text(const QString &column) const;
-    Money money(const QString &column) const;
-    double real(const QString &column) const;
-    qint64 integer(const QString &column) const;
-    bool boolean(const QString &column) const;
-    QDate date(const QString &column) const;
-    QDateTime dateTime(const QString &column) const;
-    QByteArray blob(const QString &column) const;
+    // Reading by name looks the column up once per statement.
+    bool isNull(const QString &column) const { return isNull(this->column(column)); }
+    QVariant value(const QString &column) const { return value(this->column(column)); }
+    QString text(const QString &column) const { return text(this->column(column)); }
+    Money money(const QString &column) const { return money(this->column(column)); }
+    double real(const QString &column) const { return real(this->column(column)); }
+    qint64 integer(const QString &column) const { return integer(this->column(column)); }
+    bool boolean(const QString &column) const { return boolean(this->column(column)); }
+    QDate date(const QString &column) const { return date(this->column(column)); }
+    QDateTime dateTime(const QString &column) const { return dateTime(this->column(column)); }
+    QByteArray blob(const QString &column) const { return blob(this->column(column)); }
+
+    // Reading by position, for long lists: resolve the names with column() (or
+    // take columnNames()) once, then read every row by position.
+    int column(const QString &name) const;
+    QStringList columnNames() const;
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+    QString text(int column) const;
+    Money money(int column) const;
+    double real(int column) const;
+    qint64 integer(int column) const;
+    bool boolean(int column) const;
+    QDate date(int column) const;
+    QDateTime dateTime(int column) const;
+    QByteArray blob(int column) const;
 
     QSqlQuery &raw() { return q_; }
     Database &database() { return db_; }
@@ -64,10 +82,14 @@ public:
     static QString dateText(const QDate &d);
     static QString dateTimeText(const QDateTime &dt);
 
+    // Called with the text and the bound values of every statement before it
+    // runs; for tools that look at what the program asks the engine (plans).
+    using Observer = std::function<void(Database &, const QString &sql, const QList<QPair<QString, QVariant>> &values)>;
+    static void setObserver(Observer observer);
+
 private:
     friend class Database;
     void finishRead();
-    int column(const QString &name) const;
     void setValue(const QString &name, const QVariant &v);
     Database &db_;
     QList<QPair<QString, QVariant>> values_;

@@ -2,17 +2,16 @@
 
 #include "core/db/Query.h"
 
-#include <QSqlRecord>
 
 Rows fetchRows(db::Query &q)
 {
     Rows rows;
-    const QSqlRecord rec = q.raw().record();
-    QStringList names;
-    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    QStringList names = q.columnNames();
+    for (QString &n : names) n = n.toLower();
+    const int count = int(names.size());
     while (q.next()) {
         Row r;
-        for (const QString &n : names) r.insert(n.toLower(), q.text(n));
+        for (int i = 0; i < count; ++i) r.insert(names[i], q.text(i));
         rows << r;
     }
     return rows;

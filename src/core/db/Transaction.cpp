@@ -16,6 +16,7 @@ const QString kSavepoint = QStringLiteral("velmora_sp");
 
 void run(Database &db, const QString &sql)
 {
+    db.settleReader();
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw DbError::fromEngine(db.engine(), q.lastError(), sql);
 }

@@ -25,18 +25,25 @@ void RecordRows::append(const QVariantMap &row)
 RecordRows RecordRows::fromQuery(db::Query &q)
 {
     RecordRows out;
+    // Names and types once per statement; each row is then read by position.
+    const QSqlRecord rec = q.raw().record();
+    QStringList names;
+    QList<bool> numeric;
+    for (int i = 0; i < rec.count(); ++i) {
+        names << rec.fieldName(i).toLower();
+        const int type = rec.field(i).metaType().id();
+        numeric << (type == QMetaType::Double || type == QMetaType::Float);
+    }
+    const int count = int(names.size());
     while (q.next()) {
-        const QSqlRecord rec = q.raw().record();
         QHash<QString, QVariant> h;
-        for (int i = 0; i < rec.count(); ++i) {
-            const QSqlField f = rec.field(i);
-            QVariant v = f.value();
-            const int type = f.metaType().id();
-            const bool numeric = type == QMetaType::Double || type == QMetaType::Float;
+        h.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            QVariant v = q.value(i);
             // Engines hand numeric columns over as text or double; keep the
             // exact decimal and drop the engine's padding zeros.
-            if (numeric && !v.isNull()) v = Money::fromDbText(v.toString()).toPlainString();
-            h.insert(rec.fieldName(i).toLower(), v);
+            if (numeric[i] && !v.isNull()) v = Money::fromDbText(v.toString()).toPlainString();
+            h.insert(names[i], v);
         }
         out.rows_.append(h);
     }

@@ -1,6 +1,9 @@
 #include "inventory/ui/GoodsConsumptionScreen.h"
 
 #include "core/DataModule.h"
+#include "core/db/Query.h"
+#include "core/db/RowsModel.h"
+#include "core/ui/ListView.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
@@ -18,12 +21,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-using C = DataGrid::Column;
+using C = db::RowsModel::Column;
 }
 
 GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QStringLiteral("商品消费出库查询"), parent)
@@ -49,13 +52,13 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
     backButton = new QPushButton(QStringLiteral("返回"), this);
     auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton}, QueryPanel::clickQueryFirst());
 
-    columns_ = {C{"iid", "iid"},          C{"xhpzh", "自动流水号"}, C{"spbh", "项目编号"},   C{"xmmc", "项目名称"},
+    const QList<C> columns{C{"iid", "iid"},          C{"xhpzh", "自动流水号"}, C{"spbh", "项目编号"},   C{"xmmc", "项目名称"},
                 C{"xhgg", "规格"},        C{"dw", "单位"},          C{"sl", "消费数量"},     C{"dj", "单价"},
                 C{"xhje", "消费金额"},    C{"yhje", "优惠金额"},    C{"yhhje", "折扣后金额"}, C{"kzk", "打几折"},
                 C{"khkh", "会员卡号/病历号"}, C{"khmc", "姓名"},    C{"dxhrq", "消费日期"},  C{"jsr", "操作员"},
                 C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"}, C{"fdmc", "分店名称"},   C{"xhzt", "记录状态"}};
-    grid = DataGrid::make(this, columns_);
-    grid->setSortingEnabled(false);
+    rows = new db::RowsModel(columns, this);
+    grid = makeListView(this, rows);
     grid->setColumnHidden(0, true);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -93,19 +96,19 @@ void GoodsConsumptionScreen::query()
     f.branch = branch->currentText();
     f.state = state->currentText();
     f.card = card->text();
-    const StockQueries::ConsumptionListing l = StockQueries::consumption(server(), f);
-    if (l.rows.isEmpty()) {
+    StockQueries::OpenConsumption l = StockQueries::openConsumption(server(), f);
+    rows->show(std::move(l.rows));
+    if (rows->rowCount() == 0) {
         Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
-        DataGrid::fill(grid, columns_, {});
         return;
     }
-    DataGrid::fill(grid, columns_, l.rows);
-    gross->setText(l.gross.toPlainString());
-    net->setText(l.net.toPlainString());
-    quantity->setText(quantityText(l.quantity));
+    listFilled(grid);
+    gross->setText(l.totals.gross.toPlainString());
+    net->setText(l.totals.net.toPlainString());
+    quantity->setText(quantityText(l.totals.quantity));
 }
 
 void GoodsConsumptionScreen::exportList()
 {
-    if (grid->rowCount() > 0) ExportGridToXls(grid);
+    if (rows->rowCount() > 0) ExportGridToXls(grid);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/ui/WorkScreen.h"
-#include "core/ui/DataGrid.h"
 
 class DateBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+namespace db { class RowsModel; }
 
 // TFormxhmxcp ("商品消费出库查询"): charge lines of stock-tracked goods.
 class GoodsConsumptionScreen : public WorkScreen {
@@ -22,9 +22,7 @@ public:
     QLineEdit *product, *card;
     QComboBox *branch, *state;
     QPushButton *findButton, *exportButton, *backButton;
-    QTableWidget *grid;
+    QTableView *grid;
+    db::RowsModel *rows;
     QLabel *gross, *net, *quantity;
-
-private:
-    QList<DataGrid::Column> columns_;
 };

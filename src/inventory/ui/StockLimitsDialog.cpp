@@ -187,9 +187,6 @@ void StockLimitsDialog::setMarked()
     }
     double upper = 0, lower = 0;
     if (!ask(upper, lower, row)) return;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, ColMark)->checkState() == Qt::Checked)
-            StockQueries::setLimits(server(), grid->item(r, ColMark)->data(Qt::UserRole).toLongLong(),
-                                    grid->item(r, ColQty)->text().toDouble(), upper, lower);
+    StockQueries::setMarkedLimits(server(), upper, lower);
     reopen();
 }

@@ -1,6 +1,7 @@
 #include "inventory/ui/StockListScreen.h"
 
 #include "core/DataModule.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/GridExport.h"
@@ -177,12 +178,16 @@ void StockListScreen::query()
 void StockListScreen::searchGoods()
 {
     const QString t = goods->text().trimmed();
-    const QString esc = db::Dialect::likeEscape();
-    db::Query q(server(), QStringLiteral("select * from dd_spmcb where spbh like :a") + esc +
-                              QStringLiteral(" or spmc like :b") + esc + QStringLiteral(" or pyzjh like :c") + esc +
-                              QStringLiteral(" or xhgg like :d") + esc + QStringLiteral(" order by ") +
-                              server().dialect().orderByText(QStringLiteral("spmc")));
-    for (const char *p : {"a", "b", "c", "d"}) q.bind(QString::fromLatin1(p), db::likePrefix(t));
+    QList<db::PrefixMatch> matches;
+    QStringList any;
+    for (const char *c : {"spbh", "spmc", "pyzjh", "xhgg"}) {
+        matches << db::PrefixMatch(QString::fromLatin1(c), t);
+        any << matches.last().condition();
+    }
+    db::Query q(server(), QStringLiteral("select * from dd_spmcb") +
+                              (t.isEmpty() ? QString() : QStringLiteral(" where ") + any.join(QStringLiteral(" or "))) +
+                              QStringLiteral(" order by ") + server().dialect().orderByText(QStringLiteral("spmc")));
+    for (const db::PrefixMatch &m : matches) m.bind(q);
     q.exec();
     const auto rows = readRows(q);
     if (rows.isEmpty()) return;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+
+namespace db {
+
+class Query;
+
+// The rows of a long list as a grid shows them: the first screenful at once,
+// the rest as the view scrolls down to them (or all, for an export), each read
+// by column position. Totals of such a list come from the database's own sum().
+class RowsModel : public QAbstractTableModel {
+public:
+    struct Column {
+        QString field; // column of the query, any case
+        QString title;
+    };
+    explicit RowsModel(const QList<Column> &columns, QObject *parent = nullptr);
+    ~RowsModel() override;
+
+    // Call before executing a statement the model will take: its result must
+    // stay readable while other statements run (and prepared ones are freed).
+    static void prepare(Query &query);
+    // Takes an executed query and shows its first rows.
+    void show(std::unique_ptr<Query> query);
+    void clear();
+    // Reads every row not read yet.
+    void fetchAll();
+    // Every column of the query for grid row `r`, by lower-case name; empty outside.
+    QVariantMap row(int r) const;
+    QString text(int r, const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    static constexpr int Batch = 200;
+
+private:
+    void read(int most);
+    void finish();
+
+    QList<Column> columns_;
+    std::unique_ptr<Query> query_;
+    QStringList fields_;  // every column of the query, lower-case
+    QList<int> positions_; // of each grid column in the query; -1 when it has none
+    QList<QVariantList> rows_; // as read; shown as text when asked
+};
+
+}

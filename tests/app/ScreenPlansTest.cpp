@@ -1,0 +1,248 @@
+// Every search and list statement of the screens, run on a small filled
+// database, asks the engine for its plan: none may read a whole table that
+// grows with the clinic's business. The planner is told the tables are large
+// (no statistics on SQLite, sequential scans priced out on PostgreSQL), so the
+// plans are the ones it would take at scale if an index allows.
+#include "app/StartupReminders.h"
+#include "clinic/Appointments.h"
+#include "clinic/ChargeDetailQuery.h"
+#include "clinic/MedicalRecord.h"
+#include "clinic/VisitHistory.h"
+#include "core/DocumentNumbers.h"
+#include "core/db/Query.h"
+#include "data/ClinicData.h"
+#include "inventory/StockQueries.h"
+#include "members/CardLoss.h"
+#include "members/CardQueries.h"
+#include "members/PickLists.h"
+#include "members/TopUp.h"
+#include "members/TopUpVouchers.h"
+#include "support/DbFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QStringList kGrowing{QStringLiteral("xhpzh"),    QStringLiteral("xhpzhhz"),  QStringLiteral("czpzb"),
+                           QStringLiteral("fkb"),      QStringLiteral("y_dzblb"),  QStringLiteral("dd_rkhzb"),
+                           QStringLiteral("dd_rkmxb"), QStringLiteral("dd_ckhzb"), QStringLiteral("dd_ckmxb")};
+
+using Values = QList<QPair<QString, QVariant>>;
+
+QString literal(const QVariant &v)
+{
+    if (v.isNull()) return QStringLiteral("null");
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+        return v.toString();
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// The real table behind a name the plan shows (a table or its alias).
+QString tableOf(const QString &name, const QString &sql)
+{
+    if (kGrowing.contains(name, Qt::CaseInsensitive)) return name.toLower();
+    const QRegularExpression alias(QStringLiteral("\\b(\\w+)\\s+(?:as\\s+)?%1\\b").arg(QRegularExpression::escape(name)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    const auto m = alias.match(sql);
+    return m.hasMatch() ? m.captured(1).toLower() : name.toLower();
+}
+
+// Full reads of growing tables in a SQLite plan ("SCAN t", with or without an index).
+QStringList sqliteScans(db::Database &db, const QString &sql, const Values &values)
+{
+    QSqlQuery q(db.handle());
+    q.prepare(QStringLiteral("explain query plan ") + sql);
+    for (const auto &v : values) q.bindValue(v.first, v.second);
+    if (!q.exec()) return {QStringLiteral("explain failed: ") + q.lastError().text()};
+    QStringList out;
+    const QRegularExpression scan(QStringLiteral("^SCAN (\\w+)"));
+    while (q.next()) {
+        const QString detail = q.value(3).toString();
+        const auto m = scan.match(detail);
+        if (m.hasMatch() && kGrowing.contains(tableOf(m.captured(1), sql))) out << detail;
+    }
+    return out;
+}
+
+void walk(const QJsonObject &node, QStringList &out)
+{
+    const QString type = node.value(QStringLiteral("Node Type")).toString();
+    const QString table = node.value(QStringLiteral("Relation Name")).toString().toLower();
+    if (kGrowing.contains(table)) {
+        if (type == u"Seq Scan") out << type + u' ' + table;
+        // An index walked from end to end is a full read too.
+        if ((type == u"Index Scan" || type == u"Index Only Scan") && !node.contains(QStringLiteral("Index Cond")))
+            out << type + QStringLiteral(" without a condition on ") + table;
+    }
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) walk(child.toObject(), out);
+}
+
+// PostgreSQL plans the statement as the driver sends it: prepared with untyped
+// parameters, so each takes the type of what it is compared with.
+QStringList postgresScans(db::Database &db, const QString &sql, const Values &values)
+{
+    QString text = sql;
+    QStringList args;
+    QList<QPair<QString, QVariant>> sorted = values;
+    // Longer names first, so ":p" does not eat the start of ":p_lo".
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    for (int i = 0; i < sorted.size(); ++i) {
+        text.replace(QRegularExpression(QRegularExpression::escape(sorted[i].first) + QStringLiteral("\\b")),
+                     QStringLiteral("$%1").arg(i + 1));
+        args << literal(sorted[i].second);
+    }
+    QSqlQuery q(db.handle());
+    q.exec(QStringLiteral("deallocate all"));
+    if (!q.exec(QStringLiteral("prepare plan_check as ") + text)) return {QStringLiteral("prepare failed: ") + q.lastError().text()};
+    const QString run = args.isEmpty() ? QStringLiteral("execute plan_check") : QStringLiteral("execute plan_check(%1)").arg(args.join(u','));
+    if (!q.exec(QStringLiteral("explain (format json) ") + run) || !q.next())
+        return {QStringLiteral("explain failed: ") + q.lastError().text()};
+    const QJsonArray plans = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
+    QStringList out;
+    for (const auto &p : plans) walk(p.toObject().value(QStringLiteral("Plan")).toObject(), out);
+    q.exec(QStringLiteral("deallocate plan_check"));
+    return out;
+}
+
+class ScreenPlansTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        scale = ClinicData::Scale::small();
+        ClinicData::fill(server(), scale, false);
+        if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("set enable_seqscan = off"));
+    }
+
+    // The full reads of growing tables in the statements `screen` runs.
+    QStringList scansOf(const std::function<void()> &screen, int *statements = nullptr)
+    {
+        QList<QPair<QString, Values>> seen;
+        db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
+        try {
+            screen();
+        } catch (...) {
+            db::Query::setObserver(nullptr);
+            throw;
+        }
+        db::Query::setObserver(nullptr);
+        QStringList out;
+        for (const auto &[sql, values] : seen) {
+            if (!sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive)
+                && !sql.trimmed().startsWith(QStringLiteral("update"), Qt::CaseInsensitive))
+                continue;
+            const QStringList scans = server().engine() == db::Engine::PostgreSQL ? postgresScans(server(), sql, values)
+                                                                                   : sqliteScans(server(), sql, values);
+            for (const QString &s : scans) out << s + QStringLiteral("  <-  ") + sql;
+        }
+        if (statements) *statements = int(seen.size());
+        return out;
+    }
+
+    QString day(int back) const { return scale.lastDay.addDays(-back).toString(QStringLiteral("yyyy-MM-dd")); }
+    ClinicData::Scale scale;
+};
+
+TEST_F(ScreenPlansTest, NoScreenReadsAGrowingTableWhole)
+{
+    db::Database &db = server();
+    const QString card = ClinicData::card(17), name = ClinicData::surname(3);
+    const QList<QPair<const char *, std::function<void()>>> screens{
+        {"charge detail, a month", [&] {
+             ChargeDetailQuery::Filter f;
+             f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
+             ChargeDetailQuery::run(db, f);
+             f.card = card, f.technician = QStringLiteral("技师");
+             ChargeDetailQuery::run(db, f);
+         }},
+        {"goods consumption, a month", [&] {
+             StockQueries::ConsumptionFilter f;
+             f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
+             StockQueries::consumption(db, f);
+             f.card = card;
+             StockQueries::consumption(db, f);
+         }},
+        {"visit history", [&] {
+             VisitHistory::history(db, QString(), day(30), day(0));
+             VisitHistory::history(db, card, day(30), day(0));
+             VisitHistory::visits(db, QStringLiteral("BL00000017"), card);
+         }},
+        {"top-up query", [&] {
+             CardQueries::TopUpFilter f;
+             f.name = name, f.from = day(scale.days), f.to = day(0), f.branch = CardQueries::AllBranches;
+             CardQueries::topUps(db, f);
+             f.name.clear(), f.card = card.left(6);
+             CardQueries::topUps(db, f);
+             f.card.clear(), f.from = day(30);
+             CardQueries::topUps(db, f);
+         }},
+        {"balance and issued-card queries", [&] {
+             CardQueries::BalanceFilter b;
+             b.name = name;
+             CardQueries::balances(db, b);
+             CardQueries::IssuedFilter i;
+             i.card = card.left(6), i.branch = CardQueries::AllBranches;
+             CardQueries::issuedCards(db, i);
+         }},
+        {"card look-ups and pick lists", [&] {
+             TopUp(db).lookUp(card.left(7));
+             CardLoss(db).lookUp(card);
+             PickLists::membersByNumberOrPhone(db, ClinicData::phone(17).left(9));
+             PickLists::membersByNumberOrName(db, name);
+             PickLists::membersByNumberNamePhoneOrRecord(db, card.left(7));
+             PickLists::recordsByNumberOrName(db, name);
+             PickLists::recordsByCardPhoneOrNumber(db, card.left(7));
+         }},
+        {"document numbers", [&] {
+             for (auto k : {DocumentNumbers::Kind::StockOut, DocumentNumbers::Kind::StockIn, DocumentNumbers::Kind::Appointment,
+                            DocumentNumbers::Kind::MedicalRecord, DocumentNumbers::Kind::TreatmentVoucher,
+                            DocumentNumbers::Kind::TopUpVoucher})
+                 DocumentNumbers::next(db, k, scale.lastDay, ClinicData::operatorId(2));
+             TopUpVouchers::addczpzh(db, scale.lastDay, ClinicData::operatorId(2));
+         }},
+        {"stock documents, a month", [&] {
+             StockQueries::DocFilter f;
+             f.from = day(30), f.to = day(0), f.operatorName = f.branch = QStringLiteral("所有");
+             StockQueries::stockInHeaders(db, f);
+             StockQueries::stockOutHeaders(db, f);
+             StockQueries::LineFilter l;
+             l.from = day(30), l.to = day(0);
+             StockQueries::stockInLineQuery(db, l);
+         }},
+        {"medical records and appointments", [&] {
+             MedicalRecords::ListFilter f;
+             f.name = name;
+             MedicalRecords::list(db, f);
+         }},
+        {"birthdays", [&] {
+             StartupReminders::rollBirthdays(db, scale.lastDay);
+             StartupReminders::birthdaysOn(db, scale.lastDay);
+             CardQueries::birthdays(db, scale.lastDay, scale.lastDay.addDays(7));
+         }},
+    };
+    for (const auto &[what, screen] : screens) {
+        int statements = 0;
+        const QStringList scans = scansOf(screen, &statements);
+        EXPECT_GT(statements, 0) << what;
+        EXPECT_TRUE(scans.isEmpty()) << what << ":\n  " << scans.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
+// The check itself: a search on a column without an index is caught.
+TEST_F(ScreenPlansTest, AnUnindexedSearchIsCaught)
+{
+    const QStringList scans = scansOf([&] {
+        db::Query(server(), QStringLiteral("select * from xhpzh where xmmc = :m")).bind(QStringLiteral("m"), QStringLiteral("x")).exec();
+    });
+    EXPECT_EQ(scans.size(), 1) << scans.join(u'\n').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The prefix search helper, the long-list model and the engine statistics of
+// the database layer, on the engine under test.
+#include "core/db/Database.h"
+#include "core/db/PrefixMatch.h"
+#include "core/db/Query.h"
+#include "core/db/RowsModel.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "support/DbFixture.h"
+
+#include <QDir>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+class SearchAndLists : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Transaction t(server());
+        createTable(server(), Table{"t_name", {id("iid"), text("mc")}});
+        createIndex(server(), "t_name", {"mc"});
+        for (const QString &v : values) Query(server(), "insert into t_name(mc) values(:v)").bind("v", v).exec();
+        t.commit();
+    }
+
+    QSet<QString> matching(const QString &typed)
+    {
+        const PrefixMatch m("mc", typed);
+        Query q(server(), "select mc from t_name where 1 = 1" + m.andCondition());
+        m.bind(q);
+        q.exec();
+        QSet<QString> out;
+        while (q.next()) out << q.text(0);
+        return out;
+    }
+
+    const QStringList values{"ABc",   "abd",  "ab",     "ab中", QString::fromUcs4(U"ab\U00020000x"), "ac", "a",
+                             "AB%x",  "ab_y", "ab\\z",  "张三", "张三丰",                          "张", "章", "12345",
+                             "12399", "124"};
+};
+
+} // namespace
+
+TEST_F(SearchAndLists, PrefixMatchFindsWhatALikeWouldAndNothingElse)
+{
+    const QList<QPair<QString, QStringList>> cases{
+        {"ab", {"ABc", "abd", "ab", "ab中", QString::fromUcs4(U"ab\U00020000x"), "AB%x", "ab_y", "ab\\z"}},
+        {"AB", {"ABc", "abd", "ab", "ab中", QString::fromUcs4(U"ab\U00020000x"), "AB%x", "ab_y", "ab\\z"}},
+        {"ab%", {"AB%x"}}, // typed wildcards are plain characters
+        {"ab_", {"ab_y"}},
+        {"ab\\", {"ab\\z"}},
+        {"张三", {"张三", "张三丰"}},
+        {"123", {"12345", "12399"}},
+        {"x", {}},
+    };
+    for (const auto &[typed, expected] : cases)
+        EXPECT_EQ(matching(typed), QSet<QString>(expected.begin(), expected.end())) << typed.toStdString();
+}
+
+TEST_F(SearchAndLists, AnEmptyBoxGivesNoCondition)
+{
+    const PrefixMatch m("mc", "");
+    EXPECT_TRUE(m.condition().isEmpty());
+    EXPECT_TRUE(m.andCondition().isEmpty());
+    EXPECT_EQ(matching("").size(), values.size());
+}
+
+// The first rows show at once; the rest come as the view asks, or all at once
+// when another statement needs the connection.
+TEST_F(SearchAndLists, RowsModelReadsOnDemandAndFinishesBeforeAnotherStatement)
+{
+    {
+        Transaction t(server());
+        Query(server(), "delete from t_name").exec();
+        Query ins(server(), "insert into t_name(mc) values(:v)");
+        for (int i = 0; i < 3 * RowsModel::Batch + 7; ++i) ins.bind("v", QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'))).exec();
+        t.commit();
+    }
+    RowsModel model({{"mc", "名称"}, {"nosuch", "无"}});
+    auto open = [&] {
+        auto q = std::make_unique<Query>(server(), "select iid, mc from t_name order by mc");
+        RowsModel::prepare(*q);
+        q->exec();
+        model.show(std::move(q));
+    };
+    open();
+    EXPECT_EQ(model.rowCount(), RowsModel::Batch);
+    EXPECT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 2 * RowsModel::Batch);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "n0000");
+    EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
+    EXPECT_EQ(model.row(1).value("mc").toString(), "n0001");
+
+    // Another statement on the connection: the open list is read to its end first.
+    Query count(server(), "select count(*) from t_name");
+    count.exec();
+    EXPECT_EQ(scalarInt(count), 3 * RowsModel::Batch + 7);
+    EXPECT_EQ(model.rowCount(), 3 * RowsModel::Batch + 7);
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(model.text(3 * RowsModel::Batch + 6, "MC"), "n0606");
+
+    open();
+    EXPECT_EQ(model.rowCount(), RowsModel::Batch);
+    model.fetchAll();
+    EXPECT_EQ(model.rowCount(), 3 * RowsModel::Batch + 7);
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A SQLite file that grew without statistics gets them when it is opened.
+TEST(SqliteStatistics, AGrownFileIsAnalysedOnOpen)
+{
+    QTemporaryDir dir;
+    ConnectParams p;
+    p.engine = Engine::SQLite;
+    p.sqliteFile = QDir(dir.path()).filePath("grown.db");
+    auto statistics = [](Database &db) {
+        Query q(db, "select count(*) from sqlite_master where name = 'sqlite_stat1'");
+        q.exec();
+        if (scalarInt(q) == 0) return qint64(0);
+        Query rows(db, "select count(*) from sqlite_stat1");
+        rows.exec();
+        return scalarInt(rows);
+    };
+    {
+        Database db("grown");
+        db.open(p);
+        Query(db, "create table t(a text, b text)").exec();
+        Query(db, "create index ix_t_a on t(a)").exec();
+        EXPECT_EQ(statistics(db), 0); // a small file is left alone
+        Query(db, "with recursive g(i) as (select 1 union all select i + 1 from g where i < 60000) "
+                  "insert into t select 'key' || i, hex(randomblob(60)) from g")
+            .exec();
+    }
+    Database db("grown");
+    db.open(p);
+    EXPECT_GT(statistics(db), 0);
+}
