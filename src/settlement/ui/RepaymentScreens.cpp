@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/report/RowSource.h"
 #include "core/report/ui/ReportOutput.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "settlement/BillPrint.h"
 #include "settlement/CheckoutWork.h"
@@ -64,6 +65,7 @@ DebtRepaymentScreen::DebtRepaymentScreen(QWidget *parent) : WorkScreen(QStringLi
     top->addWidget(repayButton);
     top->addWidget(previewButton);
     top->addWidget(back);
+    top->addWidget(Help::button(this, 17, QStringLiteral("帮助&H")));
     top->addStretch();
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
@@ -162,6 +164,7 @@ CreditRepaymentScreen::CreditRepaymentScreen(QWidget *parent) : WorkScreen(QStri
     top->addWidget(units_);
     top->addWidget(repayButton);
     top->addWidget(back);
+    top->addWidget(Help::button(this, 16, QStringLiteral("帮助&H")));
     top->addStretch();
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
