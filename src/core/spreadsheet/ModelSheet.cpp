@@ -126,13 +126,8 @@ ModelSheet::Cell ModelSheet::numberCellFor(const QVariant &value)
     Cell c;
     const QString text = value.toString().trimmed();
     if (value.isNull() || text.isEmpty()) return c;
+    // Always a NUMBER record: engines give "7" or "7.0000" for the same amount.
     bool ok = false;
-    const qint64 whole = text.toLongLong(&ok);
-    if (ok) {
-        c.kind = Cell::Integer;
-        c.integer = whole;
-        return c;
-    }
     const double d = text.toDouble(&ok);
     if (ok && std::isfinite(d)) {
         c.kind = Cell::Number;
