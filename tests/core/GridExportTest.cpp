@@ -1,7 +1,11 @@
 #include "SheetBytes.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/XlsReader.h"
+#include "core/ui/DataGrid.h"
 #include "core/ui/GridExport.h"
+#include "core/ui/TextGrid.h"
+#include "core/report/RowSource.h"
+#include "core/db/Rows.h"
 #include "core/ui/WorkScreen.h"
 #include "core/Money.h"
 #include "core/db/Query.h"
@@ -18,6 +22,7 @@
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -361,4 +366,71 @@ TEST_F(GridExportDb, ColumnTypesExportAlikeOnBothEngines)
     for (const CellRec &c : cellRecords(out))
         if (c.row == 1) kinds << c.id;
     EXPECT_EQ(kinds, (QList<int>{4, 2, 3, 4, 4, 2, 3}));
+}
+
+// Screens fill their grids with text; their amount and quantity columns must still
+// export as numbers, the same on both engines. Empty stays empty, other text a label.
+TEST_F(GridExportDb, FilledGridsExportNumberColumnsAsNumbers)
+{
+    using namespace db;
+    {
+        Transaction t(server());
+        createTable(server(), Table{"t_grid", {id("iid"), text("khmc"), money("ye"), real("sl"), integer("cs"),
+                                               text("zk")}});
+        t.commit();
+    }
+    Query(server(), "insert into t_grid(khmc, ye, sl, cs, zk) values(:m, :ye, :sl, :cs, :zk)")
+        .bind("m", QStringLiteral("张三"))
+        .bind("ye", *Money::parse(QStringLiteral("1234.5")))
+        .bind("sl", 1.25)
+        .bind("cs", 7)
+        .bind("zk", QStringLiteral("8.5"))
+        .exec();
+    Query(server(), "insert into t_grid(khmc, ye, zk) values('李四', :ye, '无')")
+        .bind("ye", *Money::parse(QStringLiteral("100")))
+        .exec();
+    const QString sql = QStringLiteral("select khmc, ye, sl, cs, zk from t_grid order by iid");
+
+    PromptScope prompt;
+    DesktopScope desktop;
+    QTemporaryDir dir;
+    QWidget parent;
+    // Both grids: text kept as is, then money, quantity, count and a discount that may be a word.
+    const QList<DataGrid::Column> dataColumns{{"khmc", "名称"}, {"ye", "余额", true}, {"sl", "数量", true},
+                                              {"cs", "次数", true}, {"zk", "折扣", true}};
+    const QList<TextGrid::Column> textColumns{{"khmc", "名称"},
+                                              {"ye", "余额", false, true},
+                                              {"sl", "数量", false, false, true},
+                                              {"cs", "次数", false, false, true},
+                                              {"zk", "折扣", false, false, true}};
+    QTableWidget *dataGrid = DataGrid::make(&parent, dataColumns);
+    {
+        Query q(server(), sql);
+        q.exec();
+        DataGrid::fill(dataGrid, dataColumns, report::RecordRows::fromQuery(q).maps());
+    }
+    QTableWidget *textGrid = TextGrid::make(&parent, textColumns);
+    {
+        Query q(server(), sql);
+        q.exec();
+        TextGrid::fill(textGrid, textColumns, fetchRows(q));
+    }
+
+    for (QTableWidget *grid : {dataGrid, textGrid}) {
+        const QString out = dir.filePath(grid == dataGrid ? QStringLiteral("data.xls") : QStringLiteral("text.xls"));
+        prompt->files.push_back(out);
+        ExportGridToXls(grid);
+        XlsReader r;
+        r.open(out);
+        QStringList rows[2];
+        for (int row = 0; row < 2; ++row)
+            for (int c = 0; c < 5; ++c) rows[row] << r.cell(c, row + 1);
+        EXPECT_EQ(rows[0].join(u'|'), QStringLiteral("张三|1234.5|1.25|7|8.5")) << out.toStdString();
+        EXPECT_EQ(rows[1].join(u'|'), QStringLiteral("李四|100|||无")) << out.toStdString();
+        QList<CellRec> cells = cellRecords(out);
+        cells.removeIf([](const CellRec &c) { return c.row == 0; });
+        const QList<CellRec> expected{{4, 1, 0}, {3, 1, 1}, {3, 1, 2}, {3, 1, 3}, {3, 1, 4},
+                                      {4, 2, 0}, {3, 2, 1}, {4, 2, 4}};
+        EXPECT_EQ(cells, expected) << out.toStdString();
+    }
 }

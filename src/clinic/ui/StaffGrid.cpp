@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/spreadsheet/ModelSheet.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -40,6 +41,8 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
     QStringList titles;
     for (const Column &c : columns) titles << c.title;
     grid->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < columns.size(); ++c)
+        grid->horizontalHeaderItem(c)->setData(ModelSheet::NumberColumnRole, columns[c].number);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

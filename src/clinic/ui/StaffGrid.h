@@ -18,6 +18,7 @@ namespace StaffGrid {
 struct Column {
     QString field; // empty: the row number "序号"
     QString title;
+    bool number = false; // amounts and counts: exported as number cells
 };
 
 // A read-only grid selecting whole rows; the mouse wheel moves its current row.

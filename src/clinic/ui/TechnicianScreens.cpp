@@ -50,8 +50,8 @@ const QList<StaffGrid::Column> &rankingColumns()
     static const QList<StaffGrid::Column> c{{QString(), QStringLiteral("序号")},
                                             {QStringLiteral("jsbh"), QStringLiteral("技师编号")},
                                             {QStringLiteral("jsxm"), QStringLiteral("技师姓名")},
-                                            {QStringLiteral("expr1001"), QStringLiteral("总次数")},
-                                            {QStringLiteral("expr1002"), QStringLiteral("小计金额")}};
+                                            {QStringLiteral("expr1001"), QStringLiteral("总次数"), true},
+                                            {QStringLiteral("expr1002"), QStringLiteral("小计金额"), true}};
     return c;
 }
 

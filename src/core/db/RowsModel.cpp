@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/spreadsheet/ModelSheet.h"
 
 namespace db {
 
@@ -131,6 +132,8 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == ModelSheet::NumberColumnRole && orientation == Qt::Horizontal)
+        return section < columns_.size() && columns_[section].number;
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return section < columns_.size() ? QVariant(columns_[section].title) : QVariant();
     return section + 1;

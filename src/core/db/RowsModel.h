@@ -18,6 +18,7 @@ public:
     struct Column {
         QString field; // column of the query, any case
         QString title;
+        bool number = false; // amounts and quantities: exported as number cells
     };
     explicit RowsModel(const QList<Column> &columns, QObject *parent = nullptr);
     ~RowsModel() override;

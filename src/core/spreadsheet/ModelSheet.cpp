@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <cmath>
 
 namespace {
 enum class Family { Text, Integer, Real, Date, Time, DateTime, Other };
@@ -120,6 +121,24 @@ ModelSheet::Cell ModelSheet::cellFor(const QVariant &value, QMetaType type, cons
     return c;
 }
 
+ModelSheet::Cell ModelSheet::numberCellFor(const QVariant &value)
+{
+    Cell c;
+    const QString text = value.toString().trimmed();
+    if (value.isNull() || text.isEmpty()) return c;
+    // Always a NUMBER record: engines give "7" or "7.0000" for the same amount.
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (ok && std::isfinite(d)) {
+        c.kind = Cell::Number;
+        c.number = d;
+        return c;
+    }
+    c.kind = Cell::Label;
+    c.text = value.toString();
+    return c;
+}
+
 ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName,
                       const Options &options)
 {
@@ -136,9 +155,11 @@ ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Col
     if (!h->ok()) throw SpreadsheetError(h->error);
 
     QList<QMetaType> types;
+    QList<bool> numbers;
     for (const Column &col : columns) {
         BiffWriteLabel(*h, 0, col.sheetColumn, col.title);
         types << fieldType(model, col.modelColumn);
+        numbers << model.headerData(col.modelColumn, Qt::Horizontal, NumberColumnRole).toBool();
     }
     for (int r = 0; r < records && h->ok(); ++r) {
         for (int i = 0; i < columns.size(); ++i) {
@@ -146,7 +167,8 @@ ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Col
             if (!index.isValid()) continue;
             QVariant value = index.data(Qt::EditRole);
             if (!value.isValid()) value = index.data(Qt::DisplayRole);
-            const Cell c = cellFor(value, types[i], index.data(Qt::DisplayRole).toString(), options.skipNulls);
+            const Cell c = numbers[i] ? numberCellFor(value)
+                                      : cellFor(value, types[i], index.data(Qt::DisplayRole).toString(), options.skipNulls);
             switch (c.kind) {
             case Cell::Skip: break;
             case Cell::Label: BiffWriteLabel(*h, r + 1, columns[i].sheetColumn, c.text); break;

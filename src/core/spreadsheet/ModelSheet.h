@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <qnamespace.h>
 #include <functional>
 
 class QAbstractItemModel;
@@ -32,6 +33,14 @@ struct Options {
     // Called now and then with the record number, to keep the window painted.
     std::function<void(int)> progress;
 };
+
+// A horizontal header role: true for a column of numbers shown as text (a
+// filled grid widget), so its cells are written as numbers, not labels.
+constexpr int NumberColumnRole = Qt::UserRole + 0x4e0;
+
+// The cell of a number column: empty text leaves no cell, text that reads as a
+// number is a number, any other text stays a label.
+Cell numberCellFor(const QVariant &value);
 
 // The most records a sheet holds below its title row.
 constexpr int MaxRecords = 65535;

@@ -1,5 +1,7 @@
 #include "core/ui/DataGrid.h"
 
+#include "core/spreadsheet/ModelSheet.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -117,6 +119,8 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
     QStringList titles;
     for (const Column &c : columns) titles << c.title;
     grid->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < columns.size(); ++c)
+        grid->horizontalHeaderItem(c)->setData(ModelSheet::NumberColumnRole, columns[c].number);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -15,6 +15,7 @@ namespace DataGrid {
 struct Column {
     QString field;
     QString title;
+    bool number = false; // amounts and quantities: exported as number cells
 };
 
 // A grid that selects whole rows and sorts the loaded rows by a click on a

@@ -1,6 +1,7 @@
 #include "core/ui/TextGrid.h"
 
 #include "core/Money.h"
+#include "core/spreadsheet/ModelSheet.h"
 
 #include <QTableWidget>
 
@@ -13,6 +14,8 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
     QStringList titles;
     for (const Column &c : columns) titles << c.title;
     g->setHorizontalHeaderLabels(titles);
+    for (int i = 0; i < columns.size(); ++i)
+        g->horizontalHeaderItem(i)->setData(ModelSheet::NumberColumnRole, columns[i].money || columns[i].number);
     for (int i = 0; i < columns.size(); ++i) g->setColumnHidden(i, columns[i].hidden);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);

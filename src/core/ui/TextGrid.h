@@ -17,6 +17,7 @@ struct Column {
     QString title;
     bool hidden = false;
     bool money = false; // shown as plain decimal text on both engines
+    bool number = false; // quantities; number and money columns export as number cells
 };
 
 QTableWidget *make(QWidget *parent, const QList<Column> &columns);

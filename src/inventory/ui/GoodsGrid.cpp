@@ -1,5 +1,7 @@
 #include "inventory/ui/GoodsGrid.h"
 
+#include "core/spreadsheet/ModelSheet.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -32,6 +34,9 @@ void setUp(QTableWidget *grid, const QList<Column> &columns)
     QStringList titles;
     for (const Column &c : columns) titles << c.title;
     grid->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < columns.size(); ++c)
+        grid->horizontalHeaderItem(c)->setData(ModelSheet::NumberColumnRole, columns[c].field == Field::PurchasePrice
+                                                                              || columns[c].field == Field::SalePrice);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

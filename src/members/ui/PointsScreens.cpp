@@ -30,11 +30,11 @@
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 using C = TextGrid::Column;
-const QList<C> kRedemptionColumns{{"khkh", "卡号"}, {"khmc", "姓名"},   {"bcdhjf", "本次兑换积分"}, {"yjf", "余积分"},
+const QList<C> kRedemptionColumns{{"khkh", "卡号"}, {"khmc", "姓名"},   {"bcdhjf", "本次兑换积分", false, false, true}, {"yjf", "余积分", false, false, true},
                                   {"bz", "状态"},   {"sm", "备注"},     {"czy", "操作员"},          {"rq", "日期"},
                                   {"fdmc", "分店名"}, {"addr", "地址", true}, {"tell", "联系电话", true}};
 const QList<C> kEarnedColumns{{"reallsh", "结帐单号"}, {"khkh", "会员卡号"}, {"khmc", "名称"},
-                              {"bcjf", "本次积分"},    {"rq", "日期"},       {"czy", "操作员"}};
+                              {"bcjf", "本次积分", false, false, true},    {"rq", "日期"},       {"czy", "操作员"}};
 
 QLineEdit *addBox(QWidget *parent, QGridLayout *g, const QString &label, int row, int col = 0)
 {

@@ -5,6 +5,7 @@
 #include "core/Dates.h"
 #include "core/db/Database.h"
 #include "core/report/ui/ReportOutput.h"
+#include "core/spreadsheet/ModelSheet.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
@@ -36,13 +37,14 @@ db::Database &server() { return DataModule::instance().server(); }
 struct GridColumn {
     const char *field;
     const char *title;
+    bool number = false; // exported as number cells
 };
 
 // Column 0 is the row number; the rest are fields of the result.
 const GridColumn kColumns[] = {
     {"", "序号"},           {"xhpzh", "自动流水号"},    {"khkh", "会员卡号/病历号"}, {"khmc", "姓名"},
-    {"xhje", "消费金额"},   {"kzk", "打几折"},          {"yhhje", "折扣后金额"},     {"yye", "会员原余额/次数"},
-    {"xye", "会员现余额/次数"}, {"sfcsk", "是否次数卡"}, {"drq", "消费日期"},         {"czy", "操作员"},
+    {"xhje", "消费金额", true},   {"kzk", "打几折", true},          {"yhhje", "折扣后金额", true},     {"yye", "会员原余额/次数", true},
+    {"xye", "会员现余额/次数", true}, {"sfcsk", "是否次数卡"}, {"drq", "消费日期"},         {"czy", "操作员"},
 };
 
 }
@@ -86,6 +88,8 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     QStringList titles;
     for (const GridColumn &c : kColumns) titles << QString::fromUtf8(c.title);
     grid->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < int(std::size(kColumns)); ++c)
+        grid->horizontalHeaderItem(c)->setData(ModelSheet::NumberColumnRole, kColumns[c].number);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

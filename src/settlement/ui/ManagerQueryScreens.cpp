@@ -29,10 +29,22 @@ namespace {
 
 db::Database &server() { return DataModule::instance().server(); }
 
+// Amounts, quantities, prices and discounts of these screens: exported as numbers.
+bool isNumberField(const QString &field)
+{
+    static const QStringList fields{"xsje", "zkhje", "btje", "cbje",  "qtje",  "rs",     "fpje",     "zjje",
+                                    "lsxje", "sgsryhje", "expr1001", "expr1002", "xmdj", "sl", "dwtcje", "ztcje",
+                                    "yfhdj", "je", "zkd"};
+    return fields.contains(field);
+}
+
 QList<DataGrid::Column> columns(std::initializer_list<std::pair<const char *, const char *>> list)
 {
     QList<DataGrid::Column> out;
-    for (const auto &[title, field] : list) out << DataGrid::Column{QString::fromLatin1(field), QString::fromUtf8(title)};
+    for (const auto &[title, field] : list) {
+        const QString name = QString::fromLatin1(field);
+        out << DataGrid::Column{name, QString::fromUtf8(title), isNumberField(name)};
+    }
     return out;
 }
 

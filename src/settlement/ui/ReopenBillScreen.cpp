@@ -37,11 +37,11 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
 {
     columns_ = {{QStringLiteral("xh"), QStringLiteral("序号")},
                 {QStringLiteral("xmmc"), QStringLiteral("消费项目名称")},
-                {QStringLiteral("sl"), QStringLiteral("数量")},
-                {QStringLiteral("yfhdj"), QStringLiteral("销售价")},
-                {QStringLiteral("xsje"), QStringLiteral("消费金额")},
-                {QStringLiteral("zkd"), QStringLiteral("打几折")},
-                {QStringLiteral("zkhje"), QStringLiteral("打折后金额")},
+                {QStringLiteral("sl"), QStringLiteral("数量"), true},
+                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true},
+                {QStringLiteral("xsje"), QStringLiteral("消费金额"), true},
+                {QStringLiteral("zkd"), QStringLiteral("打几折"), true},
+                {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true},
                 {QStringLiteral("jzsj"), QStringLiteral("记帐时间")}};
     number_ = new QLineEdit(this);
     auto *pickButton = new QPushButton(QStringLiteral(">>>"), this);
@@ -188,11 +188,11 @@ SettledBillPicker::SettledBillPicker(QWidget *parent) : QDialog(parent)
                 {QStringLiteral("fjh"), QStringLiteral("餐台编号")},
                 {QStringLiteral("fjmc"), QStringLiteral("餐台名称")},
                 {QStringLiteral("xmmc"), QStringLiteral("消费项目名称")},
-                {QStringLiteral("sl"), QStringLiteral("数量")},
-                {QStringLiteral("yfhdj"), QStringLiteral("销售价")},
-                {QStringLiteral("xsje"), QStringLiteral("消费金额")},
-                {QStringLiteral("zkd"), QStringLiteral("打几折")},
-                {QStringLiteral("zkhje"), QStringLiteral("打折后金额")},
+                {QStringLiteral("sl"), QStringLiteral("数量"), true},
+                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true},
+                {QStringLiteral("xsje"), QStringLiteral("消费金额"), true},
+                {QStringLiteral("zkd"), QStringLiteral("打几折"), true},
+                {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true},
                 {QStringLiteral("jzsj"), QStringLiteral("记帐时间")}};
     auto *conditions = new QGroupBox(QStringLiteral("查询条件"), this);
     from_ = new DateBox(conditions);
