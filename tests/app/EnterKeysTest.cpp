@@ -1,10 +1,15 @@
+#include "admin/ui/OperatorDialogs.h"
 #include "clinic/ui/AppointmentScreens.h"
 #include "clinic/ui/TechnicianScreens.h"
+#include "clinic/ui/TemplateEditorDialog.h"
 #include "clinic/ui/TreatmentItemScreen.h"
+#include "clinic/ui/VisitRecordsDialog.h"
 #include "core/ui/EnterKeys.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
+#include "inventory/ui/GoodsSearchDialog.h"
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockDocEditor.h"
+#include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockListScreen.h"
 #include "members/ui/CardIssueScreen.h"
 #include "members/ui/TopUpScreen.h"
@@ -77,6 +82,11 @@ TEST_F(EnterKeysTest, EnterInABoxNeverPressesAButton)
         {"opening-stock box", [] { return new OpeningStockDialog; }, true},
         {"line-edit dialog", [] { return new LineEditDialog; }, false},
         {"package editor", [] { return new PackageEditorDialog; }, true},
+        {"template editor", [] { return new TemplateEditorDialog; }, true},
+        {"stock-limits entry", [] { return new LimitsEntryDialog; }, true},
+        {"goods search", [] { return new GoodsSearchDialog(QStringLiteral("商品名称")); }, true},
+        {"operator rename", [] { return new RenameOperatorDialog(QStringLiteral("张三")); }, true},
+        {"visit records", [] { return new VisitRecordsDialog(QString(), QString()); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include "core/Pinyin.h"
 #include "core/Settings.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 
 #include <QCheckBox>
@@ -97,6 +98,7 @@ BasicParametersDialog::BasicParametersDialog(QWidget *parent) : QDialog(parent),
     company_->setText(settings.CompanyName);
     address_->setText(settings.CompanyAddress);
     phone_->setText(settings.CompanyPhone);
+    setUpEnterKeys(this);
 }
 
 QRadioButton *BasicParametersDialog::paperRadio(int choice) const

@@ -1,6 +1,7 @@
 #include "admin/ui/OperatorDialogs.h"
 
 #include "core/ui/CommonUi.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
 
@@ -69,4 +70,5 @@ RenameOperatorDialog::RenameOperatorDialog(const QString &name, QWidget *parent)
     g->addWidget(cancel, 1, 2);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }

@@ -12,6 +12,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SaveEnding.h"
 #include "core/ui/SmallDialogs.h"
@@ -241,6 +242,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     }
     doctor->setText(s.DoctorName);
     pharmacist->setText(s.PharmacistName);
+    setUpEnterKeys(this);
 }
 
 MedicalRecord MedicalRecordEditor::current() const

@@ -1,6 +1,7 @@
 #include "clinic/ui/PictureViewer.h"
 
 #include "clinic/PictureEdits.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QCheckBox>
 #include <QGraphicsPixmapItem>
@@ -101,6 +102,7 @@ PictureViewer::PictureViewer(const QImage &image, QWidget *parent) : QDialog(par
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
     showImage();
     setZoom(50);
+    setUpEnterKeys(this, EnterKeys::Nothing);
 }
 
 void PictureViewer::showImage()

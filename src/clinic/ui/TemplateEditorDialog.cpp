@@ -3,6 +3,7 @@
 #include "clinic/MedicalTemplates.h"
 #include "core/DataModule.h"
 #include "core/Pinyin.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SaveEnding.h"
 
@@ -59,6 +60,7 @@ TemplateEditorDialog::TemplateEditorDialog(const QVariantMap &row, QWidget *pare
         content->setPlainText(row.value(QStringLiteral("mbnr")).toString());
         category->setCurrentIndex(category->findText(row.value(QStringLiteral("lb")).toString(), Qt::MatchExactly));
     }
+    setUpEnterKeys(this);
 }
 
 void TemplateEditorDialog::importFile()

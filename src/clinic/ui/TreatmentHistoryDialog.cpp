@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/db/Query.h"
 #include "core/db/RowsModel.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/ListView.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
@@ -55,6 +56,7 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
     });
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
     guarded(this, [&] { query(); });
+    setUpEnterKeys(this);
 }
 
 void TreatmentHistoryDialog::query()

@@ -4,6 +4,7 @@
 #include "clinic/ui/PictureViewer.h"
 #include "core/DataModule.h"
 #include "core/Jpeg.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/CommonUi.h"
@@ -72,6 +73,7 @@ TreatmentPicturesDialog::TreatmentPicturesDialog(const QString &card, const QStr
     connect(enlargeButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { enlarge(); }); });
     connect(grid, &QTableWidget::cellClicked, this, [this](int r) { guarded(this, [&] { showRow(r); }); });
     guarded(this, [&] { refresh(); });
+    setUpEnterKeys(this);
 }
 
 void TreatmentPicturesDialog::setPreview(const QImage &image, bool fromFile)

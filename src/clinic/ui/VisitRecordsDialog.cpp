@@ -4,6 +4,7 @@
 #include "clinic/VisitHistory.h"
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
@@ -61,6 +62,7 @@ VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const QStrin
         if (grid->rowCount() > 0) ExportGridToXlsSkipFirstColumn(grid);
     });
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this, EnterKeys::Nothing);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "inventory/ui/CategoryCaptionDialog.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,4 +22,5 @@ CategoryCaptionDialog::CategoryCaptionDialog(const QString &caption, QWidget *pa
     v->addLayout(buttons);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }

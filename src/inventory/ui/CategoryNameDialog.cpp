@@ -1,4 +1,5 @@
 #include "inventory/ui/CategoryNameDialog.h"
+#include "core/ui/EnterKeys.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,4 +26,5 @@ CategoryNameDialog::CategoryNameDialog(const QString &sibling, const QString &pa
     g->addLayout(buttons, 3, 0, 1, 2);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }

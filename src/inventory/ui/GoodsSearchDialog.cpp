@@ -1,6 +1,7 @@
 #include "inventory/ui/GoodsSearchDialog.h"
 
 #include "core/DataModule.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/QueryPanel.h"
 
@@ -29,4 +30,5 @@ GoodsSearchDialog::GoodsSearchDialog(const QString &label, QWidget *parent)
     LookupBoxes::fillBranchList(branch_, DataModule::instance().server());
     connect(search_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }

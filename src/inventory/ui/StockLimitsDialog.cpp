@@ -1,6 +1,7 @@
 #include "inventory/ui/StockLimitsDialog.h"
 
 #include "core/DataModule.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
@@ -50,6 +51,7 @@ LimitsEntryDialog::LimitsEntryDialog(QWidget *parent) : QDialog(parent)
     setFixedSize(sizeHint());
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this);
 }
 
 StockLimitsDialog::StockLimitsDialog(QWidget *parent) : QDialog(parent)
@@ -96,6 +98,7 @@ StockLimitsDialog::StockLimitsDialog(QWidget *parent) : QDialog(parent)
                                        item->checkState() == Qt::Checked);
         });
     });
+    setUpEnterKeys(this);
 }
 
 void StockLimitsDialog::showEvent(QShowEvent *e)

@@ -1,6 +1,7 @@
 #include "settlement/ui/ConsumptionDetailDialog.h"
 
 #include "core/report/ui/ReportOutput.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "settlement/ConsumptionDetailReportLayout.h"
 
@@ -45,6 +46,7 @@ ConsumptionDetailDialog::ConsumptionDetailDialog(std::shared_ptr<const report::R
     setFixedSize(900, 420);
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { previewLines(); }); });
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this, EnterKeys::Nothing);
 }
 
 void ConsumptionDetailDialog::previewLines()

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/report/RowSource.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/BoardRefresh.h"
 #include "settlement/Reopening.h"
@@ -224,6 +225,7 @@ SettledBillPicker::SettledBillPicker(QWidget *parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, [this] { take(); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { take(); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    setUpEnterKeys(this, EnterKeys::Nothing);
 }
 
 void SettledBillPicker::search()
