@@ -87,7 +87,7 @@ MedicalRecordListScreen::MedicalRecordListScreen(QWidget *parent) : WorkScreen(Q
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
     connect(visitsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { showVisits(); }); });
     connect(picturesButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { showPictures(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(grid, &QTableWidget::cellClicked, this, [this](int r) {
         const QVariantMap row = DataGrid::rowAt(grid, r);
         if (!row.isEmpty()) selectedRecordId = row.value(QStringLiteral("iid")).toLongLong();

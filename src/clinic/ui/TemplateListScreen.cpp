@@ -53,7 +53,7 @@ TemplateListScreen::TemplateListScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(editButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { editTemplate(); }); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { deleteTemplate(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { exportList(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(grid, &QTableWidget::cellClicked, this, [this](int r) {
         const QVariantMap row = DataGrid::rowAt(grid, r);
         if (!row.isEmpty()) selectedRowKey = row.value(QStringLiteral("mbbt")).toString();

@@ -57,7 +57,7 @@ ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStri
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportList(); }); });
     connect(remove, &QPushButton::clicked, this, [this] { guarded(this, [this] { deleteCurrent(); }); });
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     guarded(this, [this] {
         dl_->addItem(QString());
         dl_->addItems(ChargeItems::bigClasses(server()));

@@ -37,7 +37,7 @@ ChargeItemsScreen::ChargeItemsScreen(QWidget *parent) : MasterGridScreen(QString
     connect(addButton(QStringLiteral("保存")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { saveCurrent(true); }); });
     connect(addButton(QStringLiteral("查询")), &QPushButton::clicked, this, [this] { guarded(this, [this] { findByName(); }); });
-    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
+    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(addButton(QStringLiteral("清空项目")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { clearAll(); }); });
     tools()->addWidget(Help::button(this, 3, QStringLiteral("帮助&H")));

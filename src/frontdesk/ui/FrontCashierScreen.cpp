@@ -127,8 +127,8 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(checkout_, &QPushButton::clicked, this, [this] { guarded(this, [this] { checkout(true); }); });
     connect(f7, &QAction::triggered, this, [this] { guarded(this, [this] { checkout(false); }); });
     connect(discount_, &QPushButton::clicked, this, [this] { guarded(this, [this] { openDiscount(); }); });
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
-    connect(f5, &QAction::triggered, this, &QWidget::close);
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
+    connect(f5, &QAction::triggered, this, [this] { closeScreen(); });
 
     guarded(this, [this] {
         ws_ = Workstation::id();

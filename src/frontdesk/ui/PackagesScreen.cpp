@@ -48,7 +48,7 @@ PackagesScreen::PackagesScreen(QWidget *parent) : WorkScreen(QStringLiteral("套
     connect(add, &QPushButton::clicked, this, [this] { guarded(this, [this] { openEditor(); }); });
     connect(removePackage, &QPushButton::clicked, this, [this] { guarded(this, [this] { deletePackage(); }); });
     connect(removeItem, &QPushButton::clicked, this, [this] { guarded(this, [this] { deleteItem(); }); });
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     guarded(this, [this] { reload(); });
 }
 

@@ -84,7 +84,7 @@ PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLitera
     connect(up_, &QRadioButton::toggled, this, [this] { showDirection(); });
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });
     connect(start, &QPushButton::clicked, this, [this] { guarded(this, [this] { apply(); }); });
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     showDirection();
     guarded(this, [this] {
         dl_->addItem(QString());

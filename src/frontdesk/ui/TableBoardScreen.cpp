@@ -116,7 +116,7 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
         RefreshBoard();
         restartTimer();
     });
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(byType, &QPushButton::clicked, this, [this] { filterByType(); });
     connect(byNumber, &QPushButton::clicked, this, [this] { searchByNumber(); });
     connect(number_, &QLineEdit::returnPressed, this, [this] {

@@ -75,7 +75,7 @@ TableMoveScreen::TableMoveScreen(Kind kind, QWidget *parent)
     connect(first_, &QComboBox::currentIndexChanged, this, [this] { guarded(this, [this] { chooseFirst(); }); });
     connect(second_, &QComboBox::currentIndexChanged, this, [this] { guarded(this, [this] { chooseSecond(); }); });
     connect(action_, &QPushButton::clicked, this, [this] { guarded(this, [this] { act(); }); });
-    connect(back, &QPushButton::clicked, this, &QWidget::close);
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
 }
 
 void TableMoveScreen::chooseFirst()

@@ -63,7 +63,7 @@ TableSetupScreen::TableSetupScreen(QWidget *parent) : MasterGridScreen(QStringLi
     connect(addButton(QStringLiteral("删除一条")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { deleteCurrent(); }); });
     connect(addButton(QStringLiteral("保存")), &QPushButton::clicked, this, [this] { guarded(this, [this] { saveCurrent(); }); });
-    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
+    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(addButton(QStringLiteral("清空餐台")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { clearAll(); }); });
     tools()->addWidget(Help::button(this, 2, QStringLiteral("帮助&H")));

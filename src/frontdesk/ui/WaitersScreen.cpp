@@ -32,7 +32,7 @@ WaitersScreen::WaitersScreen(QWidget *parent) : MasterGridScreen(QStringLiteral(
             [this] { guarded(this, [this] { deleteCurrent(); }); });
     connect(addButton(QStringLiteral("保存")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { saveCurrent(true); }); });
-    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
+    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, [this] { closeScreen(); });
     tools()->addWidget(Help::button(this, 7, QStringLiteral("帮助&H")));
     tools()->addStretch();
     guarded(this, [this] {
@@ -102,7 +102,7 @@ CreditUnitsScreen::CreditUnitsScreen(QWidget *parent) : MasterGridScreen(QString
             [this] { guarded(this, [this] { deleteCurrent(); }); });
     connect(addButton(QStringLiteral("保存")), &QPushButton::clicked, this,
             [this] { guarded(this, [this] { saveCurrent(true); }); });
-    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, &QWidget::close);
+    connect(addButton(QStringLiteral("返回")), &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(addButton(QStringLiteral("查询")), &QPushButton::clicked, this, [this] { guarded(this, [this] { findByName(); }); });
     tools()->addWidget(Help::button(this, 6, QStringLiteral("帮助&H")));
     tools()->addStretch();

@@ -49,7 +49,7 @@ BirthdayQueryScreen::BirthdayQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     connect(from, &DateBox::picked, this, [this] { to->edit()->setFocus(); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportList(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     QueryPanel::setLastDays(from, to, 0);
     guarded(this, [this] { query(); });
 }

@@ -73,7 +73,7 @@ ReturnQueryScreen::ReturnQueryScreen(QWidget *parent) : WorkScreen(QStringLitera
     total = values[1];
     v->addWidget(status);
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
 }
 
 void ReturnQueryScreen::query()
@@ -102,7 +102,7 @@ LossQueryScreen::LossQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("æ
     frame(this, box, {findButton, backButton}, 45, grid);
     connect(cardBox, &QLineEdit::returnPressed, findButton, qOverload<>(&QWidget::setFocus));
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
 }
 
 void LossQueryScreen::query()
@@ -126,7 +126,7 @@ ReissueQueryScreen::ReissueQueryScreen(QWidget *parent) : WorkScreen(QStringLite
     grid = TextGrid::make(this, kReissueColumns);
     frame(this, box, {findButton, backButton}, 37, grid);
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
 }
 
 void ReissueQueryScreen::query()

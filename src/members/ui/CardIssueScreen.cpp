@@ -165,7 +165,7 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("å
     connect(issue_, &QPushButton::clicked, this, [this] {
         guarded(this, [this] { issue(); });
     });
-    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(query_, &QPushButton::clicked, this, [this] { guarded(this, [this] { queryMember(); }); });
     connect(save_, &QPushButton::clicked, this, [this] {
         guarded(this, [this] { saveMember(); });

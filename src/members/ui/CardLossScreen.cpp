@@ -56,7 +56,7 @@ CardLossScreen::CardLossScreen(bool cancel, QWidget *parent)
     });
     password_->installEventFilter(this);
     connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
-    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     card_->setFocus();
 }
 

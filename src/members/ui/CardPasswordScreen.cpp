@@ -19,11 +19,11 @@
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 
-QAction *escapeCloses(QWidget *w)
+QAction *escapeCloses(WorkScreen *w)
 {
     auto *back = new QAction(QStringLiteral("返回"), w);
     back->setShortcut(QKeySequence(Qt::Key_Escape));
-    QObject::connect(back, &QAction::triggered, w, &QWidget::close);
+    QObject::connect(back, &QAction::triggered, w, [w] { w->closeScreen(); });
     w->addAction(back);
     w->setContextMenuPolicy(Qt::ActionsContextMenu);
     return back;
@@ -66,7 +66,7 @@ CardPasswordScreen::CardPasswordScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(resetAction, &QAction::triggered, this, [this] { guarded(this, [this] { reset(); }); });
     escapeCloses(this);
     connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { change(); }); });
-    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     card_->setFocus();
 }
 

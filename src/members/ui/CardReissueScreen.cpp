@@ -59,7 +59,7 @@ CardReissueScreen::CardReissueScreen(QWidget *parent) : WorkScreen(QStringLitera
     password_->installEventFilter(this);
     connect(new_, &QLineEdit::returnPressed, ok_, qOverload<>(&QWidget::setFocus));
     connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
-    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     old_->setFocus();
 }
 

@@ -20,11 +20,11 @@
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 
-QAction *escapeCloses(QWidget *w)
+QAction *escapeCloses(WorkScreen *w)
 {
     auto *back = new QAction(QStringLiteral("返回"), w);
     back->setShortcut(QKeySequence(Qt::Key_Escape));
-    QObject::connect(back, &QAction::triggered, w, &QWidget::close);
+    QObject::connect(back, &QAction::triggered, w, [w] { w->closeScreen(); });
     w->addAction(back);
     w->setContextMenuPolicy(Qt::ActionsContextMenu);
     return back;
@@ -66,7 +66,7 @@ CardReturnScreen::CardReturnScreen(QWidget *parent) : WorkScreen(QStringLiteral(
         guarded(this, [this] { confirm(); });
     });
     connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
-    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     card_->setFocus();
 }
 

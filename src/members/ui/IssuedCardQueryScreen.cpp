@@ -100,7 +100,7 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(printButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { print(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportMembers(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(grid, &QTableWidget::cellClicked, this, [this](int r) { guarded(this, [this, r] { showPhoto(r); }); });
     guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }

@@ -52,7 +52,7 @@ MemberTypesScreen::MemberTypesScreen(QWidget *parent) : WorkScreen(QStringLitera
     connect(delete_, &QPushButton::clicked, this, [this] { guarded(this, [this] { deleteCurrent(); }); });
     connect(save_, &QPushButton::clicked, this, [this] { guarded(this, [this] { saveCurrent(); }); });
     connect(push_, &QPushButton::clicked, this, [this] { guarded(this, [this] { pushDiscounts(); }); });
-    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (loading_) return;
         if (item->column() == ColSfymm || item->column() == ColSfczk) toggle(item->row(), item->column());

@@ -89,7 +89,7 @@ PointsRedemptionScreen::PointsRedemptionScreen(QWidget *parent) : WorkScreen(QSt
     connect(remarkBox, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { redeem(); }); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(redeemButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { redeem(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
     cardBox->setFocus();
 }
@@ -169,7 +169,7 @@ RedemptionQueryScreen::RedemptionQueryScreen(QWidget *parent) : WorkScreen(QStri
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(reverseButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { reverse(); }); });
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     QueryPanel::setLastDays(from, to, 0);
     guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }
@@ -242,7 +242,7 @@ PointsEarnedQueryScreen::PointsEarnedQueryScreen(QWidget *parent) : WorkScreen(Q
 
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(exportButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportList(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     fromBox->setText(db::Query::dateText(QDate::currentDate()));
     toBox->setText(db::Query::dateText(QDate::currentDate()));
     fromBox->setFocus();

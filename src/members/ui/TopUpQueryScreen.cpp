@@ -92,7 +92,7 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     connect(to, &DateBox::picked, this, [this] { findButton->setFocus(); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     QueryPanel::setLastDays(from, to, 0);
     guarded(this, [this] { LookupBoxes::fillBranchList(branch, server()); });
 }
@@ -172,7 +172,7 @@ BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(from, &DateBox::picked, this, [this] { to->edit()->setFocus(); });
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { query(); }); });
     connect(printButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { print(); }); });
-    connect(backButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(backButton, &QPushButton::clicked, this, [this] { closeScreen(); });
     guarded(this, [] { CardQueries::zeroWalkInBalance(server()); });
 }
 

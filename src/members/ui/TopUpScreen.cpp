@@ -109,7 +109,7 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
     connect(balance_, &QLineEdit::returnPressed, credited_, qOverload<>(&QWidget::setFocus));
     connect(topUp_, &QPushButton::clicked, this, [this] { guarded(this, [this] { topUp(); }); });
     connect(daily_, &QPushButton::clicked, this, [this] { guarded(this, [this] { dailyReport(); }); });
-    connect(back_, &QPushButton::clicked, this, &QWidget::close);
+    connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(reprintAction, &QAction::triggered, this, [this] { guarded(this, [this] { reprint(); }); });
 
     setUpEnterKeys(this, EnterKeys::Nothing);
