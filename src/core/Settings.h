@@ -72,10 +72,9 @@ public:
     // password is no longer DefaultAdminPassword, so the login stops naming it.
     bool AdminPasswordChanged = false;
 
-    // [program] hidden_functions=shown: what the original keeps hidden at
-    // design time (the navigation bar, the hidden menu items and side
-    // buttons, the buttons hidden on screens) is shown, still under the
-    // operator's rights.
+    // [program] hidden_functions=shown: what is hidden by default (the
+    // navigation bar, the hidden menu items and side buttons, the buttons
+    // hidden on screens) is shown, still under the operator's rights.
     bool ShowHiddenFunctions = false;
     // ShowHiddenFunctions of the settings in use; false when none are loaded.
     static bool hiddenFunctionsShown();

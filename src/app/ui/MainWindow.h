@@ -32,8 +32,8 @@ public:
     QAbstractButton *sideButton(const QString &name) const;
     NavigationBar *navigationBar() const { return nav_; }
 
-    // Shows or hides what the original keeps hidden at design time: the
-    // navigation bar and the manager-query menu.
+    // Shows or hides what is hidden by default: the navigation bar and the
+    // manager-query menu.
     void showHiddenFunctions(bool shown);
 
     // What the one-second timer runs: the login dialog by default, then, when
