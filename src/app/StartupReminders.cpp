@@ -4,33 +4,42 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QThread>
+
 
 using db::Query;
 
 namespace StartupReminders {
 
-int rollBirthdays(db::Database &db, const QDate &today)
+int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::function<bool()> &stop)
 {
     const int year = today.year();
     const db::Dialect &d = db.dialect();
     const QString monthDay = d.monthDayText(QStringLiteral("srcx"));
-    // One statement for every card. Only rows outside this year are written:
-    // after the first login of a year the pass touches nothing. 29 February
-    // falls on 28 February in a common year, as at card issue.
+    // Only rows outside this year are written: after the first login of a
+    // year the pass touches nothing. 29 February falls on 28 February in a
+    // common year, as at card issue.
     Query q(db, QStringLiteral("update fkb set srcx = ") +
                     d.dateFromText(QStringLiteral("case when %1 = :feb29 then :leapday else :year || '-' || %1 end").arg(monthDay)) +
-                    QStringLiteral(" where csrq is not null and csrq <> :empty and srcx is not null "
-                                   "and (srcx < :first or srcx > :last)"));
-    q.bind(QStringLiteral("feb29"), QStringLiteral("02-29"))
-        .bind(QStringLiteral("leapday"), Query::dateText(QDate::isLeapYear(year) ? QDate(year, 2, 29) : QDate(year, 2, 28)))
-        .bind(QStringLiteral("year"), QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')))
-        .bind(QStringLiteral("empty"), QString())
-        .bind(QStringLiteral("first"), QDate(year, 1, 1))
-        .bind(QStringLiteral("last"), QDate(year, 12, 31));
-    db::Transaction t(db);
-    q.exec();
-    const int moved = q.rowsAffected();
-    t.commit();
+                    QStringLiteral(" where iid in (select iid from fkb where csrq is not null and csrq <> :empty "
+                                   "and srcx is not null and (srcx < :first or srcx > :last) limit :batch)"));
+    int moved = 0;
+    for (;;) {
+        if (stop && stop()) break;
+        q.bind(QStringLiteral("feb29"), QStringLiteral("02-29"))
+            .bind(QStringLiteral("leapday"), Query::dateText(QDate::isLeapYear(year) ? QDate(year, 2, 29) : QDate(year, 2, 28)))
+            .bind(QStringLiteral("year"), QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("empty"), QString())
+            .bind(QStringLiteral("first"), QDate(year, 1, 1))
+            .bind(QStringLiteral("last"), QDate(year, 12, 31))
+            .bind(QStringLiteral("batch"), qMax(1, batch));
+        db::Transaction t(db);
+        q.exec();
+        const int n = q.rowsAffected();
+        t.commit();
+        moved += n;
+        if (n < batch) break;
+    }
     return moved;
 }
 
@@ -58,4 +67,37 @@ QString appointmentText(int count)
     return QStringLiteral("今天预约提示:有") + QString::number(count) + QStringLiteral("条 请点击进入\n\r\n\r");
 }
 
+}
+
+BirthdayRollRun::BirthdayRollRun(QObject *parent) : QObject(parent) {}
+
+BirthdayRollRun::~BirthdayRollRun()
+{
+    if (!thread_) return;
+    stop_ = true;
+    thread_->wait();
+    delete thread_;
+}
+
+void BirthdayRollRun::start(const db::ConnectParams &params, const QDate &today)
+{
+    if (thread_) return;
+    const QString name = QStringLiteral("birthday-roll-%1").arg(quintptr(this), 0, 16);
+    thread_ = QThread::create([this, params, today, name] {
+        try {
+            db::Database db(name);
+            db.open(params);
+            StartupReminders::rollBirthdays(db, today, 2000, [this] { return stop_.load(); });
+            ok_ = !stop_;
+        } catch (const std::exception &) {
+            ok_ = false; // the log has the engine's words; the next login tries again
+        }
+    });
+    connect(thread_, &QThread::finished, this, [this] { emit finished(ok_); });
+    thread_->start(QThread::LowPriority);
+}
+
+bool BirthdayRollRun::isRunning() const
+{
+    return thread_ && thread_->isRunning();
 }

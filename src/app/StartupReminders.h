@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QDate>
+#include <QObject>
+#include <atomic>
+#include <functional>
 
-namespace db { class Database; }
+#include "core/db/Database.h"
+
+class QThread;
 
 // What the main window reminds of right after a login.
 namespace StartupReminders {
 // Moves every member's birthday of the year (srcx) into `today`'s year where
-// it lies in another year and a birth date is set, in one statement. Throws on
-// a database error with every row left as it was.
-int rollBirthdays(db::Database &db, const QDate &today);
+// it lies in another year and a birth date is set, `batch` cards per
+// transaction, so another workstation's write to a card waits at most one
+// batch. `stop` is asked between batches. Throws on a database error; the
+// batches before it stay done, and the next run goes on from there.
+int rollBirthdays(db::Database &db, const QDate &today, int batch = 2000, const std::function<bool()> &stop = {});
 // Members whose birthday is today.
 int birthdaysOn(db::Database &db, const QDate &day);
 // Appointments of the day not finished yet.
@@ -18,3 +25,26 @@ int openAppointmentsOn(db::Database &db, const QDate &day);
 QString birthdayText(int count);
 QString appointmentText(int count);
 }
+
+// The birthday pass of a login, on a connection of its own in a thread: at
+// the first login of a year it rewrites every card, which must not hold up
+// the main window.
+class BirthdayRollRun : public QObject {
+    Q_OBJECT
+public:
+    explicit BirthdayRollRun(QObject *parent = nullptr);
+    // Stops after the batch in hand and waits for it.
+    ~BirthdayRollRun() override;
+
+    void start(const db::ConnectParams &params, const QDate &today);
+    bool isRunning() const;
+
+signals:
+    // In the thread that called start(); `ok` is false when the pass failed.
+    void finished(bool ok);
+
+private:
+    QThread *thread_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ok_{false};
+};

@@ -12,6 +12,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 namespace {
 
@@ -82,6 +83,32 @@ TEST_F(StartupRemindersTest, BirthdayPassMovesBirthdaysIntoThisYear)
     EXPECT_EQ(StartupReminders::birthdayText(1), QStringLiteral("生日提示:有1条记录请点击进入\n\r\n\r"));
 }
 
+TEST_F(StartupRemindersTest, BirthdayPassGoesInBatchesAndStopsBetweenThem)
+{
+    const QDate today(2027, 1, 2);
+    for (int i = 0; i < 7; ++i)
+        member(QStringLiteral("M%1").arg(i), QStringLiteral("1990-06-%1").arg(10 + i, 2, 10, QLatin1Char('0')),
+               QDate(2026, 6, 10 + i));
+    int asked = 0;
+    // Stopped after the first batch of three: the rest wait for the next login.
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 3, [&] { return ++asked > 1; }), 3);
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 3), 4);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(srcx(QStringLiteral("M%1").arg(i)), QDate(2027, 6, 10 + i)) << i;
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 3), 0);
+}
+
+TEST_F(StartupRemindersTest, BackgroundPassThatCannotConnectShowsNoNotices)
+{
+    BirthdayRollRun run;
+    QSignalSpy done(&run, &BirthdayRollRun::finished);
+    db::ConnectParams nowhere;
+    nowhere.engine = db::Engine::SQLite;
+    nowhere.sqliteFile = QStringLiteral("/nonexistent-folder/none.db");
+    run.start(nowhere, QDate(2027, 1, 2));
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_FALSE(done.at(0).at(0).toBool());
+}
+
 TEST_F(StartupRemindersTest, NoticesOpenTheirScreens)
 {
     PromptScope prompt;
@@ -94,6 +121,12 @@ TEST_F(StartupRemindersTest, NoticesOpenTheirScreens)
     MainWindow w;
     auto *r = ReminderNotices::install(w);
     r->afterLogin();
+    // The pass runs beside the window; the notices wait for it.
+    ASSERT_TRUE(r->birthdayRoll());
+    QSignalSpy rolled(r->birthdayRoll(), &BirthdayRollRun::finished);
+    EXPECT_FALSE(r->timer().isActive());
+    ASSERT_TRUE(rolled.wait(20000));
+    EXPECT_TRUE(rolled.at(0).at(0).toBool());
     EXPECT_EQ(srcx(QStringLiteral("M1")), today);
     EXPECT_TRUE(r->timer().isActive());
     r->showNotices();

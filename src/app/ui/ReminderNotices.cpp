@@ -38,12 +38,11 @@ void ReminderNotices::afterLogin()
 {
     if (done_) return;
     done_ = true;
-    try {
-        StartupReminders::rollBirthdays(DataModule::instance().server(), QDate::currentDate());
-    } catch (const std::exception &) {
-        return; // no notices in this run
-    }
-    tgb_.start();
+    roll_ = new BirthdayRollRun(this);
+    connect(roll_, &BirthdayRollRun::finished, this, [this](bool ok) {
+        if (ok) tgb_.start(); // a failed pass means no notices in this run
+    });
+    roll_->start(DataModule::instance().server().params(), QDate::currentDate());
 }
 
 void ReminderNotices::showNotices()

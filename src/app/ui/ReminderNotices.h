@@ -3,11 +3,13 @@
 #include <QObject>
 #include <QTimer>
 
+class BirthdayRollRun;
 class MainWindow;
 class SlideInNotice;
 
 // The start-up reminders of the main window: after the login the birthday
-// pass, then, two seconds later, the birthday and appointment notices. Once per run.
+// pass in the background, then, two seconds after it ends, the birthday and
+// appointment notices. Once per run.
 class ReminderNotices : public QObject {
     Q_OBJECT
 public:
@@ -16,7 +18,7 @@ public:
     // Makes the reminders the window's after-login handler.
     static ReminderNotices *install(MainWindow &window);
 
-    // The birthday pass; on success the notices follow after two seconds.
+    // Starts the birthday pass; when it succeeds the notices follow after two seconds.
     void afterLogin();
     // What the two-second timer runs: shows the notices that have something to say.
     void showNotices();
@@ -24,6 +26,7 @@ public:
     SlideInNotice *birthdayNotice() const { return birthday_; }
     SlideInNotice *appointmentNotice() const { return appointment_; }
     QTimer &timer() { return tgb_; }
+    BirthdayRollRun *birthdayRoll() const { return roll_; }
 
     void openBirthdays();
     void openAppointments();
@@ -32,5 +35,6 @@ private:
     MainWindow &window_;
     QTimer tgb_;
     SlideInNotice *birthday_, *appointment_;
+    BirthdayRollRun *roll_ = nullptr;
     bool done_ = false;
 };
