@@ -1,5 +1,6 @@
 #include "core/ui/WorkScreen.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -9,6 +10,16 @@ WorkScreen::WorkScreen(const QString &caption, QWidget *parent) : QWidget(parent
 {
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+QAction *WorkScreen::addEscapeToClose()
+{
+    auto *back = new QAction(QStringLiteral("返回"), this);
+    back->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(back, &QAction::triggered, this, &WorkScreen::closeScreen);
+    addAction(back);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    return back;
 }
 
 void WorkScreen::closeEvent(QCloseEvent *event)

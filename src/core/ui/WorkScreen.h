@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAction;
+
 // A work screen: an MDI child of the main window, at most one per class,
 // freed when closed.
 class WorkScreen : public QWidget {
@@ -19,6 +21,9 @@ public:
 
     // Closes the screen with its frame, as its "返回" does.
     void closeScreen();
+    // A "返回" action on Escape and in the screen's context menu, for screens
+    // whose menu carries it.
+    QAction *addEscapeToClose();
 
     // Work running on the screen's data (an export) holds it open until it ends.
     void setBusy(bool busy) { busy_ += busy ? 1 : -1; }

@@ -19,16 +19,6 @@
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 
-QAction *escapeCloses(WorkScreen *w)
-{
-    auto *back = new QAction(QStringLiteral("返回"), w);
-    back->setShortcut(QKeySequence(Qt::Key_Escape));
-    QObject::connect(back, &QAction::triggered, w, [w] { w->closeScreen(); });
-    w->addAction(back);
-    w->setContextMenuPolicy(Qt::ActionsContextMenu);
-    return back;
-}
-
 QHBoxLayout *buttonRow(QList<QWidget *> buttons)
 {
     auto *row = new QHBoxLayout;
@@ -64,7 +54,7 @@ CardPasswordScreen::CardPasswordScreen(QWidget *parent) : WorkScreen(QStringLite
     auto *resetAction = new QAction(QStringLiteral("重填密码"), this);
     addAction(resetAction);
     connect(resetAction, &QAction::triggered, this, [this] { guarded(this, [this] { reset(); }); });
-    escapeCloses(this);
+    addEscapeToClose();
     connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { change(); }); });
     connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
     card_->setFocus();

@@ -20,16 +20,6 @@
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 
-QAction *escapeCloses(WorkScreen *w)
-{
-    auto *back = new QAction(QStringLiteral("返回"), w);
-    back->setShortcut(QKeySequence(Qt::Key_Escape));
-    QObject::connect(back, &QAction::triggered, w, [w] { w->closeScreen(); });
-    w->addAction(back);
-    w->setContextMenuPolicy(Qt::ActionsContextMenu);
-    return back;
-}
-
 QHBoxLayout *buttonRow(QList<QWidget *> buttons)
 {
     auto *row = new QHBoxLayout;
@@ -55,7 +45,7 @@ CardReturnScreen::CardReturnScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(buttonRow({ok_, back_, Help::button(this, 41)}));
-    escapeCloses(this);
+    addEscapeToClose();
 
     connect(card_, &QLineEdit::returnPressed, password_, qOverload<>(&QWidget::setFocus));
     connect(password_, &QLineEdit::returnPressed, this, [this] {
