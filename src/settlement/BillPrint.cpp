@@ -1,6 +1,7 @@
 #include "settlement/BillPrint.h"
 
 #include "core/db/Database.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/report/RowSource.h"
 #include "settlement/Checkout.h"
@@ -278,11 +279,16 @@ std::unique_ptr<report::PrintLayout> layout(const Reprint &r)
 
 report::RecordRows settledBills(db::Database &db, const QString &prefix, const QDate &from, const QDate &to)
 {
-    QString sql = QStringLiteral("select * from ftxhhzb where reallsh like :p");
-    if (from.isValid()) sql += QStringLiteral(" and djrq >= :a");
-    if (to.isValid()) sql += QStringLiteral(" and djrq <= :b");
+    // Typed % and _ are taken literally, and the bill number's index is walked.
+    const db::PrefixMatch number(QStringLiteral("reallsh"), prefix);
+    QStringList where;
+    if (!number.isEmpty()) where << number.condition();
+    if (from.isValid()) where << QStringLiteral("djrq >= :a");
+    if (to.isValid()) where << QStringLiteral("djrq <= :b");
+    QString sql = QStringLiteral("select * from ftxhhzb");
+    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     db::Query q(db, sql + QStringLiteral(" order by iid"));
-    q.bind(QStringLiteral("p"), prefix + u'%');
+    number.bind(q);
     if (from.isValid()) q.bind(QStringLiteral("a"), from);
     if (to.isValid()) q.bind(QStringLiteral("b"), to);
     q.exec();

@@ -156,6 +156,8 @@ TEST_F(AfterCheckoutPrint, TheReprintListFollowsNumberAndDates)
         {a, QDate(), QDate(), 1},
         {QStringLiteral("XH-"), today.addDays(-10), today.addDays(-10), 1},
         {QStringLiteral("nothing"), QDate(), QDate(), 0},
+        {QStringLiteral("_H-"), QDate(), QDate(), 0}, // typed wildcards are plain letters
+        {QStringLiteral("%"), QDate(), QDate(), 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(BillPrint::settledBills(server(), c.prefix, c.from, c.to).rowCount(), c.rows) << c.prefix.toStdString();
