@@ -24,6 +24,7 @@
 #include "members/CardQueries.h"
 #include "members/MemberTypes.h"
 #include "members/PickLists.h"
+#include "members/TopUp.h"
 #include "members/TopUpVouchers.h"
 #include "support/DbFixture.h"
 
@@ -216,6 +217,30 @@ void TreatmentNumber(benchmark::State &state)
     });
 }
 
+void TopUpWhole(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int n = 0;
+    measure(state, "top-up (whole: checks, voucher, card credit)", 50, [&] {
+        TopUp topUp(f.server);
+        const Rows rows = topUp.lookUp(ClinicData::card(2 + (10 * n++) % (scale().cards - 10)));
+        if (rows.size() != 1) {
+            state.SkipWithError("card not found");
+            return;
+        }
+        TopUpForm form;
+        form.cardNumber = rows[0]["khkh"];
+        form.name = rows[0]["khmc"];
+        form.phone = rows[0]["tell"];
+        form.total = Money::fromDbText(rows[0]["cvalue"]).toPlainString();
+        form.balance = Money::fromDbText(rows[0]["ye"]).toPlainString();
+        form.countCard = rows[0]["sfcsk"] == QStringLiteral("是");
+        form.branch = ClinicData::branch(0);
+        form.cash = form.credited = QStringLiteral("100");
+        if (!topUp.topUp(form).ok) state.SkipWithError("top-up refused");
+    }, true);
+}
+
 void CardIssueWhole(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -405,6 +430,23 @@ void BirthdayRollBatch(benchmark::State &state)
             StartupReminders::rollBirthdays(f.server, scale().lastDay, 2000, [&] { return batches++ > 0; }));
     }, true);
 }
+BENCHMARK(ChargeSave)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreatmentNumber)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(VoucherNumber)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(TopUpWhole)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(CardIssueWhole)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChargeDetailMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChargeDetailMonthAll)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsumptionMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsumptionMonthAll)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(VisitHistoryMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(VisitHistoryMonthAll)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(TopUpsByName)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(StockLimits)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberPickByNumberOrPhone)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberPickByName)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(GoodsSearch)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(CardLossLookUp)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BirthdayRollBatch)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BirthdayRoll)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -416,9 +458,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-40s %10s %10s %7s %8s  %s\n", "what", "ms", "bare ms", "ratio", "budget", "");
-    for (const Line &l : summary())
-        std::printf("%-40s %10.1f %10.1f %7.2f %8.0f  %s\n", l.what.c_str(), l.ms, l.bare, l.bare > 0 ? l.ms / l.bare : 0.0,
-                    l.budget, l.budget >= 1e9 ? "(no budget)" : l.ms < l.budget ? "holds" : "EXCEEDS");
+    std::printf("\n%-50s %10s %10s %7s %8s  %s\n", "what", "ms", "bare ms", "ratio", "budget", "");
+    for (const Line &l : summary()) {
+        const QByteArray budget = l.budget >= 1e9 ? QByteArray("-") : QByteArray::number(l.budget, 'f', 0);
+        std::printf("%-50s %10.1f %10.1f %7.2f %8s  %s\n", l.what.c_str(), l.ms, l.bare, l.bare > 0 ? l.ms / l.bare : 0.0,
+                    budget.constData(), l.budget >= 1e9 ? "(no budget)" : l.ms < l.budget ? "holds" : "EXCEEDS");
+    }
     return 0;
 }
