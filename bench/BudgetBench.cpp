@@ -79,10 +79,19 @@ struct Fixture {
     ~Fixture() { TestEngine::dispose(server); }
 };
 
+// Made by the first benchmark that runs; gone before the application is,
+// since after that its schema could no longer be dropped (and a full-scale
+// one holds gigabytes of the server's disk).
+std::unique_ptr<Fixture> &fixtureSlot()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
+}
+
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!fixtureSlot()) fixtureSlot() = std::make_unique<Fixture>();
+    return *fixtureSlot();
 }
 
 struct Line {
@@ -438,6 +447,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtureSlot().reset();
     std::printf("\n%-40s %10s %10s %7s %8s  %s\n", "what", "ms", "bare ms", "ratio", "budget", "");
     for (const Line &l : summary())
         std::printf("%-40s %10.1f %10.1f %7.2f %8.0f  %s\n", l.what.c_str(), l.ms, l.bare, l.bare > 0 ? l.ms / l.bare : 0.0,
