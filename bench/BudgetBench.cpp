@@ -38,6 +38,8 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -78,10 +80,19 @@ struct Fixture {
     ~Fixture() { TestEngine::dispose(server); }
 };
 
+// Made by the first benchmark that runs; gone before the application is,
+// since after that its schema could no longer be dropped (and a full-scale
+// one holds gigabytes of the server's disk).
+std::unique_ptr<Fixture> &fixtureSlot()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
+}
+
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!fixtureSlot()) fixtureSlot() = std::make_unique<Fixture>();
+    return *fixtureSlot();
 }
 
 struct Line {
@@ -110,50 +121,63 @@ Statements capture(const std::function<void()> &f)
 }
 
 // The statements as a bare program would run them: prepared, bound, every
-// row and cell read by position.
-void runBare(db::Database &db, const Statements &statements, int rowsEach = INT_MAX)
+// row and cell read by position. Statements read only in part stay open in
+// `open`, as a grid keeps them.
+void runBare(db::Database &db, const Statements &statements, int rowsEach = INT_MAX,
+             std::vector<std::unique_ptr<QSqlQuery>> *open = nullptr)
 {
     for (const auto &[sql, values] : statements) {
-        QSqlQuery q(db.handle());
-        q.setForwardOnly(true);
-        if (values.isEmpty()) q.exec(sql);
+        auto q = std::make_unique<QSqlQuery>(db.handle());
+        q->setForwardOnly(true);
+        if (values.isEmpty()) q->exec(sql);
         else {
-            q.prepare(sql);
-            for (const auto &v : values) q.bindValue(v.first, v.second);
-            q.exec();
+            q->prepare(sql);
+            for (const auto &v : values) q->bindValue(v.first, v.second);
+            q->exec();
         }
-        const int n = q.record().count();
-        for (int r = 0; r < rowsEach && q.next(); ++r)
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
+        const int n = q->record().count();
+        bool more = true;
+        for (int r = 0; r < rowsEach && (more = q->next()); ++r)
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q->value(i));
+        if (more && open) open->push_back(std::move(q));
     }
 }
 
 // Times `program` per iteration, then the statements it ran, bare, as often.
 // A write runs inside a transaction that is rolled back, so every iteration
-// does the same work (both for the program and bare).
+// does the same work (both for the program and bare). `close`, when given,
+// runs after the clock stops: a list shown is timed until its first rows are
+// on screen, not while the screen is closed (on PostgreSQL that reads the
+// rest of the rows off the connection, for the program and bare alike).
 void measure(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
-             bool write = false, int rowsEach = INT_MAX)
+             bool write = false, int rowsEach = INT_MAX, const std::function<void()> &close = {})
 {
     Fixture &f = fixture();
     std::vector<double> own, bare;
     Statements statements;
+    std::vector<std::unique_ptr<QSqlQuery>> open;
     auto once = [&](const std::function<void()> &body) {
         QElapsedTimer t;
+        double ms = 0;
         if (write) {
             db::Transaction tx(f.server);
             t.start();
             body();
-            const double ms = double(t.nsecsElapsed()) / 1e6;
+            ms = double(t.nsecsElapsed()) / 1e6;
             tx.rollback();
-            return ms;
+        } else {
+            t.start();
+            body();
+            ms = double(t.nsecsElapsed()) / 1e6;
         }
-        t.start();
-        body();
-        return double(t.nsecsElapsed()) / 1e6;
+        if (close) close();
+        open.clear();
+        return ms;
     };
     once([&] { statements = capture(program); }); // warm-up, and what the program asks
     for (auto _ : state) own.push_back(once(program));
-    for (size_t i = 0; i < own.size(); ++i) bare.push_back(once([&] { runBare(f.server, statements, rowsEach); }));
+    for (size_t i = 0; i < own.size(); ++i)
+        bare.push_back(once([&] { runBare(f.server, statements, rowsEach, close ? &open : nullptr); }));
     const double m = median(own), b = median(bare);
     state.counters["median_ms"] = m;
     state.counters["bare_ms"] = b;
@@ -293,12 +317,13 @@ StockQueries::ConsumptionFilter consumptionMonth()
 void ChargeDetailMonth(benchmark::State &state)
 {
     Fixture &f = fixture();
+    std::unique_ptr<db::RowsModel> m;
     measure(state, "charge-detail month (shown)", 300, [&] {
-        db::RowsModel m(kLineColumns);
+        m = std::make_unique<db::RowsModel>(kLineColumns);
         ChargeDetailQuery::Open o = ChargeDetailQuery::open(f.server, chargeMonth());
-        m.show(std::move(o.rows));
-        benchmark::DoNotOptimize(m.rowCount());
-    }, false, db::RowsModel::Batch);
+        m->show(std::move(o.rows));
+        benchmark::DoNotOptimize(m->rowCount());
+    }, false, db::RowsModel::Batch, [&] { m.reset(); });
 }
 
 void ChargeDetailMonthAll(benchmark::State &state)
@@ -315,12 +340,13 @@ void ChargeDetailMonthAll(benchmark::State &state)
 void ConsumptionMonth(benchmark::State &state)
 {
     Fixture &f = fixture();
+    std::unique_ptr<db::RowsModel> m;
     measure(state, "goods-consumption month (shown)", 300, [&] {
-        db::RowsModel m(kLineColumns);
+        m = std::make_unique<db::RowsModel>(kLineColumns);
         StockQueries::OpenConsumption o = StockQueries::openConsumption(f.server, consumptionMonth());
-        m.show(std::move(o.rows));
-        benchmark::DoNotOptimize(m.rowCount());
-    }, false, db::RowsModel::Batch);
+        m->show(std::move(o.rows));
+        benchmark::DoNotOptimize(m->rowCount());
+    }, false, db::RowsModel::Batch, [&] { m.reset(); });
 }
 
 void ConsumptionMonthAll(benchmark::State &state)
@@ -337,11 +363,12 @@ void ConsumptionMonthAll(benchmark::State &state)
 void VisitHistoryMonth(benchmark::State &state)
 {
     Fixture &f = fixture();
+    std::unique_ptr<db::RowsModel> m;
     measure(state, "visit history month (shown)", 300, [&] {
-        db::RowsModel m(kLineColumns);
-        m.show(VisitHistory::openHistory(f.server, QString(), day(monthStart()), day(scale().lastDay)));
-        benchmark::DoNotOptimize(m.rowCount());
-    }, false, db::RowsModel::Batch);
+        m = std::make_unique<db::RowsModel>(kLineColumns);
+        m->show(VisitHistory::openHistory(f.server, QString(), day(monthStart()), day(scale().lastDay)));
+        benchmark::DoNotOptimize(m->rowCount());
+    }, false, db::RowsModel::Batch, [&] { m.reset(); });
 }
 
 void VisitHistoryMonthAll(benchmark::State &state)
@@ -458,6 +485,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtureSlot().reset();
     std::printf("\n%-50s %10s %10s %7s %8s  %s\n", "what", "ms", "bare ms", "ratio", "budget", "");
     for (const Line &l : summary()) {
         const QByteArray budget = l.budget >= 1e9 ? QByteArray("-") : QByteArray::number(l.budget, 'f', 0);

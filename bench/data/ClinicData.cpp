@@ -320,7 +320,18 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                         q.rows(s.appointments));
     }
     t.commit();
-    if (analyse) run(server, QStringLiteral("analyze"));
+    if (!analyse) return;
+    if (!q.pg) {
+        run(server, QStringLiteral("analyze"));
+        return;
+    }
+    // Vacuumed as well: a trigram index keeps rows inserted in bulk in a
+    // pending list, which every search reads through until a vacuum merges it.
+    // Only this schema's tables: the server may hold other databases' data.
+    db::Query tables(server, QStringLiteral("select string_agg(quote_ident(tablename), ', ') from pg_tables "
+                                            "where schemaname = current_schema()"));
+    tables.exec();
+    if (tables.next()) run(server, QStringLiteral("vacuum (analyze) ") + tables.text(0));
 }
 
 } // namespace ClinicData

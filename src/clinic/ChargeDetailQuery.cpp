@@ -97,7 +97,8 @@ Open open(db::Database &server, const Filter &given)
     r.rows = std::make_unique<Query>(
         server, QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
                                "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh") +
-                    w.sql + QStringLiteral(" order by xhpzh, xhpzhid"));
+                    w.sql + QStringLiteral(" order by ") + server.dialect().orderByCode(QStringLiteral("xhpzh"))
+                    + QStringLiteral(", xhpzhid"));
     bindAll(*r.rows, w);
     db::RowsModel::prepare(*r.rows);
     r.rows->exec();

@@ -81,23 +81,19 @@ QList<GoodsRecord> search(db::Database &db, const QString &typed, const QString 
 {
     const QString t = typed.trimmed();
     // The code from its start, through its index; names, models and pinyin
-    // codes anywhere (trigram indexes on PostgreSQL).
+    // codes anywhere (trigram indexes on PostgreSQL, a trigram table on SQLite).
     const db::PrefixMatch code(QStringLiteral("spbh"), t);
-    const QList<db::ContainsMatch> inside{{QStringLiteral("spmc"), t}, {QStringLiteral("xhgg"), t}, {QStringLiteral("pyzjh"), t}};
+    const db::ContainsAnyMatch inside(db, QStringLiteral("dd_spmcb"), QStringLiteral("iid"),
+                                      {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("pyzjh")}, t);
     QString sql = QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb where ");
-    if (t.isEmpty()) {
-        sql += QStringLiteral("1 = 1");
-    } else {
-        QStringList any{code.condition()};
-        for (const db::ContainsMatch &m : inside) any << m.condition(db);
-        sql += u'(' + any.join(QStringLiteral(" or ")) + u')';
-    }
+    if (t.isEmpty()) sql += QStringLiteral("1 = 1");
+    else sql += u'(' + code.condition() + QStringLiteral(" or ") + inside.condition() + u')';
     const bool oneBranch = !branch.trimmed().isEmpty() && branch.trimmed() != AllBranches;
     if (oneBranch) sql += QStringLiteral(" and fdmc = :fdmc");
     sql += QStringLiteral(" order by spbh, spmc, iid");
     Query q(db, sql);
     code.bind(q);
-    for (const db::ContainsMatch &m : inside) m.bind(q);
+    inside.bind(q);
     if (oneBranch) q.bind(QStringLiteral("fdmc"), branch.trimmed());
     return read(q);
 }

@@ -1,5 +1,6 @@
 #include "inventory/InventorySchema.h"
 
+#include "core/db/ContainsMatch.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -107,6 +108,17 @@ void goodsContainsSearch(Database &db)
             .exec();
 }
 
+
+// The same search on SQLite, which has no index for a like inside a value:
+// a trigram table of those columns, kept by triggers. A SQLite built without
+// the trigram tokenizer keeps reading the table.
+void goodsTrigramTable(Database &db)
+{
+    if (db.engine() != Engine::SQLite) return;
+    createTrigramTable(db, QStringLiteral("dd_spmcb"), QStringLiteral("iid"),
+                       {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("pyzjh")});
+}
+
 }
 
 void registerInventoryMigrations()
@@ -119,5 +131,7 @@ void registerInventoryMigrations()
                                   uniqueAutomaticCodes},
                         Migration{QStringLiteral("inventory-003-goods-contains-search"),
                                   QStringLiteral("trigram indexes for the goods search on PostgreSQL"),
-                                  goodsContainsSearch}});
+                                  goodsContainsSearch},
+                        Migration{QStringLiteral("inventory-004-goods-trigram-table"),
+                                  QStringLiteral("a trigram table for the goods search on SQLite"), goodsTrigramTable}});
 }

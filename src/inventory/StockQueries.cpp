@@ -331,7 +331,8 @@ OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f
         }
     }
     Sql rows = where;
-    rows.text = QStringLiteral("select xhpzh.*, xhpzhid as iid from xhpzh") + where.text + QStringLiteral(" order by xhpzh, xhpzhid");
+    rows.text = QStringLiteral("select xhpzh.*, xhpzhid as iid from xhpzh") + where.text + QStringLiteral(" order by ")
+                + server.dialect().orderByCode(QStringLiteral("xhpzh")) + QStringLiteral(", xhpzhid");
     o.rows = std::make_unique<Query>(rows.run(server, true));
     return o;
 }

@@ -156,6 +156,24 @@ TEST_F(DbLayer, NamesSortInPinyinOrder)
     EXPECT_EQ(names, (QStringList{"阿", "李", "张"}));
 }
 
+// The quicker sort key of long lists keeps the column's own order: case
+// folded, Chinese by pinyin (a byte order would put 张 before 阿).
+TEST_F(DbLayer, CodesSortByTheirKeyAsTheColumnOrdersThem)
+{
+    const char *codes[] = {"dz2612010100002", "DZ2612010100001", "DZ-1", "dz_1", "DZ10", "dz9", "B1", "a1",
+                           "张01", "阿02", "Äb", "äa", "a b", "Z", ""};
+    for (const char *c : codes) insert(QString::fromUtf8(c), "x", "1");
+    auto sorted = [this](const QString &key) {
+        Query q(server(), "select khkh from t_card order by " + key + ", iid");
+        q.exec();
+        QStringList out;
+        while (q.next()) out << q.text("khkh");
+        return out;
+    };
+    const QStringList byColumn = sorted("khkh");
+    EXPECT_EQ(sorted(server().dialect().orderByCode("khkh")), byColumn);
+}
+
 TEST_F(DbLayer, MigrationsRunOnceAndANewerDatabaseIsRefused)
 {
     int runs = 0;

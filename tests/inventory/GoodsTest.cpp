@@ -6,6 +6,7 @@
 #include "support/OtherWorkstation.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 namespace {
 
@@ -123,6 +124,64 @@ TEST_F(GoodsTest, ListsByCategoryAndBySearch)
     EXPECT_EQ(codes(Goods::search(server(), "", "分店")), (QStringList{"A12", "B1"}));
     EXPECT_EQ(codes(Goods::search(server(), "", "所有")).size(), 5);
     EXPECT_EQ(codes(Goods::search(server(), "%")), QStringList{"D1"});
+}
+
+// Longer text goes through the trigram table on SQLite, shorter text reads
+// the table: both give the rows a like gives, and follow every change.
+TEST_F(GoodsTest, SearchInsideNamesAndModelsFollowsChangesWhateverTheLength)
+{
+    GoodsForm g1 = form(QStringLiteral("G1"), QStringLiteral("艾草精油"), QStringLiteral("总店"));
+    g1.xhgg = QStringLiteral("Ab%_c");
+    add(g1);
+    GoodsForm g2 = form(QStringLiteral("G2"), QStringLiteral("精油艾草"), QStringLiteral("分店"));
+    g2.xhgg = QStringLiteral("ABX");
+    add(g2);
+    GoodsForm g3 = form(QStringLiteral("G3"), QStringLiteral("火罐"), QStringLiteral("总店"));
+    g3.xhgg = QStringLiteral("型\"号\"");
+    add(g3);
+
+    auto found = [this](const QString &typed) {
+        QStringList out;
+        for (const GoodsRecord &r : Goods::search(server(), typed)) out << r.spbh;
+        return out;
+    };
+    struct Case { const char *typed; QStringList codes; };
+    const Case before[] = {
+        {"艾草精", {"G1"}},         {"精油", {"G1", "G2"}}, {"精油艾", {"G2"}},      {"ab%", {"G1"}},
+        {"%_C", {"G1"}},            {"abx", {"G2"}},        {"\"号\"", {"G3"}},       {"草精油艾", {}},
+        {" 油艾草 ", {"G2"}},
+    };
+    for (const Case &c : before) EXPECT_EQ(found(QString::fromUtf8(c.typed)), c.codes) << c.typed;
+
+    // Marking rows leaves the search alone; a changed name and a deleted
+    // record are found no more.
+    Goods::setAllMarks(server(), true);
+    g1.spmc = QStringLiteral("陈艾叶");
+    g1.xhgg.clear();
+    ASSERT_EQ(Goods::save(server(), g1).saved, Goods::Saved::Changed);
+    Goods::removeOne(server(), Goods::search(server(), QStringLiteral("G2")).value(0));
+    const Case after[] = {
+        {"艾草精", {}}, {"ab%", {}}, {"abx", {}}, {"陈艾叶", {"G1"}}, {"陈艾", {"G1"}}, {"油艾草", {}}, {"G1", {"G1"}},
+    };
+    for (const Case &c : after) EXPECT_EQ(found(QString::fromUtf8(c.typed)), c.codes) << c.typed;
+
+    // At scale the longer text must not read the whole table on SQLite.
+    if (server().engine() != db::Engine::SQLite) return;
+    QList<QPair<QString, QList<QPair<QString, QVariant>>>> seen;
+    db::Query::setObserver([&seen](db::Database &, const QString &sql, const QList<QPair<QString, QVariant>> &v) {
+        if (sql.contains(QStringLiteral("from dd_spmcb"))) seen.append({sql, v});
+    });
+    Goods::search(server(), QStringLiteral("艾草精"));
+    db::Query::setObserver(nullptr);
+    ASSERT_EQ(seen.size(), 1);
+    QSqlQuery plan(server().handle());
+    plan.prepare(QStringLiteral("explain query plan ") + seen[0].first);
+    for (const auto &[name, value] : seen[0].second) plan.bindValue(name, value);
+    ASSERT_TRUE(plan.exec());
+    while (plan.next()) {
+        const QString step = plan.value(3).toString();
+        EXPECT_FALSE(step.startsWith(QStringLiteral("SCAN ")) && step.section(u' ', 1, 1) == u"dd_spmcb") << step.toStdString();
+    }
 }
 
 TEST_F(GoodsTest, DeletingOneRecordKeepsOtherBranchesStockWhileDeletingTheListTakesEveryBranch)

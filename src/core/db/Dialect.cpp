@@ -56,6 +56,7 @@ public:
     QString monthDayText(const QString &c) const override { return QStringLiteral("substr(%1, 6, 5)").arg(c); }
     QString dateFromText(const QString &e) const override { return e; }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
+    QString orderByCode(const QString &column) const override { return column; }
     QString money(const QString &expression) const override
     {
         return QStringLiteral("round(") + expression + QStringLiteral(", 4)");
@@ -149,6 +150,14 @@ public:
     QString monthDayText(const QString &c) const override { return QStringLiteral("to_char(%1, 'MM-DD')").arg(c); }
     QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }
     QString orderByText(const QString &column) const override { return column; }
+    // The case-insensitive type lower-cases both sides at every comparison,
+    // which makes sorting a month of lines slow. Lower-cased once a row as it
+    // does (under the database's default) and compared under the column's
+    // collation, the order is the same.
+    QString orderByCode(const QString &column) const override
+    {
+        return QStringLiteral("lower((%1)::text collate \"default\") collate \"zh-Hans-x-icu\"").arg(column);
+    }
     QString money(const QString &expression) const override { return u'(' + expression + u')'; }
     QString moneySum(const QString &expression) const override { return QStringLiteral("sum(") + expression + u')'; }
     void onOpen(Database &db) const override
