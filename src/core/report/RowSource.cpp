@@ -15,11 +15,23 @@ RecordRows::RecordRows(const QList<QVariantMap> &rows)
     for (const QVariantMap &r : rows) append(r);
 }
 
+int RecordRows::fieldIndex(const QString &lowerName)
+{
+    auto it = positions_.constFind(lowerName);
+    if (it != positions_.constEnd()) return *it;
+    fields_ << lowerName;
+    return *positions_.insert(lowerName, int(fields_.size()) - 1);
+}
+
 void RecordRows::append(const QVariantMap &row)
 {
-    QHash<QString, QVariant> h;
-    for (auto it = row.begin(); it != row.end(); ++it) h.insert(it.key().toLower(), it.value());
-    rows_.append(h);
+    QVariantList cells(fields_.size());
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const int i = fieldIndex(it.key().toLower());
+        if (i >= cells.size()) cells.resize(i + 1);
+        cells[i] = it.value();
+    }
+    rows_.append(cells);
 }
 
 RecordRows RecordRows::fromQuery(db::Query &q)
@@ -27,25 +39,24 @@ RecordRows RecordRows::fromQuery(db::Query &q)
     RecordRows out;
     // Names and types once per statement; each row is then read by position.
     const QSqlRecord rec = q.raw().record();
-    QStringList names;
+    QList<int> positions;
     QList<bool> numeric;
     for (int i = 0; i < rec.count(); ++i) {
-        names << rec.fieldName(i).toLower();
+        positions << out.fieldIndex(rec.fieldName(i).toLower());
         const int type = rec.field(i).metaType().id();
         numeric << (type == QMetaType::Double || type == QMetaType::Float);
     }
-    const int count = int(names.size());
+    const int count = int(positions.size());
     while (q.next()) {
-        QHash<QString, QVariant> h;
-        h.reserve(count);
+        QVariantList cells(out.fields_.size());
         for (int i = 0; i < count; ++i) {
             QVariant v = q.value(i);
             // Engines hand numeric columns over as text or double; keep the
             // exact decimal and drop the engine's padding zeros.
             if (numeric[i] && !v.isNull()) v = Money::fromDbText(v.toString()).toPlainString();
-            h.insert(names[i], v);
+            cells[positions[i]] = std::move(v);
         }
-        out.rows_.append(h);
+        out.rows_.append(std::move(cells));
     }
     return out;
 }
@@ -53,15 +64,20 @@ RecordRows RecordRows::fromQuery(db::Query &q)
 QVariant RecordRows::value(int row, const QString &field) const
 {
     if (row < 0 || row >= rows_.size()) return {};
-    return rows_.at(row).value(field.toLower());
+    const int i = positions_.value(field.toLower(), -1);
+    const QVariantList &cells = rows_.at(row);
+    return i >= 0 && i < cells.size() ? cells.at(i) : QVariant();
 }
 
 QList<QVariantMap> RecordRows::maps() const
 {
     QList<QVariantMap> out;
-    for (const auto &h : rows_) {
+    out.reserve(rows_.size());
+    for (const QVariantList &cells : rows_) {
         QVariantMap m;
-        for (auto it = h.begin(); it != h.end(); ++it) m.insert(it.key(), it.value());
+        // A field the row was never given stays out of its map.
+        for (int i = 0; i < cells.size(); ++i)
+            if (cells.at(i).isValid()) m.insert(fields_.at(i), cells.at(i));
         out.append(m);
     }
     return out;

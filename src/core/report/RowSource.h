@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -38,7 +39,11 @@ public:
     QList<QVariantMap> maps() const;
 
 private:
-    QList<QHash<QString, QVariant>> rows_;
+    int fieldIndex(const QString &lowerName);
+    // Names once, cells by position: a month of rows is read without a hash per row.
+    QStringList fields_;
+    QHash<QString, int> positions_;
+    QList<QVariantList> rows_;
 };
 
 // The rows of an item model: a query model by its record's field names, any
