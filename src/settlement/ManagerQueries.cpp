@@ -75,6 +75,10 @@ QString ordered(db::Database &db, const QString &column)
     return db.dialect().orderByText(column);
 }
 
+// Bill lines are summed per day and item first: the date index hands a day's
+// lines over in that order, so a month is summed without sorting its lines.
+const QString kDayGroups = QStringLiteral("djrq, xmmc");
+
 Where byWorkstation()
 {
     Where w;
@@ -133,8 +137,9 @@ Result categoryIncome(db::Database &server, const QDate &from, const QDate &to)
     Result r;
     r.rows = list(server,
                   QStringLiteral("select xl, ") + moneySum(server, QStringLiteral("zkhje")) +
-                      QStringLiteral(" as expr1001 from ftxhmxb") + w.sql +
-                      QStringLiteral(" group by xl order by ") + ordered(server, QStringLiteral("xl")),
+                      QStringLiteral(" as expr1001 from (select xl, ") + moneySum(server, QStringLiteral("zkhje")) +
+                      QStringLiteral(" as zkhje from ftxhmxb") + w.sql + QStringLiteral(" group by ") + kDayGroups +
+                      QStringLiteral(", xl) d group by xl order by ") + ordered(server, QStringLiteral("xl")),
                   w);
     r.totals = totals(*r.rows, {QStringLiteral("expr1001")});
     return r;
@@ -253,11 +258,14 @@ Result itemSales(db::Database &server, const QDate &from, const QDate &to, const
         ws.apply(q);
         q.exec();
     }
+    const QString sold = moneySum(server, QStringLiteral("xsje")), paid = moneySum(server, QStringLiteral("zkhje"));
     db::Query fill(server, QStringLiteral("insert into sffxlsb(workstation, xmmc, sl, xsje, zkhje) "
                                           "select :ws, xmmc, sum(sl), ") +
-                               moneySum(server, QStringLiteral("xsje")) + QStringLiteral(", ") +
-                               moneySum(server, QStringLiteral("zkhje")) + QStringLiteral(" from ftxhmxb") +
-                               lines.sql + QStringLiteral(" group by xmmc"));
+                               sold + QStringLiteral(", ") + paid +
+                               QStringLiteral(" from (select xmmc, sum(sl) as sl, ") + sold +
+                               QStringLiteral(" as xsje, ") + paid + QStringLiteral(" as zkhje from ftxhmxb") +
+                               lines.sql + QStringLiteral(" group by ") + kDayGroups +
+                               QStringLiteral(") d group by xmmc"));
     lines.apply(fill);
     ws.apply(fill);
     fill.exec();
@@ -290,7 +298,9 @@ Result returnsAndGifts(db::Database &server, const QDate &from, const QDate &to,
 
     Where lines = between(QStringLiteral("djrq"), from, to);
     if (!table.isEmpty()) lines.add(QStringLiteral("fjh = :fjh"), QStringLiteral("fjh"), table);
-    lines.add(QStringLiteral("xmmcbz like :gift") + db::Dialect::likeEscape(), QStringLiteral("gift"),
+    // The mark has no letters, so matching it on the plain text finds the same
+    // lines; PostgreSQL's case-insensitive like would fold every line of the month.
+    lines.add(QStringLiteral("cast(xmmcbz as text) like :gift") + db::Dialect::likeEscape(), QStringLiteral("gift"),
               db::likeContains(QStringLiteral("赠送")));
     const Where ws = byWorkstation();
     db::Transaction t(server);
@@ -332,9 +342,14 @@ Result creditAccounts(db::Database &server, const QDate &from, const QDate &to, 
         return r;
     }
     Where w = between(QStringLiteral("djrq"), from, to);
-    w.add(QStringLiteral("(bz like :credit or bz like :debt)"), [](db::Query &q) {
-        q.bind(QStringLiteral("credit"), QStringLiteral("签单转%")).bind(QStringLiteral("debt"), QStringLiteral("欠款结帐转%"));
-    });
+    // As prefix ranges the engines find the repayment lines in the index.
+    const db::PrefixMatch credit(QStringLiteral("bz"), QStringLiteral("签单转"), QStringLiteral("credit"));
+    const db::PrefixMatch debt(QStringLiteral("bz"), QStringLiteral("欠款结帐转"), QStringLiteral("debt"));
+    w.add(QStringLiteral("(") + credit.condition() + QStringLiteral(" or ") + debt.condition() + QStringLiteral(")"),
+          [credit, debt](db::Query &q) {
+              credit.bind(q);
+              debt.bind(q);
+          });
     r.rows = list(server,
                   QStringLiteral("select bz, fjh, fjmc, xmmcbz, dw, zkd, sl, yfhdj, zkhje, khkh, jzsj, jzr from ftxhmxb") +
                       w.sql + QStringLiteral(" order by ") + ordered(server, QStringLiteral("fjh")) + QStringLiteral(", iid"),
