@@ -10,6 +10,39 @@
 
 namespace report {
 
+namespace {
+
+// A numeric cell as exact decimal text without the engine's padding zeros.
+// Most cells of a long list come as a short plain decimal already, and are
+// trimmed as text; anything else (an exponent, more than four decimals, leading
+// zeros, a double's binary noise) is read as Money and written back.
+QString plainDecimal(const QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = n > 0 && text.at(0) == u'-' ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < n && text.at(i) >= u'0' && text.at(i) <= u'9') ++i;
+    const qsizetype intDigits = i - intStart;
+    qsizetype decimals = 0;
+    if (i < n && text.at(i) == u'.') {
+        ++i;
+        while (i + decimals < n && text.at(i + decimals) >= u'0' && text.at(i + decimals) <= u'9') ++decimals;
+        i += decimals;
+    }
+    const bool plain = i == n && intDigits > 0 && intDigits <= 14 && decimals <= 4 &&
+                       (intDigits == 1 || text.at(intStart) != u'0') && (decimals > 0 || text.back() != u'.');
+    if (!plain) return Money::fromDbText(text).toPlainString();
+    qsizetype keep = n;
+    if (decimals > 0) {
+        while (text.at(keep - 1) == u'0') --keep;
+        if (text.at(keep - 1) == u'.') --keep;
+    }
+    if (keep == 2 && intStart == 1 && text.at(1) == u'0') return QStringLiteral("0");
+    return keep == n ? text : text.left(keep);
+}
+
+} // namespace
+
 RecordRows::RecordRows(const QList<QVariantMap> &rows)
 {
     for (const QVariantMap &r : rows) append(r);
@@ -53,7 +86,7 @@ RecordRows RecordRows::fromQuery(db::Query &q)
             QVariant v = q.value(i);
             // Engines hand numeric columns over as text or double; keep the
             // exact decimal and drop the engine's padding zeros.
-            if (numeric[i] && !v.isNull()) v = Money::fromDbText(v.toString()).toPlainString();
+            if (numeric[i] && !v.isNull()) v = plainDecimal(v.toString());
             cells[positions[i]] = std::move(v);
         }
         out.rows_.append(std::move(cells));
