@@ -10,6 +10,7 @@
 #include "core/db/Transaction.h"
 
 #include <functional>
+#include <optional>
 
 namespace ManagerQueries {
 
@@ -152,11 +153,15 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
     const Where ws = byWorkstation();
 
     // One pass over the bills gives every method, the credit row and the totals.
-    struct Method {
-        QVariant name, sold, paid;
+    struct Row {
+        QVariant method;                 // null for bills without one
+        std::optional<Money> sold, paid; // null where every amount was
     };
-    QList<Method> methods;
-    Method creditRow{credit, QStringLiteral("0"), QStringLiteral("0")};
+    const auto amount = [](const db::Query &q, int c) {
+        return q.isNull(c) ? std::nullopt : std::optional<Money>(q.money(c));
+    };
+    QList<Row> rows;
+    Row creditRow{credit, Money(), Money()};
     Money sold, paid;
     {
         db::Query q(server, QStringLiteral("select jzfs, ") + moneySum(server, QStringLiteral("xsje")) +
@@ -165,20 +170,17 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
         range.apply(q);
         q.exec();
         while (q.next()) {
-            const Method m{q.value(0), q.isNull(1) ? QVariant() : QVariant(q.money(1).toPlainString()),
-                           q.isNull(2) ? QVariant() : QVariant(q.money(2).toPlainString())};
-            sold += q.money(1);
-            paid += q.money(2);
+            const Row row{q.isNull(0) ? QVariant() : QVariant(q.text(0)), amount(q, 1), amount(q, 2)};
+            sold += row.sold.value_or(Money());
+            paid += row.paid.value_or(Money());
             // Compared as the column compares, so the group is the one "= '签单'" finds.
-            if (!q.isNull(0) && q.text(0).compare(credit, Qt::CaseInsensitive) == 0) {
-                creditRow.sold = q.money(1).toPlainString();
-                creditRow.paid = q.money(2).toPlainString();
-            } else {
-                methods << m;
-            }
+            if (!q.isNull(0) && q.text(0).compare(credit, Qt::CaseInsensitive) == 0)
+                creditRow = Row{credit, row.sold.value_or(Money()), row.paid.value_or(Money())};
+            else
+                rows << row;
         }
     }
-    Method repaid{QStringLiteral("其中签单回款"), QStringLiteral("0"), QStringLiteral("0")};
+    Row repaid{QStringLiteral("其中签单回款"), Money(), Money()};
     {
         const db::PrefixMatch trail(QStringLiteral("bz"), QStringLiteral("签单转"));
         db::Query q(server, QStringLiteral("select ") + moneySum(server, QStringLiteral("xsje")) + QStringLiteral(", ") +
@@ -187,12 +189,9 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
         range.apply(q);
         trail.bind(q);
         q.exec();
-        if (q.next()) {
-            repaid.sold = q.money(0).toPlainString();
-            repaid.paid = q.money(1).toPlainString();
-        }
+        if (q.next()) repaid = Row{repaid.method, q.money(0), q.money(1)};
     }
-    methods << creditRow << repaid;
+    rows << creditRow << repaid;
 
     db::Transaction t(server);
     {
@@ -201,20 +200,21 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
         q.exec();
     }
     QStringList values;
-    for (int i = 0; i < methods.size(); ++i) values << QStringLiteral("(:ws, :j%1, :s%1, :p%1)").arg(i);
+    for (int i = 0; i < rows.size(); ++i) values << QStringLiteral("(:ws, :j%1, :s%1, :p%1)").arg(i);
     db::Query insert(server, QStringLiteral("insert into x_jstjb(workstation, jsfs, expr1001, expr1002) values ") +
                                  values.join(QStringLiteral(", ")));
     ws.apply(insert);
-    for (int i = 0; i < methods.size(); ++i) {
-        const Method &m = methods.at(i);
-        const auto bind = [&](const QString &name, const QVariant &v) {
-            if (v.isNull()) insert.bindNull(name);
-            else if (name.startsWith(u'j')) insert.bind(name, v.toString());
-            else insert.bind(name, Money::fromDbText(v.toString()));
-        };
-        bind(QStringLiteral("j%1").arg(i), m.name);
-        bind(QStringLiteral("s%1").arg(i), m.sold);
-        bind(QStringLiteral("p%1").arg(i), m.paid);
+    const auto bindAmount = [&insert](const QString &name, const std::optional<Money> &m) {
+        if (m) insert.bind(name, *m);
+        else insert.bindNull(name);
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row &row = rows.at(i);
+        const QString n = QString::number(i);
+        if (row.method.isNull()) insert.bindNull(QStringLiteral("j") + n);
+        else insert.bind(QStringLiteral("j") + n, row.method.toString());
+        bindAmount(QStringLiteral("s") + n, row.sold);
+        bindAmount(QStringLiteral("p") + n, row.paid);
     }
     insert.exec();
     t.commit();
@@ -222,7 +222,7 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
     Result r;
     r.totals.insert(QStringLiteral("xsje"), sold.toPlainString());
     r.totals.insert(QStringLiteral("zkhje"), paid.toPlainString());
-    r.totals.insert(QStringLiteral("qd"), creditRow.paid.toString());
+    r.totals.insert(QStringLiteral("qd"), creditRow.paid.value_or(Money()).toPlainString());
     r.rows = list(server,
                   QStringLiteral("select jsfs, expr1001, expr1002 from x_jstjb") + ws.sql + QStringLiteral(" order by ") +
                       ordered(server, QStringLiteral("jsfs")),
