@@ -16,7 +16,8 @@ namespace {
 // Most cells of a long list come as a short plain decimal already, and are
 // trimmed as text; anything else (an exponent, more than four decimals, leading
 // zeros, a double's binary noise) is read as Money and written back.
-QString plainDecimal(const QString &text)
+// The text is trimmed in place, so pass it as its only holder.
+QString plainDecimal(QString text)
 {
     const qsizetype n = text.size();
     qsizetype i = n > 0 && text.at(0) == u'-' ? 1 : 0;
@@ -38,7 +39,8 @@ QString plainDecimal(const QString &text)
         if (text.at(keep - 1) == u'.') --keep;
     }
     if (keep == 2 && intStart == 1 && text.at(1) == u'0') return QStringLiteral("0");
-    return keep == n ? text : text.left(keep);
+    text.truncate(keep);
+    return text;
 }
 
 } // namespace
@@ -52,19 +54,28 @@ int RecordRows::fieldIndex(const QString &lowerName)
 {
     auto it = positions_.constFind(lowerName);
     if (it != positions_.constEnd()) return *it;
+    // A new field widens every row held so far.
+    const qsizetype width = fields_.size();
+    if (rows_ > 0) {
+        QVariantList wider;
+        wider.reserve(qsizetype(rows_) * (width + 1));
+        for (int r = 0; r < rows_; ++r) {
+            for (qsizetype c = 0; c < width; ++c) wider << cells_.at(r * width + c);
+            wider << QVariant();
+        }
+        cells_ = std::move(wider);
+    }
     fields_ << lowerName;
-    return *positions_.insert(lowerName, int(fields_.size()) - 1);
+    return *positions_.insert(lowerName, int(width));
 }
 
 void RecordRows::append(const QVariantMap &row)
 {
-    QVariantList cells(fields_.size());
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        const int i = fieldIndex(it.key().toLower());
-        if (i >= cells.size()) cells.resize(i + 1);
-        cells[i] = it.value();
-    }
-    rows_.append(cells);
+    for (auto it = row.begin(); it != row.end(); ++it) fieldIndex(it.key().toLower());
+    const qsizetype start = cells_.size();
+    cells_.resize(start + fields_.size());
+    for (auto it = row.begin(); it != row.end(); ++it) cells_[start + positions_.value(it.key().toLower())] = it.value();
+    ++rows_;
 }
 
 RecordRows RecordRows::fromQuery(db::Query &q)
@@ -80,37 +91,43 @@ RecordRows RecordRows::fromQuery(db::Query &q)
         numeric << (type == QMetaType::Double || type == QMetaType::Float);
     }
     const int count = int(positions.size());
+    const qsizetype width = out.fields_.size();
     while (q.next()) {
-        QVariantList cells(out.fields_.size());
+        const qsizetype start = out.cells_.size();
+        out.cells_.resize(start + width);
         for (int i = 0; i < count; ++i) {
             QVariant v = q.value(i);
             // Engines hand numeric columns over as text or double; keep the
             // exact decimal and drop the engine's padding zeros.
-            if (numeric[i] && !v.isNull()) v = plainDecimal(v.toString());
-            cells[positions[i]] = std::move(v);
+            if (numeric[i] && !v.isNull()) {
+                QString text = v.toString();
+                v.clear();
+                v = plainDecimal(std::move(text));
+            }
+            out.cells_[start + positions[i]] = std::move(v);
         }
-        out.rows_.append(std::move(cells));
+        ++out.rows_;
     }
     return out;
 }
 
 QVariant RecordRows::value(int row, const QString &field) const
 {
-    if (row < 0 || row >= rows_.size()) return {};
+    if (row < 0 || row >= rows_) return {};
     const int i = positions_.value(field.toLower(), -1);
-    const QVariantList &cells = rows_.at(row);
-    return i >= 0 && i < cells.size() ? cells.at(i) : QVariant();
+    return i >= 0 ? cells_.at(row * fields_.size() + i) : QVariant();
 }
 
 QList<QVariantMap> RecordRows::maps() const
 {
     QList<QVariantMap> out;
-    out.reserve(rows_.size());
-    for (const QVariantList &cells : rows_) {
+    out.reserve(rows_);
+    const qsizetype width = fields_.size();
+    for (int r = 0; r < rows_; ++r) {
         QVariantMap m;
         // A field the row was never given stays out of its map.
-        for (int i = 0; i < cells.size(); ++i)
-            if (cells.at(i).isValid()) m.insert(fields_.at(i), cells.at(i));
+        for (qsizetype c = 0; c < width; ++c)
+            if (cells_.at(r * width + c).isValid()) m.insert(fields_.at(c), cells_.at(r * width + c));
         out.append(m);
     }
     return out;
