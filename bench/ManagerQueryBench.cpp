@@ -1,5 +1,7 @@
 // The manager's month queries over 2,000,000 settled bill lines (200,000 bills
-// over a year), each beside its bare SQL. PostgreSQL when VELMORA_TEST_PG is set.
+// over a year), each beside the same statements run bare, against a budget of
+// 300 ms. PostgreSQL when VELMORA_TEST_PG is set.
+#include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -66,78 +68,70 @@ Fixture &fixture()
     return f;
 }
 
-template <typename Run> void measure(benchmark::State &state, Run run)
+namespace MQ = ManagerQueries;
+
+constexpr double kBudgetMs = 300;
+
+void measure(benchmark::State &state, const char *what, const std::function<int(db::Database &)> &run)
 {
     Fixture &f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(run(f.db));
+    bare::measure(state, f.db, what, kBudgetMs, [&] { benchmark::DoNotOptimize(run(f.db)); });
 }
-
-void bare(benchmark::State &state, const char *sql)
-{
-    measure(state, [sql](db::Database &db) {
-        db::Query q(db, QString::fromUtf8(sql));
-        q.bind(QStringLiteral("d1"), kFrom).bind(QStringLiteral("d2"), kTo).exec();
-        int n = 0;
-        while (q.next()) ++n;
-        return n;
-    });
-}
-
-namespace MQ = ManagerQueries;
 
 void SettledBillsMonth(benchmark::State &s)
 {
-    measure(s, [](db::Database &db) { return MQ::settledBills(db, kFrom, kTo, MQ::allStaff()).rows->rowCount(); });
+    measure(s, "settled bills, every cashier", [](db::Database &db) {
+        return MQ::settledBills(db, kFrom, kTo, MQ::allStaff()).rows->rowCount();
+    });
 }
-void SettledBillsMonthBareSql(benchmark::State &s)
+void BusinessDaysMonth(benchmark::State &s)
 {
-    bare(s, "select fjh, djsj, xsje, zkhje, btje, cbje, qtje, jzfs, reallsh, khkh, rs, fpje, zjje, sgsryhje, sgdh, "
-            "lsxje from ftxhhzb where djrq >= :d1 and djrq <= :d2 order by iid");
+    measure(s, "business days", [](db::Database &db) { return MQ::businessDays(db, kFrom, kTo).rows->rowCount(); });
 }
 void CategoryIncomeMonth(benchmark::State &s)
 {
-    measure(s, [](db::Database &db) { return MQ::categoryIncome(db, kFrom, kTo).rows->rowCount(); });
-}
-void CategoryIncomeMonthBareSql(benchmark::State &s)
-{
-    bare(s, "select xl, sum(zkhje) from ftxhmxb where djrq >= :d1 and djrq <= :d2 group by xl order by xl");
+    measure(s, "category income", [](db::Database &db) { return MQ::categoryIncome(db, kFrom, kTo).rows->rowCount(); });
 }
 void SettlementMethodsMonth(benchmark::State &s)
 {
-    measure(s, [](db::Database &db) { return MQ::settlementMethods(db, kFrom, kTo).rows->rowCount(); });
+    measure(s, "settlement methods", [](db::Database &db) {
+        return MQ::settlementMethods(db, kFrom, kTo).rows->rowCount();
+    });
 }
 void ItemSalesMonth(benchmark::State &s)
 {
-    measure(s, [](db::Database &db) {
+    measure(s, "item sales", [](db::Database &db) {
         return MQ::itemSales(db, kFrom, kTo, QString(), QString(), MQ::SalesOrder::Amount).rows->rowCount();
     });
 }
-void ItemSalesMonthBareSql(benchmark::State &s)
+void ItemSalesOfACategoryMonth(benchmark::State &s)
 {
-    bare(s, "select xmmc, sum(sl), sum(xsje), sum(zkhje) from ftxhmxb where djrq >= :d1 and djrq <= :d2 group by xmmc");
+    measure(s, "item sales of a big and small category", [](db::Database &db) {
+        return MQ::itemSales(db, kFrom, kTo, QStringLiteral("D1"), QStringLiteral("C4"), MQ::SalesOrder::Quantity)
+            .rows->rowCount();
+    });
 }
 void GiftsMonth(benchmark::State &s)
 {
-    measure(s, [](db::Database &db) {
+    measure(s, "gifts", [](db::Database &db) {
         return MQ::returnsAndGifts(db, kFrom, kTo, MQ::Handout::Gifts, QString()).rows->rowCount();
     });
 }
 void CreditRepaymentsMonth(benchmark::State &s)
 {
-    measure(s, [](db::Database &db) {
+    measure(s, "credit repayments", [](db::Database &db) {
         return MQ::creditAccounts(db, kFrom, kTo, MQ::allUnits(), MQ::CreditMode::Received).rows->rowCount();
     });
 }
 
-BENCHMARK(SettledBillsMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(SettledBillsMonthBareSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(CategoryIncomeMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(CategoryIncomeMonthBareSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(SettlementMethodsMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(ItemSalesMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(ItemSalesMonthBareSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(GiftsMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(CreditRepaymentsMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettledBillsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BusinessDaysMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(CategoryIncomeMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettlementMethodsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesOfACategoryMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(GiftsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreditRepaymentsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -147,5 +141,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bare::printTable();
     return 0;
 }

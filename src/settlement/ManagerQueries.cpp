@@ -5,10 +5,12 @@
 #include "core/Workstation.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
 #include <functional>
+#include <optional>
 
 namespace ManagerQueries {
 
@@ -51,32 +53,32 @@ std::shared_ptr<report::RecordRows> list(db::Database &db, const QString &sql, c
     return std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(q));
 }
 
-QString quantityText(double v)
+// Totals of listed columns, added up from the rows as shown: the list is the
+// one pass over the range, and money adds up exactly.
+QMap<QString, QString> totals(const report::RecordRows &rows, const QStringList &fields)
 {
-    return QString::number(v, 'g', 15);
+    QMap<QString, QString> out;
+    for (const QString &f : fields) {
+        Money sum;
+        for (int i = 0; i < rows.rowCount(); ++i) sum += Money::fromDbText(rows.value(i, f).toString());
+        out.insert(f, sum.toPlainString());
+    }
+    return out;
 }
 
-// Sums of `money` and `quantities` over `from` + `w`, as shown.
-QMap<QString, QString> sums(db::Database &db, const QString &from, const Where &w, const QStringList &money,
-                            const QStringList &quantities = {})
+QString moneySum(db::Database &db, const QString &column)
 {
-    QStringList parts;
-    for (const QString &f : money + quantities) parts << QStringLiteral("sum(%1) as %1").arg(f);
-    db::Query q(db, QStringLiteral("select ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" from ") + from +
-                        w.sql);
-    w.apply(q);
-    q.exec();
-    QMap<QString, QString> out;
-    const bool row = q.next();
-    for (const QString &f : money) out.insert(f, row ? q.money(f).toPlainString() : Money().toPlainString());
-    for (const QString &f : quantities) out.insert(f, quantityText(row ? q.real(f) : 0));
-    return out;
+    return db.dialect().moneySum(column);
 }
 
 QString ordered(db::Database &db, const QString &column)
 {
     return db.dialect().orderByText(column);
 }
+
+// Bill lines are summed per day and item first: the date index hands a day's
+// lines over in that order, so a month is summed without sorting its lines.
+const QString kDayGroups = QStringLiteral("djrq, xmmc");
 
 Where byWorkstation()
 {
@@ -111,9 +113,8 @@ Result settledBills(db::Database &server, const QDate &from, const QDate &to, co
                   QStringLiteral("select fjh, djsj, xsje, zkhje, btje, cbje, qtje, jzfs, reallsh, khkh, rs, fpje, zjje, "
                                  "sgsryhje, sgdh, lsxje from ftxhhzb") + w.sql + QStringLiteral(" order by iid"),
                   w);
-    r.totals = sums(server, QStringLiteral("ftxhhzb"), w,
-                    {QStringLiteral("xsje"), QStringLiteral("zkhje"), QStringLiteral("btje"), QStringLiteral("cbje"),
-                     QStringLiteral("qtje")});
+    r.totals = totals(*r.rows, {QStringLiteral("xsje"), QStringLiteral("zkhje"), QStringLiteral("btje"),
+                                QStringLiteral("cbje"), QStringLiteral("qtje")});
     return r;
 }
 
@@ -125,10 +126,9 @@ Result businessDays(db::Database &server, const QDate &from, const QDate &to)
                   QStringLiteral("select djrq, xsje, zkhje, btje, cbje, qtje, rs, fpje, zjje, sgsryhje from ftxhhzb") +
                       w.sql + QStringLiteral(" order by djrq, iid"),
                   w);
-    r.totals = sums(server, QStringLiteral("ftxhhzb"), w,
-                    {QStringLiteral("xsje"), QStringLiteral("btje"), QStringLiteral("cbje"), QStringLiteral("qtje"),
-                     QStringLiteral("fpje"), QStringLiteral("zjje"), QStringLiteral("sgsryhje")},
-                    {QStringLiteral("rs")});
+    r.totals = totals(*r.rows, {QStringLiteral("xsje"), QStringLiteral("btje"), QStringLiteral("cbje"),
+                                QStringLiteral("qtje"), QStringLiteral("fpje"), QStringLiteral("zjje"),
+                                QStringLiteral("sgsryhje"), QStringLiteral("rs")});
     return r;
 }
 
@@ -137,20 +137,61 @@ Result categoryIncome(db::Database &server, const QDate &from, const QDate &to)
     const Where w = between(QStringLiteral("djrq"), from, to);
     Result r;
     r.rows = list(server,
-                  QStringLiteral("select xl, sum(zkhje) as expr1001 from ftxhmxb") + w.sql +
-                      QStringLiteral(" group by xl order by ") + ordered(server, QStringLiteral("xl")),
+                  QStringLiteral("select xl, ") + moneySum(server, QStringLiteral("zkhje")) +
+                      QStringLiteral(" as expr1001 from (select xl, ") + moneySum(server, QStringLiteral("zkhje")) +
+                      QStringLiteral(" as zkhje from ftxhmxb") + w.sql + QStringLiteral(" group by ") + kDayGroups +
+                      QStringLiteral(", xl) d group by xl order by ") + ordered(server, QStringLiteral("xl")),
                   w);
-    r.totals.insert(QStringLiteral("expr1001"),
-                    sums(server, QStringLiteral("ftxhmxb"), w, {QStringLiteral("zkhje")}).value(QStringLiteral("zkhje")));
+    r.totals = totals(*r.rows, {QStringLiteral("expr1001")});
     return r;
 }
 
 Result settlementMethods(db::Database &server, const QDate &from, const QDate &to)
 {
+    const QString credit = QStringLiteral("签单");
     const Where range = between(QStringLiteral("djrq"), from, to);
     const Where ws = byWorkstation();
-    Result r;
-    r.totals = sums(server, QStringLiteral("ftxhhzb"), range, {QStringLiteral("xsje"), QStringLiteral("zkhje")});
+
+    // One pass over the bills gives every method, the credit row and the totals.
+    struct Row {
+        QVariant method;                 // null for bills without one
+        std::optional<Money> sold, paid; // null where every amount was
+    };
+    const auto amount = [](const db::Query &q, int c) {
+        return q.isNull(c) ? std::nullopt : std::optional<Money>(q.money(c));
+    };
+    QList<Row> rows;
+    Row creditRow{credit, Money(), Money()};
+    Money sold, paid;
+    {
+        db::Query q(server, QStringLiteral("select jzfs, ") + moneySum(server, QStringLiteral("xsje")) +
+                                QStringLiteral(" as xsje, ") + moneySum(server, QStringLiteral("zkhje")) +
+                                QStringLiteral(" as zkhje from ftxhhzb") + range.sql + QStringLiteral(" group by jzfs"));
+        range.apply(q);
+        q.exec();
+        while (q.next()) {
+            const Row row{q.isNull(0) ? QVariant() : QVariant(q.text(0)), amount(q, 1), amount(q, 2)};
+            sold += row.sold.value_or(Money());
+            paid += row.paid.value_or(Money());
+            // Compared as the column compares, so the group is the one "= '签单'" finds.
+            if (!q.isNull(0) && q.text(0).compare(credit, Qt::CaseInsensitive) == 0)
+                creditRow = Row{credit, row.sold.value_or(Money()), row.paid.value_or(Money())};
+            else
+                rows << row;
+        }
+    }
+    Row repaid{QStringLiteral("其中签单回款"), Money(), Money()};
+    {
+        const db::PrefixMatch trail(QStringLiteral("bz"), QStringLiteral("签单转"));
+        db::Query q(server, QStringLiteral("select ") + moneySum(server, QStringLiteral("xsje")) + QStringLiteral(", ") +
+                                moneySum(server, QStringLiteral("zkhje")) + QStringLiteral(" from ftxhmxb") + range.sql +
+                                trail.andCondition());
+        range.apply(q);
+        trail.bind(q);
+        q.exec();
+        if (q.next()) repaid = Row{repaid.method, q.money(0), q.money(1)};
+    }
+    rows << creditRow << repaid;
 
     db::Transaction t(server);
     {
@@ -158,34 +199,30 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
         ws.apply(q);
         q.exec();
     }
-    const QString insert = QStringLiteral("insert into x_jstjb(workstation, jsfs, expr1001, expr1002) ");
-    Where others = range;
-    others.add(QStringLiteral("(jzfs <> :qd or jzfs is null)"), QStringLiteral("qd"), QStringLiteral("签单"));
-    db::Query methods(server, insert + QStringLiteral("select :ws, jzfs, sum(xsje), sum(zkhje) from ftxhhzb") +
-                                  others.sql + QStringLiteral(" group by jzfs"));
-    others.apply(methods);
-    ws.apply(methods);
-    methods.exec();
-
-    // An empty sum is stored as 0, so these two rows are always listed.
-    auto fixedRow = [&](const QString &name, const QString &table, Where w) {
-        db::Query q(server, insert + QStringLiteral("select :ws, :jsfs, coalesce(sum(xsje), 0), coalesce(sum(zkhje), 0) "
-                                                    "from ") + table + w.sql);
-        w.apply(q);
-        ws.apply(q);
-        q.bind(QStringLiteral("jsfs"), name);
-        q.exec();
+    QStringList values;
+    for (int i = 0; i < rows.size(); ++i) values << QStringLiteral("(:ws, :j%1, :s%1, :p%1)").arg(i);
+    db::Query insert(server, QStringLiteral("insert into x_jstjb(workstation, jsfs, expr1001, expr1002) values ") +
+                                 values.join(QStringLiteral(", ")));
+    ws.apply(insert);
+    const auto bindAmount = [&insert](const QString &name, const std::optional<Money> &m) {
+        if (m) insert.bind(name, *m);
+        else insert.bindNull(name);
     };
-    Where credit = range;
-    credit.add(QStringLiteral("jzfs = :qd"), QStringLiteral("qd"), QStringLiteral("签单"));
-    fixedRow(QStringLiteral("签单"), QStringLiteral("ftxhhzb"), credit);
-    Where repaid = range;
-    repaid.add(QStringLiteral("bz like :trail"), QStringLiteral("trail"), QStringLiteral("签单转%"));
-    fixedRow(QStringLiteral("其中签单回款"), QStringLiteral("ftxhmxb"), repaid);
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row &row = rows.at(i);
+        const QString n = QString::number(i);
+        if (row.method.isNull()) insert.bindNull(QStringLiteral("j") + n);
+        else insert.bind(QStringLiteral("j") + n, row.method.toString());
+        bindAmount(QStringLiteral("s") + n, row.sold);
+        bindAmount(QStringLiteral("p") + n, row.paid);
+    }
+    insert.exec();
     t.commit();
 
-    r.totals.insert(QStringLiteral("qd"),
-                    sums(server, QStringLiteral("ftxhhzb"), credit, {QStringLiteral("zkhje")}).value(QStringLiteral("zkhje")));
+    Result r;
+    r.totals.insert(QStringLiteral("xsje"), sold.toPlainString());
+    r.totals.insert(QStringLiteral("zkhje"), paid.toPlainString());
+    r.totals.insert(QStringLiteral("qd"), creditRow.paid.value_or(Money()).toPlainString());
     r.rows = list(server,
                   QStringLiteral("select jsfs, expr1001, expr1002 from x_jstjb") + ws.sql + QStringLiteral(" order by ") +
                       ordered(server, QStringLiteral("jsfs")),
@@ -203,7 +240,7 @@ Result commissions(db::Database &server, const QDate &from, const QDate &to, con
                   QStringLiteral("select xmmc, xmdj, sl, dwtcje, ztcje, ygxm, rq from ygtcb") + w.sql +
                       QStringLiteral(" order by ") + ordered(server, QStringLiteral("ygxm")) + QStringLiteral(", iid"),
                   w);
-    r.totals = sums(server, QStringLiteral("ygtcb"), w, {QStringLiteral("ztcje")}, {QStringLiteral("sl")});
+    r.totals = totals(*r.rows, {QStringLiteral("ztcje"), QStringLiteral("sl")});
     return r;
 }
 
@@ -221,9 +258,14 @@ Result itemSales(db::Database &server, const QDate &from, const QDate &to, const
         ws.apply(q);
         q.exec();
     }
+    const QString sold = moneySum(server, QStringLiteral("xsje")), paid = moneySum(server, QStringLiteral("zkhje"));
     db::Query fill(server, QStringLiteral("insert into sffxlsb(workstation, xmmc, sl, xsje, zkhje) "
-                                          "select :ws, xmmc, sum(sl), sum(xsje), sum(zkhje) from ftxhmxb") +
-                               lines.sql + QStringLiteral(" group by xmmc"));
+                                          "select :ws, xmmc, sum(sl), ") +
+                               sold + QStringLiteral(", ") + paid +
+                               QStringLiteral(" from (select xmmc, sum(sl) as sl, ") + sold +
+                               QStringLiteral(" as xsje, ") + paid + QStringLiteral(" as zkhje from ftxhmxb") +
+                               lines.sql + QStringLiteral(" group by ") + kDayGroups +
+                               QStringLiteral(") d group by xmmc"));
     lines.apply(fill);
     ws.apply(fill);
     fill.exec();
@@ -235,7 +277,7 @@ Result itemSales(db::Database &server, const QDate &from, const QDate &to, const
                   QStringLiteral("select xmmc, sl, xsje, zkhje from sffxlsb") + ws.sql + QStringLiteral(" order by ") +
                       by + QStringLiteral(" desc, ") + ordered(server, QStringLiteral("xmmc")),
                   ws);
-    r.totals = sums(server, QStringLiteral("sffxlsb"), ws, {QStringLiteral("xsje"), QStringLiteral("zkhje")});
+    r.totals = totals(*r.rows, {QStringLiteral("xsje"), QStringLiteral("zkhje")});
     return r;
 }
 
@@ -250,13 +292,15 @@ Result returnsAndGifts(db::Database &server, const QDate &from, const QDate &to,
                                   QStringLiteral(" order by ") + ordered(server, QStringLiteral("fjh")) +
                                   QStringLiteral(", iid"),
                       w);
-        r.totals = sums(server, QStringLiteral("tdlsbr"), w, {QStringLiteral("je")}, {QStringLiteral("sl")});
+        r.totals = totals(*r.rows, {QStringLiteral("je"), QStringLiteral("sl")});
         return r;
     }
 
     Where lines = between(QStringLiteral("djrq"), from, to);
     if (!table.isEmpty()) lines.add(QStringLiteral("fjh = :fjh"), QStringLiteral("fjh"), table);
-    lines.add(QStringLiteral("xmmcbz like :gift") + db::Dialect::likeEscape(), QStringLiteral("gift"),
+    // The mark has no letters, so matching it on the plain text finds the same
+    // lines; PostgreSQL's case-insensitive like would fold every line of the month.
+    lines.add(QStringLiteral("cast(xmmcbz as text) like :gift") + db::Dialect::likeEscape(), QStringLiteral("gift"),
               db::likeContains(QStringLiteral("赠送")));
     const Where ws = byWorkstation();
     db::Transaction t(server);
@@ -277,7 +321,7 @@ Result returnsAndGifts(db::Database &server, const QDate &from, const QDate &to,
     r.rows = list(server, QStringLiteral("select ") + columns + QStringLiteral(" from tdlsb") + ws.sql +
                               QStringLiteral(" order by ") + ordered(server, QStringLiteral("fjh")) + QStringLiteral(", iid"),
                   ws);
-    r.totals = sums(server, QStringLiteral("tdlsb"), ws, {QStringLiteral("je")}, {QStringLiteral("sl")});
+    r.totals = totals(*r.rows, {QStringLiteral("je"), QStringLiteral("sl")});
     return r;
 }
 
@@ -298,9 +342,14 @@ Result creditAccounts(db::Database &server, const QDate &from, const QDate &to, 
         return r;
     }
     Where w = between(QStringLiteral("djrq"), from, to);
-    w.add(QStringLiteral("(bz like :credit or bz like :debt)"), [](db::Query &q) {
-        q.bind(QStringLiteral("credit"), QStringLiteral("签单转%")).bind(QStringLiteral("debt"), QStringLiteral("欠款结帐转%"));
-    });
+    // As prefix ranges the engines find the repayment lines in the index.
+    const db::PrefixMatch credit(QStringLiteral("bz"), QStringLiteral("签单转"), QStringLiteral("credit"));
+    const db::PrefixMatch debt(QStringLiteral("bz"), QStringLiteral("欠款结帐转"), QStringLiteral("debt"));
+    w.add(QStringLiteral("(") + credit.condition() + QStringLiteral(" or ") + debt.condition() + QStringLiteral(")"),
+          [credit, debt](db::Query &q) {
+              credit.bind(q);
+              debt.bind(q);
+          });
     r.rows = list(server,
                   QStringLiteral("select bz, fjh, fjmc, xmmcbz, dw, zkd, sl, yfhdj, zkhje, khkh, jzsj, jzr from ftxhmxb") +
                       w.sql + QStringLiteral(" order by ") + ordered(server, QStringLiteral("fjh")) + QStringLiteral(", iid"),

@@ -1,6 +1,7 @@
 #include "settlement/SettlementSchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "frontdesk/FrontDeskSchema.h"
 
@@ -86,6 +87,20 @@ void queryIndexes(Database &db)
     index(db, "ftxhhzb", {"djrq", "jzfs", "xsje", "zkhje"});
 }
 
+// One index for every month query over the bill lines, its columns in the
+// order they are grouped by. With several indexes that began with the date, a
+// sampled analysis could make SQLite pick one that lacks the filtered column
+// and read every line of the month from the table; with one there is no such
+// choice. The grouping follows the index order, so a month is summed without
+// sorting its lines.
+void monthScanIndex(Database &db)
+{
+    for (const char *old : {"ix_ftxhmxb_djrq_xl", "ix_ftxhmxb_djrq_xmmc", "ix_ftxhmxb_djrq_xl_zkhje",
+                            "ix_ftxhmxb_djrq_xmmc_dl_xl_sl_xsje_zkhje", "ix_ftxhmxb_djrq_bz", "ix_ftxhmxb_djrq_xmmcbz"})
+        Query(db, QStringLiteral("drop index if exists ") + QLatin1String(old)).exec();
+    index(db, "ftxhmxb", {"djrq", "xmmc", "xl", "dl", "sl", "xsje", "zkhje", "bz", "xmmcbz"});
+}
+
 } // namespace
 
 void registerSettlementMigrations()
@@ -99,5 +114,8 @@ void registerSettlementMigrations()
                                   [](Database &db) { workstationTables(db); }},
                         Migration{QStringLiteral("settlement-003-query-indexes"),
                                   QStringLiteral("indexes of the manager's queries over settled bills"),
-                                  [](Database &db) { queryIndexes(db); }}});
+                                  [](Database &db) { queryIndexes(db); }},
+                        Migration{QStringLiteral("settlement-004-month-scan-index"),
+                                  QStringLiteral("one index for the month queries over bill lines"),
+                                  [](Database &db) { monthScanIndex(db); }}});
 }

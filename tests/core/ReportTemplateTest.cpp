@@ -124,6 +124,33 @@ TEST_F(ReportTemplateTest, QueryRowsReadTheSameOnBothEngines)
     EXPECT_EQ(toMoney(rows.value(0, QStringLiteral("je"))), Money::parse(QStringLiteral("12.5")));
 }
 
+// Amounts keep their exact value and lose only the padding zeros, whether the
+// engine hands them over as short text, padded text or a double with noise.
+TEST_F(ReportTemplateTest, QueryRowsShowAmountsExactly)
+{
+    db::createTable(server(), db::Table{QStringLiteral("t_report_amounts"),
+                                        {db::id("iid"), db::money("je"), db::real("sl")}});
+    const QStringList stored{"0", "12.5", "-3.1", "100", "0.0001", "1234.0001", "-0.5", "12345678.1234"};
+    for (const QString &a : stored)
+        db::Query(server(), "insert into t_report_amounts(je, sl) values(:j, :s)")
+            .bind("j", Money::parse(a).value())
+            .bind("s", 0.1 + 0.2)
+            .exec();
+    db::Query(server(), "insert into t_report_amounts(je, sl) values(null, null)").exec();
+    db::Query q(server(), "select je, sl, je * 2 as twice from t_report_amounts order by iid");
+    q.exec();
+    const RecordRows rows = RecordRows::fromQuery(q);
+    ASSERT_EQ(rows.rowCount(), stored.size() + 1);
+    for (int i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(rows.value(i, QStringLiteral("je")).toString(), stored[i]);
+        EXPECT_EQ(rows.value(i, QStringLiteral("sl")).toString(), QStringLiteral("0.3")) << stored[i].toStdString();
+        EXPECT_EQ(toMoney(rows.value(i, QStringLiteral("twice"))), Money::parse(stored[i]).value() * 2)
+            << stored[i].toStdString();
+    }
+    EXPECT_TRUE(rows.value(stored.size(), QStringLiteral("je")).isNull());
+    EXPECT_FALSE(rows.value(0, QStringLiteral("no such field")).isValid());
+}
+
 TEST_F(ReportTemplateTest, QueryModelRowsAreAllPrintedNotOnlyTheFetchedOnes)
 {
     db::createTable(server(), db::Table{QStringLiteral("t_report_many"), {db::id("iid"), db::text("mc")}});

@@ -118,6 +118,36 @@ TEST_F(ManagerQueriesTest, SettlementMethodsAlwaysListCreditRows)
     EXPECT_EQ(r.total("qd"), "50");
 }
 
+// Lines are summed per day first and then over the range: an item or category
+// sold on several days still comes out as one row, to the ten-thousandth.
+TEST_F(ManagerQueriesTest, SeveralDaysGiveOneRowPerItemAndCategory)
+{
+    addDay();
+    const QDate d = today(), y = d.addDays(-1);
+    for (int i = 0; i < 3; ++i)
+        Query(server(), "insert into ftxhmxb(iid, reallsh, fjh, xmmc, xmmcbz, dl, xl, sl, yfhdj, xsje, zkhje, djrq) "
+                        "values(:i, 'B0', 'A01', :x, :xb, :dl, '1足浴', 1, 50, :s, :z, :d)")
+            .bind("i", 10 + i)
+            .bind("x", u("足疗"))
+            .bind("xb", u("足疗"))
+            .bind("dl", u("服务"))
+            .bind("s", *Money::parse("50.1234"))
+            .bind("z", *Money::parse("0.1"))
+            .bind("d", i == 0 ? d : y)
+            .exec();
+
+    const MQ::Result items = MQ::itemSales(server(), y, d, QString(), QString(), MQ::SalesOrder::Quantity);
+    EXPECT_EQ(pairs(items, "xmmc", "xsje"), (QStringList{u("推拿=200"), u("茶水=5"), u("足疗=300.3702")}));
+    EXPECT_EQ(pairs(items, "xmmc", "zkhje"), (QStringList{u("推拿=180"), u("茶水=5"), u("足疗=140.3")}));
+    EXPECT_EQ(pairs(items, "xmmc", "sl"), (QStringList{u("推拿=1"), u("茶水=4"), u("足疗=6")}));
+    EXPECT_EQ(items.total("xsje"), "505.3702");
+    EXPECT_EQ(items.total("zkhje"), "325.3");
+
+    const MQ::Result categories = MQ::categoryIncome(server(), y, d);
+    EXPECT_EQ(pairs(categories, "xl", "expr1001"), (QStringList{u("1足浴=140.3"), u("2按摩=180"), u("3饮料=5")}));
+    EXPECT_EQ(categories.total("expr1001"), "325.3");
+}
+
 TEST_F(ManagerQueriesTest, ScratchRowsBelongToOneWorkstation)
 {
     addDay();

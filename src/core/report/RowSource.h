@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -32,13 +33,19 @@ public:
     // as plain decimal text so that money is never summed in double.
     static RecordRows fromQuery(db::Query &q);
 
-    int rowCount() const override { return int(rows_.size()); }
+    int rowCount() const override { return rows_; }
     QVariant value(int row, const QString &field) const override;
     // Every row with lower-case field names.
     QList<QVariantMap> maps() const;
 
 private:
-    QList<QHash<QString, QVariant>> rows_;
+    int fieldIndex(const QString &lowerName);
+    // Names once, the cells of all rows in one list, a row's cells side by side:
+    // a month of rows is read without a hash or a list per row.
+    QStringList fields_;
+    QHash<QString, int> positions_;
+    QVariantList cells_;
+    int rows_ = 0;
 };
 
 // The rows of an item model: a query model by its record's field names, any
