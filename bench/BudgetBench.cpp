@@ -321,7 +321,7 @@ void ChargeDetailMonth(benchmark::State &state)
     measure(state, "charge-detail month (shown)", 300, [&] {
         m = std::make_unique<db::RowsModel>(kLineColumns);
         ChargeDetailQuery::Open o = ChargeDetailQuery::open(f.server, chargeMonth());
-        m->show(std::move(o.rows));
+        m->show(std::move(o.rows), std::move(o.rest));
         benchmark::DoNotOptimize(m->rowCount());
     }, false, db::RowsModel::Batch, [&] { m.reset(); });
 }
@@ -331,7 +331,8 @@ void ChargeDetailMonthAll(benchmark::State &state)
     Fixture &f = fixture();
     measure(state, "charge-detail month (every row read)", 1e9, [&] {
         db::RowsModel m(kLineColumns);
-        m.show(ChargeDetailQuery::open(f.server, chargeMonth()).rows);
+        ChargeDetailQuery::Open o = ChargeDetailQuery::open(f.server, chargeMonth());
+        m.show(std::move(o.rows), std::move(o.rest));
         m.fetchAll();
         benchmark::DoNotOptimize(m.rowCount());
     });

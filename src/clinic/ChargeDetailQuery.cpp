@@ -94,14 +94,35 @@ Open open(db::Database &server, const Filter &given)
         }
     }
 
-    r.rows = std::make_unique<Query>(
-        server, QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
-                               "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh") +
-                    w.sql + QStringLiteral(" order by ") + server.dialect().orderByCode(QStringLiteral("xhpzh"))
-                    + QStringLiteral(", xhpzhid"));
+    // The first page is found by a top-N pass over the month instead of a
+    // sort of every line, so the first rows show at once; the rest follow the
+    // last row shown, in the same order, when the grid scrolls to them.
+    const QString select =
+        QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
+                       "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh");
+    const db::Dialect &d = server.dialect();
+    const QString key = d.orderByCode(QStringLiteral("xhpzh"));
+    const QString order = QStringLiteral(" order by ") + key + QStringLiteral(", xhpzhid");
+    r.rows = std::make_unique<Query>(server, select + w.sql + order + QStringLiteral(" limit %1").arg(FirstPage));
     bindAll(*r.rows, w);
     db::RowsModel::prepare(*r.rows);
     r.rows->exec();
+    db::Database *db = &server;
+    r.rest = [db, w, select, order, key](int firstRows, const QVariantMap &last) -> std::unique_ptr<Query> {
+        if (firstRows < FirstPage) return nullptr;
+        const QString after = QStringLiteral(" and (%1 > %2 or (%1 = %3 and xhpzhid > :lastid))")
+                                  .arg(key, db->dialect().orderByCode(QStringLiteral(":lastcode1")),
+                                       db->dialect().orderByCode(QStringLiteral(":lastcode2")));
+        auto q = std::make_unique<Query>(*db, select + w.sql + after + order);
+        bindAll(*q, w);
+        const QString code = last.value(QStringLiteral("xhpzh")).toString();
+        q->bind(QStringLiteral("lastcode1"), code)
+            .bind(QStringLiteral("lastcode2"), code)
+            .bind(QStringLiteral("lastid"), last.value(QStringLiteral("iid")).toLongLong());
+        db::RowsModel::prepare(*q);
+        q->exec();
+        return q;
+    };
     return r;
 }
 
@@ -110,6 +131,11 @@ Result run(db::Database &server, const Filter &f)
     Open o = open(server, f);
     Result r;
     r.rows = fetchRows(*o.rows);
+    if (!r.rows.isEmpty()) {
+        const QVariantMap last{{QStringLiteral("xhpzh"), r.rows.last().value(QStringLiteral("xhpzh"))},
+                               {QStringLiteral("iid"), r.rows.last().value(QStringLiteral("iid"))}};
+        if (const auto more = o.rest(int(r.rows.size()), last)) r.rows += fetchRows(*more);
+    }
     r.totals = o.totals;
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/db/Rows.h"
+#include "core/db/RowsModel.h"
 
 #include <QString>
 #include <memory>
@@ -44,8 +45,11 @@ Result run(db::Database &server, const Filter &f);
 
 // The same for a grid that reads as it shows: the executed statement of the
 // rows, and the totals from the database.
+// The rows come as a first page and, once the grid reads past it, the rest.
+constexpr int FirstPage = 200;
 struct Open {
     std::unique_ptr<db::Query> rows;
+    db::RowsModel::Rest rest;
     Totals totals;
 };
 Open open(db::Database &server, const Filter &f);

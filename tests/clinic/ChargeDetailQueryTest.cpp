@@ -118,3 +118,48 @@ TEST_F(ChargeDetailQueryTest, ReprintFillsTheWholeVoucherWithItsBalances)
     EXPECT_EQ(n.text("xye"), QStringLiteral("现余次数:9"));
     EXPECT_EQ(count(QStringLiteral("tb_khb")), 1);
 }
+
+// A month longer than the first page: the page and the rest after it give every
+// line once, in the order one sorted statement gives, however the list is read.
+TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
+{
+    const QDate when(2026, 12, 14);
+    for (int i = 0; i < 2 * ChargeDetailQuery::FirstPage + 57; ++i) {
+        // Numbers that differ only in case sort together; their lines by id.
+        const QString number = QString(i % 2 ? "XF" : "xf") + QString::number(i % 157);
+        Query(server(), "insert into xhpzh(xhpzh, dxhrq, xmmc, sl, xhje, yhhje) values(:n, :d, 'X', 1, 1, 1)")
+            .bind("n", number)
+            .bind("d", when)
+            .exec();
+    }
+    const db::Dialect &d = server().dialect();
+    Query all(server(), "select xhpzhid from xhpzh where dxhrq >= :a and dxhrq <= :b order by " +
+                            d.orderByCode("xhpzh") + ", xhpzhid");
+    all.bind("a", when).bind("b", when);
+    all.exec();
+    QStringList expected;
+    while (all.next()) expected << all.text("xhpzhid");
+    ASSERT_GT(expected.size(), 2 * ChargeDetailQuery::FirstPage);
+
+    QStringList viaRun;
+    for (const Row &r : ChargeDetailQuery::run(server(), filter()).rows) viaRun << r.value("iid");
+    EXPECT_EQ(viaRun, expected);
+
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "another statement runs meanwhile" : "scrolled to the end");
+        ChargeDetailQuery::Open o = ChargeDetailQuery::open(server(), filter());
+        db::RowsModel model(QList<db::RowsModel::Column>{{"iid", "iid"}});
+        model.show(std::move(o.rows), std::move(o.rest));
+        EXPECT_EQ(model.rowCount(), db::RowsModel::Batch);
+        if (interrupted) {
+            model.fetchMore({}); // into the rest's statement
+            Query(server(), "select count(*) from xhpzh").exec();
+            EXPECT_FALSE(model.canFetchMore({}));
+        } else {
+            model.fetchAll();
+        }
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r) shown << model.text(r, "iid");
+        EXPECT_EQ(shown, expected);
+    }
+}

@@ -125,7 +125,7 @@ void ChargeDetailScreen::query()
         Prompt::info(this, e.message());
         return;
     }
-    rows->show(std::move(r.rows));
+    rows->show(std::move(r.rows), std::move(r.rest));
     if (rows->rowCount() == 0) {
         Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
         return;

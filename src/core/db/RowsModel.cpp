@@ -4,6 +4,8 @@
 #include "core/db/Query.h"
 #include "core/spreadsheet/ModelSheet.h"
 
+#include <utility>
+
 namespace db {
 
 namespace {
@@ -35,11 +37,12 @@ void RowsModel::prepare(Query &)
     // rest read here before it runs (or releases) any other statement.
 }
 
-void RowsModel::show(std::unique_ptr<Query> query)
+void RowsModel::show(std::unique_ptr<Query> query, Rest rest)
 {
     beginResetModel();
     if (query_) query_->database().releaseReader(this);
     rows_.clear();
+    rest_ = std::move(rest);
     query_ = std::move(query);
     fields_ = query_->columnNames();
     for (QString &f : fields_) f = f.toLower();
@@ -57,41 +60,49 @@ void RowsModel::clear()
     beginResetModel();
     if (query_) query_->database().releaseReader(this);
     query_.reset();
+    rest_ = nullptr;
     rows_.clear();
     endResetModel();
 }
 
 void RowsModel::read(int most)
 {
-    if (!query_) return;
     QList<QVariantList> batch;
     const int count = int(fields_.size());
-    bool done = false;
-    while (most-- > 0) {
-        if (!query_->next()) {
-            done = true;
-            break;
+    while (query_ && most > 0) {
+        if (query_->next()) {
+            QVariantList r;
+            r.reserve(count);
+            for (int i = 0; i < count; ++i) r << query_->value(i);
+            batch << r;
+            --most;
+            continue;
         }
-        QVariantList r;
-        r.reserve(count);
-        for (int i = 0; i < count; ++i) r << query_->value(i);
-        batch << r;
+        query_->database().releaseReader(this);
+        query_.reset();
+        if (!rest_) break;
+        const Rest rest = std::exchange(rest_, nullptr);
+        const QVariantList *lastCells = !batch.isEmpty() ? &batch.last() : !rows_.isEmpty() ? &rows_.last() : nullptr;
+        QVariantMap last;
+        if (lastCells)
+            for (int i = 0; i < count; ++i) last.insert(fields_[i], lastCells->value(i));
+        query_ = rest(int(rows_.size() + batch.size()), last);
+        // While the connection has this list finish, it holds no reader.
+        if (query_ && !finishing_) query_->database().holdReader(this, [this] { finish(); });
     }
     if (!batch.isEmpty()) {
         beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + batch.size()) - 1);
         rows_ << batch;
         endInsertRows();
     }
-    if (done) {
-        query_->database().releaseReader(this);
-        query_.reset();
-    }
 }
 
 void RowsModel::finish()
 {
     // Called by the connection, which has already let go of this reader.
+    finishing_ = true;
     while (query_) read(4096);
+    finishing_ = false;
 }
 
 void RowsModel::fetchAll()

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -26,8 +27,14 @@ public:
     // Call before executing a statement the model will take: its result must
     // stay readable while other statements run (and prepared ones are freed).
     static void prepare(Query &query);
+    // The rows after a first page, as a statement of their own, run only when
+    // the reader gets past that page: given how many rows the first statement
+    // gave and the last of them (by lower-case field name), an executed query
+    // with the same columns, or none when there is nothing more.
+    using Rest = std::function<std::unique_ptr<Query>(int firstRows, const QVariantMap &last)>;
+
     // Takes an executed query and shows its first rows.
-    void show(std::unique_ptr<Query> query);
+    void show(std::unique_ptr<Query> query, Rest rest = {});
     void clear();
     // Reads every row not read yet.
     void fetchAll();
@@ -53,6 +60,8 @@ private:
     QStringList fields_;  // every column of the query, lower-case
     QList<int> positions_; // of each grid column in the query; -1 when it has none
     QList<QVariantList> rows_; // as read; shown as text when asked
+    Rest rest_;
+    bool finishing_ = false;
 };
 
 }
