@@ -455,7 +455,7 @@ void BirthdayRollBatch(benchmark::State &state)
     measure(state, "birthday roll, one batch (longest wait it causes)", 1000, [&] {
         int batches = 0;
         benchmark::DoNotOptimize(
-            StartupReminders::rollBirthdays(f.server, scale().lastDay, 2000, [&] { return batches++ > 0; }));
+            StartupReminders::rollBirthdays(f.server, scale().lastDay, StartupReminders::BirthdayBatch, [&] { return batches++ > 0; }));
     }, true);
 }
 BENCHMARK(ChargeSave)->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -87,7 +87,7 @@ void BirthdayRollRun::start(const db::ConnectParams &params, const QDate &today)
         try {
             db::Database db(name);
             db.open(params);
-            StartupReminders::rollBirthdays(db, today, 2000, [this] { return stop_.load(); });
+            StartupReminders::rollBirthdays(db, today, StartupReminders::BirthdayBatch, [this] { return stop_.load(); });
             ok_ = !stop_;
         } catch (const std::exception &) {
             ok_ = false; // the log has the engine's words; the next login tries again
@@ -95,9 +95,4 @@ void BirthdayRollRun::start(const db::ConnectParams &params, const QDate &today)
     });
     connect(thread_, &QThread::finished, this, [this] { emit finished(ok_); });
     thread_->start(QThread::LowPriority);
-}
-
-bool BirthdayRollRun::isRunning() const
-{
-    return thread_ && thread_->isRunning();
 }

@@ -16,7 +16,9 @@ namespace StartupReminders {
 // transaction, so another workstation's write to a card waits at most one
 // batch. `stop` is asked between batches. Throws on a database error; the
 // batches before it stay done, and the next run goes on from there.
-int rollBirthdays(db::Database &db, const QDate &today, int batch = 2000, const std::function<bool()> &stop = {});
+constexpr int BirthdayBatch = 2000;
+int rollBirthdays(db::Database &db, const QDate &today, int batch = BirthdayBatch,
+                  const std::function<bool()> &stop = {});
 // Members whose birthday is today.
 int birthdaysOn(db::Database &db, const QDate &day);
 // Appointments of the day not finished yet.
@@ -37,7 +39,6 @@ public:
     ~BirthdayRollRun() override;
 
     void start(const db::ConnectParams &params, const QDate &today);
-    bool isRunning() const;
 
 signals:
     // In the thread that called start(); `ok` is false when the pass failed.
