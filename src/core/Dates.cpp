@@ -1,5 +1,6 @@
 #include "core/Dates.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 QString Dates::dateText(const QDate &d)
@@ -32,4 +33,15 @@ QDate Dates::parse(const QString &text, const QDate &today)
         if (y < start) y += 100;
     }
     return QDate(y, m, d);
+}
+
+QString Dates::dateTimeText(const QString &stored)
+{
+    const QString t = stored.trimmed();
+    QDateTime at = QDateTime::fromString(t, Qt::ISODate);
+    if (!at.isValid()) at = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!at.isValid()) at = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd H:mm:ss"));
+    if (!at.isValid()) return stored;
+    if (at.time() == QTime(0, 0)) return dateText(at.date());
+    return dateText(at.date()) + u' ' + timeText(at.time());
 }

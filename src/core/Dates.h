@@ -11,4 +11,7 @@ QString timeText(const QTime &t);      // "H:mm:ss"
 QString clockText(const QTime &t);     // "HH:MM:SS"
 // Accepts "yyyy-m-d" and "yy-m-d" (two-digit-year window 70); invalid otherwise.
 QDate parse(const QString &text, const QDate &today = QDate::currentDate());
+// A stored date and time as a box shows it: the date alone at midnight, else
+// the date and "H:mm:ss"; text that is no date and time stays as it is.
+QString dateTimeText(const QString &stored);
 }

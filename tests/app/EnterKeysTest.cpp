@@ -11,7 +11,11 @@
 #include "inventory/ui/StockDocEditor.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockListScreen.h"
+#include "admin/ui/OtherParametersScreen.h"
+#include "core/ui/DateBox.h"
 #include "members/ui/CardIssueScreen.h"
+#include "members/ui/CardReissueScreen.h"
+#include "members/ui/TopUpQueryScreen.h"
 #include "members/ui/TopUpScreen.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
@@ -144,6 +148,60 @@ TEST_F(EnterKeysTest, AnEnterChainEndingOnAButtonPressesIt)
         QTest::keyClick(s.issueButton(), Qt::Key_Enter);
         EXPECT_EQ(issue.count(), 1);
     }
+}
+
+TEST_F(EnterKeysTest, EnterOnTheButtonAtTheEndOfAScreensChainPressesItAndItShowsTheFocus)
+{
+    struct Case {
+        const char *name;
+        std::function<WorkScreen *()> make;
+        std::function<QLineEdit *(WorkScreen *)> lastBox;
+        std::function<QPushButton *(WorkScreen *)> button;
+    };
+    const Case cases[] = {
+        {"card reissue", [] { return new CardReissueScreen; },
+         [](WorkScreen *s) { return static_cast<CardReissueScreen *>(s)->newBox(); },
+         [](WorkScreen *s) { return static_cast<CardReissueScreen *>(s)->okButton(); }},
+        {"top-up query", [] { return new TopUpQueryScreen; },
+         [](WorkScreen *s) { return static_cast<TopUpQueryScreen *>(s)->to->edit(); },
+         [](WorkScreen *s) { return static_cast<TopUpQueryScreen *>(s)->findButton; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<WorkScreen> s(c.make());
+        s->setAttribute(Qt::WA_DeleteOnClose, false);
+        activate(s.get());
+        QPushButton *button = c.button(s.get());
+        // Pressing must not reach the database: only the click is counted.
+        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        enterIn(c.lastBox(s.get()));
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        EXPECT_EQ(pressed.count(), 0);
+        EXPECT_TRUE(s->testAttribute(Qt::WA_KeyboardFocusChange)); // the style draws the focus frame
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(pressed.count(), 1);
+        QTest::keyClick(button, Qt::Key_Enter);
+        EXPECT_EQ(pressed.count(), 2);
+    }
+}
+
+TEST_F(EnterKeysTest, PrintHeaderBoxesTakeTypingInTurnAlongEnter)
+{
+    OtherParametersScreen s;
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    activate(&s);
+    const QList<QLineEdit *> boxes{s.companyBox(), s.remarkBox(), s.marginBox(), s.addressBox(), s.phoneBox()};
+    for (QLineEdit *b : boxes) b->clear();
+    s.companyBox()->setFocus();
+    const QStringList typed{QStringLiteral("clinic"), QStringLiteral("note"), QStringLiteral("3"),
+                            QStringLiteral("road"), QStringLiteral("5")};
+    for (int i = 0; i < boxes.size(); ++i) {
+        ASSERT_EQ(QApplication::focusWidget(), boxes[i]) << i;
+        QTest::keyClicks(QApplication::focusWidget(), typed[i]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    for (int i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i]->text(), typed[i]) << i;
 }
 
 TEST_F(EnterKeysTest, MovingOnSkipsHiddenAndDisabledControlsAndLeavesOwnHandlersAlone)

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 using db::Query;
@@ -122,6 +123,17 @@ TEST_F(RecordScreensTest, ListEditsTheCurrentRecordAndRefillAddsANewOne)
         auto *e = qobject_cast<MedicalRecordEditor *>(&d);
         if (!e) return int(QDialog::Rejected);
         EXPECT_EQ(e->sections[0]->toPlainText().size(), 300);
+        if (step == 0) {
+            // The stored day shows as the date alone, whole, and so does an identity number.
+            EXPECT_EQ(e->date->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+            e->idNumber->setText(QStringLiteral("11010519491231002X"));
+            e->resize(1366, 700);
+            e->show();
+            for (QLineEdit *box : {e->date->edit(), e->idNumber})
+                EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()),
+                          box->contentsRect().width() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth))
+                    << box->text().toStdString();
+        }
         e->name->setText(QStringLiteral("李四改"));
         if (step++ == 1) e->refillButton->click();
         e->name->setText(QStringLiteral("王五"));

@@ -62,6 +62,7 @@ TEST_F(ChargeScreenTest, CardLookUpsFillTheCustomer)
         .exec();
     TreatmentChargeScreen s;
     EXPECT_EQ(s.payableTotal(), QStringLiteral("0"));
+    EXPECT_EQ(s.sexBox()->currentText(), QString()); // no customer yet
     enter(s.cardBox(), QStringLiteral("1390000"));
     EXPECT_EQ(s.cardBox()->text(), Card);
     EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李四"));

@@ -19,6 +19,8 @@
 #include "inventory/ui/StockDocListScreen.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockListScreen.h"
+#include "inventory/ui/SupplierEditorDialog.h"
+#include "inventory/ui/SupplierPickerDialog.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
@@ -396,4 +398,38 @@ TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)
         std::unique_ptr<WorkScreen> screen(factory());
         EXPECT_FALSE(qobject_cast<PlaceholderScreen *>(screen.get())) << item;
     }
+}
+
+TEST_F(StockScreensTest, FirstSupplierIsAddedThroughThePickerOfAnEmptyList)
+{
+    PromptScope prompt;
+    StockDocEditor e(K::In);
+    e.ini();
+    int pickers = 0;
+    setDialogRunner([&](QDialog &d) {
+        if (auto *editor = qobject_cast<SupplierEditorDialog *>(&d)) {
+            editor->code()->setText("G01");
+            editor->name()->setText("同仁药业");
+            editor->contact()->setText("王");
+            editor->saveButton()->click();
+            return int(QDialog::Accepted);
+        }
+        auto *picker = qobject_cast<SupplierPickerDialog *>(&d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker) return int(QDialog::Rejected);
+        ++pickers;
+        EXPECT_TRUE(picker->addButton()->isVisibleTo(picker));
+        EXPECT_TRUE(picker->editButton()->isVisibleTo(picker));
+        EXPECT_EQ(picker->grid()->rowCount(), 0);
+        picker->addButton()->click();
+        // The new supplier is listed and can be chosen at once.
+        EXPECT_EQ(picker->grid()->rowCount(), 1);
+        picker->grid()->setCurrentCell(0, 0);
+        return int(QDialog::Accepted);
+    });
+    e.addSupplierButton->click();
+    EXPECT_EQ(pickers, 1);
+    EXPECT_EQ(e.partnerCode->text(), QStringLiteral("G01"));
+    EXPECT_EQ(e.partnerName->text(), QStringLiteral("同仁药业"));
+    EXPECT_EQ(e.contact->text(), QStringLiteral("王"));
 }

@@ -131,4 +131,25 @@ TEST_F(CardQueryScreensTest, BirthdayScreenOpensOnToday)
     EXPECT_TRUE(QFile::exists(file + QStringLiteral(".xls")));
 }
 
+}TEST_F(CardQueryScreensTest, TheThreeCardKindsStandTogether)
+{
+    auto together = [](QWidget *screen, QRadioButton *all, QRadioButton *storedValue, QRadioButton *count) {
+        screen->resize(1366, 700);
+        screen->show();
+        // Side by side on one line, no wider apart than a few characters.
+        const int room = 3 * all->fontMetrics().horizontalAdvance(QStringLiteral("储"));
+        EXPECT_EQ(all->y(), count->y());
+        EXPECT_LE(storedValue->x() - all->geometry().right(), room);
+        EXPECT_LE(count->x() - storedValue->geometry().right(), room);
+    };
+    {
+        IssuedCardQueryScreen s;
+        together(&s, s.all, s.storedValue, s.count);
+    }
+    {
+        TopUpQueryScreen s;
+        together(&s, s.all, s.storedValue, s.count);
+    }
 }
+
+

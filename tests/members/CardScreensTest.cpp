@@ -181,6 +181,7 @@ TEST_F(CardScreensTest, TopUpThroughTheScreen)
     issue(storedValueForm(QStringLiteral("T002"), QStringLiteral("300")));
     PromptScope prompt;
     TopUpScreen s;
+    EXPECT_TRUE(s.expiryBox()->button()->isVisibleTo(&s)); // ready on opening
     // Two cards match: the pick list opens and the second row is taken.
     setDialogRunner([](QDialog &d) {
         auto *pick = qobject_cast<PickListDialog *>(&d);

@@ -12,6 +12,7 @@
 #include "core/report/Format.h"
 
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -243,6 +244,24 @@ TEST_F(MemberCardLayouts, PreviewAndPrinterGetTheSamePages)
     // An empty list shows no preview at all.
     EXPECT_FALSE(report::ReportOutput::preview(nullptr, IssuedCardsReportLayout(std::make_shared<RecordRows>())));
     EXPECT_EQ(prompt->shown.size(), 1);
+}
+
+TEST_F(MemberCardLayouts, APrinterThatIsNotThereFailsWithoutPainting)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        warnings << m;
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(QStringLiteral("收银台打印机"));
+    const bool named = report::ReportOutput::print(printer, TopUpVoucherLayout(topUp()));
+    const bool direct = report::ReportOutput::printDirect(TopUpVoucherLayout(topUp()));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(named);
+    EXPECT_FALSE(direct);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("QPainter")).isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 
 #include <QComboBox>
@@ -98,7 +99,8 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     address_ = field(header, QStringLiteral("公司地址"));
     phone_ = field(header, QStringLiteral("公司电话"));
     new KeyCharFilter(margin_, [](QChar &c) {
-        if (c.isDigit() || c == u'-' || c == QChar(0x08) || c == QChar(0x1B)) return;
+        // Enter passes too: it moves on to the next box.
+        if (c.isDigit() || c == u'-' || c == QChar(0x08) || c == QChar(0x1B) || c == QChar(0x0D)) return;
         c = QChar();
         Prompt::get().beep();
     });
@@ -173,6 +175,7 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     int i = 0;
     for (QGroupBox *b : boxes_) layout->addWidget(b, 0, i++);
     layout->addWidget(back, 1, 0);
+    setUpEnterKeys(this);
 
     // Showing: the lists, then the single-row values.
     for (const auto &lb : listBoxes) fillList(lb.list);

@@ -1,8 +1,10 @@
 #include "clinic/ui/MedicalRecordEditor.h"
 
+
 #include "clinic/MedicalTemplates.h"
 #include "clinic/ui/TreatmentHistoryDialog.h"
 #include "core/DataModule.h"
+#include "core/Dates.h"
 #include "core/DocumentNumbers.h"
 #include "core/ProgramFolder.h"
 #include "core/Session.h"
@@ -137,6 +139,9 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     pair(3, 2, QStringLiteral("工作单位"), workUnit, workUnitButton);
     pair(4, 0, QStringLiteral("联系电话"), phone);
     pair(4, 1, QStringLiteral("邮政编码"), postcode);
+    fitBoxToText(date->edit(), QStringLiteral("2026-12-14 23:59:59"));
+    fitBoxToText(birth->edit(), QStringLiteral("2026-12-14"));
+    fitBoxToText(idNumber, QStringLiteral("11010519491231002X"));
 
     auto *body = new QGridLayout;
     const QList<RecordSection> &defs = MedicalRecords::sections();
@@ -225,7 +230,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
         setCombo(education, r.whcd);
         phone->setText(r.lxdh);
         recordNo->setText(r.dzblbh);
-        date->setText(r.kbrq);
+        date->setText(Dates::dateTimeText(r.kbrq));
         number->setText(r.djh);
         card->setText(r.kh);
         name->setText(r.xm);

@@ -74,6 +74,7 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
     sex_ = new QComboBox;
     sex_->setEditable(true);
     sex_->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    sex_->setCurrentIndex(-1); // no customer yet: no sex either
     balance_ = readOnlyBox();
     discount_ = readOnlyBox();
     type_ = readOnlyBox();

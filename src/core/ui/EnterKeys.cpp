@@ -40,11 +40,29 @@ public:
                     b->setAutoDefault(false);
                     b->setDefault(false);
                 }
+        }
+        return false;
+    }
+};
+
+// Outside dialogs a push button takes no Enter of its own, and a focus moved by
+// an Enter chain (not by Tab) leaves the style drawing no focus frame.
+class FocusedButtonFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::FocusIn) return false;
+        auto *b = qobject_cast<QPushButton *>(o);
+        if (!b) return false;
+        if (e->type() == QEvent::FocusIn) {
+            if (QWidget *w = b->window(); !w->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                w->setAttribute(Qt::WA_KeyboardFocusChange);
+                b->update();
+            }
             return false;
         }
-        if (!isEnter(e)) return false;
-        auto *b = qobject_cast<QAbstractButton *>(o);
-        if (!b || !b->isEnabled() || !b->isVisible()) return false;
+        if (!isEnter(e) || !b->isEnabled() || !b->isVisible()) return false;
         b->click();
         return true;
     }
@@ -102,16 +120,23 @@ private:
 
 } // namespace
 
+void installButtonEnterKeys()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp) return;
+    installed = new FocusedButtonFilter(qApp);
+    qApp->installEventFilter(installed);
+}
+
 void setUpEnterKeys(QWidget *form, EnterKeys keys)
 {
     if (!form) return;
-    auto *buttons = new ButtonEnterFilter(form);
+    installButtonEnterKeys();
     for (QPushButton *b : form->findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
-        b->installEventFilter(buttons);
     }
-    form->installEventFilter(buttons);
+    form->installEventFilter(new ButtonEnterFilter(form));
     if (keys != EnterKeys::MoveOn) return;
     auto *moveOn = new MoveOnFilter(form);
     form->installEventFilter(moveOn);

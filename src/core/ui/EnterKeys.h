@@ -16,3 +16,8 @@ enum class EnterKeys {
 // other than combos)
 // and their own returnPressed handlers still come first.
 void setUpEnterKeys(QWidget *form, EnterKeys keys = EnterKeys::MoveOn);
+
+// Program-wide, installed once (every work screen and setUpEnterKeys make sure
+// of it): Enter on a focused push button presses it, in any window, and a push
+// button that gets the focus shows its focus frame however the focus came.
+void installButtonEnterKeys();

@@ -17,6 +17,14 @@ void put(QGridLayout *grid, const QString &caption, QWidget *box, int line, int 
     grid->addWidget(box, line, column + 1);
 }
 
+void putTogether(QGridLayout *grid, const QList<QWidget *> &controls, int line, int column, int span)
+{
+    auto *l = new QHBoxLayout;
+    for (QWidget *w : controls) l->addWidget(w);
+    l->addStretch();
+    grid->addLayout(l, line, column, 1, span);
+}
+
 void putDateRange(QGridLayout *grid, DateBox *from, DateBox *to, int line, int column, const QString &caption)
 {
     put(grid, caption, from, line, column);

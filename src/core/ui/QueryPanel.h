@@ -23,6 +23,9 @@ struct Field {
 
 // The caption at (line, column), its box beside it.
 void put(QGridLayout *grid, const QString &caption, QWidget *box, int line, int column);
+// Controls that belong together (a choice of radio buttons) side by side from
+// (line, column) over `span` cells, so the grid's wide columns never part them.
+void putTogether(QGridLayout *grid, const QList<QWidget *> &controls, int line, int column, int span);
 // `caption` from "到" to, on four cells from (line, column) on.
 void putDateRange(QGridLayout *grid, DateBox *from, DateBox *to, int line, int column,
                   const QString &caption = QStringLiteral("日期从"));

@@ -1,5 +1,7 @@
 #include "core/ui/WorkScreen.h"
 
+#include "core/ui/EnterKeys.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
@@ -10,6 +12,7 @@ WorkScreen::WorkScreen(const QString &caption, QWidget *parent) : QWidget(parent
 {
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
+    installButtonEnterKeys();
 }
 
 QAction *WorkScreen::addEscapeToClose()

@@ -389,9 +389,8 @@ void StockDocEditor::pickAnySupplier()
     db::Query q(server(), QStringLiteral("select * from dd_gysmcb order by ") +
                               server().dialect().orderByText(QStringLiteral("gysmc")));
     q.exec();
-    const auto rows = readRows(q);
-    if (rows.isEmpty()) return;
-    const auto chosen = StockPickers::supplier(this, rows, true);
+    // Opened on an empty list too: its "新增" is how a clinic adds its first supplier.
+    const auto chosen = StockPickers::supplier(this, readRows(q), true);
     if (!chosen) return;
     partnerCode->setText(chosen->value(QStringLiteral("gysbh")).toString());
     partnerName->setText(chosen->value(QStringLiteral("gysmc")).toString());

@@ -48,10 +48,12 @@ SupplierPickerDialog::SupplierPickerDialog(const QList<Supplier> &rows, QWidget 
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(return_, &QPushButton::clicked, this, [this] { done(2); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    connect(add_, &QPushButton::clicked, this, [this] { guarded(this, [this] { SupplierEditorDialog::openNew(this, {}); }); });
+    // A supplier added or changed here is shown at once, so it can be chosen.
+    connect(add_, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { SupplierEditorDialog::openNew(this, [this] { runSearch(); }); }); });
     connect(edit_, &QPushButton::clicked, this, [this] {
         guarded(this, [this] {
-            if (const auto s = current()) SupplierEditorDialog::openChange(this, *s, {});
+            if (const auto s = current()) SupplierEditorDialog::openChange(this, *s, [this] { runSearch(); });
         });
     });
     fill(rows);

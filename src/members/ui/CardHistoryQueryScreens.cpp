@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/TextGrid.h"
 #include "members/CardQueries.h"
@@ -59,9 +60,7 @@ ReturnQueryScreen::ReturnQueryScreen(QWidget *parent) : WorkScreen(QStringLitera
     storedValue = new QRadioButton(QStringLiteral("储值卡"), box);
     count = new QRadioButton(QStringLiteral("次数卡"), box);
     all->setChecked(true);
-    g->addWidget(all, 0, 2);
-    g->addWidget(storedValue, 0, 3);
-    g->addWidget(count, 0, 4);
+    QueryPanel::putTogether(g, {all, storedValue, count}, 0, 2, 3);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
     grid = TextGrid::make(this, kReturnColumns);

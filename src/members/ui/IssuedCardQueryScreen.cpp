@@ -55,9 +55,7 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     QueryPanel::put(g, QStringLiteral("卡号"), cardBox, 0, 0);
     QueryPanel::put(g, QStringLiteral("办卡日期>="), from, 0, 2);
     QueryPanel::put(g, QStringLiteral("<="), to, 0, 4);
-    g->addWidget(all, 1, 0);
-    g->addWidget(storedValue, 1, 1);
-    g->addWidget(count, 1, 2);
+    QueryPanel::putTogether(g, {all, storedValue, count}, 1, 0, 3);
     g->addWidget(branch, 1, 3);
 
     operatorBox = new QLineEdit(this);

@@ -54,9 +54,7 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     QueryPanel::put(g, QStringLiteral("卡号"), cardBox, 0, 0);
     QueryPanel::put(g, QStringLiteral("客户名称"), nameBox, 0, 2);
     QueryPanel::putDateRange(g, from, to, 1, 0);
-    g->addWidget(all, 2, 0);
-    g->addWidget(storedValue, 2, 1);
-    g->addWidget(count, 2, 2);
+    QueryPanel::putTogether(g, {all, storedValue, count}, 2, 0, 3);
     QueryPanel::put(g, QStringLiteral("分店名称"), branch, 2, 3);
     findButton = button(this, QStringLiteral("查询"));
     previewButton = button(this, QStringLiteral("查询预览"));

@@ -116,6 +116,9 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
     clearBoxes();
     countCard_->setChecked(false);
     guarded(this, [this] { LookupBoxes::fillBranchList(branch_, server()); });
+    // The expiry's ">>>" stands ready when the screen opens; after that it
+    // shows while its box has the focus, like every date box.
+    expiry_->button()->show();
     card_->setFocus();
 }
 

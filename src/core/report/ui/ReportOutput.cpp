@@ -21,6 +21,11 @@ bool ReportOutput::preview(QWidget *parent, const Document &doc)
 
 bool ReportOutput::print(QPrinter &printer, const Document &doc)
 {
+    // A printer that is not there fails here, before a painter is begun on it.
+    // (Without a print system a "native" printer is a PDF file with no name.)
+    if (!printer.isValid()
+        || (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()))
+        return false;
     const Renderer renderer(doc);
     if (renderer.pageCount() == 0) return false;
     printer.setFullPage(true);
