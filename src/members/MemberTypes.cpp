@@ -1,5 +1,6 @@
 #include "members/MemberTypes.h"
 
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -49,6 +50,8 @@ std::optional<QString> save(db::Database &db, MemberType &row)
 {
     row.Klx = row.Klx.trimmed();
     if (row.Klx.isEmpty()) return QStringLiteral("会员类型不能为空！");
+    // The checkout applies the rate to every card of the type.
+    if (row.Zk && !TypedNumber::isRate(*row.Zk)) return RateRangeMessage(QStringLiteral("折扣"));
     const bool isNew = row.iid == 0;
     if (isNew) {
         if (!row.Jfl) row.Jfl = 0.0;
