@@ -48,6 +48,14 @@ Money ReadTypedMoney(const QString &text, const QString &what)
     return *m;
 }
 
+int ReadTypedInteger(const QString &text, const QString &what)
+{
+    const auto v = TypedNumber::read(text);
+    if (!v || *v != std::floor(*v) || *v > 2147483647.0 || *v < -2147483648.0)
+        refuse(text, what, QStringLiteral("不是有效的整数！"));
+    return int(*v);
+}
+
 double ReadTypedRate(const QString &text, const QString &what)
 {
     const double v = ReadTypedNumber(text, what);

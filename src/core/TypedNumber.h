@@ -34,6 +34,8 @@ public:
 // an empty box test for it first.
 double ReadTypedNumber(const QString &text, const QString &what);
 Money ReadTypedMoney(const QString &text, const QString &what);
+// A whole number that fits an int.
+int ReadTypedInteger(const QString &text, const QString &what);
 // A rate from 0 to 10.
 double ReadTypedRate(const QString &text, const QString &what);
 // The message for a rate outside 0..10.
