@@ -1,6 +1,7 @@
 #include "clinic/MedicalRecord.h"
 
 #include "clinic/RecordRows.h"
+#include "core/TypedNumber.h"
 #include "core/Dates.h"
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
@@ -155,10 +156,9 @@ QDateTime parseDate(const QString &text)
 double parsePrice(const QString &text)
 {
     if (text.trimmed().isEmpty()) return 0;
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok) throw RecordError(QStringLiteral("“%1”不是有效的数字").arg(text));
-    return d;
+    const auto d = TypedNumber::read(text);
+    if (!d) throw RecordError(QStringLiteral("“%1”不是有效的数字").arg(text));
+    return *d;
 }
 
 SaveResult save(db::Database &db, MedicalRecord r, const QString &openedDjh, const QString &pictureTableNumber,

@@ -3,6 +3,7 @@
 #include "clinic/ChargeLookup.h"
 #include "clinic/TreatmentReceipt.h"
 #include "clinic/TreatmentWorkTable.h"
+#include "core/TypedNumber.h"
 #include "core/CommonRoutines.h"
 #include "core/DocumentNumbers.h"
 #include "core/PasswordHash.h"
@@ -19,12 +20,9 @@ namespace {
 const QString Yes = QStringLiteral("是");
 const QString No = QStringLiteral("否");
 
-double parseReal(const QString &text)
+double parseRate(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) throw std::runtime_error(QStringLiteral("“%1”不是有效的浮点数值").arg(text).toStdString());
-    return v;
+    return ReadTypedRate(text, QStringLiteral("会员卡折扣"));
 }
 
 Money parseMoney(const QString &text)
@@ -246,7 +244,7 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
         v.totals.payable += l.yhhje;
         v.totals.gross += l.xhje;
     }
-    v.discount = parseReal(f.discount);
+    v.discount = parseRate(f.discount);
     // Last: nothing is marked on the workstation before the checks passed.
     v.key = TwoDatabaseSave::pendingKey(local, QStringLiteral("xhmxlsb"));
     return v;

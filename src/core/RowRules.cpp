@@ -1,6 +1,7 @@
 #include "core/RowRules.h"
 
 #include "core/Pinyin.h"
+#include "core/TypedNumber.h"
 #include "core/db/Query.h"
 
 namespace RowRules {
@@ -100,6 +101,8 @@ void beforePost(db::Database &db, PendingOrderLine &row, Post post)
 
 Verdict beforePost(db::Database &db, CreditUnit &row, Post post)
 {
+    // The checkout applies the rate to every bill of the unit.
+    if (row.zkd && !TypedNumber::isRate(*row.zkd)) return refuse(RateRangeMessage(QStringLiteral("折扣")));
     if (post != Post::Insert) return std::nullopt;
     if (row.dwbh.isEmpty() || row.dwmc.isEmpty()) return refuse();
     if (!row.zkd) row.zkd = 10;

@@ -2,6 +2,7 @@
 
 #include "core/CommonRoutines.h"
 #include "core/RowRules.h"
+#include "core/db/ChangedColumns.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
@@ -97,24 +98,75 @@ QList<ChargeItemRow> find(db::Database &db, const ChargeItemFilter &f)
     return rows;
 }
 
+std::optional<ChargeItemRow> findById(db::Database &db, qint64 iid)
+{
+    Query q(db, QStringLiteral("select ") + Columns + QStringLiteral(" from sfxmb where iid=:iid"));
+    q.bind(QStringLiteral("iid"), iid).exec();
+    if (!q.next()) return std::nullopt;
+    return read(q);
+}
+
 Refusal save(db::Database &db, ChargeItemRow &row)
+{
+    const std::optional<ChargeItemRow> stored = row.iid == 0 ? std::nullopt : findById(db, row.iid);
+    return save(db, stored.value_or(row), row);
+}
+
+namespace {
+
+// A stored item: the changed columns, then the row rule on the item as it is
+// stored now, so that its stock row takes no value loaded earlier.
+Refusal update(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row)
+{
+    db::ChangedColumns changed;
+    changed.compare(QStringLiteral("xmmc"), loaded.xmmc, row.xmmc)
+        .compare(QStringLiteral("dl"), loaded.dl, row.dl)
+        .compare(QStringLiteral("xl"), loaded.xl, row.xl)
+        .compare(QStringLiteral("dw"), loaded.dw, row.dw)
+        .compare(QStringLiteral("cbdj"), loaded.cbdj, row.cbdj)
+        .compare(QStringLiteral("yhhdj"), loaded.yhhdj, row.yhhdj)
+        .compare(QStringLiteral("Sfcykc"), loaded.Sfcykc, row.Sfcykc)
+        .compare(QStringLiteral("sfcyjf"), loaded.sfcyjf, row.sfcyjf)
+        .compare(QStringLiteral("Sfcyyf"), loaded.Sfcyyf, row.Sfcyyf)
+        .compare(QStringLiteral("Ygtc"), loaded.Ygtc, row.Ygtc);
+    changed.update(db, QStringLiteral("sfxmb"), QStringLiteral("iid"), row.iid);
+    auto stored = findById(db, row.iid);
+    if (!stored) return QStringLiteral("此项目已被其他工作站删除，请刷新后再修改！");
+    RowRules::ChargeItem rule{stored->xmmc, stored->dl,  stored->xl, stored->dw,    stored->cbdj,
+                              stored->yhhdj, stored->Ygtc, stored->xh, stored->Pyjsm, stored->Sfcykc};
+    if (const auto refusal = RowRules::beforePost(db, rule, RowRules::Post::Edit)) return refusal->message;
+    if (rule.Pyjsm != stored->Pyjsm)
+        Query(db, QStringLiteral("update sfxmb set Pyjsm=:py where iid=:iid"))
+            .bind(QStringLiteral("py"), rule.Pyjsm)
+            .bind(QStringLiteral("iid"), row.iid)
+            .exec();
+    stored->Pyjsm = rule.Pyjsm;
+    row = *stored;
+    return std::nullopt;
+}
+
+}
+
+Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row)
 {
     RowRules::ChargeItem rule{row.xmmc, row.dl, row.xl, row.dw, row.cbdj, row.yhhdj, row.Ygtc, row.xh, row.Pyjsm,
                               row.Sfcykc};
     const bool isNew = row.iid == 0;
     // The stock row and the item are kept or dropped together.
     db::Transaction t(db);
-    if (const auto refusal = RowRules::beforePost(db, rule, isNew ? RowRules::Post::Insert : RowRules::Post::Edit))
-        return refusal->message;
+    if (!isNew) {
+        if (const auto refusal = update(db, loaded, row)) return refusal;
+        t.commit();
+        return std::nullopt;
+    }
+    if (const auto refusal = RowRules::beforePost(db, rule, RowRules::Post::Insert)) return refusal->message;
     row.cbdj = rule.cbdj;
     row.yhhdj = rule.yhhdj;
     row.Ygtc = rule.Ygtc;
     row.xh = rule.xh;
     row.Pyjsm = rule.Pyjsm;
-    Query q(db, isNew ? QStringLiteral("insert into sfxmb(xh,xmmc,dl,xl,dw,cbdj,yhhdj,Sfcykc,sfcyjf,Sfcyyf,Ygtc,Pyjsm)"
-                                       " values(:xh,:xmmc,:dl,:xl,:dw,:cbdj,:yhhdj,:kc,:jf,:yf,:tc,:py) returning iid")
-                      : QStringLiteral("update sfxmb set xh=:xh,xmmc=:xmmc,dl=:dl,xl=:xl,dw=:dw,cbdj=:cbdj,"
-                                       "yhhdj=:yhhdj,Sfcykc=:kc,sfcyjf=:jf,Sfcyyf=:yf,Ygtc=:tc,Pyjsm=:py where iid=:iid"));
+    Query q(db, QStringLiteral("insert into sfxmb(xh,xmmc,dl,xl,dw,cbdj,yhhdj,Sfcykc,sfcyjf,Sfcyyf,Ygtc,Pyjsm)"
+                               " values(:xh,:xmmc,:dl,:xl,:dw,:cbdj,:yhhdj,:kc,:jf,:yf,:tc,:py) returning iid"));
     q.bind(QStringLiteral("xh"), row.xh)
         .bind(QStringLiteral("xmmc"), row.xmmc)
         .bind(QStringLiteral("dl"), row.dl)
@@ -127,9 +179,8 @@ Refusal save(db::Database &db, ChargeItemRow &row)
     bindMoney(q, QStringLiteral("cbdj"), row.cbdj);
     bindMoney(q, QStringLiteral("yhhdj"), row.yhhdj);
     bindMoney(q, QStringLiteral("tc"), row.Ygtc);
-    if (!isNew) q.bind(QStringLiteral("iid"), row.iid);
     q.exec();
-    if (isNew && q.next()) row.iid = q.integer(QStringLiteral("iid"));
+    if (q.next()) row.iid = q.integer(QStringLiteral("iid"));
     q.raw().finish();
     t.commit();
     return std::nullopt;
@@ -137,11 +188,12 @@ Refusal save(db::Database &db, ChargeItemRow &row)
 
 void setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value)
 {
+    const ChargeItemRow loaded = row;
     if (flag == QStringLiteral("Sfcykc")) row.Sfcykc = value;
     else if (flag == QStringLiteral("sfcyjf")) row.sfcyjf = value;
     else row.Sfcyyf = value;
     db::Transaction t(db);
-    if (save(db, row)) return; // refused: nothing stored
+    if (save(db, loaded, row)) return; // refused: nothing stored
     if (flag == QStringLiteral("Sfcykc") && !value && std::lround(stockQuantity(db, row.xmmc)) == 0)
         Query(db, QStringLiteral("delete from cpkcb where xmmc=:m")).bind(QStringLiteral("m"), row.xmmc).exec();
     t.commit();

@@ -33,11 +33,17 @@ QStringList units(db::Database &db);        // dwb
 
 QList<ChargeItemRow> list(db::Database &db);
 QList<ChargeItemRow> find(db::Database &db, const ChargeItemFilter &f);
-// Inserts or updates through the row rule; a stock-tracked item's stock row
-// is kept in step in the same transaction.
+// Inserts through the row rule; a stock-tracked item's stock row is kept in
+// step in the same transaction. For a stored row, writes only the columns
+// where `row` differs from `loaded`, then reads the row back into `row` (the
+// stock row follows the item as stored).
+Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row);
+// The same, `loaded` being the row as stored now.
 Refusal save(db::Database &db, ChargeItemRow &row);
-// Stores a flipped flag ("Sfcykc", "sfcyjf", "Sfcyyf") with the row rule;
-// turning stock tracking off drops a stock row that holds nothing.
+std::optional<ChargeItemRow> findById(db::Database &db, qint64 iid);
+// Stores a flipped flag ("Sfcykc", "sfcyjf", "Sfcyyf") with the row rule, and
+// nothing else of `row`; turning stock tracking off drops a stock row that
+// holds nothing. `row` is read back.
 void setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value);
 // Setup screen delete: the item only, display numbers renumbered.
 void remove(db::Database &db, qint64 iid);

@@ -1,5 +1,6 @@
 #include "frontdesk/LineChanges.h"
 
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -69,9 +70,9 @@ Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QStr
                    const LineAuthor &who)
 {
     if (quantity.trimmed().isEmpty()) return EmptyReturnQuantity;
-    bool ok = false;
-    const double n = quantity.trimmed().toDouble(&ok);
-    if (!ok) return notANumber(quantity);
+    const auto typed = TypedNumber::read(quantity);
+    if (!typed) return notANumber(quantity);
+    const double n = *typed;
     if (n <= 0) return QStringLiteral("退单数量必须大于零！");
 
     db::Transaction t(db);

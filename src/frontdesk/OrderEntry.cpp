@@ -1,5 +1,6 @@
 #include "frontdesk/OrderEntry.h"
 
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
@@ -63,9 +64,7 @@ std::optional<double> quantity(const QString &typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty()) return 1.0;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    return TypedNumber::read(t);
 }
 
 Refusal addLine(db::Database &db, const QString &fjh, const QString &label, const ChargeItemChoice &item,

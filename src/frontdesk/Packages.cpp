@@ -1,5 +1,6 @@
 #include "frontdesk/Packages.h"
 
+#include "core/TypedNumber.h"
 #include "core/Pinyin.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -15,10 +16,9 @@ namespace {
 
 double number(const QString &typed)
 {
-    bool ok = false;
-    const double v = typed.trimmed().toDouble(&ok);
-    if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(typed).toStdString());
-    return v;
+    const auto v = TypedNumber::read(typed);
+    if (!v) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(typed).toStdString());
+    return *v;
 }
 
 }

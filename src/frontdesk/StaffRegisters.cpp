@@ -1,6 +1,7 @@
 #include "frontdesk/StaffRegisters.h"
 
 #include "core/RowRules.h"
+#include "core/db/ChangedColumns.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -32,10 +33,16 @@ QStringList departments(db::Database &db)
     return names(db, QStringLiteral("select bmmc from bmmcb order by iid"), QStringLiteral("bmmc"));
 }
 
-QList<WaiterRow> waiters(db::Database &db)
+namespace {
+
+const QString Gone = QStringLiteral("此记录已被其他工作站删除，请刷新后再修改！");
+
+QList<WaiterRow> readWaiters(db::Database &db, std::optional<qint64> iid)
 {
     QList<WaiterRow> rows;
-    Query q(db, QStringLiteral("select iid,xh,Ygxm,Ygxb,Nl,gw,Bmmc,lxfs,Sfzh,Pyjsm,jtzz from fwydjb order by iid"));
+    Query q(db, QStringLiteral("select iid,xh,Ygxm,Ygxb,Nl,gw,Bmmc,lxfs,Sfzh,Pyjsm,jtzz from fwydjb") +
+                    (iid ? QStringLiteral(" where iid=:iid") : QString()) + QStringLiteral(" order by iid"));
+    if (iid) q.bind(QStringLiteral("iid"), *iid);
     q.exec();
     while (q.next()) {
         WaiterRow r;
@@ -55,7 +62,39 @@ QList<WaiterRow> waiters(db::Database &db)
     return rows;
 }
 
+QList<CreditUnitRow> readUnits(db::Database &db, std::optional<qint64> iid)
+{
+    QList<CreditUnitRow> rows;
+    Query q(db, QStringLiteral("select iid,dwbh,dwmc,zkd,bz from qddwb") +
+                    (iid ? QStringLiteral(" where iid=:iid") : QString()) + QStringLiteral(" order by iid"));
+    if (iid) q.bind(QStringLiteral("iid"), *iid);
+    q.exec();
+    while (q.next()) {
+        CreditUnitRow r;
+        r.iid = q.integer(QStringLiteral("iid"));
+        r.dwbh = q.text(QStringLiteral("dwbh"));
+        r.dwmc = q.text(QStringLiteral("dwmc"));
+        if (!q.isNull(QStringLiteral("zkd"))) r.zkd = q.real(QStringLiteral("zkd"));
+        r.bz = q.text(QStringLiteral("bz"));
+        rows << r;
+    }
+    return rows;
+}
+
+}
+
+QList<WaiterRow> waiters(db::Database &db)
+{
+    return readWaiters(db, std::nullopt);
+}
+
 Refusal save(db::Database &db, WaiterRow &row)
+{
+    const QList<WaiterRow> stored = row.iid == 0 ? QList<WaiterRow>{} : readWaiters(db, row.iid);
+    return save(db, stored.isEmpty() ? row : stored.first(), row);
+}
+
+Refusal save(db::Database &db, const WaiterRow &loaded, WaiterRow &row)
 {
     RowRules::Waiter rule{row.Ygxm, row.Nl, row.xh, row.Pyjsm};
     const bool isNew = row.iid == 0;
@@ -65,10 +104,26 @@ Refusal save(db::Database &db, WaiterRow &row)
     row.Nl = rule.Nl;
     row.xh = rule.xh;
     row.Pyjsm = rule.Pyjsm;
-    Query q(db, isNew ? QStringLiteral("insert into fwydjb(xh,Ygxm,Ygxb,Nl,gw,Bmmc,lxfs,Sfzh,Pyjsm,jtzz)"
-                                       " values(:xh,:xm,:xb,:nl,:gw,:bm,:lx,:sf,:py,:zz) returning iid")
-                      : QStringLiteral("update fwydjb set xh=:xh,Ygxm=:xm,Ygxb=:xb,Nl=:nl,gw=:gw,Bmmc=:bm,lxfs=:lx,"
-                                       "Sfzh=:sf,Pyjsm=:py,jtzz=:zz where iid=:iid"));
+    if (!isNew) {
+        db::ChangedColumns changed;
+        changed.compare(QStringLiteral("Ygxm"), loaded.Ygxm, row.Ygxm)
+            .compare(QStringLiteral("Ygxb"), loaded.Ygxb, row.Ygxb)
+            .compare(QStringLiteral("Nl"), loaded.Nl, row.Nl)
+            .compare(QStringLiteral("gw"), loaded.gw, row.gw)
+            .compare(QStringLiteral("Bmmc"), loaded.Bmmc, row.Bmmc)
+            .compare(QStringLiteral("lxfs"), loaded.lxfs, row.lxfs)
+            .compare(QStringLiteral("Sfzh"), loaded.Sfzh, row.Sfzh)
+            .compare(QStringLiteral("Pyjsm"), loaded.Pyjsm, row.Pyjsm)
+            .compare(QStringLiteral("jtzz"), loaded.jtzz, row.jtzz);
+        changed.update(db, QStringLiteral("fwydjb"), QStringLiteral("iid"), row.iid);
+        const QList<WaiterRow> stored = readWaiters(db, row.iid);
+        if (stored.isEmpty()) return Gone;
+        row = stored.first();
+        t.commit();
+        return std::nullopt;
+    }
+    Query q(db, QStringLiteral("insert into fwydjb(xh,Ygxm,Ygxb,Nl,gw,Bmmc,lxfs,Sfzh,Pyjsm,jtzz)"
+                               " values(:xh,:xm,:xb,:nl,:gw,:bm,:lx,:sf,:py,:zz) returning iid"));
     q.bind(QStringLiteral("xh"), row.xh)
         .bind(QStringLiteral("xm"), row.Ygxm)
         .bind(QStringLiteral("xb"), row.Ygxb)
@@ -80,9 +135,8 @@ Refusal save(db::Database &db, WaiterRow &row)
         .bind(QStringLiteral("zz"), row.jtzz);
     if (row.Nl) q.bind(QStringLiteral("nl"), *row.Nl);
     else q.bindNull(QStringLiteral("nl"));
-    if (!isNew) q.bind(QStringLiteral("iid"), row.iid);
     q.exec();
-    if (isNew && q.next()) row.iid = q.integer(QStringLiteral("iid"));
+    if (q.next()) row.iid = q.integer(QStringLiteral("iid"));
     q.raw().finish();
     t.commit();
     return std::nullopt;
@@ -107,22 +161,16 @@ void removeWaiter(db::Database &db, qint64 iid)
 
 QList<CreditUnitRow> units(db::Database &db)
 {
-    QList<CreditUnitRow> rows;
-    Query q(db, QStringLiteral("select iid,dwbh,dwmc,zkd,bz from qddwb order by iid"));
-    q.exec();
-    while (q.next()) {
-        CreditUnitRow r;
-        r.iid = q.integer(QStringLiteral("iid"));
-        r.dwbh = q.text(QStringLiteral("dwbh"));
-        r.dwmc = q.text(QStringLiteral("dwmc"));
-        if (!q.isNull(QStringLiteral("zkd"))) r.zkd = q.real(QStringLiteral("zkd"));
-        r.bz = q.text(QStringLiteral("bz"));
-        rows << r;
-    }
-    return rows;
+    return readUnits(db, std::nullopt);
 }
 
 Refusal save(db::Database &db, CreditUnitRow &row)
+{
+    const QList<CreditUnitRow> stored = row.iid == 0 ? QList<CreditUnitRow>{} : readUnits(db, row.iid);
+    return save(db, stored.isEmpty() ? row : stored.first(), row);
+}
+
+Refusal save(db::Database &db, const CreditUnitRow &loaded, CreditUnitRow &row)
 {
     RowRules::CreditUnit rule{row.dwbh, row.dwmc, row.zkd};
     const bool isNew = row.iid == 0;
@@ -130,14 +178,25 @@ Refusal save(db::Database &db, CreditUnitRow &row)
     if (const auto refusal = RowRules::beforePost(db, rule, isNew ? RowRules::Post::Insert : RowRules::Post::Edit))
         return refusal->message;
     row.zkd = rule.zkd;
-    Query q(db, isNew ? QStringLiteral("insert into qddwb(dwbh,dwmc,zkd,bz) values(:bh,:mc,:zk,:bz) returning iid")
-                      : QStringLiteral("update qddwb set dwbh=:bh,dwmc=:mc,zkd=:zk,bz=:bz where iid=:iid"));
+    if (!isNew) {
+        db::ChangedColumns changed;
+        changed.compare(QStringLiteral("dwbh"), loaded.dwbh, row.dwbh)
+            .compare(QStringLiteral("dwmc"), loaded.dwmc, row.dwmc)
+            .compare(QStringLiteral("zkd"), loaded.zkd, row.zkd)
+            .compare(QStringLiteral("bz"), loaded.bz, row.bz);
+        changed.update(db, QStringLiteral("qddwb"), QStringLiteral("iid"), row.iid);
+        const QList<CreditUnitRow> stored = readUnits(db, row.iid);
+        if (stored.isEmpty()) return Gone;
+        row = stored.first();
+        t.commit();
+        return std::nullopt;
+    }
+    Query q(db, QStringLiteral("insert into qddwb(dwbh,dwmc,zkd,bz) values(:bh,:mc,:zk,:bz) returning iid"));
     q.bind(QStringLiteral("bh"), row.dwbh).bind(QStringLiteral("mc"), row.dwmc).bind(QStringLiteral("bz"), row.bz);
     if (row.zkd) q.bind(QStringLiteral("zk"), *row.zkd);
     else q.bindNull(QStringLiteral("zk"));
-    if (!isNew) q.bind(QStringLiteral("iid"), row.iid);
     q.exec();
-    if (isNew && q.next()) row.iid = q.integer(QStringLiteral("iid"));
+    if (q.next()) row.iid = q.integer(QStringLiteral("iid"));
     q.raw().finish();
     t.commit();
     return std::nullopt;

@@ -30,12 +30,17 @@ using Refusal = std::optional<QString>; // empty text: refused without a message
 QStringList posts(db::Database &db);       // gwmcb
 QStringList departments(db::Database &db); // bmmcb
 
+// Each save inserts a new row through its row rule; for a stored row it
+// writes only the columns where `row` differs from `loaded` and reads the row
+// back into `row`. Without `loaded`: the row as stored now.
 QList<WaiterRow> waiters(db::Database &db);
+Refusal save(db::Database &db, const WaiterRow &loaded, WaiterRow &row);
 Refusal save(db::Database &db, WaiterRow &row);
 // Deletes one waiter and renumbers the display numbers in list order.
 void removeWaiter(db::Database &db, qint64 iid);
 
 QList<CreditUnitRow> units(db::Database &db);
+Refusal save(db::Database &db, const CreditUnitRow &loaded, CreditUnitRow &row);
 Refusal save(db::Database &db, CreditUnitRow &row);
 void removeUnit(db::Database &db, qint64 iid);
 

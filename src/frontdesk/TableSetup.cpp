@@ -1,6 +1,7 @@
 #include "frontdesk/TableSetup.h"
 
 #include "core/RowRules.h"
+#include "core/db/ChangedColumns.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -14,6 +15,7 @@ namespace TableSetup {
 namespace {
 
 const QString Free = QStringLiteral("空闲");
+const QString GoneMessage = QStringLiteral("此餐台已被其他工作站删除，请刷新后再修改！");
 
 DiningTableRow read(Query &q)
 {
@@ -95,7 +97,21 @@ DiningTableRow newRow(const QString &type)
     return r;
 }
 
+std::optional<DiningTableRow> find(db::Database &db, qint64 iid)
+{
+    Query q(db, QStringLiteral("select iid,xh,fjh,fjmc,fjzt,ftlx,edrs,sfjf,xybxs,dybxs,bxfy from ftb where iid=:iid"));
+    q.bind(QStringLiteral("iid"), iid).exec();
+    if (!q.next()) return std::nullopt;
+    return read(q);
+}
+
 Refusal save(db::Database &db, DiningTableRow &row)
+{
+    const std::optional<DiningTableRow> stored = row.iid == 0 ? std::nullopt : find(db, row.iid);
+    return save(db, stored.value_or(row), row);
+}
+
+Refusal save(db::Database &db, const DiningTableRow &loaded, DiningTableRow &row)
 {
     RowRules::DiningTable rule{row.fjh, row.fjmc, row.fjzt, row.edrs, row.xh};
     const bool isNew = row.iid == 0;
@@ -106,12 +122,24 @@ Refusal save(db::Database &db, DiningTableRow &row)
     row.xh = rule.xh;
     if (isNew) {
         insert(db, row);
-    } else {
-        Query q(db, QStringLiteral("update ftb set xh=:xh,fjh=:fjh,fjmc=:fjmc,fjzt=:fjzt,ftlx=:ftlx,edrs=:edrs,"
-                                   "sfjf=:sfjf,xybxs=:xybxs,dybxs=:dybxs,bxfy=:bxfy where iid=:iid"));
-        bindRow(q, row);
-        q.bind(QStringLiteral("iid"), row.iid).exec();
+        t.commit();
+        return std::nullopt;
     }
+    // The status belongs to the board and the cashier: an occupied table
+    // stays occupied whatever this screen loaded.
+    db::ChangedColumns changed;
+    changed.compare(QStringLiteral("fjh"), loaded.fjh, row.fjh)
+        .compare(QStringLiteral("fjmc"), loaded.fjmc, row.fjmc)
+        .compare(QStringLiteral("ftlx"), loaded.ftlx, row.ftlx)
+        .compare(QStringLiteral("edrs"), loaded.edrs, row.edrs)
+        .compare(QStringLiteral("sfjf"), loaded.sfjf, row.sfjf)
+        .compare(QStringLiteral("xybxs"), loaded.xybxs, row.xybxs)
+        .compare(QStringLiteral("dybxs"), loaded.dybxs, row.dybxs)
+        .compare(QStringLiteral("bxfy"), loaded.bxfy, row.bxfy);
+    changed.update(db, QStringLiteral("ftb"), QStringLiteral("iid"), row.iid);
+    const auto stored = find(db, row.iid);
+    if (!stored) return GoneMessage;
+    row = *stored;
     t.commit();
     return std::nullopt;
 }

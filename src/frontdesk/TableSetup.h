@@ -30,8 +30,14 @@ QStringList tableTypes(db::Database &db);
 QList<DiningTableRow> list(db::Database &db);
 // A new grid row with the grid's defaults.
 DiningTableRow newRow(const QString &type);
-// Inserts a new row or updates a stored one, through the row rule.
+// Inserts a new row through the row rule. For a stored row, writes only the
+// columns where `row` differs from `loaded` (never the status or the opening
+// columns) and reads the row back into `row`.
+Refusal save(db::Database &db, const DiningTableRow &loaded, DiningTableRow &row);
+// The same, `loaded` being the row as stored now.
 Refusal save(db::Database &db, DiningTableRow &row);
+// The stored row; nothing when another workstation deleted it.
+std::optional<DiningTableRow> find(db::Database &db, qint64 iid);
 void setRoomFee(db::Database &db, qint64 iid, bool sfjf);
 // Deletes one table and renumbers the display numbers in list order.
 void remove(db::Database &db, qint64 iid);

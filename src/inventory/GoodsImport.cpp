@@ -1,5 +1,6 @@
 #include "inventory/GoodsImport.h"
 
+#include "core/TypedNumber.h"
 #include "core/CategoryTable.h"
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
@@ -8,7 +9,6 @@
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsReader.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 using db::Query;
@@ -24,18 +24,10 @@ namespace {
                                .arg(what, text, why));
 }
 
-// Only plain decimals: "nan", "inf", "1,000" or "1e5" would otherwise be read as
-// NaN, infinity or nothing at all.
-bool isPlainNumber(const QString &text)
-{
-    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    return plain.match(text).hasMatch();
-}
-
 std::optional<Money> price(const QString &text, int sheetRow, const QString &what)
 {
     if (text.isEmpty()) return std::nullopt;
-    const std::optional<Money> m = isPlainNumber(text) ? Money::parse(text) : std::nullopt;
+    const std::optional<Money> m = TypedNumber::isPlain(text) ? Money::parse(text) : std::nullopt;
     if (!m) refuse(sheetRow, what, text, QStringLiteral("不是有效的金额"));
     if (m->isNegative()) refuse(sheetRow, what, text, QStringLiteral("不能为负数"));
     return m;
@@ -57,9 +49,9 @@ Row rowFrom(const QStringList &cells, int sheetRow)
     r.bzsm = cell(6);
     const QString quantity = cell(8);
     if (!quantity.isEmpty()) {
-        bool ok = isPlainNumber(quantity);
-        r.kcsl = ok ? quantity.toDouble(&ok) : 0.0;
-        if (!ok || !std::isfinite(r.kcsl)) refuse(sheetRow, QStringLiteral("数量"), quantity, QStringLiteral("不是有效的数量"));
+        const auto typed = TypedNumber::read(quantity);
+        if (typed) r.kcsl = *typed;
+        else refuse(sheetRow, QStringLiteral("数量"), quantity, QStringLiteral("不是有效的数量"));
     }
     return r;
 }

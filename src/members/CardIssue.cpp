@@ -1,5 +1,6 @@
 #include "members/CardIssue.h"
 
+#include "core/TypedNumber.h"
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -151,7 +152,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         fkb.bind(QStringLiteral("bzsm"), f.remark).bind(QStringLiteral("klx"), f.memberType);
         const bool withStaff = stored && !f.staffName.isEmpty();
         fkb.bind(QStringLiteral("ygxm"), withStaff ? f.staffName : QString());
-        fkb.bind(QStringLiteral("ygtcje"), withStaff ? parseAmount(f.staffCommission).value_or(Money()) : Money());
+        fkb.bind(QStringLiteral("ygtcje"), withStaff ? ReadTypedMoney(f.staffCommission, QStringLiteral("提成金额")) : Money());
         fkb.bind(QStringLiteral("xb"), f.sex).bind(QStringLiteral("nl"), f.age).bind(QStringLiteral("zy"), f.occupation);
         fkb.bind(QStringLiteral("jg"), f.nativePlace).bind(QStringLiteral("hyzk"), f.maritalStatus);
         fkb.bind(QStringLiteral("whcd"), f.education).bind(QStringLiteral("sfzhr"), f.identityCard);
@@ -196,7 +197,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         out.voucherNumber = TopUpVouchers::insert(db_, v, s.BusinessDate, s.OperatorId);
 
         if (withStaff) {
-            const Money commission = parseAmount(f.staffCommission).value_or(Money());
+            const Money commission = ReadTypedMoney(f.staffCommission, QStringLiteral("提成金额"));
             Query(db_, QStringLiteral("insert into ygtcb(pyjsm,ygxm,xmmc,xmmcbz,sl,dwtcje,ztcje,rq,zdlsh,xmdj) "
                                       "values(:pyjsm,:ygxm,:xmmc,:xmmcbz,:sl,:dwtcje,:ztcje,:rq,:zdlsh,:xmdj)"))
                 .bind(QStringLiteral("pyjsm"), QString())

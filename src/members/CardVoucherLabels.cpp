@@ -1,5 +1,6 @@
 #include "members/CardVoucherLabels.h"
 
+#include "core/TypedNumber.h"
 #include "core/CommonRoutines.h"
 #include "core/Session.h"
 #include "core/db/Database.h"
@@ -9,7 +10,8 @@ namespace CardVoucherLabels {
 
 namespace {
 QString shortDate(const QDate &d) { return d.toString(QStringLiteral("yy-MM-dd")); }
-Money amountOf(const QString &box) { return CardIssue::parseAmount(box).value_or(Money()); }
+// The boxes were checked when the card was stored.
+Money amountOf(const QString &box) { return box.trimmed().isEmpty() ? Money() : ReadTypedMoney(box, QString()); }
 }
 
 QString companyName(db::Database &db)

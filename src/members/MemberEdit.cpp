@@ -1,5 +1,6 @@
 #include "members/MemberEdit.h"
 
+#include "core/TypedNumber.h"
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/db/Database.h"
@@ -35,6 +36,9 @@ std::optional<CardNotice> MemberEdit::check(CardIssueForm &f, CardIssue::TypeRul
     if (f.amount.trimmed().isEmpty()) f.amount = QStringLiteral("0");
     if (!CardIssue::parseAmount(f.cash) || !CardIssue::parseAmount(f.amount))
         return CardNotice{QStringLiteral("金额不对，请输入不小于零的数字！"), QStringLiteral("提示"), F::None};
+    if (f.staffCommission.trimmed().isEmpty()) f.staffCommission = QStringLiteral("0");
+    if (!f.staffName.isEmpty() && !CardIssue::parseAmount(f.staffCommission))
+        return CardNotice{QStringLiteral("提成金额不对，请输入不小于零的数字！"), QStringLiteral("提示"), F::None};
     if (!CardIssue::parseDateTime(f.issueDate))
         return CardNotice{QStringLiteral("办卡日期格式不对！格式如：2026-09-10 08:30:00"), QStringLiteral("提示"), F::None};
     if (!f.expiry.trimmed().isEmpty() && !CardIssue::parseDateTime(f.expiry))
@@ -108,7 +112,7 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
             .bind(QStringLiteral("t3"), QStringLiteral("是"))
             .exec();
         if (!f.staffName.isEmpty()) {
-            const Money commission = CardIssue::parseAmount(f.staffCommission).value_or(Money());
+            const Money commission = ReadTypedMoney(f.staffCommission, QStringLiteral("提成金额"));
             Query(db_, QStringLiteral("update ygtcb set pyjsm = :pyjsm, ygxm = :ygxm, xmmc = :xmmc, sl = :sl, "
                                       "dwtcje = :dwtcje, ztcje = :ztcje, xmdj = :xmdj where xmmcbz = :xmmcbz"))
                 .bind(QStringLiteral("pyjsm"), QString())

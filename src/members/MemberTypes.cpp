@@ -1,5 +1,7 @@
 #include "members/MemberTypes.h"
 
+#include "core/TypedNumber.h"
+#include "core/db/ChangedColumns.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -47,8 +49,21 @@ std::optional<MemberType> find(db::Database &db, const QString &klx)
 
 std::optional<QString> save(db::Database &db, MemberType &row)
 {
+    std::optional<MemberType> stored;
+    if (row.iid != 0) {
+        Query q(db, QStringLiteral("select * from fyklxb where iid = :iid"));
+        q.bind(QStringLiteral("iid"), row.iid).exec();
+        if (q.next()) stored = read(q);
+    }
+    return save(db, stored.value_or(row), row);
+}
+
+std::optional<QString> save(db::Database &db, const MemberType &loaded, MemberType &row)
+{
     row.Klx = row.Klx.trimmed();
     if (row.Klx.isEmpty()) return QStringLiteral("会员类型不能为空！");
+    // The checkout applies the rate to every card of the type.
+    if (row.Zk && !TypedNumber::isRate(*row.Zk)) return RateRangeMessage(QStringLiteral("折扣"));
     const bool isNew = row.iid == 0;
     if (isNew) {
         if (!row.Jfl) row.Jfl = 0.0;
@@ -68,13 +83,17 @@ std::optional<QString> save(db::Database &db, MemberType &row)
         q.bind(QStringLiteral("m"), row.Sfymm).bind(QStringLiteral("c"), row.sfczk).exec();
         if (q.next()) row.iid = q.integer(QStringLiteral("iid"));
     } else {
-        Query q(db, QStringLiteral("update fyklxb set Klx = :klx, Jfl = :jfl, Zk = :zk, Sfymm = :m, sfczk = :c "
-                                   "where iid = :iid"));
-        q.bind(QStringLiteral("klx"), row.Klx);
-        bindNumber(q, QStringLiteral("jfl"), row.Jfl);
-        bindNumber(q, QStringLiteral("zk"), row.Zk);
-        q.bind(QStringLiteral("m"), row.Sfymm).bind(QStringLiteral("c"), row.sfczk).bind(QStringLiteral("iid"), row.iid);
-        q.exec();
+        db::ChangedColumns changed;
+        changed.compare(QStringLiteral("Klx"), loaded.Klx, row.Klx)
+            .compare(QStringLiteral("Jfl"), loaded.Jfl, row.Jfl)
+            .compare(QStringLiteral("Zk"), loaded.Zk, row.Zk)
+            .compare(QStringLiteral("Sfymm"), loaded.Sfymm, row.Sfymm)
+            .compare(QStringLiteral("sfczk"), loaded.sfczk, row.sfczk);
+        changed.update(db, QStringLiteral("fyklxb"), QStringLiteral("iid"), row.iid);
+        Query q(db, QStringLiteral("select * from fyklxb where iid = :iid"));
+        q.bind(QStringLiteral("iid"), row.iid).exec();
+        if (!q.next()) return QStringLiteral("此会员类型已被其他工作站删除，请刷新后再修改！");
+        row = read(q);
     }
     return std::nullopt;
 }

@@ -26,6 +26,9 @@ std::optional<MemberType> find(db::Database &db, const QString &klx);
 // Stores a new or edited row; returns the refusal text, or nothing when stored.
 // A new row gets Jfl 0, Zk 10 when left empty and is saved as a stored-value
 // type; any row needs a name no other type has.
+// A stored row writes only the columns where `row` differs from `loaded`.
+std::optional<QString> save(db::Database &db, const MemberType &loaded, MemberType &row);
+// The same, `loaded` being the row as stored now.
 std::optional<QString> save(db::Database &db, MemberType &row);
 // Sets one of the two flags at once (the grid's check boxes).
 void setFlag(db::Database &db, qint64 iid, const QString &column, bool value);

@@ -1,5 +1,6 @@
 #include "members/PointsRedemption.h"
 
+#include "core/TypedNumber.h"
 #include "core/Session.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -16,9 +17,8 @@ const QString kBreak = QStringLiteral("\n\r\n\r");
 // A plain number not below zero.
 std::optional<double> pointsOf(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || v < 0 || !std::isfinite(v)) return std::nullopt;
+    const auto v = TypedNumber::read(text);
+    if (!v || *v < 0) return std::nullopt;
     return v;
 }
 }

@@ -1,6 +1,7 @@
 #include "settlement/CardPayment.h"
 
 #include "core/PasswordHash.h"
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -43,6 +44,7 @@ Card check(db::Database &db, const db::Transaction &t, const QString &card, cons
     if (type.next()) {
         needsPassword = type.boolean(QStringLiteral("Sfymm"));
         c.rate = type.real(QStringLiteral("Zk"));
+        if (!TypedNumber::isRate(c.rate)) refuse(CheckoutWork::memberRateRefusal(c.klx, c.rate));
         c.pointsRate = type.real(QStringLiteral("Jfl")) / 100.0;
     }
     if (!needsPassword && !found) refuse(QStringLiteral("卡号不存在,不能消费！"));

@@ -4,6 +4,7 @@
 #include "core/DocumentNumbers.h"
 #include "core/Session.h"
 #include "core/Settings.h"
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -358,13 +359,13 @@ SettledCheckout settle(db::Database &db, const CheckoutForm &f, const CheckoutCo
     if (f.method == PaymentMethod::FirstGap) refuse(noMethod());
     std::optional<double> manualRate;
     if (f.manualDiscount) {
-        bool ok = false;
-        const double rate = f.manualRate.trimmed().toDouble(&ok);
-        if (!ok) refuse(QStringLiteral("打折数据格式不对！"), Then::FocusRate);
+        const auto typed = TypedNumber::read(f.manualRate);
+        if (!typed) refuse(QStringLiteral("打折数据格式不对！"), Then::FocusRate);
+        const double rate = *typed;
         if (f.method >= 0 && !PaymentMethod::takesManualDiscount(f.method))
             refuse(QStringLiteral("此种结算方式不支持手动折扣"),
                    f.method == PaymentMethod::StoredValueCard ? Then::UntickManual : Then::Stay);
-        if (rate < 0 || rate > 10) refuse(QStringLiteral("折扣必须在0到10之间！"), Then::FocusRate);
+        if (!TypedNumber::isRate(rate)) refuse(QStringLiteral("折扣必须在0到10之间！"), Then::FocusRate);
         manualRate = rate;
     }
     if (PaymentMethod::handling(f.method) == Handling::Refused) refuse(noMethod());

@@ -1,7 +1,9 @@
 #include "settlement/CheckoutWork.h"
 
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "settlement/Checkout.h"
 #include "settlement/PaymentMethod.h"
 
 using db::Query;
@@ -103,6 +105,7 @@ Money discountedTotal(db::Database &db, const QString &workstation)
 
 Money applyRate(db::Database &db, const QString &workstation, const RateRule &rule)
 {
+    if (!TypedNumber::isRate(rule.rate)) throw CheckoutRefused(RateRangeMessage(QString()));
     const QHash<QString, Item> flags = items(db, workstation);
     Query up(db, QStringLiteral("update ftjzmxlsb set zkd = :zkd, zkhje = :zkhje, zkdj = :zkdj where iid = :iid "
                                 "and workstation = :ws"));
@@ -153,6 +156,10 @@ CardLookup lookUpCard(db::Database &db, const QString &workstation, const QStrin
     double rate = 10;
     if (t.next()) {
         rate = t.real(QStringLiteral("Zk"));
+        if (!TypedNumber::isRate(rate)) {
+            r.refusal = memberRateRefusal(r.memberType, rate);
+            return r;
+        }
         r.discount = plainNumber(rate);
         r.needsPassword = t.boolean(QStringLiteral("Sfymm"));
     }
@@ -194,7 +201,21 @@ std::optional<double> creditUnitRate(db::Database &db, const QString &code)
     Query q(db, QStringLiteral("select zkd from qddwb where dwbh = :dwbh order by iid"));
     q.bind(QStringLiteral("dwbh"), code).exec();
     if (!q.next()) return std::nullopt;
-    return q.isNull(QStringLiteral("zkd")) ? 10.0 : q.real(QStringLiteral("zkd"));
+    const double rate = q.isNull(QStringLiteral("zkd")) ? 10.0 : q.real(QStringLiteral("zkd"));
+    if (!TypedNumber::isRate(rate)) throw CheckoutRefused(unitRateRefusal(code, rate));
+    return rate;
+}
+
+QString memberRateRefusal(const QString &memberType, double rate)
+{
+    return QStringLiteral("会员类型“%1”的折扣%2不在0到10之间，不能按它结帐，请先在会员类型设置中改正！")
+        .arg(memberType, plainNumber(rate));
+}
+
+QString unitRateRefusal(const QString &unitCode, double rate)
+{
+    return QStringLiteral("签单单位“%1”的折扣%2不在0到10之间，不能按它结帐，请先在签单单位设置中改正！")
+        .arg(unitCode, plainNumber(rate));
 }
 
 Money chooseCreditUnit(db::Database &db, const QString &workstation, const QString &item)

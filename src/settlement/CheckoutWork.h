@@ -58,7 +58,8 @@ struct RateRule {
     bool unitPrice = false;        // zkdj is discounted as well
     bool resetOthers = false;      // other items go back to rate 10 and their gross amount
 };
-// Writes the rate; returns the sum of zkhje over all lines afterwards.
+// Writes the rate; returns the sum of zkhje over all lines afterwards. A rate
+// outside 0..10 throws CheckoutRefused and writes nothing.
 Money applyRate(db::Database &db, const QString &workstation, const RateRule &rule);
 
 // A stored-value card pays the bill from its balance: the card flag says "是"
@@ -86,6 +87,7 @@ QStringList creditUnitItems(db::Database &db);
 // The unit code of a list item: the text before its first blank.
 QString creditUnitCode(const QString &item);
 // The unit's rate (`qddwb`.`zkd`); nullopt when there is no such unit.
+// Throws CheckoutRefused for a stored rate outside 0..10.
 std::optional<double> creditUnitRate(db::Database &db, const QString &code);
 // Writes the unit's rate into the discountable lines; the sum after it.
 Money chooseCreditUnit(db::Database &db, const QString &workstation, const QString &item);
@@ -97,6 +99,11 @@ Money applyManualRate(db::Database &db, const QString &workstation, double rate)
 // The change to give: received − due + the amount given off; nullopt when a
 // box is not a number.
 std::optional<Money> change(const QString &received, const QString &due, const QString &discount);
+
+// A stored rate outside 0..10 is refused, never applied: what the cashier is
+// told, naming the member type or the credit unit that holds it.
+QString memberRateRefusal(const QString &memberType, double rate);
+QString unitRateRefusal(const QString &unitCode, double rate);
 
 // A rate or quantity as plain text ("8.5", "10").
 QString plainNumber(double v);

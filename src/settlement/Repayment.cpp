@@ -1,6 +1,7 @@
 #include "settlement/Repayment.h"
 
 #include "core/CommonRoutines.h"
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -344,6 +345,10 @@ CardPreview previewCard(db::Database &db, const QString &bill, const QString &ca
     Query t(db, QStringLiteral("select Zk from fyklxb where Klx = :klx order by iid"));
     t.bind(QStringLiteral("klx"), c.text(QStringLiteral("klx"))).exec();
     const double rate = t.next() ? t.real(QStringLiteral("Zk")) : 10;
+    if (!TypedNumber::isRate(rate)) {
+        p.refusal = CheckoutWork::memberRateRefusal(c.text(QStringLiteral("klx")), rate);
+        return p;
+    }
     p.discountedTotal = discountedTotal(db, bill, rate, true);
     p.discounted = true;
     return p;

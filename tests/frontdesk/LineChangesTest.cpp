@@ -79,6 +79,8 @@ TEST_F(LineChangesTest, ReturnsOfReturnsAndHowMuchCanComeBack)
     } cases[] = {
         {"", "退单数量不能为空！", "24"},
         {"一", "“一”不是有效的数值", "24"},
+        {"nan", "“nan”不是有效的数值", "24"}, // NaN passed every comparison
+        {"1e0", "“1e0”不是有效的数值", "24"},
         {"0", "退单数量必须大于零！", "24"},
         {"1", nullptr, "16"},
         {"4", "退单数量不能超过未退数量：2", "16"}, // the line itself may come back again, but not more than is left

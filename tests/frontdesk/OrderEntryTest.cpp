@@ -100,6 +100,15 @@ TEST_F(OrderEntryTest, AnAddedLineCarriesTheOpeningAndTheItem)
     EXPECT_EQ(text(QStringLiteral("select hbbz from ftxhmxlsb where xh=1")), QStringLiteral("N"));
 }
 
+TEST(OrderEntryQuantity, OnlyAPlainFiniteNumberIsAQuantity)
+{
+    EXPECT_EQ(OrderEntry::quantity(QString()), 1.0); // an empty box orders one
+    EXPECT_EQ(OrderEntry::quantity(QStringLiteral(" 2.5 ")), 2.5);
+    // A line of quantity NaN would cost 0 and never lower the stock.
+    for (const char *bad : {"nan", "inf", "-inf", "1e2", "2o", "1,5", "两"})
+        EXPECT_FALSE(OrderEntry::quantity(QString::fromUtf8(bad)).has_value()) << bad;
+}
+
 TEST_F(OrderEntryTest, DeletingRenumbersTheRestInEntryOrder)
 {
     const struct {

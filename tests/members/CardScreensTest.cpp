@@ -337,4 +337,37 @@ TEST_F(CardScreensTest, MemberTypesGrid)
     EXPECT_EQ(MemberTypes::list(server()).size(), 4);
 }
 
+// A rate cell that does not read, or lies outside 0..10, is refused and the
+// stored rate stays; an edit writes only what changed.
+TEST_F(CardScreensTest, MemberTypesGridRefusesABadRateAndKeepsOtherChanges)
+{
+    PromptScope prompt;
+    MemberTypesScreen s;
+    QTableWidget *g = s.grid();
+    int gold = -1;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, MemberTypesScreen::ColKlx)->text() == QStringLiteral("金卡")) gold = r;
+    ASSERT_GE(gold, 0);
+    const double before = *MemberTypes::find(server(), QStringLiteral("金卡"))->Zk;
+    const struct { const char *typed, *message; } cases[] = {
+        {"nan", "Zk“nan”不是有效的数值！"}, {"8o", "Zk“8o”不是有效的数值！"}, {"85", "折扣必须是0到10之间的数值！"}};
+    for (const auto &c : cases) {
+        g->setCurrentCell(gold, MemberTypesScreen::ColZk);
+        g->item(gold, MemberTypesScreen::ColZk)->setText(QString::fromUtf8(c.typed));
+        EXPECT_FALSE(s.saveCurrent()) << c.typed;
+        EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(MemberTypes::find(server(), QStringLiteral("金卡"))->Zk, before) << c.typed;
+    }
+    s.reload();
+    db::Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    db::Query(other, QStringLiteral("update fyklxb set Jfl = 7 where Klx = '金卡'")).exec();
+    g->setCurrentCell(gold, MemberTypesScreen::ColZk);
+    g->item(gold, MemberTypesScreen::ColZk)->setText(QStringLiteral("8.5"));
+    EXPECT_TRUE(s.saveCurrent());
+    const MemberType stored = *MemberTypes::find(server(), QStringLiteral("金卡"));
+    EXPECT_EQ(stored.Zk, 8.5);
+    EXPECT_EQ(stored.Jfl, 7.0);
+}
+
 }

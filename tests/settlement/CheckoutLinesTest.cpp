@@ -5,6 +5,8 @@
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 
+#include <cmath>
+
 using db::Query;
 namespace PM = PaymentMethod;
 
@@ -117,6 +119,11 @@ TEST_F(CheckoutLines, DiscountAmountAndManualRateAreBounded)
         {PM::Cash, "0", true, "11", "折扣必须在0到10之间！"},
         {PM::Cash, "0", true, "-1", "折扣必须在0到10之间！"},
         {PM::Cash, "0", true, "8x", "打折数据格式不对！"},
+        // QString::toDouble reads these, and NaN passed the range test.
+        {PM::Cash, "0", true, "nan", "打折数据格式不对！"},
+        {PM::Cash, "0", true, "inf", "打折数据格式不对！"},
+        {PM::Cash, "0", true, "8e-1", "打折数据格式不对！"},
+        {PM::Cash, "0", true, "8,5", "打折数据格式不对！"},
         {PM::StoredValueCard, "0", true, "8", "此种结算方式不支持手动折扣"},
         {PM::CreditAccount, "0", true, "8", "此种结算方式不支持手动折扣"},
         {PM::Voucher, "0", true, "8", "此种结算方式不支持手动折扣"},
@@ -137,6 +144,55 @@ TEST_F(CheckoutLines, DiscountAmountAndManualRateAreBounded)
     f.discount = QStringLiteral("50");
     EXPECT_EQ(refusal(f), QString());
     EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), Money());
+}
+
+// A rate stored outside 0..10 (by an older program or straight in the
+// database) is refused with a message instead of multiplying the bill.
+TEST_F(CheckoutLines, AStoredRateOutsideZeroToTenIsRefusedNotApplied)
+{
+    item({.name = "鱼", .price = "50", .discount = true});
+    memberType(u("金卡"), 85, 0);
+    card(QStringLiteral("G1"), u("金卡"), "1000");
+    creditUnit(QStringLiteral("D75"), u("七五公司"), 75);
+    creditUnit(QStringLiteral("DN"), u("负折公司"), -1);
+    struct Case {
+        int method;
+        const char *card;
+        const char *unit;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {PM::StoredValueCard, "G1", "",
+         "会员类型“金卡”的折扣85不在0到10之间，不能按它结帐，请先在会员类型设置中改正！"},
+        {PM::CreditAccount, "", "D75 七五公司",
+         "签单单位“D75”的折扣75不在0到10之间，不能按它结帐，请先在签单单位设置中改正！"},
+        {PM::CreditAccount, "", "DN 负折公司",
+         "签单单位“DN”的折扣-1不在0到10之间，不能按它结帐，请先在签单单位设置中改正！"},
+    };
+    chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+    line(QStringLiteral("A1"), u("鱼"), 1);
+    for (const Case &c : cases) {
+        CheckoutForm f = form(c.method);
+        f.card = QString::fromLatin1(c.card);
+        f.creditUnit = u(c.unit);
+        EXPECT_EQ(refusal(f), u(c.refusal)) << c.unit;
+    }
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 0);
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb"), QStringLiteral("zkd = 10 and zkhje = 50 and jzfs is null")), 1);
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = 'G1'")), m("1000"));
+
+    // The dialog's look-ups say so before the cashier presses "确定".
+    const CheckoutWork::CardLookup look = CheckoutWork::lookUpCard(server(), ws, QStringLiteral("G1"), PM::StoredValueCard);
+    EXPECT_EQ(look.refusal, u(cases[0].refusal));
+    EXPECT_FALSE(look.discounted);
+    try {
+        CheckoutWork::chooseCreditUnit(server(), ws, u("D75 七五公司"));
+        ADD_FAILURE() << "a unit rate of 75 was applied";
+    } catch (const CheckoutRefused &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), u(cases[1].refusal));
+    }
+    EXPECT_THROW(CheckoutWork::applyManualRate(server(), ws, std::nan("")), CheckoutRefused);
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb"), QStringLiteral("zkd = 10 and zkhje = 50")), 1);
 }
 
 TEST_F(CheckoutLines, EqualItemsMergeOnTheirTableAndReturnsAreLoggedOnce)

@@ -2,6 +2,7 @@
 
 #include "clinic/TreatmentCharge.h"
 #include "clinic/TreatmentWorkTable.h"
+#include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/Pinyin.h"
 #include "core/ui/CommonUi.h"
@@ -42,10 +43,9 @@ Money amountOf(const QString &text)
 
 double numberOf(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) throw std::runtime_error(QStringLiteral("“%1”不是有效的浮点数值").arg(text).toStdString());
-    return v;
+    const auto v = TypedNumber::read(text);
+    if (!v) throw std::runtime_error(QStringLiteral("“%1”不是有效的浮点数值").arg(text).toStdString());
+    return *v;
 }
 
 } // namespace
@@ -132,11 +132,10 @@ void AddChargeLineDialog::recalculate()
     if (quantity_->text().trimmed().isEmpty()) return;
     // Text that is not a number leaves the amounts alone; the save reports it.
     const auto price = Money::parse(price_->text());
-    bool ok = false;
-    const double quantity = quantity_->text().trimmed().toDouble(&ok);
-    const double rate = discountBox_ ? discountBox_->text().trimmed().toDouble() : 10;
-    if (!price || !ok) return;
-    const LineAmounts a = lineAmounts(*price, quantity, rate, discountable_->text() == QStringLiteral("是"));
+    const auto quantity = TypedNumber::read(quantity_->text());
+    const auto rate = discountBox_ ? TypedNumber::read(discountBox_->text()) : std::optional<double>(10);
+    if (!price || !quantity || !rate || !TypedNumber::isRate(*rate)) return;
+    const LineAmounts a = lineAmounts(*price, *quantity, *rate, discountable_->text() == QStringLiteral("是"));
     gross_->setText(a.gross.toPlainString());
     net_->setText(a.net.toPlainString());
 }
@@ -179,7 +178,7 @@ void AddChargeLineDialog::saveLine()
     l.sl = numberOf(quantity_->text());
     l.xhje = amountOf(gross_->text());
     l.yhhje = amountOf(net_->text());
-    l.yhl = discountBox_ ? numberOf(discountBox_->text()) : 10;
+    l.yhl = discountBox_ ? ReadTypedRate(discountBox_->text(), QStringLiteral("会员卡折扣")) : 10;
     l.cpbz = category_->currentText();
     l.dw = unit_->text();
     l.xhgg = spec_->text();

@@ -9,10 +9,6 @@
 
 namespace {
 QString plain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
-std::optional<Money> money(const QString &t)
-{
-    return t.isEmpty() ? std::nullopt : std::optional<Money>(Money::parse(t).value_or(Money()));
-}
 }
 
 db::Database &ChargeItemsScreen::server() { return DataModule::instance().server(); }
@@ -70,17 +66,17 @@ void ChargeItemsScreen::showRow(int r)
 std::optional<QString> ChargeItemsScreen::storeRow(int r)
 {
     ChargeItemRow i = rows_[r];
-    i.xmmc = text(r, ColXmmc);
-    i.dl = text(r, ColDl);
-    i.xl = text(r, ColXl);
-    i.dw = text(r, ColDw);
-    i.cbdj = money(text(r, ColCbdj));
-    i.yhhdj = money(text(r, ColYhhdj));
-    i.Ygtc = money(text(r, ColYgtc));
+    take(r, ColXmmc, i.xmmc);
+    take(r, ColDl, i.dl);
+    take(r, ColXl, i.xl);
+    take(r, ColDw, i.dw);
+    take(r, ColCbdj, i.cbdj);
+    take(r, ColYhhdj, i.yhhdj);
+    take(r, ColYgtc, i.Ygtc);
     i.Sfcykc = checked(r, ColSfcykc);
     i.sfcyjf = checked(r, ColSfcyjf);
     i.Sfcyyf = checked(r, ColSfcyyf);
-    if (const auto refusal = ChargeItems::save(server(), i)) return refusal;
+    if (const auto refusal = ChargeItems::save(server(), rows_[r], i)) return refusal;
     rows_[r] = i;
     return std::nullopt;
 }
@@ -92,9 +88,7 @@ void ChargeItemsScreen::flagFlipped(int r, int column, bool value)
                          : column == ColSfcyjf ? QStringLiteral("sfcyjf")
                                                : QStringLiteral("Sfcyyf");
     ChargeItems::setFlag(server(), i, flag, value);
-    const auto stored = ChargeItems::find(server(), ChargeItemFilter{i.xmmc, {}, {}, {}});
-    for (const ChargeItemRow &s : stored)
-        if (s.iid == i.iid) rows_[r] = s;
+    if (const auto stored = ChargeItems::findById(server(), i.iid)) rows_[r] = *stored;
 }
 
 void ChargeItemsScreen::findByName()

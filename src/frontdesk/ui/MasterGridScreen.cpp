@@ -1,5 +1,6 @@
 #include "frontdesk/ui/MasterGridScreen.h"
 
+#include "core/TypedNumber.h"
 #include "core/ui/Prompt.h"
 
 #include <QComboBox>
@@ -101,7 +102,7 @@ void MasterGridScreen::setPicks(int column, const QStringList &picks)
 
 void MasterGridScreen::setText(int row, int column, const QString &text)
 {
-    auto *item = new QTableWidgetItem(text);
+    QTableWidgetItem *item = GridCells::shownItem(text);
     if (columns_[column].kind == Column::ReadOnly) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     grid_->setItem(row, column, item);
 }
@@ -116,8 +117,7 @@ void MasterGridScreen::setCheck(int row, int column, bool value)
 
 QString MasterGridScreen::text(int row, int column) const
 {
-    const QTableWidgetItem *item = grid_->item(row, column);
-    return item ? item->text().trimmed() : QString();
+    return GridCells::text(grid_, row, column);
 }
 
 bool MasterGridScreen::checked(int row, int column) const
@@ -140,7 +140,12 @@ void MasterGridScreen::reload()
 
 bool MasterGridScreen::post(int row)
 {
-    const auto refusal = storeRow(row);
+    std::optional<QString> refusal;
+    try {
+        refusal = storeRow(row);
+    } catch (const TypedNumberError &e) {
+        refusal = e.message(); // nothing was stored
+    }
     if (refusal) {
         if (!refusal->isEmpty()) Prompt::info(this, *refusal);
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/GridCells.h"
 #include "core/ui/WorkScreen.h"
 
 #include <QHBoxLayout>
@@ -60,7 +61,11 @@ protected:
     virtual int firstColumn() const = 0;
     virtual int lastColumn() const = 0;
 
+    // Shows a cell and remembers it as shown (core/ui/GridCells).
     void setText(int row, int column, const QString &text);
+    // Reads a cell into a field of the row only when the user changed it; a
+    // number that does not read throws TypedNumberError naming the column.
+    template <class T> void take(int row, int column, T &field) const { GridCells::take(grid_, row, column, field); }
     void setCheck(int row, int column, bool value);
     QString text(int row, int column) const;
     bool checked(int row, int column) const;

@@ -1,5 +1,6 @@
 #include "frontdesk/ui/PriceChangeScreen.h"
 
+#include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Help.h"
@@ -137,9 +138,7 @@ void PriceChangeScreen::apply()
         Prompt::info(this, QStringLiteral("请选择调整类型！"));
         return;
     }
-    bool ok = false;
-    const double percent = typed.toDouble(&ok);
-    if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(typed).toStdString());
+    const double percent = ReadTypedNumber(typed, QString());
     ChargeItems::changePrices(server(), rows_,
                               kind_->currentText() == QStringLiteral("成本价") ? ChargeItems::PriceKind::Cost
                                                                               : ChargeItems::PriceKind::Sale,

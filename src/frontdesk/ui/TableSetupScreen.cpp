@@ -24,7 +24,8 @@ TableSetupScreen::TableSetupScreen(QWidget *parent) : MasterGridScreen(QStringLi
     setColumns({{QStringLiteral("序号"), Column::ReadOnly},
                 {QStringLiteral("餐台号")},
                 {QStringLiteral("名称")},
-                {QStringLiteral("状态"), Column::Text, {QStringLiteral("空闲"), QStringLiteral("占用"), QStringLiteral("预订")}},
+                // Shown only: the board, the openings and the checkout own the status.
+                {QStringLiteral("状态"), Column::ReadOnly},
                 {QStringLiteral("餐台类型")},
                 {QStringLiteral("额定人数")},
                 {QStringLiteral("是否收费"), Column::Check},
@@ -106,18 +107,15 @@ void TableSetupScreen::showRow(int r)
 std::optional<QString> TableSetupScreen::storeRow(int r)
 {
     DiningTableRow t = rows_[r];
-    t.fjh = text(r, ColFjh);
-    t.fjmc = text(r, ColFjmc);
-    t.fjzt = text(r, ColFjzt);
-    t.ftlx = text(r, ColFtlx);
-    bool ok = false;
-    const int seats = text(r, ColEdrs).toInt(&ok);
-    t.edrs = ok ? std::optional<int>(seats) : std::nullopt;
+    take(r, ColFjh, t.fjh);
+    take(r, ColFjmc, t.fjmc);
+    take(r, ColFtlx, t.ftlx);
+    take(r, ColEdrs, t.edrs);
     t.sfjf = checked(r, ColSfjf);
-    t.xybxs = text(r, ColXybxs).toInt();
-    t.dybxs = text(r, ColDybxs).toInt();
-    t.bxfy = Money::parse(text(r, ColBxfy)).value_or(Money());
-    if (const auto refusal = TableSetup::save(server(), t)) return refusal;
+    take(r, ColXybxs, t.xybxs);
+    take(r, ColDybxs, t.dybxs);
+    take(r, ColBxfy, t.bxfy);
+    if (const auto refusal = TableSetup::save(server(), rows_[r], t)) return refusal;
     rows_[r] = t;
     return std::nullopt;
 }

@@ -65,17 +65,15 @@ void WaitersScreen::showRow(int r)
 std::optional<QString> WaitersScreen::storeRow(int r)
 {
     WaiterRow w = rows_[r];
-    w.Ygxm = text(r, ColYgxm);
-    w.Ygxb = text(r, ColYgxb);
-    bool ok = false;
-    const int age = text(r, ColNl).toInt(&ok);
-    w.Nl = ok ? std::optional<int>(age) : std::nullopt;
-    w.gw = text(r, ColGw);
-    w.Bmmc = text(r, ColBmmc);
-    w.lxfs = text(r, ColLxfs);
-    w.Sfzh = text(r, ColSfzh);
-    w.jtzz = text(r, ColJtzz);
-    if (const auto refusal = StaffRegisters::save(server(), w)) return refusal;
+    take(r, ColYgxm, w.Ygxm);
+    take(r, ColYgxb, w.Ygxb);
+    take(r, ColNl, w.Nl);
+    take(r, ColGw, w.gw);
+    take(r, ColBmmc, w.Bmmc);
+    take(r, ColLxfs, w.lxfs);
+    take(r, ColSfzh, w.Sfzh);
+    take(r, ColJtzz, w.jtzz);
+    if (const auto refusal = StaffRegisters::save(server(), rows_[r], w)) return refusal;
     rows_[r] = w;
     return std::nullopt;
 }
@@ -126,13 +124,11 @@ void CreditUnitsScreen::showRow(int r)
 std::optional<QString> CreditUnitsScreen::storeRow(int r)
 {
     CreditUnitRow u = rows_[r];
-    u.dwbh = text(r, ColDwbh);
-    u.dwmc = text(r, ColDwmc);
-    bool ok = false;
-    const double rate = text(r, ColZkd).toDouble(&ok);
-    u.zkd = ok ? std::optional<double>(rate) : std::nullopt;
-    u.bz = text(r, ColBz);
-    if (const auto refusal = StaffRegisters::save(server(), u)) return refusal;
+    take(r, ColDwbh, u.dwbh);
+    take(r, ColDwmc, u.dwmc);
+    take(r, ColZkd, u.zkd);
+    take(r, ColBz, u.bz);
+    if (const auto refusal = StaffRegisters::save(server(), rows_[r], u)) return refusal;
     rows_[r] = u;
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "inventory/ui/LineEditDialog.h"
 
+#include "core/TypedNumber.h"
 #include "core/Money.h"
 #include "core/ui/EnterKeys.h"
 
@@ -52,9 +53,8 @@ void LineEditDialog::computeAmount()
     computing_ = true;
     if (quantity->text().isEmpty()) quantity->setText(QStringLiteral("0"));
     if (price->text().isEmpty()) price->setText(QStringLiteral("0"));
-    bool okQ = false;
-    const double q = quantity->text().trimmed().toDouble(&okQ);
+    const auto q = TypedNumber::read(quantity->text());
     const auto p = Money::parse(price->text());
-    if (okQ && p) amount->setText(p->times(q).toPlainString());
+    if (q && p) amount->setText(p->times(*q).toPlainString());
     computing_ = false;
 }

@@ -1,5 +1,6 @@
 #include "inventory/ui/StockDocEditor.h"
 
+#include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/DocumentNumbers.h"
 #include "core/Dates.h"
@@ -48,10 +49,9 @@ enum Col { ColCode, ColName, ColSpec, ColUnit, ColQty, ColPrice, ColAmount, ColR
 
 double numberOf(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
-    return v;
+    const auto v = TypedNumber::read(text);
+    if (!v) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
+    return *v;
 }
 
 Money moneyOf(const QString &text)
@@ -452,10 +452,9 @@ void StockDocEditor::computeAmount()
         amount->setText(QStringLiteral("0"));
         return;
     }
-    bool ok = false;
-    const double qv = q.toDouble(&ok);
+    const auto qv = TypedNumber::read(q);
     const auto pv = Money::parse(p);
-    if (ok && pv) amount->setText(pv->times(qv).toPlainString());
+    if (qv && pv) amount->setText(pv->times(*qv).toPlainString());
 }
 
 void StockDocEditor::addLine()

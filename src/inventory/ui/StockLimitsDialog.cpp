@@ -1,5 +1,6 @@
 #include "inventory/ui/StockLimitsDialog.h"
 
+#include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
@@ -25,10 +26,9 @@ enum Col { ColMark, ColCode, ColName, ColSpec, ColUnit, ColQty, ColBranch, ColUp
 
 double numberOf(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
-    return v;
+    const auto v = TypedNumber::read(text);
+    if (!v) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
+    return *v;
 }
 }
 

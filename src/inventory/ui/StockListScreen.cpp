@@ -1,5 +1,6 @@
 #include "inventory/ui/StockListScreen.h"
 
+#include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
@@ -98,9 +99,7 @@ void OpeningStockDialog::save()
         Prompt::info(this, QStringLiteral("期初库存数量不能为空！"));
         return;
     }
-    bool ok = false;
-    const double q = quantity->text().trimmed().toDouble(&ok);
-    if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(quantity->text()).toStdString());
+    const double q = ReadTypedNumber(quantity->text(), QStringLiteral("期初库存数量"));
     StockQueries::setOpeningStock(server(), code->text(), branch->text(), q);
     if (saved) saved();
     Prompt::info(this, QStringLiteral("保存成功"));

@@ -1,6 +1,8 @@
 #include "members/ui/MemberTypesScreen.h"
 
 #include "core/DataModule.h"
+#include "core/TypedNumber.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
 
 #include <QHBoxLayout>
@@ -15,13 +17,6 @@ namespace {
 db::Database &server() { return DataModule::instance().server(); }
 
 QString number(const std::optional<double> &v) { return v ? QString::number(*v) : QString(); }
-
-std::optional<double> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
 }
 
 MemberTypesScreen::MemberTypesScreen(QWidget *parent) : WorkScreen(QStringLiteral("会员类型设置"), parent)
@@ -68,12 +63,14 @@ MemberTypesScreen::MemberTypesScreen(QWidget *parent) : WorkScreen(QStringLitera
 
 void MemberTypesScreen::setRow(int row, const MemberType &t)
 {
+    if (row >= rows_.size()) rows_.resize(row + 1);
+    rows_[row] = t;
     auto *iid = new QTableWidgetItem(t.iid ? QString::number(t.iid) : QString());
     iid->setFlags(iid->flags() & ~Qt::ItemIsEditable);
     grid_->setItem(row, ColIid, iid);
-    grid_->setItem(row, ColKlx, new QTableWidgetItem(t.Klx));
-    grid_->setItem(row, ColJfl, new QTableWidgetItem(number(t.Jfl)));
-    grid_->setItem(row, ColZk, new QTableWidgetItem(number(t.Zk)));
+    grid_->setItem(row, ColKlx, GridCells::shownItem(t.Klx));
+    grid_->setItem(row, ColJfl, GridCells::shownItem(number(t.Jfl)));
+    grid_->setItem(row, ColZk, GridCells::shownItem(number(t.Zk)));
     for (const auto &[col, v] : {std::pair{int(ColSfymm), t.Sfymm}, std::pair{int(ColSfczk), t.sfczk}}) {
         auto *item = new QTableWidgetItem;
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -86,6 +83,7 @@ void MemberTypesScreen::reload()
 {
     loading_ = true;
     const QList<MemberType> types = MemberTypes::list(server());
+    rows_.clear();
     grid_->setRowCount(int(types.size()));
     for (int r = 0; r < types.size(); ++r) setRow(r, types[r]);
     dirtyRow_ = -1;
@@ -95,11 +93,10 @@ void MemberTypesScreen::reload()
 
 MemberType MemberTypesScreen::rowAt(int row) const
 {
-    MemberType t;
-    t.iid = grid_->item(row, ColIid)->text().toLongLong();
-    t.Klx = grid_->item(row, ColKlx)->text();
-    t.Jfl = parseNumber(grid_->item(row, ColJfl)->text());
-    t.Zk = parseNumber(grid_->item(row, ColZk)->text());
+    MemberType t = rows_.value(row);
+    GridCells::take(grid_, row, ColKlx, t.Klx);
+    GridCells::take(grid_, row, ColJfl, t.Jfl);
+    GridCells::take(grid_, row, ColZk, t.Zk);
     t.Sfymm = grid_->item(row, ColSfymm)->checkState() == Qt::Checked;
     t.sfczk = grid_->item(row, ColSfczk)->checkState() == Qt::Checked;
     return t;
@@ -107,8 +104,15 @@ MemberType MemberTypesScreen::rowAt(int row) const
 
 bool MemberTypesScreen::post(int row)
 {
-    MemberType t = rowAt(row);
-    if (const auto refusal = MemberTypes::save(server(), t)) {
+    std::optional<QString> refusal;
+    MemberType t;
+    try {
+        t = rowAt(row);
+        refusal = MemberTypes::save(server(), rows_.value(row), t);
+    } catch (const TypedNumberError &e) {
+        refusal = e.message(); // nothing was stored
+    }
+    if (refusal) {
         Prompt::info(this, *refusal);
         return false;
     }
@@ -147,7 +151,8 @@ void MemberTypesScreen::deleteCurrent()
 {
     const int r = grid_->currentRow();
     if (r < 0) return;
-    const MemberType t = rowAt(r);
+    MemberType t = rows_.value(r);
+    GridCells::take(grid_, r, ColKlx, t.Klx);
     if (!Prompt::ask(this, QStringLiteral("您确定要删除会员类型为：") + t.Klx + QStringLiteral("的记录吗？"))) return;
     if (t.Klx == MemberTypes::WalkInMemberType) {
         Prompt::info(this, QStringLiteral("系统默认固有的数据，不能删除！"));
@@ -174,7 +179,7 @@ void MemberTypesScreen::toggle(int row, int col)
 {
     QTableWidgetItem *item = grid_->item(row, col);
     if (!item) return;
-    const MemberType t = rowAt(row);
+    const MemberType t = rows_.value(row);
     const bool value = item->checkState() == Qt::Checked;
     if (t.iid == 0) return; // stored with the row when it is posted
     try {

@@ -38,6 +38,7 @@ private:
     bool post(int row);
     void setRow(int row, const MemberType &t);
 
+    QList<MemberType> rows_; // as loaded or last stored, one per grid row
     QTableWidget *grid_;
     QPushButton *add_, *delete_, *save_, *push_, *back_;
     int dirtyRow_ = -1;

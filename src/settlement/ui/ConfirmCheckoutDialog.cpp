@@ -3,6 +3,7 @@
 #include "admin/OtherParameters.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "core/TypedNumber.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/Help.h"
 #include "core/ui/PasswordDialogs.h"
@@ -343,14 +344,14 @@ void ConfirmCheckoutDialog::rateChanged()
         return;
     }
     manualTotal_->setText(QStringLiteral("0"));
-    bool ok = false;
-    const double rate = text.trimmed().toDouble(&ok);
-    if (!ok) {
+    const auto typed = TypedNumber::read(text);
+    if (!typed) {
         Prompt::warn(this, QStringLiteral("'%1' 不是有效的浮点数值").arg(text));
         return;
     }
+    const double rate = *typed;
     // The settlement refuses a rate outside 0 to 10; nothing is written for one.
-    if (rate < 0 || rate > 10) return;
+    if (!TypedNumber::isRate(rate)) return;
     guarded(this, [&] {
         const Money sum = CheckoutWork::applyManualRate(server(), bill_.workstation, rate);
         manualTotal_->setText(ManualTotalCaption + sum.toPlainString());

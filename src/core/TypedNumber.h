@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+// Every number a user types, in a box or in a grid cell, is read here and only
+// here: a finite plain decimal (optional sign, ASCII digits, at most one point,
+// blanks around ignored). "nan", "inf", "1e5", "1,000", "1o" and "5元" are not
+// numbers, so a typing slip is refused instead of stored as 0, NULL or NaN.
+namespace TypedNumber {
+
+bool isPlain(const QString &text);
+// Nothing for empty text as for anything that is not a plain decimal.
+std::optional<double> read(const QString &text);
+
+// A rate in tenths ("打几折"): 10 is the full price, 0 free.
+constexpr double MinRate = 0, MaxRate = 10;
+constexpr bool isRate(double rate) { return rate >= MinRate && rate <= MaxRate; }
+
+}
+
+// A typed value refused; what() names the box or column, for the user.
+class TypedNumberError : public std::runtime_error {
+public:
+    explicit TypedNumberError(const QString &message);
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// The reads that refuse with a message naming `what` (the box or column
+// title; may be empty). Empty text is refused as well: callers that allow
+// an empty box test for it first.
+double ReadTypedNumber(const QString &text, const QString &what);
+Money ReadTypedMoney(const QString &text, const QString &what);
+// A whole number that fits an int.
+int ReadTypedInteger(const QString &text, const QString &what);
+// A rate from 0 to 10.
+double ReadTypedRate(const QString &text, const QString &what);
+// The message for a rate outside 0..10.
+QString RateRangeMessage(const QString &what);
