@@ -7,9 +7,11 @@
 #include "core/Settings.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/ProgramIcon.h"
+#include "core/ui/Prompt.h"
 #include "core/ui/Translations.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -19,6 +21,11 @@ int main(int argc, char *argv[])
     DataGrid::keepEveryGridSized(app);
     QApplication::setWindowIcon(programIcon());
     ProgramFolder::ensureWorkingFolders();
+    const std::unique_ptr<QLockFile> running = ProgramFolder::lockRun();
+    if (!running) {
+        Prompt::warn(nullptr, ProgramFolder::alreadyRunningMessage());
+        return 1;
+    }
 
     // Created first and freed last: its destructor writes the settings file.
     auto settings = std::make_unique<Settings>();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 namespace {
 QString g_path;
@@ -39,4 +40,18 @@ bool ProgramFolder::ensureWorkingFolders()
     for (const char *sub : {"dat", "pic", "tmp", "backup"})
         ok = dir.mkpath(QString::fromLatin1(sub)) && ok;
     return ok;
+}
+
+std::unique_ptr<QLockFile> ProgramFolder::lockRun()
+{
+    auto lock = std::make_unique<QLockFile>(file(QStringLiteral("velmora.lock")));
+    // Held for the whole run, however long: only a holder that is gone frees it.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return nullptr;
+    return lock;
+}
+
+QString ProgramFolder::alreadyRunningMessage()
+{
+    return QStringLiteral("本程序已经在运行！同一个程序文件夹一次只能运行一个程序，请切换到已经打开的窗口。");
 }

@@ -31,7 +31,9 @@ CheckoutOutcome openCheckoutDialog(QWidget *owner, const CheckoutHandOver &bill)
 {
     if (!dialog()) return CheckoutOutcome::Cancelled;
     const CheckoutOutcome outcome = dialog()(owner, bill);
-    if (outcome == CheckoutOutcome::Settled) PackageHandOver::clear();
+    const QString packageTable = PackageHandOver::current().fjh;
+    if (outcome == CheckoutOutcome::Settled && (packageTable.isEmpty() || bill.tables.contains(packageTable)))
+        PackageHandOver::clear();
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -34,6 +35,7 @@ struct CheckoutHandOver {
     Money total;         // the cashier's total: sum of `xsje` over the work lines
     QString workstation; // Workstation::id() of the cashier
     PackageHandOver package;
+    QStringList tables;  // `fjh` of every chosen table
 };
 
 enum class CheckoutOutcome {
@@ -49,7 +51,8 @@ using CheckoutDialog = std::function<CheckoutOutcome(QWidget *owner, const Check
 void setCheckoutDialog(CheckoutDialog dialog);
 
 // Called by the cashier. Without a registered dialog nothing happens and the
-// bill counts as not settled; once settled, the package hand-over is cleared.
+// bill counts as not settled; once settled, the package hand-over is cleared
+// when the bill held the package's table.
 CheckoutOutcome openCheckoutDialog(QWidget *owner, const CheckoutHandOver &bill);
 
 // Whether the checkout has registered its dialog; the cashier says so when not.

@@ -306,7 +306,9 @@ Refusal unchoose(db::Database &db, const QString &ws, const QString &fjh)
     left.bind(QStringLiteral("ws"), ws).exec();
     const bool billGone = db::scalarInt(left) == 0;
     t.commit();
-    if (billGone) PackageHandOver::clear();
+    // A package applied on a table stays with that table until its bill is
+    // settled; only one that names no table goes with the bill.
+    if (billGone && PackageHandOver::current().fjh.isEmpty()) PackageHandOver::clear();
     return std::nullopt;
 }
 

@@ -58,7 +58,9 @@ QString noMethod()
     return QStringLiteral("请先选择结帐方式！");
 }
 
-// One row per returned line, with the returned quantity as a positive number.
+// One row per returned line, with the returned quantity as a positive number,
+// under its table's bill number: a line of a reopened bill of several tables
+// carries that bill's number, but its table's stays in `zdlsh`.
 void logReturns(db::Database &db, QList<CheckoutWork::Line> lines)
 {
     std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
@@ -70,7 +72,8 @@ void logReturns(db::Database &db, QList<CheckoutWork::Line> lines)
         if (!l.xmmcbz.contains(Returned)) continue;
         q.bind(QStringLiteral("fjh"), l.fjh).bind(QStringLiteral("xmmc"), l.xmmcbz).bind(QStringLiteral("yfhdj"), l.yfhdj);
         q.bind(QStringLiteral("sl"), -l.sl).bind(QStringLiteral("je"), l.yfhdj.times(-l.sl));
-        q.bind(QStringLiteral("sgdh"), l.sgdh).bind(QStringLiteral("reallsh"), l.reallsh).bind(QStringLiteral("bz"), l.bz);
+        q.bind(QStringLiteral("sgdh"), l.sgdh).bind(QStringLiteral("reallsh"), l.zdlsh.isEmpty() ? l.reallsh : l.zdlsh);
+        q.bind(QStringLiteral("bz"), l.bz);
         q.bind(QStringLiteral("djsj"), l.djsj.date()).exec();
     }
 }
@@ -140,12 +143,26 @@ double realOf(const report::RecordRows &rows, int row, const char *field)
     return rows.value(row, QString::fromLatin1(field)).toString().toDouble();
 }
 
-void bookCommissions(db::Database &db, const CheckoutForm &f, const BillHeader &h, const QString &number,
-                     const report::RecordRows &lines, const QHash<QString, CheckoutWork::Item> &items)
+// The package hand-over belongs to the opening of the table it was applied
+// on; a bill of other tables, or of a later opening of that table, has its
+// own per-line commissions.
+bool holdsPackage(db::Database &db, const PackageHandOver &p, const QList<CheckoutWork::Table> &tables)
+{
+    if (!p.applied || p.fjh.isEmpty()) return false;
+    const bool chosen = std::any_of(tables.begin(), tables.end(), [&](const auto &t) { return t.fjh == p.fjh; });
+    if (!chosen) return false;
+    Query own(db, QStringLiteral("select zdlsh from ftb where fjh = :fjh order by iid"));
+    own.bind(QStringLiteral("fjh"), p.fjh).exec();
+    return own.next() && own.text(QStringLiteral("zdlsh")) == p.zdlsh;
+}
+
+void bookCommissions(db::Database &db, const CheckoutForm &f, bool holdsPackage, const BillHeader &h,
+                     const QString &number, const report::RecordRows &lines,
+                     const QHash<QString, CheckoutWork::Item> &items)
 {
     Query q(db, QStringLiteral("insert into ygtcb(ygxm, xmmc, sl, dwtcje, ztcje, rq, zdlsh, xmdj) "
                                "values(:ygxm, :xmmc, :sl, :dwtcje, :ztcje, :rq, :zdlsh, :xmdj)"));
-    if (f.package.applied) {
+    if (holdsPackage) {
         q.bind(QStringLiteral("ygxm"), h.fwy).bind(QStringLiteral("xmmc"), f.package.name);
         q.bind(QStringLiteral("sl"), double(f.package.count)).bind(QStringLiteral("dwtcje"), f.package.commission);
         q.bind(QStringLiteral("ztcje"), f.package.commission * f.package.count).bind(QStringLiteral("rq"), h.djrq);
@@ -210,6 +227,16 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     r.manualDiscount = manualRate.has_value();
 
     db::Transaction t(db);
+    // The bill's work rows are held first: a second settlement of them (the
+    // same workstation id in another program) waits here and then finds them
+    // gone instead of storing the bill twice.
+    for (const char *work : {"zbjzfjb", "ftjzmxlsb"}) {
+        Query held(db, t.lockForUpdate(QStringLiteral("select iid from ") + QLatin1String(work) +
+                                       QStringLiteral(" where workstation = :ws")));
+        held.bind(QStringLiteral("ws"), ws).exec();
+        while (held.next()) {
+        }
+    }
     CardPayment::Card c;
     if (card) c = CardPayment::check(db, t, f.card, f.password, f.method);
     std::optional<double> unitRate;
@@ -278,7 +305,8 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     if (discount > Money() && discount > base) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
     r.charged = handling == Handling::CashAndVoucher ? total : base - discount;
 
-    BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, handling == Handling::CashAndVoucher);
+    BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, handling == Handling::CashAndVoucher,
+                                          SettledBill::FirstLine::BySmallClass);
     r.number = r.severalTables ? newNumber : h.zdlsh;
     // A table chosen without a single line is settled under its own bill number.
     if (r.number.isEmpty() && !tables.isEmpty()) {
@@ -314,7 +342,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     }
 
     SettledBill::write(db, {QStringLiteral("ftjzmxlsb"), ws}, h);
-    bookCommissions(db, f, h, r.number, snap, items);
+    bookCommissions(db, f, holdsPackage(db, f.package, tables), h, r.number, snap, items);
     if (ctx.deductStock) lowerStock(db, snap, items);
 
     if (card) {

@@ -9,6 +9,7 @@
 #include "settlement/SettledBill.h"
 
 #include <QMap>
+#include <QSet>
 
 using db::Query;
 
@@ -106,7 +107,52 @@ void remove(db::Database &db, const QString &sql, const QString &number)
     Query(db, sql).bind(QStringLiteral("n"), number).exec();
 }
 
+// A returned line the checkout did not merge away comes back as a returned
+// line and is logged again when the bill is settled again; its log row goes
+// now, so that every return stays logged exactly once. A merged return leaves
+// no such line and keeps its row.
+void unlogReturnsComingBack(db::Database &db, const QString &number)
+{
+    struct Returned {
+        QString fjh, xmmcbz, zdlsh;
+        double sl;
+        Money yfhdj;
+    };
+    QList<Returned> lines;
+    Query l(db, QStringLiteral("select fjh, xmmcbz, zdlsh, sl, yfhdj from ftxhmxb where reallsh = :n order by iid"));
+    l.bind(QStringLiteral("n"), number).exec();
+    while (l.next()) {
+        if (!l.text(QStringLiteral("xmmcbz")).contains(QStringLiteral("退单"))) continue;
+        lines.append({l.text(QStringLiteral("fjh")), l.text(QStringLiteral("xmmcbz")), l.text(QStringLiteral("zdlsh")),
+                      l.real(QStringLiteral("sl")), l.money(QStringLiteral("yfhdj"))});
+    }
+    if (lines.isEmpty()) return;
+    // Logged under its table's bill number (the bill's own for one table).
+    Query logged(db, QStringLiteral("select iid, xmmc, sl, yfhdj from tdlsbr where fjh = :f and reallsh in (:n, :z) "
+                                    "order by iid"));
+    Query del(db, QStringLiteral("delete from tdlsbr where iid = :i"));
+    QSet<qint64> gone;
+    for (const Returned &r : lines) {
+        logged.bind(QStringLiteral("f"), r.fjh).bind(QStringLiteral("n"), number).bind(QStringLiteral("z"), r.zdlsh).exec();
+        while (logged.next()) {
+            const qint64 iid = logged.integer(QStringLiteral("iid"));
+            if (gone.contains(iid) || logged.text(QStringLiteral("xmmc")) != r.xmmcbz ||
+                logged.real(QStringLiteral("sl")) != -r.sl || logged.money(QStringLiteral("yfhdj")) != r.yfhdj)
+                continue;
+            gone.insert(iid);
+            break;
+        }
+        logged.raw().finish();
+    }
+    for (const qint64 iid : gone) del.bind(QStringLiteral("i"), iid).exec();
+}
+
 } // namespace
+
+QString changedElsewhere()
+{
+    return QStringLiteral("此结帐单刚被其他收银台改动过，请重新查询后再操作！");
+}
 
 std::optional<Shown> show(db::Database &db, const QString &number)
 {
@@ -164,22 +210,22 @@ report::RecordRows settledLines(db::Database &db, const QDate &from, const QDate
     return report::RecordRows::fromQuery(q);
 }
 
-Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &ctx)
+Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &ctx, const QString &shownMethod)
 {
     try {
         db::Transaction t(db);
-        // The header is held first: a second reopening of the same bill waits
-        // here and then finds it gone.
-        Query h(db, t.lockForUpdate(QStringLiteral("select jzfs, khkh, sgsryhje from ftxhhzb where reallsh = :n")));
+        // The header is held first: a second reopening or a repayment of the
+        // same bill waits here, and then finds it gone or changed.
+        Query h(db, t.lockForUpdate(QStringLiteral("select jzfs, khkh from ftxhhzb where reallsh = :n")));
         h.bind(QStringLiteral("n"), number).exec();
-        if (!h.next()) refuse(NotFound);
+        const bool found = h.next();
+        if (!found) refuse(shownMethod.isEmpty() ? NotFound : changedElsewhere());
         const QString method = h.text(QStringLiteral("jzfs"));
+        if (!shownMethod.isEmpty() && method != shownMethod) refuse(changedElsewhere());
         Reopened r;
         r.card = h.text(QStringLiteral("khkh"));
-        const Money manual = h.money(QStringLiteral("sgsryhje"));
 
         occupyTables(db, t, number);
-        const Money total = linesTotal(db, number);
         openLines(db, number);
         remove(db, QStringLiteral("delete from ygtcb where zdlsh = :n"), number);
         if (ctx.deductStock) raiseStock(db, number);
@@ -188,20 +234,26 @@ Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &
         const bool storedAndCash = method == PaymentMethod::storedValueAndCash();
         const bool other = method == PaymentMethod::text(PaymentMethod::OtherCard);
         if (stored || storedAndCash || other) {
-            Query p(db, QStringLiteral("select coalesce(sum(bcjf), 0) as s from xfjfhzb where reallsh = :n"));
-            p.bind(QStringLiteral("n"), number).exec();
+            // What the bill did to the card, from its own rows: the debit may
+            // have been rounded and repaid by another card than the lines say.
+            Query p(db, QStringLiteral("select coalesce(sum(bcjf), 0) as s from xfjfhzb where reallsh = :n and khkh = :k"));
+            p.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), r.card).exec();
             r.points = p.next() ? p.real(QStringLiteral("s")) : 0;
-            if (stored) r.refunded = total - manual;
-            if (storedAndCash) r.refunded = total;
+            Query took(db, QStringLiteral("select ") + db.dialect().moneySum(QStringLiteral("yhhje")) +
+                               QStringLiteral(" from xhpzhhz where xhpzh = :n and khkh = :k"));
+            took.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), r.card).exec();
+            if (stored || storedAndCash) r.refunded = db::scalarMoney(took);
             remove(db, QStringLiteral("delete from xhpzhhz where xhpzh = :n"), number);
             Query card(db, QStringLiteral("update fkb set ye = round(ye + :ye, 4), kdhzjf = kdhzjf - :p where khkh = :k"));
             card.bind(QStringLiteral("ye"), r.refunded).bind(QStringLiteral("p"), r.points);
             card.bind(QStringLiteral("k"), r.card).exec();
             if (card.rowsAffected() != 1) throw std::runtime_error("the bill's card is gone");
         }
-        // A bill settled again must not count its points or returns twice.
+        // A bill settled again must not count its points twice. Its returns
+        // stay logged, but for the returned lines that come back as they
+        // were: the next settlement logs those again.
         remove(db, QStringLiteral("delete from xfjfhzb where reallsh = :n"), number);
-        remove(db, QStringLiteral("delete from tdlsbr where reallsh = :n"), number);
+        unlogReturnsComingBack(db, number);
         remove(db, QStringLiteral("delete from ftxhmxb where reallsh = :n"), number);
         Query del(db, QStringLiteral("delete from ftxhhzb where reallsh = :n"));
         del.bind(QStringLiteral("n"), number).exec();

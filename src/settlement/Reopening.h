@@ -47,8 +47,14 @@ struct Reopened {
 };
 
 // One transaction; throws CheckoutRefused with the message to show ("转换失败！"
-// for a database failure), and then nothing has changed. A bill that another
-// workstation reopened first is refused.
-Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &ctx);
+// for a database failure), and then nothing has changed. `shownMethod` is the
+// method the screen showed: a bill that another workstation reopened or
+// repaid since is refused with changedElsewhere(). Without it a bill that is
+// gone is simply not found.
+Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &ctx,
+                const QString &shownMethod = QString());
+
+// The refusal of a bill that another workstation changed since it was shown.
+QString changedElsewhere();
 
 }

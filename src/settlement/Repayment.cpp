@@ -9,6 +9,7 @@
 #include "settlement/CardPayment.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
+#include "settlement/Reopening.h"
 #include "settlement/SettledBill.h"
 
 using db::Query;
@@ -84,7 +85,13 @@ OldHeader takeBill(db::Database &db, RepaymentKind kind, const QString &bill)
     Query mark(db, QStringLiteral("update ftxhhzb set sfybz = :yes where reallsh = :n and jzfs = :owed and sfybz = :no"));
     mark.bind(QStringLiteral("yes"), Yes).bind(QStringLiteral("n"), bill).bind(QStringLiteral("owed"), owedMethod(kind));
     mark.bind(QStringLiteral("no"), No).exec();
-    if (mark.rowsAffected() != 1) refuse(QStringLiteral("此单据已经补交过了，不能重复补交！"));
+    if (mark.rowsAffected() != 1) {
+        // Repaid already, or reopened by another workstation meanwhile.
+        Query still(db, QStringLiteral("select count(*) from ftxhhzb where reallsh = :n and sfybz = :yes"));
+        still.bind(QStringLiteral("n"), bill).bind(QStringLiteral("yes"), Yes).exec();
+        if (db::scalarInt(still) == 0) refuse(Reopening::changedElsewhere());
+        refuse(QStringLiteral("此单据已经补交过了，不能重复补交！"));
+    }
     Query q(db, QStringLiteral("select fjh, fjmc, khkh, djrq, xsje, zkhje from ftxhhzb where reallsh = :n"));
     q.bind(QStringLiteral("n"), bill).exec();
     q.next();
@@ -142,9 +149,9 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
     SettledBill::stage(db, work, f.bill);
     stampStaged(db, f.workstation, r.methodText, trail, today, debt ? &ctx.operatorName : nullptr, debt);
     stampSettled(db, f.bill, r.methodText, trail, today, debt);
-    r.lines = snapshot(db, f.workstation, db.dialect().orderByText(QStringLiteral("dl")));
+    r.lines = snapshot(db, f.workstation, SettledBill::orderOf(db, SettledBill::FirstLine::ByBigClass));
 
-    BillHeader h = SettledBill::fromLines(db, work, true);
+    BillHeader h = SettledBill::fromLines(db, work, true, SettledBill::FirstLine::ByBigClass);
     fillCommon(h, f, old, ctx, r.methodText, invoice);
     if (debt) {
         h.xsje = r.total;
@@ -193,9 +200,13 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
     if (r.storedValue && c.balance < r.sum - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
     r.charged = RoundToDecimals(r.sum, 2) - discount;
 
-    r.lines = snapshot(db, f.workstation, db.dialect().orderByText(QStringLiteral("xl")));
-    // The header's first-line values are those of the owed bill, before the trail.
-    BillHeader h = SettledBill::fromLines(db, work, false);
+    // The stored-value card's print goes by small class, the other card's by
+    // big class; the header's first line is the print's first line, with
+    // the values of the owed bill, before the trail.
+    const SettledBill::FirstLine order =
+        r.storedValue ? SettledBill::FirstLine::BySmallClass : SettledBill::FirstLine::ByBigClass;
+    r.lines = snapshot(db, f.workstation, SettledBill::orderOf(db, order));
+    BillHeader h = SettledBill::fromLines(db, work, false, order);
     r.points = earning.times(c.pointsRate).toDouble();
     CardPayment::bookPoints(db, f.bill, c.number, r.points, ctx.operatorName, today);
     const QString trail = trailPrefix(f.kind, old.djrq, today);

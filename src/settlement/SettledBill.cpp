@@ -33,12 +33,17 @@ const QStringList &lineColumns()
     return names;
 }
 
-BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses)
+QString orderOf(db::Database &db, FirstLine first)
+{
+    return db.dialect().orderByText(first == FirstLine::ByBigClass ? QStringLiteral("dl") : QStringLiteral("xl"));
+}
+
+BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, FirstLine firstLine)
 {
     const QString table = workTable(work);
     BillHeader h;
     Query first(db, QStringLiteral("select zdlsh, sgdh, rs, djsj, djrq, czy, yfhdj, fwy, khkh, jzr from ") + table +
-                        QStringLiteral(" where workstation = :ws order by ") + db.dialect().orderByText(QStringLiteral("xl")) +
+                        QStringLiteral(" where workstation = :ws order by ") + orderOf(db, firstLine) +
                         QStringLiteral(", iid limit 1"));
     first.bind(QStringLiteral("ws"), work.workstation).exec();
     if (first.next()) {
@@ -82,12 +87,16 @@ void insertLines(db::Database &db, const BillWork &work)
         .exec();
 }
 
-void insertHeader(db::Database &db, const BillHeader &h)
+const QStringList &headerColumns()
 {
-    Query q(db, QStringLiteral("insert into ftxhhzb(fjh,fjmc,zdlsh,sgdh,rs,djsj,djrq,czy,yfhdj,xsje,zkd,zkhje,fwy,khkh,"
-                               "btje,cbje,qtje,lsxje,zjje,sgsryhje,fpje,jzfs,jzsj,jzr,reallsh,nyf) values(:fjh,:fjmc,"
-                               ":zdlsh,:sgdh,:rs,:djsj,:djrq,:czy,:yfhdj,:xsje,:zkd,:zkhje,:fwy,:khkh,:btje,:cbje,:qtje,"
-                               ":lsxje,:zjje,:sgsryhje,:fpje,:jzfs,:jzsj,:jzr,:reallsh,:nyf)"));
+    static const QStringList names = QStringLiteral("fjh,fjmc,zdlsh,sgdh,rs,djsj,djrq,czy,yfhdj,xsje,zkd,zkhje,fwy,khkh,"
+                                                    "btje,cbje,qtje,lsxje,zjje,sgsryhje,fpje,jzfs,jzsj,jzr,reallsh,nyf")
+                                         .split(u',');
+    return names;
+}
+
+void bindHeader(Query &q, const BillHeader &h)
+{
     q.bind(QStringLiteral("fjh"), h.fjh).bind(QStringLiteral("fjmc"), h.fjmc);
     q.bind(QStringLiteral("zdlsh"), h.zdlsh).bind(QStringLiteral("sgdh"), h.sgdh).bind(QStringLiteral("rs"), h.rs);
     q.bind(QStringLiteral("djsj"), h.djsj).bind(QStringLiteral("djrq"), h.djrq).bind(QStringLiteral("czy"), h.czy);
@@ -98,6 +107,13 @@ void insertHeader(db::Database &db, const BillHeader &h)
     q.bind(QStringLiteral("sgsryhje"), h.sgsryhje).bind(QStringLiteral("fpje"), h.fpje);
     q.bind(QStringLiteral("jzfs"), h.jzfs).bind(QStringLiteral("jzsj"), h.jzsj).bind(QStringLiteral("jzr"), h.jzr);
     q.bind(QStringLiteral("reallsh"), h.reallsh).bind(QStringLiteral("nyf"), h.nyf);
+}
+
+void insertHeader(db::Database &db, const BillHeader &h)
+{
+    Query q(db, QStringLiteral("insert into ftxhhzb(") + headerColumns().join(u',') + QStringLiteral(") values(:") +
+                    headerColumns().join(QStringLiteral(",:")) + u')');
+    bindHeader(q, h);
     q.exec();
 }
 
@@ -135,14 +151,16 @@ void rewriteLines(db::Database &db, const BillWork &work, const QString &reallsh
 
 void rewriteHeader(db::Database &db, const BillHeader &h)
 {
-    Query del(db, QStringLiteral("delete from ftxhhzb where reallsh = :n"));
-    del.bind(QStringLiteral("n"), h.reallsh).exec();
-    if (del.rowsAffected() != 1) throw db::DbError(QStringLiteral("the bill's header is gone: ") + h.reallsh);
-    insertHeader(db, h);
-    Query(db, QStringLiteral("update ftxhhzb set sfybz = :yes where reallsh = :n"))
-        .bind(QStringLiteral("yes"), QStringLiteral("是"))
-        .bind(QStringLiteral("n"), h.reallsh)
-        .exec();
+    // In place: a reopening waiting on the header's lock then finds the bill
+    // changed instead of gone.
+    QStringList set;
+    for (const QString &c : headerColumns())
+        if (c != QLatin1String("reallsh")) set << c + QStringLiteral(" = :") + c;
+    Query q(db, QStringLiteral("update ftxhhzb set ") + set.join(u',') +
+                    QStringLiteral(", sfybz = :yes where reallsh = :reallsh"));
+    bindHeader(q, h);
+    q.bind(QStringLiteral("yes"), QStringLiteral("是")).exec();
+    if (q.rowsAffected() != 1) throw db::DbError(QStringLiteral("the bill's header is gone: ") + h.reallsh);
 }
 
 }

@@ -50,12 +50,17 @@ struct BillWork {
 // again under its own number; call inside the caller's transaction.
 namespace SettledBill {
 
+// Which class orders the lines when the first one is taken.
+enum class FirstLine { BySmallClass, ByBigClass }; // `xl`, `iid` or `dl`, `iid`
+
 // The header values that come from the work lines: the first line in the
-// order `xl`, `iid` gives the table bill number, manual number, covers, start
+// order `first` gives the table bill number, manual number, covers, start
 // time, date, operator, price, waiter, card and cashier; the bar, kitchen and
 // other amounts are the sums of `zkhje` (or of `xsje` with `grossClasses`)
 // over the lines of those classes. The caller sets the rest.
-BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses = false);
+BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, FirstLine first);
+// The column that orders the lines for `first`, in the engine's text order.
+QString orderOf(db::Database &db, FirstLine first);
 
 // Copies the work lines whole, in `iid` order, into `ftxhmxb`, then inserts
 // the header. Throws db::DbError; a second header of the same bill number
@@ -68,8 +73,8 @@ void stage(db::Database &db, const BillWork &work, const QString &reallsh);
 void clearWork(db::Database &db, const BillWork &work);
 // The bill's settled lines are replaced by the work rows.
 void rewriteLines(db::Database &db, const BillWork &work, const QString &reallsh);
-// The bill's header is replaced and marked repaid. Throws db::DbError when
-// there was no header of that number to replace.
+// The bill's header takes the new values in place and is marked repaid.
+// Throws db::DbError when there is no header of that number.
 void rewriteHeader(db::Database &db, const BillHeader &header);
 
 // The columns of a line, in their order, as every consumption-line table has them.

@@ -160,6 +160,15 @@ TEST_F(FrontCashierTest, PackageHandOverGoesWithTheLastTableOfTheBill)
     ASSERT_FALSE(FrontCashier::unchoose(server(), Ws, QStringLiteral("102")));
     EXPECT_FALSE(PackageHandOver::current().applied);
     EXPECT_TRUE(PackageHandOver::current().name.isEmpty());
+
+    // One applied on a table belongs to that table's bill, whatever is unchosen.
+    PackageHandOver::current().applied = true;
+    PackageHandOver::current().fjh = QStringLiteral("101");
+    for (const char *fjh : {"102", "101"}) {
+        ASSERT_FALSE(FrontCashier::choose(server(), Ws, QString::fromLatin1(fjh), at(QTime(19, 0))));
+        ASSERT_FALSE(FrontCashier::unchoose(server(), Ws, QString::fromLatin1(fjh)));
+        EXPECT_TRUE(PackageHandOver::current().applied) << fjh;
+    }
 }
 
 TEST_F(FrontCashierTest, TablesNoLongerOpenOrNotChosenHereAreRefused)

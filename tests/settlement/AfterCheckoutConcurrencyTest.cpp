@@ -2,8 +2,10 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/Reopening.h"
+#include "support/OtherWorkstation.h"
 
 #include <functional>
 #include <latch>
@@ -95,6 +97,43 @@ TEST_F(AfterCheckoutConcurrency, TwoWorkstationsReopeningOneBillGiveTheCardItsMo
         EXPECT_EQ(count("ftxhmxlsb", "reallsh = '" + bill + "'"), 2);
         EXPECT_EQ(count("yhczrz", "sbsj like '%" + bill + "%'"), 1);
         EXPECT_EQ(text("select fjzt from ftb where fjh = '" + fjh + "'"), u("占用"));
+    }
+}
+
+// A reopening and a repayment of one bill, each on its own connection: the
+// one that waits for the other's lock is told the bill was just changed by
+// another workstation, and the bill is as the first left it.
+TEST_F(AfterCheckoutConcurrency, TheLoserOfAReopeningAndARepaymentHearsTheBillChanged)
+{
+    const CheckoutContext ctx = CheckoutContext::current();
+    for (const bool repaymentFirst : {true, false}) {
+        const QString fjh = repaymentFirst ? QStringLiteral("A1") : QStringLiteral("A2");
+        const QString bill = owed(RepaymentKind::Debt, fjh, today);
+        const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
+        const RepaymentForm f = repayment(RepaymentKind::Debt, bill, PM::Cash);
+        const QString header = text("select iid from ftxhhzb where " + where);
+        OtherWorkstation other(server().params(), folder->path());
+        {
+            db::Transaction t(server());
+            if (repaymentFirst) Repayment::repay(server(), f, ctx);
+            else Reopening::reopen(server(), bill, ctx, u("欠款结帐"));
+            other.run(nullptr, [&](db::Database &own, db::Database &) {
+                if (repaymentFirst) Reopening::reopen(own, bill, ctx, u("欠款结帐"));
+                else Repayment::repay(own, f, ctx);
+            });
+            other.waitUntilBlocked(server());
+            t.commit();
+        }
+        EXPECT_EQ(other.finish(), Reopening::changedElsewhere()) << repaymentFirst;
+        if (repaymentFirst) {
+            // Repaid in place: the same header row, now marked repaid.
+            EXPECT_EQ(text("select iid from ftxhhzb where " + where), header);
+            EXPECT_EQ(text("select sfybz from ftxhhzb where " + where), u("是"));
+            EXPECT_EQ(text("select fjzt from ftb where fjh = '" + fjh + "'"), u("空闲"));
+        } else {
+            EXPECT_EQ(count("ftxhhzb", where), 0);
+            EXPECT_EQ(text("select fjzt from ftb where fjh = '" + fjh + "'"), u("占用"));
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "settlement/PaymentMethod.h"
+#include "support/OtherWorkstation.h"
 
 #include <latch>
 #include <thread>
@@ -104,6 +106,33 @@ TEST_F(CheckoutConcurrency, TwoWorkstationsChargingOneCardNeverOverdrawIt)
         EXPECT_EQ(rows, 2 - c.refused) << n;
         EXPECT_EQ(expected, m(c.left)) << n;
     }
+}
+
+// Two programs with one workstation id (started from one program folder, or
+// a copy of it) settle the same two chosen tables: the second waits for the
+// first and then finds the bill gone, so it is stored once.
+TEST_F(CheckoutConcurrency, ASecondSettlementOfTheSameWorkRowsFindsThemGone)
+{
+    item({.name = "宴席", .price = "100"});
+    chooseTable(QStringLiteral("T1"), QStringLiteral("XH-T1"));
+    chooseTable(QStringLiteral("T2"), QStringLiteral("XH-T2"));
+    line(QStringLiteral("T1"), u("宴席"), 1);
+    line(QStringLiteral("T2"), u("宴席"), 2);
+    const CheckoutForm f = form(PaymentMethod::Cash);
+    const CheckoutContext ctx = CheckoutContext::current();
+    OtherWorkstation other(server().params(), folder->path());
+    {
+        db::Transaction t(server());
+        Checkout::settle(server(), f, ctx);
+        other.run(nullptr, [&](db::Database &own, db::Database &) { Checkout::settle(own, f, ctx); });
+        other.waitUntilBlocked(server());
+        t.commit();
+    }
+    EXPECT_EQ(other.finish(), Checkout::failureMessage(PaymentMethod::Cash));
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 1);
+    EXPECT_EQ(money(QStringLiteral("select sum(xsje) from ftxhhzb")), m("300"));
+    EXPECT_EQ(count(QStringLiteral("ftxhmxb")), 2);
+    EXPECT_EQ(count(QStringLiteral("zdlshb")), 1);
 }
 
 }

@@ -310,16 +310,21 @@ TEST_F(CheckoutLines, BillOfTwoTablesGetsANewNumberAndFreesBothTables)
     EXPECT_EQ(settle(form(PM::Cash)).number, prefix + QStringLiteral("00002"));
 }
 
-TEST_F(CheckoutLines, CommissionsPerLineOrForThePackage)
+TEST_F(CheckoutLines, CommissionsPerLineOrForThePackageOfTheBillsOwnTable)
 {
     item({.name = "按摩", .dl = "其它", .price = "88", .commission = "2"});
     item({.name = "茶", .dl = "吧台", .price = "8"});
+    enum class Package { None, ThisTable, OtherTable, EarlierOpening };
     struct Case {
-        bool package;
-        int rows;
-        const char *total; // sum of ztcje
+        Package package;
+        bool booked; // the package row instead of the per-line row
     };
-    const Case cases[] = {{false, 1, "6"}, {true, 1, "10"}, {false, 1, "6"}};
+    const Case cases[] = {{Package::None, false},
+                          {Package::ThisTable, true},
+                          {Package::None, false},
+                          // Applied at another table still open: that table's bill books it.
+                          {Package::OtherTable, false},
+                          {Package::EarlierOpening, false}};
     int n = 0;
     for (const Case &c : cases) {
         const QString fjh = QStringLiteral("G%1").arg(n++);
@@ -327,27 +332,48 @@ TEST_F(CheckoutLines, CommissionsPerLineOrForThePackage)
         line(fjh, u("按摩"), 3);
         line(fjh, u("茶"), 1);
         CheckoutForm f = form(PM::Cash);
-        if (c.package) {
+        if (c.package != Package::None) {
             f.package.applied = true;
             f.package.name = u("双人套餐");
             f.package.count = 2;
             f.package.commission = m("5");
             f.package.listValue = m("188");
+            f.package.fjh = c.package == Package::OtherTable ? QStringLiteral("Z9") : fjh;
+            f.package.zdlsh = c.package == Package::EarlierOpening ? QStringLiteral("XH-old") : QStringLiteral("XH-") + fjh;
         }
         settle(f);
         const QString where = QStringLiteral("zdlsh = 'XH-%1'").arg(fjh);
-        EXPECT_EQ(count(QStringLiteral("ygtcb"), where), c.rows) << n;
-        EXPECT_EQ(money(QStringLiteral("select sum(ztcje) from ygtcb where ") + where), m(c.total)) << n;
+        EXPECT_EQ(count(QStringLiteral("ygtcb"), where), 1) << n;
+        EXPECT_EQ(money(QStringLiteral("select sum(ztcje) from ygtcb where ") + where), m(c.booked ? "10" : "6")) << n;
         Query q(server(), QStringLiteral("select ygxm, xmmc, sl, dwtcje, xmdj, rq from ygtcb where ") + where);
         q.exec();
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.text(QStringLiteral("ygxm")), u("小王"));
-        EXPECT_EQ(q.text(QStringLiteral("xmmc")), c.package ? u("双人套餐") : u("按摩"));
-        EXPECT_DOUBLE_EQ(q.real(QStringLiteral("sl")), c.package ? 2 : 3);
-        EXPECT_EQ(q.money(QStringLiteral("dwtcje")), c.package ? m("5") : m("2"));
-        EXPECT_EQ(q.money(QStringLiteral("xmdj")), c.package ? m("188") : m("88"));
+        EXPECT_EQ(q.text(QStringLiteral("xmmc")), c.booked ? u("双人套餐") : u("按摩")) << n;
+        EXPECT_DOUBLE_EQ(q.real(QStringLiteral("sl")), c.booked ? 2 : 3);
+        EXPECT_EQ(q.money(QStringLiteral("dwtcje")), c.booked ? m("5") : m("2"));
+        EXPECT_EQ(q.money(QStringLiteral("xmdj")), c.booked ? m("188") : m("88"));
         EXPECT_EQ(q.date(QStringLiteral("rq")), today);
     }
+    EXPECT_EQ(count(QStringLiteral("ygtcb"), QStringLiteral("xmmc = '%1'").arg(u("双人套餐"))), 1);
+}
+
+TEST_F(CheckoutLines, APackageOnOneOfTwoTablesIsBookedOnTheirBill)
+{
+    item({.name = "按摩", .dl = "其它", .price = "88", .commission = "2"});
+    chooseTable(QStringLiteral("H1"), QStringLiteral("XH-H1"));
+    chooseTable(QStringLiteral("H2"), QStringLiteral("XH-H2"));
+    line(QStringLiteral("H1"), u("按摩"), 1);
+    line(QStringLiteral("H2"), u("按摩"), 1);
+    CheckoutForm f = form(PM::Cash);
+    f.package.applied = true;
+    f.package.name = u("双人套餐");
+    f.package.commission = m("5");
+    f.package.fjh = QStringLiteral("H2");
+    f.package.zdlsh = QStringLiteral("XH-H2");
+    const QString bill = settle(f).number;
+    EXPECT_EQ(count(QStringLiteral("ygtcb")), 1);
+    EXPECT_EQ(text(QStringLiteral("select xmmc from ygtcb where zdlsh = '%1'").arg(bill)), u("双人套餐"));
 }
 
 TEST_F(CheckoutLines, StockFallsByTheNetQuantityOnlyWhenTheCheckoutDeductsIt)

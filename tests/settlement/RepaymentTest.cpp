@@ -210,6 +210,50 @@ TEST_F(Repayment_, ACardRepaysADebtAtTheMembersRate)
     EXPECT_EQ(count("ftqdbj"), 0);
 }
 
+// The repaid header takes its first line, and the print its order, from the
+// big class, but for the stored-value card which keeps the small class.
+TEST_F(Repayment_, TheFirstLineOfTheRepaidBillFollowsItsMethodsOrder)
+{
+    // The big and the small class order the two lines the opposite way.
+    item({.name = "X项", .dl = "B", .price = "10", .xl = "A"});
+    item({.name = "Y项", .dl = "A", .price = "20", .xl = "B"});
+    struct Case {
+        RepaymentKind kind;
+        int method;
+        const char *first; // the item of the first line
+    };
+    const Case cases[] = {
+        {RepaymentKind::Debt, PM::Cash, "Y项"},
+        {RepaymentKind::Debt, PM::CashAndVoucher, "Y项"},
+        {RepaymentKind::CreditAccount, PM::Cash, "Y项"},
+        {RepaymentKind::Debt, PM::StoredValueCard, "X项"},
+        {RepaymentKind::Debt, PM::OtherCard, "Y项"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString fjh = QStringLiteral("F%1").arg(n);
+        const QString cardNo = QStringLiteral("F%1").arg(n++);
+        card(cardNo, u("金卡"), "100", c.method == PM::OtherCard);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("X项"), 1);
+        line(fjh, u("Y项"), 1);
+        const QString bill = settle(form(PM::Cash)).number;
+        const bool debt = c.kind == RepaymentKind::Debt;
+        Query(server(), QStringLiteral("update ftxhhzb set jzfs = :m, khkh = :k where reallsh = :n"))
+            .bind(QStringLiteral("m"), debt ? u("欠款结帐") : u("签单"))
+            .bind(QStringLiteral("k"), debt ? QString() : QStringLiteral("D01"))
+            .bind(QStringLiteral("n"), bill)
+            .exec();
+        RepaymentForm f = repayment(c.kind, bill, c.method);
+        f.card = cardNo;
+        const SettledCheckout r = Repayment::repay(server(), f, CheckoutContext::current());
+        const Money price = u(c.first) == u("X项") ? m("10") : m("20");
+        EXPECT_EQ(money("select yfhdj from ftxhhzb where reallsh = '" + bill + "'"), price) << n;
+        ASSERT_TRUE(r.lines && r.lines->rowCount() == 2);
+        EXPECT_EQ(r.lines->value(0, QStringLiteral("xmmc")).toString(), u(c.first)) << n;
+    }
+}
+
 TEST_F(Repayment_, TheCardPreviewWritesNothing)
 {
     card(QStringLiteral("K1"), u("金卡"), "100");

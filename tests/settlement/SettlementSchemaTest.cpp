@@ -119,7 +119,7 @@ TEST(CheckoutHandOver, ASettledBillTakesThePackageWithIt)
         p.count = 2;
     };
     const CheckoutHandOver bill{QStringLiteral("A1"), QStringLiteral("A1 大厅"), Money::fromInt(30), QStringLiteral("w1"),
-                                PackageHandOver()};
+                                PackageHandOver(), {}};
     applyPackage();
     setCheckoutDialog({});
     EXPECT_EQ(openCheckoutDialog(nullptr, bill), CheckoutOutcome::Cancelled);
@@ -139,6 +139,17 @@ TEST(CheckoutHandOver, ASettledBillTakesThePackageWithIt)
     EXPECT_EQ(openCheckoutDialog(nullptr, bill), CheckoutOutcome::Settled);
     EXPECT_FALSE(PackageHandOver::current().applied);
     EXPECT_EQ(PackageHandOver::current().count, 1);
+
+    // A package applied on a table stays until a bill holding that table is settled.
+    applyPackage();
+    PackageHandOver::current().fjh = QStringLiteral("B2");
+    CheckoutHandOver other = bill;
+    other.tables = {QStringLiteral("A1")};
+    EXPECT_EQ(openCheckoutDialog(nullptr, other), CheckoutOutcome::Settled);
+    EXPECT_TRUE(PackageHandOver::current().applied);
+    other.tables = {QStringLiteral("A1"), QStringLiteral("B2")};
+    EXPECT_EQ(openCheckoutDialog(nullptr, other), CheckoutOutcome::Settled);
+    EXPECT_FALSE(PackageHandOver::current().applied);
     setCheckoutDialog({});
 }
 

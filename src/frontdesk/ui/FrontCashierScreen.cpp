@@ -223,6 +223,7 @@ void FrontCashierScreen::checkout(bool recompute)
     bill.total = Money::parse(total_->text()).value_or(Money());
     bill.workstation = ws_;
     bill.package = PackageHandOver::current();
+    for (const FrontCashier::TableRow &t : tables) bill.tables << t.fjh;
     const CheckoutOutcome outcome = openCheckoutDialog(this, bill);
     total_->clear();
     if (outcome == CheckoutOutcome::Settled) {

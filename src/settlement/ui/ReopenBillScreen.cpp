@@ -4,6 +4,7 @@
 #include "core/report/RowSource.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/FocusButton.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/BoardRefresh.h"
 #include "settlement/Reopening.h"
@@ -45,7 +46,7 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
                 {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true},
                 {QStringLiteral("jzsj"), QStringLiteral("记帐时间")}};
     number_ = new QLineEdit(this);
-    auto *pickButton = new QPushButton(QStringLiteral(">>>"), this);
+    pickButton_ = new QPushButton(QStringLiteral(">>>"), this);
     auto *find = new QPushButton(QStringLiteral("查询"), this);
     auto *reopenButton = new QPushButton(QStringLiteral("置未结帐状态"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
@@ -66,7 +67,7 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("结帐单号"), this));
     top->addWidget(number_);
-    top->addWidget(pickButton);
+    top->addWidget(pickButton_);
     top->addWidget(find);
     top->addWidget(reopenButton);
     top->addWidget(back);
@@ -95,7 +96,8 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     v->addLayout(boxes);
     v->addWidget(grid_);
 
-    connect(pickButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { pick(); }); });
+    showWhileFocused(number_, pickButton_);
+    connect(pickButton_, &QPushButton::clicked, this, [this] { guarded(this, [this] { pick(); }); });
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });
     connect(reopenButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { reopen(); }); });
     connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
@@ -171,7 +173,7 @@ void ReopenBillScreen::reopen()
     if (!Prompt::ask(this, QStringLiteral("您确定要把结帐号为：") + shown_ + QStringLiteral("单据置成未结帐状态吗？")))
         return;
     try {
-        Reopening::reopen(server(), shown_, CheckoutContext::current());
+        Reopening::reopen(server(), shown_, CheckoutContext::current(), method_->text());
     } catch (const CheckoutRefused &r) {
         Prompt::warn(this, r.message());
         return;

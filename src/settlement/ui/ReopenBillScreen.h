@@ -23,6 +23,7 @@ public:
     void pick();
 
     QLineEdit *numberBox() const { return number_; }
+    QPushButton *pickButton() const { return pickButton_; }
     QTableWidget *grid() const { return grid_; }
     QLabel *amountLabel() const { return amount_; }
     QLineEdit *methodBox() const { return method_; }
@@ -36,6 +37,7 @@ private:
     void clearBoxes();
 
     QLineEdit *number_;
+    QPushButton *pickButton_;
     QTableWidget *grid_;
     QList<DataGrid::Column> columns_;
     QLabel *table_, *amount_, *cardCaption_, *topUpCaption_, *balanceCaption_;
