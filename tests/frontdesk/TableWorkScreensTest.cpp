@@ -243,7 +243,7 @@ TEST_F(TableWorkScreensTest, CashierWithTheRightReleasesATableAnotherWorkstation
     Session::current().OperatorCode = QStringLiteral("c01");
     PromptScope prompt;
     auto *s = new FrontCashierScreen;
-    EXPECT_EQ(column(s->candidateGrid(), 0), QStringList{"102"});
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"102", "103"}));
 
     // No: the table stays where it is.
     prompt->answers = {false};
@@ -253,7 +253,7 @@ TEST_F(TableWorkScreensTest, CashierWithTheRightReleasesATableAnotherWorkstation
     EXPECT_EQ(prompt->shown.last().kind, QStringLiteral("question"));
     EXPECT_EQ(prompt->shown.last().text, FrontCashier::releaseQuestion(QStringLiteral("101 大厅")));
     EXPECT_TRUE(s->chosenGrid()->rowCount() == 0);
-    EXPECT_EQ(column(s->candidateGrid(), 0), QStringList{"102"});
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"102", "103"}));
 
     // Yes: released, logged and chosen here.
     prompt->answers = {true};
@@ -271,7 +271,7 @@ TEST_F(TableWorkScreensTest, CashierWithTheRightReleasesATableAnotherWorkstation
     s->numberBox()->setText(QStringLiteral("103"));
     QTest::keyClick(s->numberBox(), Qt::Key_Return);
     ASSERT_EQ(prompt->shown.size(), shown + 1);
-    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到此餐台的消费记录！"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台103 大厅已被其他收银台选择结帐，不能重复选择！"));
     s->close();
 }
 

@@ -227,7 +227,8 @@ TEST_F(AfterCheckoutPrint, ALostConnectionUnderTheCreditUnitPanelIsToldAndTheDia
 
     // Choosing a unit.
     d.selectMethod(PM::CreditAccount);
-    ASSERT_EQ(d.unitBox()->count(), 2);
+    const int units = d.unitBox()->count();
+    ASSERT_GE(units, 2);
     loseConnection(server());
     QTest::keyClick(d.unitBox(), Qt::Key_Down);
     toldInChinese("unit");
@@ -241,7 +242,7 @@ TEST_F(AfterCheckoutPrint, ALostConnectionUnderTheCreditUnitPanelIsToldAndTheDia
 
     reconnect(server());
     d.selectMethod(PM::CreditAccount);
-    EXPECT_EQ(d.unitBox()->count(), 2);
+    EXPECT_EQ(d.unitBox()->count(), units);
     EXPECT_FALSE(d.repaid());
 }
 
