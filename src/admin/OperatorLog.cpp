@@ -1,5 +1,6 @@
 #include "admin/OperatorLog.h"
 
+#include "core/Dates.h"
 #include "core/db/Query.h"
 
 using db::Query;
@@ -17,4 +18,14 @@ QList<OperatorLog::Row> OperatorLog::query(db::Database &db, const QDate &from, 
 void OperatorLog::clear(db::Database &db)
 {
     Query(db, QStringLiteral("delete from yhczrz")).exec();
+}
+
+void OperatorLog::write(db::Database &db, const QString &operatorName, const QString &what, const QDateTime &at)
+{
+    Query(db, QStringLiteral("insert into yhczrz(yhmc,sbsj,xbsj,drq) values(:yhmc,:sbsj,:xbsj,:drq)"))
+        .bind(QStringLiteral("yhmc"), operatorName)
+        .bind(QStringLiteral("sbsj"), what)
+        .bind(QStringLiteral("xbsj"), Dates::clockText(at.time()))
+        .bind(QStringLiteral("drq"), at.date())
+        .exec();
 }

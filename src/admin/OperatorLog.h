@@ -3,11 +3,16 @@
 #include "core/db/Database.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
-// Reading and emptying the operator log yhczrz written by the login.
+// The operator log yhczrz: the login's rows and the rare acts an operator
+// answers for (a reopened bill, a released table).
 namespace OperatorLog {
+
+// One row: `what` in the log-in column, the clock of `at` beside it.
+void write(db::Database &db, const QString &operatorName, const QString &what, const QDateTime &at);
 
 struct Row {
     QString yhmc; // operator

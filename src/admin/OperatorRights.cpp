@@ -119,3 +119,11 @@ std::optional<QString> OperatorRights::revokeAll(db::Database &db, const QString
     Query(db, QStringLiteral("delete from yhqxb where loginuser = :u")).bind(QStringLiteral("u"), code.trimmed()).exec();
     return std::nullopt;
 }
+
+bool OperatorRights::holds(db::Database &db, const QString &code, const QString &funcename)
+{
+    if (code.trimmed().compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0) return true;
+    Query q(db, QStringLiteral("select count(*) from yhqxb where loginuser = :u and funcename = :f"));
+    q.bind(QStringLiteral("u"), code.trimmed()).bind(QStringLiteral("f"), funcename).exec();
+    return db::scalarInt(q) > 0;
+}

@@ -22,6 +22,8 @@ QString operatorName(db::Database &db, const QString &code);
 QList<MenuFunction> menus(db::Database &db);
 QList<MenuFunction> commands(db::Database &db, const QString &menuEname);
 QList<MenuFunction> granted(db::Database &db, const QString &code);
+// Whether the operator may use the menu item `funcename`; admin may use every one.
+bool holds(db::Database &db, const QString &code, const QString &funcename);
 
 // Grants the menu and every command under it.
 void grantMenu(db::Database &db, const QString &code, const MenuFunction &menu);

@@ -6,6 +6,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/GuardedApplication.h"
 #include "core/ui/ProgramIcon.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/Translations.h"
@@ -16,7 +17,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     installChineseTranslations();
     DataGrid::keepEveryGridSized(app);
     QApplication::setWindowIcon(programIcon());

@@ -1,5 +1,7 @@
 #include "frontdesk/FrontCashier.h"
 
+#include "admin/OperatorLog.h"
+#include "admin/OperatorRights.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -309,6 +311,48 @@ Refusal unchoose(db::Database &db, const QString &ws, const QString &fjh)
     // A package applied on a table stays with that table until its bill is
     // settled; only one that names no table goes with the bill.
     if (billGone && PackageHandOver::current().fjh.isEmpty()) PackageHandOver::clear();
+    return std::nullopt;
+}
+
+std::optional<TableRow> chosenElsewhere(db::Database &db, const QString &ws, const QString &fjh)
+{
+    Query q(db, QStringLiteral("select iid,fjh,fjmc from zbjzfjb where fjh=:fjh and workstation<>:ws order by iid"));
+    q.bind(QStringLiteral("fjh"), fjh.trimmed()).bind(QStringLiteral("ws"), ws).exec();
+    const QList<TableRow> rows = tableRows(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+QString releaseQuestion(const QString &fjmc)
+{
+    return QStringLiteral("餐台%1已被其他收银台选择结帐。\n如果那台收银电脑已不再使用（换了电脑或丢失了本机数据），"
+                          "可以释放此餐台，由本收银台结帐。\n您确定要释放餐台%1吗？")
+        .arg(fjmc);
+}
+
+Refusal release(db::Database &db, const QString &ws, const QString &fjh, const Releaser &who)
+{
+    if (!OperatorRights::holds(db, who.operatorCode, FrontDeskRight))
+        return QStringLiteral("您没有前台收银的权限，不能释放餐台！");
+    db::Transaction t(db);
+    // The table's row first, as choosing and order entry lock it.
+    const auto table = lockTable(db, t, fjh);
+    if (!table) return QStringLiteral("没有找到餐台%1！").arg(fjh);
+    Query row(db, t.lockForUpdate(QStringLiteral("select workstation from zbjzfjb where fjh=:fjh")));
+    row.bind(QStringLiteral("fjh"), table->fjh).exec();
+    if (!row.next()) return QStringLiteral("餐台%1没有被其他收银台选择结帐！").arg(table->fjmc);
+    const QString holderWs = row.text(QStringLiteral("workstation"));
+    row.raw().finish();
+    if (holderWs == ws) return QStringLiteral("餐台%1是本收银台选择的，双击准备结帐餐台即可退回！").arg(table->fjmc);
+    for (const char *sql : {"delete from ftjzmxlsb where workstation=:ws and fjh=:fjh",
+                            "delete from zbjzfjb where workstation=:ws and fjh=:fjh"})
+        Query(db, QString::fromLatin1(sql))
+            .bind(QStringLiteral("ws"), holderWs)
+            .bind(QStringLiteral("fjh"), table->fjh)
+            .exec();
+    OperatorLog::write(db, who.operatorName,
+                       QStringLiteral("释放餐台：%1（%2），原收银台%3").arg(table->fjmc, table->fjh, holderWs), who.now);
+    t.commit();
     return std::nullopt;
 }
 

@@ -63,4 +63,22 @@ Refusal choose(db::Database &db, const QString &ws, const QString &fjh, const Mo
 // the bill has no table left, the package hand-over of that bill is cleared.
 Refusal unchoose(db::Database &db, const QString &ws, const QString &fjh);
 
+// The table when a workstation other than `ws` has chosen it.
+std::optional<TableRow> chosenElsewhere(db::Database &db, const QString &ws, const QString &fjh);
+
+// The right of the front cashier's screen: it also lets a cashier release
+// a table that another workstation chose.
+inline const QString FrontDeskRight = QStringLiteral("s_qtcy");
+
+struct Releaser {
+    QString operatorCode, operatorName;
+    QDateTime now;
+};
+QString releaseQuestion(const QString &fjmc);
+// Takes another workstation's choice of the table away (a replaced computer or
+// a lost local database leaves it there for good): that workstation's work
+// lines of the table go with it, and the operator log names the table and the
+// workstation. Refused without the front-desk right.
+Refusal release(db::Database &db, const QString &ws, const QString &fjh, const Releaser &who);
+
 }

@@ -76,7 +76,7 @@ Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QStr
     if (n <= 0) return QStringLiteral("退单数量必须大于零！");
 
     db::Transaction t(db);
-    if (OrderEntry::Refusal r = OrderEntry::refuseWhenChosen(db, t, returned.Fjh)) return r;
+    if (OrderEntry::Refusal r = OrderEntry::refuseUnlessOpen(db, t, returned.Fjh)) return r;
     // Never more back than the table was charged for: a mistyped quantity
     // would pay out money at checkout.
     const double left = returnable(db, returned);
@@ -110,7 +110,7 @@ Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QStr
 Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &reason)
 {
     db::Transaction t(db);
-    if (OrderEntry::Refusal r = OrderEntry::refuseWhenChosen(db, t, line.Fjh)) return r;
+    if (OrderEntry::Refusal r = OrderEntry::refuseUnlessOpen(db, t, line.Fjh)) return r;
     keepReason(db, ReasonKind::Gift, reason);
     Query(db, QStringLiteral("update ftxhmxlsb set tdyy=:tdyy,xmmcbz=:xmmcbz,sl=:sl,xsje=:xsje,zkhje=:zkhje,bz=:bz "
                              "where iid=:iid"))
@@ -145,7 +145,7 @@ Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packag
     if (!ok) return notANumber(count);
 
     db::Transaction t(db);
-    if (OrderEntry::Refusal r = OrderEntry::refuseWhenChosen(db, t, fjh)) return r;
+    if (OrderEntry::Refusal r = OrderEntry::refuseUnlessOpen(db, t, fjh)) return r;
     PackageHandOver p;
     p.applied = true;
     p.count = n;

@@ -10,7 +10,7 @@ namespace db { class Database; }
 
 // TFormtdgl, TFormzsgl and TFormtc: returns, gifts and packages on a table's
 // open lines, each in one transaction that first refuses a table a cashier
-// has chosen.
+// has chosen or that is no longer occupied.
 namespace LineChanges {
 
 using Refusal = std::optional<QString>;

@@ -51,11 +51,19 @@ QList<ChargeItemChoice> items(db::Database &db, const QString &search, const QSt
     return out;
 }
 
-Refusal refuseWhenChosen(db::Database &db, db::Transaction &t, const QString &fjh)
+QString notOccupied(const QString &fjzt)
 {
-    Query lock(db, t.lockForUpdate(QStringLiteral("select fjh from ftb where fjh=:fjh")));
+    return QStringLiteral("此餐台现在是%1状态，不能修改消费数据！").arg(fjzt);
+}
+
+Refusal refuseUnlessOpen(db::Database &db, db::Transaction &t, const QString &fjh)
+{
+    Query lock(db, t.lockForUpdate(QStringLiteral("select fjzt from ftb where fjh=:fjh order by iid")));
     lock.bind(QStringLiteral("fjh"), fjh).exec();
+    if (!lock.next()) return TableGone;
+    const QString fjzt = lock.text(QStringLiteral("fjzt"));
     lock.raw().finish();
+    if (fjzt != TableStatus::Occupied) return notOccupied(fjzt);
     if (TableBoard::isChosen(db, fjh)) return ChosenForCheckout;
     return std::nullopt;
 }
@@ -71,7 +79,7 @@ Refusal addLine(db::Database &db, const QString &fjh, const QString &label, cons
                 double quantity, const LineAuthor &who, qint64 *iid)
 {
     db::Transaction t(db);
-    if (Refusal r = refuseWhenChosen(db, t, fjh)) return r;
+    if (Refusal r = refuseUnlessOpen(db, t, fjh)) return r;
     const std::optional<TableRow> table = TableBoard::table(db, fjh);
     ConsumptionLine l;
     l.Fjh = fjh;
@@ -105,7 +113,7 @@ Refusal addLine(db::Database &db, const QString &fjh, const QString &label, cons
 Refusal deleteLine(db::Database &db, const QString &fjh, qint64 iid)
 {
     db::Transaction t(db);
-    if (Refusal r = refuseWhenChosen(db, t, fjh)) return r;
+    if (Refusal r = refuseUnlessOpen(db, t, fjh)) return r;
     Query(db, QStringLiteral("delete from ftxhmxlsb where iid=:iid and fjh=:fjh"))
         .bind(QStringLiteral("iid"), iid)
         .bind(QStringLiteral("fjh"), fjh)

@@ -22,7 +22,8 @@ struct LineAuthor {
 
 // TFormxhjz's data: the item search and the changes to a table's open lines.
 // Every change that adds, removes or reprices a line is refused, inside its
-// own transaction, once a cashier has chosen the table.
+// own transaction, once a cashier has chosen the table or when the table is
+// no longer occupied.
 namespace OrderEntry {
 
 using Refusal = std::optional<QString>;
@@ -38,9 +39,14 @@ QStringList categories(db::Database &db);
 // class unless `category` is "所有类别", by name.
 QList<ChargeItemChoice> items(db::Database &db, const QString &search, const QString &category);
 
-// Locks the table's row for the rest of `t` and refuses when a cashier chose
-// the table; a choice waits for this transaction, and this one for a choice.
-Refusal refuseWhenChosen(db::Database &db, db::Transaction &t, const QString &fjh);
+// A table another workstation freed, moved or reserved since this one showed it.
+QString notOccupied(const QString &fjzt);
+inline const QString TableGone = QStringLiteral("没有找到此餐台，不能修改消费数据！");
+
+// Locks the table's row for the rest of `t` and refuses a table that is not
+// occupied or that a cashier chose; a choice, a move or a cancelling waits for
+// this transaction, and this one for them.
+Refusal refuseUnlessOpen(db::Database &db, db::Transaction &t, const QString &fjh);
 
 // Quantity as typed: empty is 1; nullopt when it is not a number.
 std::optional<double> quantity(const QString &typed);

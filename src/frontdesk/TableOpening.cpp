@@ -56,16 +56,32 @@ Opened open(db::Database &db, OpeningData d, const QString &operatorId, const QD
     return {d.zdlsh, std::nullopt};
 }
 
-void edit(db::Database &db, const OpeningData &d)
+QString notOccupied(const QString &fjzt)
 {
-    Query(db, QStringLiteral("update ftb set fjzt=:fjzt,xhrs=:xhrs,sgdh=:sgdh,zdlsh=:zdlsh,fwy=:fwy where fjh=:fjh"))
-        .bind(QStringLiteral("fjzt"), TableStatus::Occupied)
+    return QStringLiteral("此餐台现在是%1状态，不能修改客人信息！").arg(fjzt);
+}
+
+std::optional<QString> edit(db::Database &db, const OpeningData &d)
+{
+    db::Transaction t(db);
+    Query state(db, t.lockForUpdate(QStringLiteral("select fjzt,zdlsh from ftb where fjh=:fjh order by iid")));
+    state.bind(QStringLiteral("fjh"), d.fjh).exec();
+    if (!state.next()) return notOccupied(TableStatus::Free);
+    const QString fjzt = state.text(QStringLiteral("fjzt"));
+    const QString zdlsh = state.text(QStringLiteral("zdlsh"));
+    state.raw().finish();
+    // Settled, cancelled or moved meanwhile: writing would reopen a free
+    // table, or hand the old party's waiter and covers to the next one.
+    if (fjzt != TableStatus::Occupied) return notOccupied(fjzt);
+    if (zdlsh != d.zdlsh) return OpenedAgain;
+    Query(db, QStringLiteral("update ftb set xhrs=:xhrs,sgdh=:sgdh,fwy=:fwy where fjh=:fjh"))
         .bind(QStringLiteral("xhrs"), d.covers)
         .bind(QStringLiteral("sgdh"), d.sgdh)
-        .bind(QStringLiteral("zdlsh"), d.zdlsh)
         .bind(QStringLiteral("fwy"), d.fwy)
         .bind(QStringLiteral("fjh"), d.fjh)
         .exec();
+    t.commit();
+    return std::nullopt;
 }
 
 QString waiterOf(db::Database &db, const QString &fjh)

@@ -38,9 +38,13 @@ struct Opened {
 // refused.
 Opened open(db::Database &db, OpeningData d, const QString &operatorId, const QDateTime &now);
 
-// The editor: waiter, covers and manual number of an opening; the bill
-// number, date and time stay.
-void edit(db::Database &db, const OpeningData &d);
+inline const QString OpenedAgain = QStringLiteral("此餐台已经重新开台了，请重新打开后再修改客人信息！");
+QString notOccupied(const QString &fjzt);
+
+// The editor: waiter, covers and manual number of the opening whose bill
+// number is d.zdlsh; the bill number, date and time stay. Refused, with
+// nothing written, when the table is no longer occupied by that opening.
+std::optional<QString> edit(db::Database &db, const OpeningData &d);
 QString waiterOf(db::Database &db, const QString &fjh);
 
 }

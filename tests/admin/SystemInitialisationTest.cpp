@@ -133,17 +133,19 @@ TEST_F(SystemInitialisationTest, EachOptionalGroupEmptiesItsOwnTables)
 
 TEST_F(SystemInitialisationTest, ConsumptionTablesKeepRowsAfterTheDateAndFreeEveryTable)
 {
-    const char *dated[] = {"ftxhmxlsb", "ftjzmxlsb", "ftxhhzb", "ftxhmxb"};
+    const char *dated[] = {"ftxhmxlsb", "ftxhhzb", "ftxhmxb"};
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('1', '占用')"));
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('2', '预订')"));
     insert(QStringLiteral("insert into dxjzfjb(fjh, fjmc, workstation) values('1', '1', 'w')"));
+    // A choice for checkout of a workstation that is gone, with its work lines.
+    insert(QStringLiteral("insert into zbjzfjb(fjh, fjmc, workstation) values('2', '2', 'gone')"));
     const QDate today = QDate::currentDate();
     const QHash<QString, QString> inserts{
         {"ftxhmxlsb", "insert into ftxhmxlsb(fjh, djrq) values('1', :d)"},
         {"ftjzmxlsb", "insert into ftjzmxlsb(iid, fjh, djrq, workstation) values(:n, '1', :d, 'w')"},
         {"ftxhhzb", "insert into ftxhhzb(reallsh, fjh, djrq) values(:r, '1', :d)"},
         {"ftxhmxb", "insert into ftxhmxb(iid, fjh, djrq) values(:n, '1', :d)"}};
-    for (const char *t : dated)
+    for (const char *t : {"ftxhmxlsb", "ftjzmxlsb", "ftxhhzb", "ftxhmxb"})
         for (int back : {0, 1, 2}) {
             const QString sql = inserts.value(QString::fromLatin1(t));
             Query q(server(), sql);
@@ -167,7 +169,8 @@ TEST_F(SystemInitialisationTest, ConsumptionTablesKeepRowsAfterTheDateAndFreeEve
         EXPECT_EQ(q.date(QStringLiteral("djrq")), today) << t;
     }
     EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '空闲'")), 2);
-    EXPECT_EQ(count(QStringLiteral("dxjzfjb")), 0);
+    // Every table is free: no work row of the front cashier is left.
+    for (const char *t : {"dxjzfjb", "zbjzfjb", "ftjzmxlsb"}) EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;
 }
 
 TEST_F(SystemInitialisationTest, EveryFrontDeskAndSettlementTableItNamesIsThere)
@@ -176,8 +179,8 @@ TEST_F(SystemInitialisationTest, EveryFrontDeskAndSettlementTableItNamesIsThere)
     for (int g = int(Group::NewCards); g <= int(Group::CreditUnits); ++g) all.groups << Group(g);
     all.upTo = QDate::currentDate();
     const QStringList skipped = SystemInitialisation::run(server(), all);
-    for (const char *t : {"ftb", "sfxmb", "cpkcb", "fwydjb", "qddwb", "tcmlb", "tcszb", "tdyyb", "dxjzfjb", "ftjzmxlsb",
-                          "ftxhmxlsb", "ftxhhzb", "ftxhmxb", "ygtcb", "jfdhmxb", "xhpzh", "xhpzhhz"})
+    for (const char *t : {"ftb", "sfxmb", "cpkcb", "fwydjb", "qddwb", "tcmlb", "tcszb", "tdyyb", "dxjzfjb", "zbjzfjb",
+                          "ftjzmxlsb", "ftxhmxlsb", "ftxhhzb", "ftxhmxb", "ygtcb", "jfdhmxb", "xhpzh", "xhpzhhz"})
         EXPECT_FALSE(skipped.contains(QString::fromLatin1(t))) << t;
 }
 

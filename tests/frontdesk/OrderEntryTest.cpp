@@ -1,6 +1,9 @@
 #include "frontdesk/LineChanges.h"
 #include "frontdesk/OrderEntry.h"
 #include "frontdesk/PreCheckoutBillLayout.h"
+#include "frontdesk/TableBoard.h"
+#include "frontdesk/TableMoves.h"
+#include "frontdesk/TableOpening.h"
 #include "core/db/Transaction.h"
 #include "frontdesk/TableBoardFixture.h"
 #include "support/PdfText.h"
@@ -194,6 +197,123 @@ TEST_F(OrderEntryTest, AnAdditionWaitsForAChoiceInProgressAndIsRefused)
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(refusal, OrderEntry::ChosenForCheckout);
     EXPECT_EQ(lines(QStringLiteral("A1")).size(), 1);
+}
+
+// Another workstation frees, moves or reserves the table while this one still
+// shows it: every change made from the stale screen is refused and writes
+// nothing, so the next party inherits no line.
+TEST_F(OrderEntryTest, EveryChangeIsRefusedOnceAnotherWorkstationFreedTheTable)
+{
+    table(QStringLiteral("A2"));
+    db::Database other(QStringLiteral("second-workstation"));
+    other.open(server().params());
+    const QString bill = QStringLiteral("XH25120100100001");
+    const struct {
+        const char *what;
+        std::function<void()> elsewhere;
+        const char *fjzt;
+    } ways[] = {
+        {"cancelled", [&] { EXPECT_FALSE(TableBoard::cancelOpening(other, QStringLiteral("A1"))); }, "空闲"},
+        {"moved", [&] { EXPECT_FALSE(TableMoves::change(other, QStringLiteral("A1"), QStringLiteral("A2"))); }, "空闲"},
+        {"reserved",
+         [&] {
+             EXPECT_FALSE(TableBoard::cancelOpening(other, QStringLiteral("A1")));
+             Query(other, QStringLiteral("update ftb set fjzt='预订' where fjh='A1'")).exec();
+         },
+         "预订"},
+    };
+    for (const auto &way : ways) {
+        Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
+        Query(server(), QStringLiteral("update ftb set fjzt='空闲' where fjh='A2'")).exec();
+        opened(QStringLiteral("A1"), bill);
+        const ConsumptionLine line = *OpenLines::byIid(server(), add("红茶", 3));
+        way.elsewhere();
+        const qint64 stored = count(QStringLiteral("select count(*) from ftxhmxlsb"));
+
+        const QString fjzt = QString::fromUtf8(way.fjzt);
+        using Change = std::function<std::optional<QString>()>;
+        const struct {
+            const char *what;
+            Change change;
+            QString refusal;
+        } cases[] = {
+            {"add", [&] { return OrderEntry::addLine(server(), QStringLiteral("A1"), {}, choice(QStringLiteral("花生")), 1, who()); },
+             OrderEntry::notOccupied(fjzt)},
+            {"delete", [&] { return OrderEntry::deleteLine(server(), QStringLiteral("A1"), line.iid); },
+             OrderEntry::notOccupied(fjzt)},
+            {"return", [&] { return LineChanges::returnLine(server(), line, QStringLiteral("1"), {}, who()); },
+             OrderEntry::notOccupied(fjzt)},
+            {"gift", [&] { return LineChanges::giftLine(server(), line, {}); }, OrderEntry::notOccupied(fjzt)},
+            {"package",
+             [&] {
+                 return LineChanges::applyPackage(server(), QStringLiteral("A1"), QStringLiteral("无"),
+                                                  QStringLiteral("1"), false, who());
+             },
+             OrderEntry::notOccupied(fjzt)},
+            {"opening data",
+             [&] {
+                 return TableOpening::edit(server(), OpeningData{QStringLiteral("A1"), QStringLiteral("M2"),
+                                                                 QStringLiteral("小赵"), 5, bill});
+             },
+             TableOpening::notOccupied(fjzt)},
+        };
+        for (const auto &c : cases) EXPECT_EQ(c.change(), c.refusal) << way.what << " / " << c.what;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ftxhmxlsb")), stored) << way.what;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ftxhmxlsb where fjh='A1'")), 0) << way.what;
+        const TableRow t = *TableBoard::table(server(), QStringLiteral("A1"));
+        EXPECT_EQ(t.fjzt, fjzt) << way.what;
+        EXPECT_NE(t.fwy, QStringLiteral("小赵")) << way.what;
+    }
+
+    // Opened again by the next party: the old party's editor keeps its hands
+    // off the new opening.
+    const auto next = TableOpening::open(other, OpeningData{QStringLiteral("A1"), QStringLiteral("N1"), QStringLiteral("小周"), 2, {}},
+                                         QStringLiteral("002"), now());
+    ASSERT_FALSE(next.refusal);
+    EXPECT_EQ(TableOpening::edit(server(), OpeningData{QStringLiteral("A1"), QStringLiteral("M2"), QStringLiteral("小赵"), 5, bill}),
+              TableOpening::OpenedAgain);
+    EXPECT_EQ(TableBoard::table(server(), QStringLiteral("A1"))->fwy, QStringLiteral("小周"));
+    EXPECT_FALSE(TableOpening::edit(server(), OpeningData{QStringLiteral("A1"), QStringLiteral("M2"), QStringLiteral("小赵"), 5,
+                                                          next.zdlsh}));
+    EXPECT_EQ(TableBoard::table(server(), QStringLiteral("A1"))->fwy, QStringLiteral("小赵"));
+    other.close();
+}
+
+// The other workstation's cancelling is under way when an addition starts:
+// the addition waits for it and is then refused.
+TEST_F(OrderEntryTest, AnAdditionWaitsForACancellingInProgressAndIsRefused)
+{
+    add("红茶", 1);
+    const ChargeItemChoice pork = choice(QStringLiteral("红烧肉"));
+    db::Transaction cancelling(server());
+    ASSERT_FALSE(TableBoard::cancelOpening(server(), QStringLiteral("A1")));
+
+    std::optional<QString> refusal;
+    QString error;
+    std::atomic<bool> done{false};
+    QThread *waiter = QThread::create([&] {
+        {
+            db::Database other(QStringLiteral("order-worker"));
+            other.open(server().params());
+            try {
+                refusal = OrderEntry::addLine(other, QStringLiteral("A1"), QStringLiteral("A1 大厅"), pork, 1, who());
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("order-worker"));
+        done = true;
+    });
+    waiter->start();
+    QThread::msleep(500);
+    EXPECT_FALSE(done) << "the addition did not wait for the cancelling";
+    cancelling.commit();
+    waiter->wait();
+    delete waiter;
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(refusal, OrderEntry::notOccupied(QStringLiteral("空闲")));
+    EXPECT_EQ(lines(QStringLiteral("A1")).size(), 0);
 }
 
 TEST_F(OrderEntryTest, KitchenFlags)

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,6 +153,54 @@ TEST_F(TableScreensTest, OpeningAFreeAndAReservedTable)
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from ftydb")), 0);
     EXPECT_EQ(status("A3"), TableStatus::Reserved);
+}
+
+// The arrow keys move the highlight away from the tile clicked last; the
+// buttons act on the highlighted tile.
+TEST_F(TableScreensTest, TheButtonsActOnTheTileTheArrowKeysHighlighted)
+{
+    TableBoardScreen board;
+    board.resize(800, 500);
+    board.show();
+    board.RefreshBoard();
+    ASSERT_EQ(board.tileCount(), 3);
+    const auto button = [&](const char *name) { return board.findChild<QPushButton *>(QString::fromLatin1(name)); };
+    QString opened;
+    setDialogRunner([&](QDialog &d) -> int {
+        if (auto *e = qobject_cast<OrderEntryDialog *>(&d))
+            for (QGroupBox *g : e->findChildren<QGroupBox *>())
+                if (g->title().endsWith(QStringLiteral("->消费清单"))) opened = QStringLiteral("order entry ") + g->title();
+        if (auto *o = qobject_cast<TableOpeningDialog *>(&d)) opened = QStringLiteral("opening ") + o->tableBox()->text();
+        return int(QDialog::Rejected);
+    });
+
+    // A1 (free) clicked, the highlight moved to A2 (occupied): order entry of A2.
+    board.selectTile(indexOf(board, "A1"));
+    QTest::keyClick(board.tileView(), Qt::Key_Right);
+    EXPECT_EQ(board.selectedTileIndex(), indexOf(board, "A2"));
+    EXPECT_EQ(board.summaryNotice()->title(), QStringLiteral("餐台信息(占用)"));
+    button("ToolButton2")->click();
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("order entry"))) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(QStringLiteral("A2"))) << opened.toStdString();
+    EXPECT_TRUE(prompt->shown.isEmpty());
+
+    // A2 clicked, back to A1 by the keys: A1 is opened, not "already occupied".
+    opened.clear();
+    board.selectTile(indexOf(board, "A2"));
+    QTest::keyClick(board.tileView(), Qt::Key_Left);
+    button("ToolButton1")->click();
+    EXPECT_EQ(opened, QStringLiteral("opening A1 大厅"));
+    EXPECT_TRUE(prompt->shown.isEmpty());
+
+    // Cancelling asks about the highlighted table.
+    Session::current().OperatorCode = QStringLiteral("admin");
+    board.selectTile(indexOf(board, "A1"));
+    QTest::keyClick(board.tileView(), Qt::Key_Right);
+    prompt->answers = {false};
+    button("spSkinButton2")->click();
+    ASSERT_FALSE(prompt->shown.isEmpty());
+    EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要取消台号为：A2 包厢的开台吗"));
+    EXPECT_EQ(status("A2"), TableStatus::Occupied);
 }
 
 TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)

@@ -6,6 +6,7 @@
 #include "frontdesk/ui/TableMoveScreen.h"
 #include "support/ScriptedPrompt.h"
 
+#include "core/Session.h"
 #include "core/Workstation.h"
 #include "core/db/Query.h"
 
@@ -232,6 +233,45 @@ TEST_F(TableWorkScreensTest, CashierUnchoosesByDoubleClickAndRefusesATableTakenE
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台103 大厅已被其他收银台选择结帐，不能重复选择！"));
     EXPECT_EQ(column(s->candidateGrid(), 0), QStringList{"101"});
     EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"102"});
+    s->close();
+}
+
+TEST_F(TableWorkScreensTest, CashierWithTheRightReleasesATableAnotherWorkstationLeftChosen)
+{
+    Query(server(), QStringLiteral("insert into zbjzfjb(fjh,fjmc,workstation) values('101','101 大厅','gone')")).exec();
+    Query(server(), QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values('c01','s_qtcy','x')")).exec();
+    Session::current().OperatorCode = QStringLiteral("c01");
+    PromptScope prompt;
+    auto *s = new FrontCashierScreen;
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"102", "103"}));
+
+    // No: the table stays where it is.
+    prompt->answers = {false};
+    s->numberBox()->setText(QStringLiteral("101"));
+    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    ASSERT_FALSE(prompt->shown.isEmpty());
+    EXPECT_EQ(prompt->shown.last().kind, QStringLiteral("question"));
+    EXPECT_EQ(prompt->shown.last().text, FrontCashier::releaseQuestion(QStringLiteral("101 大厅")));
+    EXPECT_TRUE(s->chosenGrid()->rowCount() == 0);
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"102", "103"}));
+
+    // Yes: released, logged and chosen here.
+    prompt->answers = {true};
+    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"101"});
+    EXPECT_EQ(column(s->lineGrid(), 2), (QStringList{"红茶", "绿茶"}));
+    Query log(server(), QStringLiteral("select count(*) from yhczrz where sbsj like '释放餐台：101 大厅%'"));
+    log.exec();
+    EXPECT_EQ(db::scalarInt(log), 1);
+
+    // Without the right the cashier is told as before and asked nothing.
+    Query(server(), QStringLiteral("insert into zbjzfjb(fjh,fjmc,workstation) values('103','103 大厅','gone')")).exec();
+    Session::current().OperatorCode = QStringLiteral("c02");
+    const qsizetype shown = prompt->shown.size();
+    s->numberBox()->setText(QStringLiteral("103"));
+    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    ASSERT_EQ(prompt->shown.size(), shown + 1);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台103 大厅已被其他收银台选择结帐，不能重复选择！"));
     s->close();
 }
 

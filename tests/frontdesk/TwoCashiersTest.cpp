@@ -3,6 +3,7 @@
 #include "TableWorkFixture.h"
 #include "frontdesk/FrontCashier.h"
 #include "frontdesk/TableMoves.h"
+#include "admin/OperatorLog.h"
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -136,6 +137,49 @@ TEST_F(TwoCashiersTest, ChangeOntoATableOpenedMeanwhileElsewhereMovesNothing)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text(QStringLiteral("zdlsh")), QStringLiteral("ZD-OTHER"));
     EXPECT_EQ(q.integer(QStringLiteral("xhrs")), 6);
+}
+
+// The second workstation is gone with 101 and 102 chosen: a cashier with the
+// front-desk right takes 101 back, and only 101; the log names it.
+TEST_F(TwoCashiersTest, AnotherWorkstationsChoiceIsReleasedOnlyWithTheFrontDeskRight)
+{
+    ASSERT_FALSE(FrontCashier::choose(other, Second, QStringLiteral("101"), now()));
+    ASSERT_FALSE(FrontCashier::choose(other, Second, QStringLiteral("102"), now()));
+    ASSERT_FALSE(FrontCashier::choose(server(), First, QStringLiteral("103"), now()));
+    const QDateTime at(QDate(2026, 3, 1), QTime(20, 15, 30));
+    const FrontCashier::Releaser cashier{QStringLiteral("c01"), QStringLiteral("收银员"), at};
+    const FrontCashier::Releaser admin{QStringLiteral("ADMIN"), QStringLiteral("管理员"), at};
+
+    const struct {
+        const char *what;
+        FrontCashier::Releaser who;
+        const char *fjh;
+        QString refusal;
+    } refused[] = {
+        {"no right", cashier, "101", QStringLiteral("您没有前台收银的权限，不能释放餐台！")},
+        {"not chosen", admin, "201", QStringLiteral("餐台201 大厅没有被其他收银台选择结帐！")},
+        {"own choice", admin, "103", QStringLiteral("餐台103 大厅是本收银台选择的，双击准备结帐餐台即可退回！")},
+        {"no table", admin, "999", QStringLiteral("没有找到餐台999！")},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(FrontCashier::release(server(), First, QString::fromLatin1(c.fjh), c.who).value_or(QString()), c.refusal)
+            << c.what;
+    EXPECT_EQ(items(other, Second), (QStringList{"101|红茶", "102|米饭"}));
+
+    Query(server(), QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values('c01','s_qtcy','治疗收费管理')"))
+        .exec();
+    ASSERT_FALSE(FrontCashier::release(server(), First, QStringLiteral("101"), cashier));
+    EXPECT_EQ(items(other, Second), QStringList{"102|米饭"});
+    EXPECT_EQ(tables(FrontCashier::chosen(other, Second)), QStringList{"102"});
+    EXPECT_EQ(items(server(), First), QStringList{"103|汤"});
+    const auto log = OperatorLog::query(server(), at.date(), at.date());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].yhmc, QStringLiteral("收银员"));
+    EXPECT_EQ(log[0].sbsj, QStringLiteral("释放餐台：101 大厅（101），原收银台ws-second"));
+
+    // Free again: this cashier chooses it with its lines.
+    ASSERT_FALSE(FrontCashier::choose(server(), First, QStringLiteral("101"), now()));
+    EXPECT_EQ(items(server(), First), (QStringList{"101|红茶", "103|汤"}));
 }
 
 } // namespace

@@ -9,12 +9,15 @@
 #include "settlement/PaymentMethod.h"
 #include "settlement/ui/RepaymentDialog.h"
 #include "support/PdfText.h"
+#include "support/LostConnection.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 using db::Query;
 namespace PM = PaymentMethod;
@@ -203,6 +206,43 @@ TEST_F(AfterCheckoutPrint, TheDebtDialogRefusesAndShowsAsTheMethodSays)
     d.selectMethod(PM::StoredValueCard);
     EXPECT_TRUE(visible(d.cardPanel()));
     EXPECT_EQ(prompt->messages(), (QStringList{u("请先选择结帐方式！"), u("不能选择这种结帐方式")}));
+    EXPECT_FALSE(d.repaid());
+}
+
+// The connection goes while the credit-unit panel asks the database: listing
+// the units and choosing one are told in Chinese and the dialog works on.
+TEST_F(AfterCheckoutPrint, ALostConnectionUnderTheCreditUnitPanelIsToldAndTheDialogWorksOn)
+{
+    const QString bill = owed(RepaymentKind::Debt, QStringLiteral("T1"), today);
+    creditUnit(QStringLiteral("D01"), u("东方公司"), 9);
+    creditUnit(QStringLiteral("D02"), u("西山公司"), 8);
+    RepaymentDialog d(RepaymentKind::Debt, {bill, QStringLiteral("T1"), u("T1号厅"), QStringLiteral("80"), QString()});
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    const auto toldInChinese = [&](const char *what) {
+        ASSERT_FALSE(prompt->shown.isEmpty()) << what;
+        EXPECT_EQ(prompt->shown.last().title, u("错误")) << what;
+        EXPECT_FALSE(prompt->shown.last().text.contains(latin)) << what << prompt->shown.last().text.toStdString();
+        prompt->shown.clear();
+    };
+
+    // Choosing a unit.
+    d.selectMethod(PM::CreditAccount);
+    const int units = d.unitBox()->count();
+    ASSERT_GE(units, 2);
+    loseConnection(server());
+    QTest::keyClick(d.unitBox(), Qt::Key_Down);
+    toldInChinese("unit");
+
+    // Listing the units as the method is chosen by the keys.
+    d.selectMethod(PM::CashAndVoucher);
+    QTest::keyClick(d.methodBox(), Qt::Key_Down);
+    EXPECT_EQ(d.methodBox()->currentIndex(), PM::CreditAccount);
+    toldInChinese("method");
+    EXPECT_TRUE(d.creditPanel()->isVisibleTo(&d));
+
+    reconnect(server());
+    d.selectMethod(PM::CreditAccount);
+    EXPECT_EQ(d.unitBox()->count(), units);
     EXPECT_FALSE(d.repaid());
 }
 

@@ -9,6 +9,7 @@
 #include "settlement/PaymentMethod.h"
 #include "settlement/ui/ConfirmCheckoutDialog.h"
 #include "support/PdfText.h"
+#include "support/LostConnection.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QCheckBox>
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 using db::Query;
 namespace PM = PaymentMethod;
@@ -211,6 +214,28 @@ TEST_F(ConfirmCheckoutDialogTest, ManualDiscountNeedsThePasswordAndACashLikeMeth
     EXPECT_TRUE(d.settled());
     EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), *Money::parse(QStringLiteral("70")));
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// The connection goes while the manual-discount password is checked: the
+// cashier is told in Chinese, the discount stays off and the dialog works on.
+TEST_F(ConfirmCheckoutDialogTest, ALostConnectionUnderThePasswordCheckIsToldAndLeavesTheDiscountOff)
+{
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::Cash);
+    passwordAnswer(settings->DefaultDiscountPassword);
+    const QPoint box(5, d.manualCheck()->height() / 2);
+    loseConnection(server());
+    QTest::mouseClick(d.manualCheck(), Qt::LeftButton, {}, box);
+    reconnect(server());
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].title, u("错误"));
+    EXPECT_FALSE(prompt->shown[0].text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << prompt->shown[0].text.toStdString();
+    EXPECT_FALSE(d.manualCheck()->isChecked());
+    EXPECT_FALSE(d.rateBox()->isVisibleTo(&d));
+
+    QTest::mouseClick(d.manualCheck(), Qt::LeftButton, {}, box);
+    EXPECT_TRUE(d.manualCheck()->isChecked());
+    EXPECT_EQ(d.rateBox()->text(), QStringLiteral("10"));
 }
 
 TEST_F(ConfirmCheckoutDialogTest, APrintThatFailsLeavesTheBillSettledAndTheNextOkOnlyCloses)

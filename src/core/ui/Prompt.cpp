@@ -1,5 +1,7 @@
 #include "core/ui/Prompt.h"
 
+#include "core/ui/GuardedApplication.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -108,7 +110,12 @@ void guarded(QWidget *parent, const std::function<void()> &handler)
     try {
         handler();
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
-        Prompt::get().message(parent, QStringLiteral("错误"), QString::fromUtf8(e.what()), Prompt::Icon::Critical);
+        showEscapedError(parent, e);
     }
+}
+
+void showEscapedError(QWidget *parent, const std::exception &e)
+{
+    QApplication::restoreOverrideCursor();
+    Prompt::get().message(parent, QStringLiteral("错误"), QString::fromUtf8(e.what()), Prompt::Icon::Critical);
 }

@@ -1,5 +1,6 @@
 #include "frontdesk/ui/FrontCashierScreen.h"
 
+#include "admin/OperatorRights.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/Workstation.h"
@@ -156,10 +157,27 @@ void FrontCashierScreen::chooseByNumber()
     }
     const auto row = FrontCashier::candidate(server(), ws_, typed);
     if (!row) {
-        Prompt::info(this, QStringLiteral("没有找到此餐台的消费记录！"));
+        if (!offerRelease(typed)) Prompt::info(this, QStringLiteral("没有找到此餐台的消费记录！"));
         return;
     }
     choose(row->fjh);
+}
+
+bool FrontCashierScreen::offerRelease(const QString &fjh)
+{
+    const Session &s = Session::current();
+    if (!OperatorRights::holds(server(), s.OperatorCode, FrontCashier::FrontDeskRight)) return false;
+    const auto held = FrontCashier::chosenElsewhere(server(), ws_, fjh);
+    if (!held) return false;
+    if (!Prompt::ask(this, FrontCashier::releaseQuestion(held->fjmc))) return true;
+    const FrontCashier::Refusal refusal =
+        FrontCashier::release(server(), ws_, held->fjh, {s.OperatorCode, s.OperatorName, QDateTime::currentDateTime()});
+    if (refusal) {
+        Prompt::info(this, *refusal);
+        return true;
+    }
+    choose(held->fjh);
+    return true;
 }
 
 void FrontCashierScreen::choose(const QString &fjh)
@@ -173,7 +191,7 @@ void FrontCashierScreen::choose(const QString &fjh)
         return;
     }
     if (refusal) {
-        Prompt::info(this, *refusal);
+        if (!offerRelease(fjh)) Prompt::info(this, *refusal);
         // A table another cashier took leaves this list.
         FrontCashier::listCandidates(server(), ws_);
         reloadCandidates();

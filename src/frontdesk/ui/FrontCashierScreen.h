@@ -35,6 +35,9 @@ protected:
 
 private:
     void choose(const QString &fjh);
+    // A table another workstation chose: asks whether to release it and
+    // then chooses it here; false when no other workstation holds it.
+    bool offerRelease(const QString &fjh);
     void reloadCandidates();
     void reloadChosen();
     void reloadLines(FrontCashier::LineOrder order);

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "frontdesk/ConsumptionLine.h"
-
-#include <QDialog>
+#include "frontdesk/ui/LineFormDialog.h"
 
 class QComboBox;
 
 // TFormzsgl "赠送": makes one line free of charge.
-class GiftDialog : public QDialog {
+class GiftDialog : public LineFormDialog {
     Q_OBJECT
 public:
     explicit GiftDialog(const ConsumptionLine &line, QWidget *parent = nullptr);
     QComboBox *reasonBox() const { return reason_; }
-    // "确定": true when stored and closed.
-    bool confirm();
+    bool confirm() override;
 
 private:
     ConsumptionLine line_;

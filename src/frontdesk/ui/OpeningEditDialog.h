@@ -1,16 +1,14 @@
 #pragma once
 
 #include "frontdesk/TableBoard.h"
-
-#include <QDialog>
+#include "frontdesk/ui/LineFormDialog.h"
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 // TFormktxg: the opening data of an occupied table (manual number, waiter,
 // covers); bill number and opening time stay as they are.
-class OpeningEditDialog : public QDialog {
+class OpeningEditDialog : public LineFormDialog {
     Q_OBJECT
 public:
     explicit OpeningEditDialog(const TableRow &table, QWidget *parent = nullptr);
@@ -21,10 +19,10 @@ public:
     QLineEdit *billNumberBox() const { return bill_; }
 
     // "确定": true when stored and closed.
-    bool save();
+    bool confirm() override;
 
 private:
     QString fjh_;
-    QLineEdit *manual_, *covers_, *bill_, *name_;
+    QLineEdit *manual_, *covers_, *bill_;
     QComboBox *waiter_;
 };

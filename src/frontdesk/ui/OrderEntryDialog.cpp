@@ -241,10 +241,16 @@ const ConsumptionLine *OrderEntryDialog::currentLine() const
     return r >= 0 && r < shownLines_.size() ? &shownLines_[r] : nullptr;
 }
 
-bool OrderEntryDialog::refusedAsChosen()
+bool OrderEntryDialog::refusedNow()
 {
-    if (!TableBoard::isChosen(server(), fjh_)) return false;
-    Prompt::info(this, OrderEntry::ChosenForCheckout);
+    // Told before a line dialog opens; the change itself checks again under its lock.
+    const std::optional<TableRow> table = TableBoard::table(server(), fjh_);
+    QString refusal;
+    if (!table) refusal = OrderEntry::TableGone;
+    else if (table->fjzt != TableStatus::Occupied) refusal = OrderEntry::notOccupied(table->fjzt);
+    else if (TableBoard::isChosen(server(), fjh_)) refusal = OrderEntry::ChosenForCheckout;
+    if (refusal.isEmpty()) return false;
+    Prompt::info(this, refusal);
     return true;
 }
 
@@ -265,7 +271,7 @@ void OrderEntryDialog::addCurrentItem()
     if (quantity_->text().trimmed().isEmpty()) quantity_->setText(QStringLiteral("1"));
     const int r = items_->currentRow();
     if (shownItems_.isEmpty() || r < 0 || r >= shownItems_.size()) {
-        refusedAsChosen();
+        refusedNow();
         return;
     }
     const std::optional<double> quantity = OrderEntry::quantity(quantity_->text());
@@ -283,7 +289,7 @@ void OrderEntryDialog::addCurrentItem()
 
 void OrderEntryDialog::deleteLine(int row)
 {
-    if (refusedAsChosen() || row < 0 || row >= shownLines_.size()) return;
+    if (refusedNow() || row < 0 || row >= shownLines_.size()) return;
     const ConsumptionLine line = shownLines_[row];
     if (!Prompt::ask(this, QStringLiteral("您确定要删除项目名称为：") + line.Xmmc + QStringLiteral("的记录吗？"))) return;
     if (const auto refusal = OrderEntry::deleteLine(server(), fjh_, line.iid)) Prompt::info(this, *refusal);
@@ -292,7 +298,7 @@ void OrderEntryDialog::deleteLine(int row)
 
 void OrderEntryDialog::returnCurrent()
 {
-    if (refusedAsChosen()) return;
+    if (refusedNow()) return;
     const ConsumptionLine *line = currentLine();
     if (!line) return;
     if (line->xmmcbz.contains(QStringLiteral("退单"))) {
@@ -306,7 +312,7 @@ void OrderEntryDialog::returnCurrent()
 
 void OrderEntryDialog::giftCurrent()
 {
-    if (refusedAsChosen()) return;
+    if (refusedNow()) return;
     const ConsumptionLine *line = currentLine();
     if (!line) return;
     if (line->xmmcbz.contains(QStringLiteral("赠送"))) {
@@ -320,7 +326,7 @@ void OrderEntryDialog::giftCurrent()
 
 void OrderEntryDialog::orderPackage()
 {
-    if (refusedAsChosen()) return;
+    if (refusedNow()) return;
     PackageDialog dialog(fjh_, this);
     runDialog(dialog);
     reloadLines();

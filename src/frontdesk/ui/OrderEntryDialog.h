@@ -57,8 +57,9 @@ private:
     void storeEdit(QTableWidgetItem *item);
     // The current line, or nullptr without lines.
     const ConsumptionLine *currentLine() const;
-    // The refusal of a table a cashier chose; true when refused.
-    bool refusedAsChosen();
+    // The refusal of a table that is no longer occupied or that a cashier
+    // chose; true when refused.
+    bool refusedNow();
     void clearBoxes();
 
     QString fjh_, label_;

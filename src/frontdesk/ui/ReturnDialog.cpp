@@ -1,54 +1,26 @@
 #include "frontdesk/ui/ReturnDialog.h"
 
 #include "core/DataModule.h"
-#include "core/ui/DateBox.h"
 #include "core/Session.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/LineChanges.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 
-ReturnDialog::ReturnDialog(const ConsumptionLine &line, QWidget *parent) : QDialog(parent), line_(line)
+ReturnDialog::ReturnDialog(const ConsumptionLine &line, QWidget *parent)
+    : LineFormDialog(QStringLiteral("退单管理"), parent), line_(line)
 {
-    setWindowTitle(QStringLiteral("退单管理"));
-    auto *name = new QLineEdit(line.Xmmc, this);
-    auto *price = new QLineEdit(line.Yfhdj.toPlainString(), this);
-    name->setReadOnly(true);
-    price->setReadOnly(true);
-    quantity_ = new QLineEdit(QString::number(line.Sl, 'g', 15), this);
+    addBox(QStringLiteral("退单项目名称"), line.Xmmc, true);
+    addBox(QStringLiteral("单价"), line.Yfhdj.toPlainString(), true);
+    quantity_ = addBox(QStringLiteral("数量"), QString::number(line.Sl, 'g', 15), false);
     installNumericKeyFilter(quantity_);
-    reason_ = new QComboBox(this);
-    reason_->setEditable(true);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    auto *back = new QPushButton(QStringLiteral("返回"), this);
-    // Enter moves from box to box and presses the button it reaches.
-    for (QPushButton *b : {ok, back}) b->setAutoDefault(true);
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("退单项目名称"), name);
-    form->addRow(QStringLiteral("单价"), price);
-    form->addRow(QStringLiteral("数量"), quantity_);
-    form->addRow(QStringLiteral("退单原因"), reason_);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(back);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-
-    installEnterMovesNext(this);
-    connect(ok, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
-    guarded(this, [this] {
-        reason_->addItems(LineChanges::reasons(DataModule::instance().server(), LineChanges::ReasonKind::Return));
-        reason_->setCurrentIndex(-1);
-        reason_->setEditText(QString());
-    });
+    QStringList reasons;
+    guarded(this,
+            [&] { reasons = LineChanges::reasons(DataModule::instance().server(), LineChanges::ReasonKind::Return); });
+    reason_ = addPickList(QStringLiteral("退单原因"), reasons);
+    finish();
     quantity_->setFocus();
 }
 

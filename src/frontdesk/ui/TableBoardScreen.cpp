@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -123,6 +124,13 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
         if (!number_->text().isEmpty()) searchByNumber();
     });
     connect(tiles_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { selectTile(tiles_->row(item)); });
+    // The highlighted tile is the selected one, also when the arrow keys
+    // moved the highlight; a mouse press waits for its click's summary.
+    connect(tiles_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row == selected_) return;
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) selectTile(row);
+        else selected_ = row;
+    });
     connect(tiles_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { doubleClickTile(tiles_->row(item)); });
     connect(auto_, &QCheckBox::toggled, this, [this] { restartTimer(); });

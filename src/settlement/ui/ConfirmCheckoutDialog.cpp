@@ -15,6 +15,7 @@
 #include "settlement/BillPrint.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
+#include "settlement/ui/CardPaymentPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,28 +81,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     credit->addWidget(new QLabel(QStringLiteral("折扣后总金额")), 1, 0);
     credit->addWidget(creditTotal_, 1, 1);
 
-    cardPanel_ = new QWidget;
-    card_ = new QLineEdit;
-    memberName_ = readOnly(new QLineEdit);
-    password_ = makePasswordBox(this);
-    cardAmountLabel_ = new QLabel(QStringLiteral("收到"));
-    cardAmount_ = new QLineEdit;
-    cardTotal_ = readOnly(new QLineEdit);
-    cardChangeLabel_ = new QLabel(QStringLiteral("应找"));
-    cardChange_ = new QLineEdit;
-    auto *cards = new QGridLayout(cardPanel_);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->addWidget(new QLabel(QStringLiteral("会员卡号")), 0, 0);
-    cards->addWidget(card_, 0, 1);
-    cards->addWidget(memberName_, 0, 2);
-    cards->addWidget(new QLabel(QStringLiteral("会员密码")), 1, 0);
-    cards->addWidget(password_, 1, 1);
-    cards->addWidget(cardAmountLabel_, 2, 0);
-    cards->addWidget(cardAmount_, 2, 1);
-    cards->addWidget(new QLabel(QStringLiteral("折扣后总金额")), 3, 0);
-    cards->addWidget(cardTotal_, 3, 1);
-    cards->addWidget(cardChangeLabel_, 4, 0);
-    cards->addWidget(cardChange_, 4, 1);
+    cardPanel_ = new CardPaymentPanel;
 
     ok_ = new QPushButton(QStringLiteral("确定"));
     back_ = new QPushButton(QStringLiteral("返回"));
@@ -145,7 +125,8 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     for (QWidget *w : {static_cast<QWidget *>(receivedLabel_), static_cast<QWidget *>(received_),
                        static_cast<QWidget *>(changeLabel_), static_cast<QWidget *>(change_),
                        static_cast<QWidget *>(invoiceAmount_), static_cast<QWidget *>(invoiceUnit_),
-                       static_cast<QWidget *>(rate_), static_cast<QWidget *>(rateHint_), creditPanel_, cardPanel_})
+                       static_cast<QWidget *>(rate_), static_cast<QWidget *>(rateHint_), creditPanel_,
+                       static_cast<QWidget *>(cardPanel_)})
         w->hide();
 
     timer_ = new QTimer(this);
@@ -162,7 +143,6 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     connect(manual_, &QCheckBox::clicked, this, [this](bool ticked) { manualClicked(ticked); });
     connect(rate_, &QLineEdit::textChanged, this, [this] { rateChanged(); });
     connect(received_, &QLineEdit::textChanged, this, [this] { receivedChanged(); });
-    connect(cardAmount_, &QLineEdit::textChanged, this, [this] { cardAmountChanged(); });
     connect(invoice_, &QCheckBox::toggled, this, [this](bool on) {
         invoiceAmount_->setVisible(on);
         invoiceUnit_->setVisible(on);
@@ -178,9 +158,21 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     // Enter moves on from box to box; the card box's own Enter, installed
     // after it, is seen first.
     installEnterMovesNext(this);
-    card_->installEventFilter(this);
+    cardBox()->installEventFilter(this);
     received_->installEventFilter(this);
+    connect(cardPanel_, &CardPaymentPanel::cardLeft, this, [this] {
+        if (!cardBox()->text().isEmpty()) guarded(this, [this] { lookUpCard(); });
+    });
 }
+
+QWidget *ConfirmCheckoutDialog::cardPanel() const { return cardPanel_; }
+QLineEdit *ConfirmCheckoutDialog::cardBox() const { return cardPanel_->cardBox(); }
+QLineEdit *ConfirmCheckoutDialog::memberNameBox() const { return cardPanel_->memberNameBox(); }
+QLineEdit *ConfirmCheckoutDialog::passwordBox() const { return cardPanel_->passwordBox(); }
+QLabel *ConfirmCheckoutDialog::cardAmountLabel() const { return cardPanel_->amountLabel(); }
+QLineEdit *ConfirmCheckoutDialog::cardAmountBox() const { return cardPanel_->amountBox(); }
+QLineEdit *ConfirmCheckoutDialog::cardTotalBox() const { return cardPanel_->totalBox(); }
+QLineEdit *ConfirmCheckoutDialog::cardChangeBox() const { return cardPanel_->changeBox(); }
 
 CheckoutOutcome ConfirmCheckoutDialog::run(QWidget *owner, const CheckoutHandOver &bill)
 {
@@ -205,15 +197,13 @@ void ConfirmCheckoutDialog::showEvent(QShowEvent *e)
 
 bool ConfirmCheckoutDialog::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == card_ && e->type() == QEvent::KeyPress) {
+    if (o == cardBox() && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (!card_->text().isEmpty()) password_->setFocus();
+            if (!cardBox()->text().isEmpty()) passwordBox()->setFocus();
             return true;
         }
     }
-    if (o == card_ && e->type() == QEvent::FocusOut && !card_->text().isEmpty())
-        guarded(this, [this] { lookUpCard(); });
     if (o == received_ && e->type() == QEvent::FocusOut && !received_->text().isEmpty()) {
         if (discount_->text().isEmpty()) discount_->setText(QStringLiteral("0"));
         if (total_->text().isEmpty()) total_->setText(QStringLiteral("0"));
@@ -253,14 +243,7 @@ void ConfirmCheckoutDialog::methodChanged(int index)
         cardPanel_->setVisible(card);
         discount(index != PaymentMethod::FirstGap && index != PaymentMethod::CreditAccount);
         totalLabel_->setVisible(!card && index != PaymentMethod::CreditAccount);
-        if (card) {
-            const bool stored = index == PaymentMethod::StoredValueCard;
-            cardAmount_->setReadOnly(stored);
-            cardAmountLabel_->setText(stored ? QStringLiteral("余额") : QStringLiteral("收到"));
-            cardChangeLabel_->setVisible(!stored);
-            cardChange_->setVisible(!stored);
-            cardChange_->setText(QStringLiteral("0"));
-        }
+        if (card) cardPanel_->setStoredValue(index == PaymentMethod::StoredValueCard);
         if (index == PaymentMethod::CreditAccount) {
             const QSignalBlocker block(unit_);
             unit_->clear();
@@ -274,19 +257,15 @@ void ConfirmCheckoutDialog::methodChanged(int index)
 void ConfirmCheckoutDialog::lookUpCard()
 {
     const CheckoutWork::CardLookup r =
-        CheckoutWork::lookUpCard(server(), bill_.workstation, card_->text(), method_->currentIndex());
+        CheckoutWork::lookUpCard(server(), bill_.workstation, cardBox()->text(), method_->currentIndex());
     if (r.clearCard) {
         Prompt::info(this, r.refusal);
-        card_->clear();
+        cardBox()->clear();
         return;
     }
-    memberName_->setText(r.name);
-    cardAmount_->setText(r.balance.toPlainString());
-    if (!r.refusal.isEmpty()) {
-        Prompt::info(this, r.refusal);
-        return;
-    }
-    if (r.discounted) cardTotal_->setText(r.discountedTotal.toPlainString());
+    const bool total = r.refusal.isEmpty() && r.discounted;
+    cardPanel_->showCard(r.name, r.balance, total ? std::optional<Money>(r.discountedTotal) : std::nullopt);
+    if (!r.refusal.isEmpty()) Prompt::info(this, r.refusal);
 }
 
 void ConfirmCheckoutDialog::unitChosen()
@@ -321,7 +300,14 @@ void ConfirmCheckoutDialog::manualClicked(bool ticked)
         untickManual();
         return;
     }
-    if (!OtherParameters::verifyDiscountPassword(server(), typed)) {
+    // A connection lost here leaves the discount off and says why.
+    std::optional<bool> right;
+    guarded(this, [&] { right = OtherParameters::verifyDiscountPassword(server(), typed); });
+    if (!right) {
+        untickManual();
+        return;
+    }
+    if (!*right) {
         Prompt::info(this, QStringLiteral("密码不对！"));
         untickManual();
         return;
@@ -383,15 +369,6 @@ void ConfirmCheckoutDialog::receivedChanged()
     change_->setText(change->toPlainString());
 }
 
-void ConfirmCheckoutDialog::cardAmountChanged()
-{
-    if (method_->currentIndex() != PaymentMethod::OtherCard) return;
-    if (cardAmount_->text().isEmpty() || cardTotal_->text().isEmpty()) return;
-    const auto received = Money::parse(cardAmount_->text());
-    const auto due = Money::parse(cardTotal_->text());
-    if (received && due) cardChange_->setText((*received - *due).toPlainString());
-}
-
 CheckoutForm ConfirmCheckoutDialog::form() const
 {
     CheckoutForm f;
@@ -405,8 +382,8 @@ CheckoutForm ConfirmCheckoutDialog::form() const
     f.invoiceAmount = invoiceAmount_->text();
     f.manualDiscount = manual_->isChecked();
     f.manualRate = rate_->text();
-    f.card = card_->text();
-    f.password = password_->text();
+    f.card = cardBox()->text();
+    f.password = passwordBox()->text();
     f.creditUnit = unit_->currentIndex() >= 0 ? unit_->currentText() : QString();
     f.package = bill_.package;
     return f;
@@ -443,7 +420,7 @@ void ConfirmCheckoutDialog::print(const SettledCheckout &bill)
         failure = QString::fromUtf8(e.what());
     }
     discount_->setText(QStringLiteral("0"));
-    if (bill.method == PaymentMethod::OtherCard) cardChange_->clear();
+    if (bill.method == PaymentMethod::OtherCard) cardChangeBox()->clear();
     if (!failure.isEmpty()) {
         Prompt::warn(this, QStringLiteral("结帐已完成，但结帐单打印失败：") + failure +
                                QStringLiteral("\n可以从结帐单补打中重新打印。按“确定”关闭。"));

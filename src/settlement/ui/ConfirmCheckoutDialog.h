@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
+class CardPaymentPanel;
 
 // TFormqrjz ("消费结帐"): settles the bill the front cashier gathered at this
 // workstation. The method chosen, a member card, a credit-account unit or a
@@ -49,14 +50,14 @@ public:
     QWidget *creditPanel() const { return creditPanel_; }
     QComboBox *unitBox() const { return unit_; }
     QLineEdit *creditTotalBox() const { return creditTotal_; }
-    QWidget *cardPanel() const { return cardPanel_; }
-    QLineEdit *cardBox() const { return card_; }
-    QLineEdit *memberNameBox() const { return memberName_; }
-    QLineEdit *passwordBox() const { return password_; }
-    QLabel *cardAmountLabel() const { return cardAmountLabel_; }
-    QLineEdit *cardAmountBox() const { return cardAmount_; }
-    QLineEdit *cardTotalBox() const { return cardTotal_; }
-    QLineEdit *cardChangeBox() const { return cardChange_; }
+    QWidget *cardPanel() const;
+    QLineEdit *cardBox() const;
+    QLineEdit *memberNameBox() const;
+    QLineEdit *passwordBox() const;
+    QLabel *cardAmountLabel() const;
+    QLineEdit *cardAmountBox() const;
+    QLineEdit *cardTotalBox() const;
+    QLineEdit *cardChangeBox() const;
     QPushButton *okButton() const { return ok_; }
     QPushButton *backButton() const { return back_; }
 
@@ -71,7 +72,6 @@ private:
     void untickManual();
     void rateChanged();
     void receivedChanged();
-    void cardAmountChanged();
     CheckoutForm form() const;
     void print(const SettledCheckout &bill);
     void finish();
@@ -82,11 +82,10 @@ private:
     QLabel *totalLabel_, *discountLabel_, *receivedLabel_, *changeLabel_, *invoiceUnit_, *rateHint_, *manualTotal_;
     QLineEdit *total_, *discount_, *received_, *change_, *invoiceAmount_, *rate_;
     QCheckBox *invoice_, *manual_;
-    QWidget *creditPanel_, *cardPanel_;
+    QWidget *creditPanel_;
+    CardPaymentPanel *cardPanel_;
     QComboBox *unit_;
     QLineEdit *creditTotal_;
-    QLineEdit *card_, *memberName_, *password_, *cardAmount_, *cardTotal_, *cardChange_;
-    QLabel *cardAmountLabel_, *cardChangeLabel_;
     QPushButton *ok_, *back_;
     QTimer *timer_;
 };

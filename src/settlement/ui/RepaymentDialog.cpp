@@ -11,6 +11,7 @@
 #include "settlement/BillPrint.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
+#include "settlement/ui/CardPaymentPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,28 +74,8 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     credit->addWidget(new QLabel(QStringLiteral("折扣后总金额")), 1, 0);
     credit->addWidget(creditTotal_, 1, 1);
 
-    cardPanel_ = new QWidget;
-    card_ = new QLineEdit;
-    password_ = makePasswordBox(this);
-    memberName_ = readOnly(new QLineEdit);
-    cardAmountLabel_ = new QLabel(QStringLiteral("余额"));
-    cardAmount_ = new QLineEdit;
-    cardTotal_ = readOnly(new QLineEdit);
-    cardChangeLabel_ = new QLabel(QStringLiteral("应找"));
-    cardChange_ = new QLineEdit;
-    auto *cards = new QGridLayout(cardPanel_);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->addWidget(new QLabel(QStringLiteral("会员卡号")), 0, 0);
-    cards->addWidget(card_, 0, 1);
-    cards->addWidget(memberName_, 0, 2);
-    cards->addWidget(new QLabel(QStringLiteral("会员密码")), 1, 0);
-    cards->addWidget(password_, 1, 1);
-    cards->addWidget(cardAmountLabel_, 2, 0);
-    cards->addWidget(cardAmount_, 2, 1);
-    cards->addWidget(new QLabel(QStringLiteral("折扣后总金额")), 3, 0);
-    cards->addWidget(cardTotal_, 3, 1);
-    cards->addWidget(cardChangeLabel_, 4, 0);
-    cards->addWidget(cardChange_, 4, 1);
+    cardPanel_ = new CardPaymentPanel;
+    cardPanel_->setStoredValue(true);
 
     ok_ = new QPushButton(QStringLiteral("确定"));
     back_ = new QPushButton(QStringLiteral("返回"));
@@ -130,7 +111,7 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     for (QWidget *w : {static_cast<QWidget *>(receivedLabel_), static_cast<QWidget *>(received_),
                        static_cast<QWidget *>(changeLabel_), static_cast<QWidget *>(change_),
                        static_cast<QWidget *>(invoiceAmount_), static_cast<QWidget *>(invoiceUnit_), creditPanel_,
-                       cardPanel_})
+                       static_cast<QWidget *>(cardPanel_)})
         w->hide();
 
     // The credit dialog starts on cash.
@@ -146,11 +127,6 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     connect(discount_, &QLineEdit::textChanged, this, [this] {
         if (!received_->text().isEmpty()) receivedChanged();
     });
-    connect(cardAmount_, &QLineEdit::textChanged, this, [this] {
-        if (method_->currentIndex() != PM::OtherCard || cardTotal_->text().isEmpty()) return;
-        const auto c = CheckoutWork::change(cardAmount_->text(), cardTotal_->text(), QStringLiteral("0"));
-        cardChange_->setText(c ? c->toPlainString() : QString());
-    });
     connect(invoice_, &QCheckBox::toggled, this, [this](bool on) {
         invoiceAmount_->setVisible(on);
         invoiceUnit_->setVisible(on);
@@ -159,8 +135,15 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     connect(back_, &QPushButton::clicked, this, [this] { repaid() ? accept() : reject(); });
     for (QLineEdit *e : {discount_, received_}) installNumericKeyFilter(e);
     installEnterMovesNext(this);
-    card_->installEventFilter(this);
+    connect(cardPanel_, &CardPaymentPanel::cardLeft, this, [this] { guarded(this, [this] { lookUpCard(); }); });
 }
+
+QWidget *RepaymentDialog::cardPanel() const { return cardPanel_; }
+QLineEdit *RepaymentDialog::cardBox() const { return cardPanel_->cardBox(); }
+QLineEdit *RepaymentDialog::passwordBox() const { return cardPanel_->passwordBox(); }
+QLineEdit *RepaymentDialog::memberNameBox() const { return cardPanel_->memberNameBox(); }
+QLineEdit *RepaymentDialog::cardAmountBox() const { return cardPanel_->amountBox(); }
+QLineEdit *RepaymentDialog::cardTotalBox() const { return cardPanel_->totalBox(); }
 
 void RepaymentDialog::showEvent(QShowEvent *e)
 {
@@ -169,12 +152,6 @@ void RepaymentDialog::showEvent(QShowEvent *e)
     discount_->show();
     discountLabel_->show();
     if (kind_ == RepaymentKind::CreditAccount) timer_->start();
-}
-
-bool RepaymentDialog::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == card_ && e->type() == QEvent::FocusOut) guarded(this, [this] { lookUpCard(); });
-    return QDialog::eventFilter(o, e);
 }
 
 void RepaymentDialog::selectMethod(int index)
@@ -215,7 +192,7 @@ void RepaymentDialog::methodChanged(int index)
         creditPanel_->show();
         cardPanel_->hide();
         unit_->clear();
-        unit_->addItems(CheckoutWork::creditUnitItems(server()));
+        guarded(this, [this] { unit_->addItems(CheckoutWork::creditUnitItems(server())); });
         unit_->setCurrentIndex(-1);
         creditTotal_->clear();
         break;
@@ -223,19 +200,11 @@ void RepaymentDialog::methodChanged(int index)
         discountLabel_->setText(QStringLiteral("优惠金额"));
         creditPanel_->hide();
         cardPanel_->show();
-        cardAmountLabel_->setText(QStringLiteral("余额"));
-        cardAmount_->setReadOnly(true);
-        cardChangeLabel_->hide();
-        cardChange_->hide();
-        cardChange_->setText(QStringLiteral("0"));
+        cardPanel_->setStoredValue(true);
         break;
     case PM::OtherCard:
         cardPanel_->show();
-        cardAmountLabel_->setText(QStringLiteral("收到"));
-        cardAmount_->setReadOnly(false);
-        cardChangeLabel_->show();
-        cardChange_->show();
-        cardChange_->setText(QStringLiteral("0"));
+        cardPanel_->setStoredValue(false);
         break;
     default:
         showReceived(false);
@@ -267,22 +236,24 @@ void RepaymentDialog::unitChosen()
         creditTotal_->clear();
         return;
     }
-    const auto rate = CheckoutWork::creditUnitRate(server(), CheckoutWork::creditUnitCode(unit_->currentText()));
-    creditTotal_->setText(Repayment::discountedTotal(server(), bill_.number, rate.value_or(10), false).toPlainString());
+    creditTotal_->clear();
+    guarded(this, [this] {
+        const auto rate = CheckoutWork::creditUnitRate(server(), CheckoutWork::creditUnitCode(unit_->currentText()));
+        creditTotal_->setText(Repayment::discountedTotal(server(), bill_.number, rate.value_or(10), false).toPlainString());
+    });
 }
 
 void RepaymentDialog::lookUpCard()
 {
-    if (card_->text().trimmed().isEmpty()) return;
-    const Repayment::CardPreview p = Repayment::previewCard(server(), bill_.number, card_->text(), method_->currentIndex());
+    if (cardBox()->text().trimmed().isEmpty()) return;
+    const Repayment::CardPreview p =
+        Repayment::previewCard(server(), bill_.number, cardBox()->text(), method_->currentIndex());
     if (!p.refusal.isEmpty()) {
         Prompt::info(this, p.refusal);
-        card_->clear();
+        cardBox()->clear();
         return;
     }
-    memberName_->setText(p.name);
-    cardAmount_->setText(p.balance.toPlainString());
-    if (p.discounted) cardTotal_->setText(p.discountedTotal.toPlainString());
+    cardPanel_->showCard(p.name, p.balance, p.discounted ? std::optional<Money>(p.discountedTotal) : std::nullopt);
 }
 
 void RepaymentDialog::repay()
@@ -314,8 +285,8 @@ void RepaymentDialog::repay()
     f.discount = discount_->text();
     f.invoice = invoice_->isChecked();
     f.invoiceAmount = invoiceAmount_->text();
-    f.card = card_->text();
-    f.password = password_->text();
+    f.card = cardBox()->text();
+    f.password = passwordBox()->text();
     f.creditUnit = bill_.creditUnit;
     try {
         repaid_ = Repayment::repay(server(), f, CheckoutContext::current());
@@ -339,7 +310,7 @@ void RepaymentDialog::print()
         failure = QString::fromUtf8(e.what());
     }
     discount_->setText(QStringLiteral("0"));
-    if (repaid_->method == PM::OtherCard) cardChange_->clear();
+    if (repaid_->method == PM::OtherCard) cardPanel_->changeBox()->clear();
     if (!failure.isEmpty()) {
         Prompt::warn(this, QStringLiteral("补交已完成，但帐单打印失败：") + failure +
                                QStringLiteral("\n可以从帐单补打印中重新打印。按“返回”关闭。"));

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
+class CardPaymentPanel;
 
 // TFormqrqkbj ("欠款补交") and Tformqrjzbj ("签单补交"): repays one bill with
 // the method chosen. The list hands over the bill, its table and its total.
@@ -43,17 +44,16 @@ public:
     QLineEdit *invoiceBox() const { return invoiceAmount_; }
     QWidget *creditPanel() const { return creditPanel_; }
     QComboBox *unitBox() const { return unit_; }
-    QWidget *cardPanel() const { return cardPanel_; }
-    QLineEdit *cardBox() const { return card_; }
-    QLineEdit *passwordBox() const { return password_; }
-    QLineEdit *memberNameBox() const { return memberName_; }
-    QLineEdit *cardAmountBox() const { return cardAmount_; }
-    QLineEdit *cardTotalBox() const { return cardTotal_; }
+    QWidget *cardPanel() const;
+    QLineEdit *cardBox() const;
+    QLineEdit *passwordBox() const;
+    QLineEdit *memberNameBox() const;
+    QLineEdit *cardAmountBox() const;
+    QLineEdit *cardTotalBox() const;
     QPushButton *okButton() const { return ok_; }
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void methodChanged(int index);
@@ -68,11 +68,10 @@ private:
     QLabel *discountLabel_, *receivedLabel_, *changeLabel_, *invoiceUnit_;
     QLineEdit *total_, *discount_, *received_, *change_, *invoiceAmount_;
     QCheckBox *invoice_;
-    QWidget *creditPanel_, *cardPanel_;
+    QWidget *creditPanel_;
+    CardPaymentPanel *cardPanel_;
     QComboBox *unit_;
     QLineEdit *creditTotal_;
-    QLineEdit *card_, *password_, *memberName_, *cardAmount_, *cardTotal_, *cardChange_;
-    QLabel *cardAmountLabel_, *cardChangeLabel_;
     QPushButton *ok_, *back_;
     QTimer *timer_;
 };

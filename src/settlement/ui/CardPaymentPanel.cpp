@@ -1,0 +1,69 @@
+#include "settlement/ui/CardPaymentPanel.h"
+
+#include "core/ui/PasswordDialogs.h"
+#include "settlement/CheckoutWork.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+CardPaymentPanel::CardPaymentPanel(QWidget *parent) : QWidget(parent)
+{
+    card_ = new QLineEdit;
+    memberName_ = new QLineEdit;
+    memberName_->setReadOnly(true);
+    password_ = makePasswordBox(this);
+    amountLabel_ = new QLabel(QStringLiteral("收到"));
+    amount_ = new QLineEdit;
+    total_ = new QLineEdit;
+    total_->setReadOnly(true);
+    changeLabel_ = new QLabel(QStringLiteral("应找"));
+    change_ = new QLineEdit;
+    auto *cards = new QGridLayout(this);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->addWidget(new QLabel(QStringLiteral("会员卡号")), 0, 0);
+    cards->addWidget(card_, 0, 1);
+    cards->addWidget(memberName_, 0, 2);
+    cards->addWidget(new QLabel(QStringLiteral("会员密码")), 1, 0);
+    cards->addWidget(password_, 1, 1);
+    cards->addWidget(amountLabel_, 2, 0);
+    cards->addWidget(amount_, 2, 1);
+    cards->addWidget(new QLabel(QStringLiteral("折扣后总金额")), 3, 0);
+    cards->addWidget(total_, 3, 1);
+    cards->addWidget(changeLabel_, 4, 0);
+    cards->addWidget(change_, 4, 1);
+
+    connect(amount_, &QLineEdit::textChanged, this, [this] { amountChanged(); });
+    card_->installEventFilter(this);
+}
+
+void CardPaymentPanel::setStoredValue(bool stored)
+{
+    stored_ = stored;
+    amount_->setReadOnly(stored);
+    amountLabel_->setText(stored ? QStringLiteral("余额") : QStringLiteral("收到"));
+    changeLabel_->setVisible(!stored);
+    change_->setVisible(!stored);
+    change_->setText(QStringLiteral("0"));
+}
+
+void CardPaymentPanel::showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal)
+{
+    memberName_->setText(name);
+    amount_->setText(balance.toPlainString());
+    if (discountedTotal) total_->setText(discountedTotal->toPlainString());
+}
+
+void CardPaymentPanel::amountChanged()
+{
+    if (stored_ || amount_->text().isEmpty() || total_->text().isEmpty()) return;
+    const auto c = CheckoutWork::change(amount_->text(), total_->text(), QStringLiteral("0"));
+    change_->setText(c ? c->toPlainString() : QString());
+}
+
+bool CardPaymentPanel::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == card_ && e->type() == QEvent::FocusOut) emit cardLeft();
+    return QWidget::eventFilter(o, e);
+}

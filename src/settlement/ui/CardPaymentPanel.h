@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+// The member-card part of the checkout and the repayment dialogs: card
+// number and member, password, the card's balance (a stored-value card) or
+// the amount received (another card), the total after the member's discount
+// and, for another card, the change.
+class CardPaymentPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CardPaymentPanel(QWidget *parent = nullptr);
+
+    QLineEdit *cardBox() const { return card_; }
+    QLineEdit *memberNameBox() const { return memberName_; }
+    QLineEdit *passwordBox() const { return password_; }
+    QLabel *amountLabel() const { return amountLabel_; }
+    QLineEdit *amountBox() const { return amount_; }
+    QLineEdit *totalBox() const { return total_; }
+    QLabel *changeLabel() const { return changeLabel_; }
+    QLineEdit *changeBox() const { return change_; }
+
+    // A stored-value card shows its balance, read-only, and no change;
+    // another card takes the amount received and shows the change.
+    void setStoredValue(bool stored);
+    // What the card's look-up found; the total only when the member's
+    // discount gave one.
+    void showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal);
+
+signals:
+    // The card box lost the focus: time to look the card up.
+    void cardLeft();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void amountChanged();
+
+    bool stored_ = true;
+    QLineEdit *card_, *memberName_, *password_, *amount_, *total_, *change_;
+    QLabel *amountLabel_, *changeLabel_;
+};

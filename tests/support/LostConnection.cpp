@@ -1,0 +1,25 @@
+#include "support/LostConnection.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+
+void loseConnection(db::Database &db)
+{
+    if (db.engine() == db::Engine::PostgreSQL) {
+        db::Query pid(db, QStringLiteral("select pg_backend_pid()"));
+        pid.exec();
+        const qint64 id = db::scalarInt(pid);
+        db::Database killer(QStringLiteral("connection-killer"));
+        killer.open(db.params());
+        db::Query(killer, QStringLiteral("select pg_terminate_backend(:p)")).bind(QStringLiteral("p"), id).exec();
+        killer.close();
+    } else {
+        db.handle().close();
+    }
+}
+
+void reconnect(db::Database &db)
+{
+    const db::ConnectParams p = db.params();
+    db.open(p);
+}
