@@ -2,12 +2,13 @@
 
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
+#include "core/db/DbError.h"
+#include "core/db/OnlineBackup.h"
+#include "core/db/Schema.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <exception>
 
 namespace {
@@ -19,31 +20,11 @@ QString canonical(const QString &path)
     return QDir::cleanPath(c.isEmpty() ? fi.absoluteFilePath() : c);
 }
 
-QByteArray digestOf(const QString &file, bool *ok)
-{
-    QFile f(file);
-    *ok = f.open(QIODevice::ReadOnly);
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    if (*ok) *ok = h.addData(&f);
-    return h.result();
-}
-
-// Runs the copy with the local connection closed, then opens it again.
-bool withLocalClosed(const QString &source, const QString &target, QString *error)
-{
-    const bool hadModule = DataModule::exists();
-    if (hadModule) DataModule::instance().local().close();
-    const bool copied = LocalBackup::copyReplacing(source, target, error);
-    if (hadModule) {
-        try {
-            DataModule::instance().openLocal();
-        } catch (const std::exception &e) {
-            if (error) *error = QString::fromUtf8(e.what());
-            return false;
-        }
-    }
-    return copied;
-}
+struct Part {
+    QString file;
+    db::Database *db;
+    db::Side side;
+};
 
 } // namespace
 
@@ -62,33 +43,23 @@ QString LocalBackup::backupFileIn(const QString &folder)
     return QDir(folder.trimmed()).filePath(QStringLiteral("pdxvo.db"));
 }
 
-bool LocalBackup::copyReplacing(const QString &source, const QString &target, QString *error)
+QString LocalBackup::serverBackupFileIn(const QString &folder)
 {
-    const auto fail = [error](const QString &why) {
-        if (error) *error = why;
-        return false;
-    };
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
-    QCryptographicHash written(QCryptographicHash::Sha256);
-    qint64 total = 0;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFile::NoError) return fail(in.errorString());
-        written.addData(chunk);
-        if (out.write(chunk) != chunk.size()) return fail(out.errorString());
-        total += chunk.size();
-    }
-    if (total != in.size()) return fail(QStringLiteral("读取不完整"));
-    if (!out.commit()) return fail(out.errorString());
-    bool ok = false;
-    const QByteArray check = digestOf(target, &ok);
-    if (!ok || check != written.result() || QFileInfo(target).size() != total)
-        return fail(QStringLiteral("复制的文件与原文件不一致"));
-    return true;
+    return QDir(folder.trimmed()).filePath(QStringLiteral("hqlndb.db"));
+}
+
+bool LocalBackup::includesServer()
+{
+    if (!DataModule::exists()) return false;
+    const db::Database &s = DataModule::instance().server();
+    return s.engine() == db::Engine::SQLite && !s.params().sqliteFile.isEmpty();
+}
+
+QString LocalBackup::sharedDatabaseNote()
+{
+    if (includesServer()) return QString();
+    return QStringLiteral("注意：会员、充值和消费等共享数据存放在数据库服务器上，不在此备份之内，"
+                          "请由服务器管理员用 pg_dump 另行备份。");
 }
 
 LocalBackup::Result LocalBackup::backup(const QString &folder)
@@ -97,46 +68,67 @@ LocalBackup::Result LocalBackup::backup(const QString &folder)
         return {false, QStringLiteral("路径不存在，不能备份！")};
     if (canonical(folder) == canonical(ProgramFolder::file(QStringLiteral("dat"))))
         return {false, QStringLiteral("备份路径不对，不能备份！")};
-    QString error;
-    if (!withLocalClosed(liveFile(), backupFileIn(folder), &error))
+    DataModule &data = DataModule::instance();
+    QList<std::pair<db::Database *, QString>> copies{{&data.local(), backupFileIn(folder)}};
+    if (includesServer()) copies.append({&data.server(), serverBackupFileIn(folder)});
+    try {
+        db::OnlineBackup::copyTogether(copies);
+    } catch (const std::exception &) {
         return {false, QStringLiteral("数据备份出错，请确定退出了所有应用程序！")};
+    }
     return {true, QStringLiteral("数据备份完毕")};
 }
 
 LocalBackup::Result LocalBackup::restore(const QString &sourceFile)
 {
     const QString failed = QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
-    if (!QFileInfo(sourceFile.trimmed()).isFile())
-        return {false, QStringLiteral("以前备份的路径或文件找不到,不能恢复！")};
-    if (canonical(sourceFile) == canonical(liveFile()))
+    const QString source = sourceFile.trimmed();
+    if (!QFileInfo(source).isFile()) return {false, QStringLiteral("以前备份的路径或文件找不到,不能恢复！")};
+    if (canonical(source) == canonical(liveFile())
+        || canonical(QFileInfo(source).absolutePath()) == canonical(ProgramFolder::file(QStringLiteral("dat"))))
         return {false, QStringLiteral("以前备份的路径或文件不对，不能备份！")};
-    // Only a database file may replace the live one.
-    QFile probe(sourceFile.trimmed());
-    if (!probe.open(QIODevice::ReadOnly) || probe.read(16) != QByteArray("SQLite format 3", 16)) return {false, failed};
-    probe.close();
-    // The current file is kept aside until the restored one opens, so a copy
-    // this program cannot use never replaces a working database.
-    const QString aside = liveFile() + QStringLiteral(".old");
-    QString error;
-    const bool hadModule = DataModule::exists();
-    if (hadModule) DataModule::instance().local().close();
-    const bool setAside = copyReplacing(liveFile(), aside, &error);
-    bool ok = setAside && copyReplacing(sourceFile.trimmed(), liveFile(), &error);
-    bool keepAside = false;
-    if (hadModule) {
-        try {
-            DataModule::instance().openLocal();
-        } catch (const std::exception &) {
-            ok = false;
-            DataModule::instance().local().close();
-            keepAside = !copyReplacing(aside, liveFile());
+    DataModule &data = DataModule::instance();
+    QList<Part> parts{{source, &data.local(), db::Side::Local}};
+    try {
+        db::OnlineBackup::checkFile(source, db::Side::Local);
+        if (includesServer()) {
+            const QString member = serverBackupFileIn(QFileInfo(source).absolutePath());
+            if (!QFileInfo(member).isFile())
+                return {false, QStringLiteral("备份文件夹中没有会员数据文件 %1，不能恢复！").arg(QDir::toNativeSeparators(member))};
+            db::OnlineBackup::checkFile(member, db::Side::Server);
+            parts.append({member, &data.server(), db::Side::Server});
+        }
+    } catch (const db::DbError &e) {
+        return {false, e.message()};
+    }
+
+    // The present state is kept aside until the restore is through, so that a
+    // failure half way puts back both files as they were.
+    QList<std::pair<db::Database *, QString>> aside;
+    for (const Part &p : parts)
+        aside.append({p.db, ProgramFolder::file(QStringLiteral("tmp/%1.before-restore").arg(QFileInfo(p.db->params().sqliteFile).fileName()))});
+    try {
+        db::OnlineBackup::copyTogether(aside);
+    } catch (const std::exception &) {
+        return {false, failed};
+    }
+    bool ok = true, keepAside = false;
+    try {
+        for (const Part &p : parts) db::OnlineBackup::restoreInto(p.file, *p.db);
+        // A backup from before an upgrade is brought up to date as at start.
+        for (const Part &p : parts) db::migrate(*p.db, db::registeredMigrations(p.side), defaultFolder());
+    } catch (const std::exception &) {
+        ok = false;
+        for (const auto &[db, file] : aside) {
             try {
-                DataModule::instance().openLocal();
+                db::OnlineBackup::restoreInto(file, *db);
             } catch (const std::exception &) {
+                keepAside = true;
             }
         }
     }
-    if (setAside && !keepAside) QFile::remove(aside);
+    if (!keepAside)
+        for (const auto &a : aside) QFile::remove(a.second);
     if (!ok) return {false, failed};
     return {true, QStringLiteral("数据已经恢复!")};
 }

@@ -2,14 +2,21 @@
 
 #include <QString>
 
-// Backup and restore of the workstation's local database file. The file is
-// copied only while its connection is closed, through a temporary file that
-// replaces the target only when complete and checked.
+// Backup and restore of this workstation's databases: the local file
+// dat/pdxvo.db and, on the SQLite default, the member data dat/hqlndb.db with
+// it, as one moment of both (SQLite's online backup, while they stay open).
+// The shared PostgreSQL database is the server's to back up (pg_dump).
 namespace LocalBackup {
 
 QString liveFile();      // dat/pdxvo.db of the program folder
 QString defaultFolder(); // backup/ of the program folder
-QString backupFileIn(const QString &folder);
+QString backupFileIn(const QString &folder);       // <folder>/pdxvo.db
+QString serverBackupFileIn(const QString &folder); // <folder>/hqlndb.db
+
+// The member data lives in a file of this workstation and is backed up too.
+bool includesServer();
+// What the screen says about the shared database when it is not included.
+QString sharedDatabaseNote();
 
 struct Result {
     bool ok = false;
@@ -17,11 +24,8 @@ struct Result {
 };
 
 Result backup(const QString &folder);
+// Restores the chosen local file and, with the member data, the hqlndb.db
+// beside it; both or neither.
 Result restore(const QString &sourceFile);
-
-// Copies `source` over `target`: written to a temporary file beside the
-// target, compared with the source, then renamed into place. The old target
-// stays untouched on any failure. `error` receives the reason.
-bool copyReplacing(const QString &source, const QString &target, QString *error = nullptr);
 
 }

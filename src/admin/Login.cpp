@@ -6,6 +6,7 @@
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 
 #include <QRegularExpression>
@@ -116,9 +117,10 @@ Login::Result Login::attempt(const QString &code, const QString &password, const
     }
     try {
         connectServer(serverBox);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         s.DatabaseConnected = false;
-        tell(QStringLiteral("sql数据库连接不对！"));
+        const auto *refusal = dynamic_cast<const db::DbError *>(&e);
+        tell(refusal && refusal->refusesTheDatabase() ? refusal->message() : QStringLiteral("sql数据库连接不对！"));
         return {Outcome::ConnectFailed, true};
     }
     s.LoginSucceeded = false;

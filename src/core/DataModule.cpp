@@ -38,7 +38,12 @@ void DataModule::openLocal()
     p.engine = db::Engine::SQLite;
     p.sqliteFile = ProgramFolder::file(QStringLiteral("dat/pdxvo.db"));
     local_.open(p);
-    db::migrate(local_, db::registeredMigrations(db::Side::Local), ProgramFolder::file(QStringLiteral("backup")));
+    try {
+        db::migrate(local_, db::registeredMigrations(db::Side::Local), ProgramFolder::file(QStringLiteral("backup")));
+    } catch (...) {
+        local_.close();
+        throw;
+    }
 }
 
 db::ConnectParams DataModule::serverParams(const QString &serverBox, const Settings &settings)
@@ -78,8 +83,9 @@ void DataModule::connectServer(const db::ConnectParams &params)
 void DataModule::reconnectServer()
 {
     try {
-        server_.close();
-        server_.open(lastServer_);
+        // Reopened in place when it was open once: statements made on it stay usable.
+        if (QSqlDatabase::contains(server_.connectionName())) server_.reconnect();
+        else server_.open(lastServer_);
     } catch (...) {
     }
 }

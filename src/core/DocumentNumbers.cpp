@@ -176,10 +176,16 @@ QString storeUnderFreeNumber(db::Database &db, const std::function<QString()> &d
             sp.release();
             return number;
         } catch (const std::exception &) {
-            sp.rollback();
             // Another workstation committed the number between the draw and the
-            // store; anything else is not this rule's business.
-            if (attempt >= kMaxAttempts || !taken(number)) throw;
+            // store; anything else is not this rule's business. A look that
+            // fails too leaves the first error to tell the user why.
+            if (!sp.rollback() || attempt >= kMaxAttempts) throw;
+            bool retry = false;
+            try {
+                retry = taken(number);
+            } catch (const std::exception &) {
+            }
+            if (!retry) throw;
         }
     }
 }

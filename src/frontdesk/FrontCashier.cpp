@@ -278,7 +278,12 @@ Refusal choose(db::Database &db, const QString &ws, const QString &fjh, const Mo
         return std::nullopt;
     } catch (const db::DbError &) {
         // Rolled back by now; a cashier that got there first is a refusal.
-        const auto h = holder(db, fjh);
+        // When even that look fails, the first error says why.
+        std::optional<QString> h;
+        try {
+            h = holder(db, fjh);
+        } catch (const db::DbError &) {
+        }
         if (h && *h != ws) return takenElsewhere(fjh);
         throw;
     }

@@ -98,7 +98,7 @@ void goodsContainsSearch(Database &db)
     try {
         Query(db, QStringLiteral("create extension if not exists pg_trgm schema public")).exec();
     } catch (const DbError &) {
-        sp.rollback();
+        if (!sp.rollback()) throw;
         return;
     }
     sp.release();

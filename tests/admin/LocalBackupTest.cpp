@@ -1,4 +1,5 @@
 #include "admin/LocalBackup.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "support/DbFixture.h"
 
@@ -23,6 +24,27 @@ protected:
         Query q(local(), QStringLiteral("select ddbh from tb_khb"));
         q.exec();
         return q.next() ? q.text(QStringLiteral("ddbh")) : QString();
+    }
+    // A mark in the member data: the operator log's row count.
+    void markServer(const QString &text)
+    {
+        Query(server(), QStringLiteral("delete from yhczrz")).exec();
+        Query(server(), QStringLiteral("insert into yhczrz(yhmc, sbsj, xbsj) values(:t, '', '')")).bind(QStringLiteral("t"), text).exec();
+    }
+    QString serverMarked()
+    {
+        Query q(server(), QStringLiteral("select yhmc from yhczrz"));
+        q.exec();
+        return q.next() ? q.text(QStringLiteral("yhmc")) : QString();
+    }
+    QStringList backupFiles() const
+    {
+        return QDir(LocalBackup::defaultFolder()).entryList(QDir::Files, QDir::Name);
+    }
+    QStringList expectedFiles() const
+    {
+        return TestEngine::postgres() ? QStringList{QStringLiteral("pdxvo.db")}
+                                      : QStringList{QStringLiteral("hqlndb.db"), QStringLiteral("pdxvo.db")};
     }
     static QByteArray bytes(const QString &file)
     {
@@ -50,7 +72,76 @@ TEST_F(LocalBackupTest, BackupAndRestoreRoundTripWithTheConnectionReopened)
     ASSERT_TRUE(local().isOpen());
     EXPECT_EQ(marked(), QStringLiteral("second"));
     // No temporary file is left behind.
-    EXPECT_EQ(QDir(LocalBackup::defaultFolder()).entryList(QDir::Files), QStringList{QStringLiteral("pdxvo.db")});
+    EXPECT_EQ(backupFiles(), expectedFiles());
+}
+
+// On the SQLite default the member data is a file of this workstation: it is
+// backed up and restored with the local file, as one moment of both. On
+// PostgreSQL it is the server's, and the screen says so.
+TEST_F(LocalBackupTest, TheMemberDataFileIsBackedUpAndRestoredWithTheLocalFile)
+{
+    mark(QStringLiteral("local then"));
+    markServer(QStringLiteral("server then"));
+    ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+    EXPECT_EQ(backupFiles(), expectedFiles());
+    mark(QStringLiteral("local now"));
+    markServer(QStringLiteral("server now"));
+
+    const auto r = LocalBackup::restore(LocalBackup::backupFileIn(LocalBackup::defaultFolder()));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(marked(), QStringLiteral("local then"));
+    if (TestEngine::postgres()) {
+        EXPECT_EQ(serverMarked(), QStringLiteral("server now"));
+        EXPECT_FALSE(LocalBackup::includesServer());
+        EXPECT_TRUE(LocalBackup::sharedDatabaseNote().contains(QStringLiteral("pg_dump")));
+    } else {
+        EXPECT_EQ(serverMarked(), QStringLiteral("server then"));
+        EXPECT_TRUE(LocalBackup::sharedDatabaseNote().isEmpty());
+        // Both or neither: a folder without the member data is refused.
+        QFile::remove(LocalBackup::serverBackupFileIn(LocalBackup::defaultFolder()));
+        mark(QStringLiteral("kept"));
+        const auto missing = LocalBackup::restore(LocalBackup::backupFileIn(LocalBackup::defaultFolder()));
+        EXPECT_FALSE(missing.ok);
+        EXPECT_TRUE(missing.message.contains(QStringLiteral("hqlndb.db"))) << missing.message.toStdString();
+        EXPECT_EQ(marked(), QStringLiteral("kept"));
+    }
+    EXPECT_TRUE(QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files).isEmpty());
+}
+
+// A member-data file from the other side, or a damaged one, never replaces
+// a live file; the message names the file.
+TEST_F(LocalBackupTest, RestoreChecksEachFileBeforeItReplacesAnything)
+{
+    if (TestEngine::postgres()) GTEST_SKIP() << "the member data file applies to SQLite";
+    mark(QStringLiteral("live"));
+    markServer(QStringLiteral("live"));
+    ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+    const QString localCopy = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
+    const QString serverCopy = LocalBackup::serverBackupFileIn(LocalBackup::defaultFolder());
+    mark(QStringLiteral("now"));
+    markServer(QStringLiteral("now"));
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        QString names;
+    };
+    const QList<Case> cases = {
+        {"sides swapped", [&] { QFile::remove(localCopy); QFile::copy(serverCopy, localCopy); }, localCopy},
+        {"member data cut short", [&] {
+             QFile f(serverCopy);
+             f.resize(f.size() / 2);
+         }, serverCopy},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+        c.spoil();
+        const auto r = LocalBackup::restore(localCopy);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QDir::toNativeSeparators(c.names))) << r.message.toStdString();
+        EXPECT_EQ(marked(), QStringLiteral("now"));
+        EXPECT_EQ(serverMarked(), QStringLiteral("now"));
+    }
 }
 
 TEST_F(LocalBackupTest, RefusalsLeaveEverythingAsItWas)
@@ -74,13 +165,14 @@ TEST_F(LocalBackupTest, RefusalsLeaveEverythingAsItWas)
         {true, folder->file(QStringLiteral("backup/none.db")), "以前备份的路径或文件找不到,不能恢复！"},
         {true, live, "以前备份的路径或文件不对，不能备份！"},
         {true, folder->file(QStringLiteral("dat/../dat/pdxvo.db")), "以前备份的路径或文件不对，不能备份！"},
-        {true, notDb, "出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!"},
     };
     for (const Case &c : cases) {
         const auto r = c.restore ? LocalBackup::restore(c.path) : LocalBackup::backup(c.path);
         EXPECT_FALSE(r.ok) << c.path.toStdString();
         EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.path.toStdString();
     }
+    // A file that is no database is named as damaged.
+    EXPECT_EQ(LocalBackup::restore(notDb).message, db::DbError::damagedMessage(QDir::toNativeSeparators(notDb)));
     EXPECT_FALSE(QFileInfo::exists(folder->file(QStringLiteral("missing"))));
     EXPECT_EQ(bytes(live), before);
     EXPECT_TRUE(local().isOpen());
@@ -131,7 +223,7 @@ TEST_F(LocalBackupTest, FailedCopyKeepsTheOldBackup)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));
     EXPECT_EQ(bytes(target), old);
-    EXPECT_EQ(QDir(LocalBackup::defaultFolder()).entryList(QDir::Files), QStringList{QStringLiteral("pdxvo.db")});
+    EXPECT_EQ(backupFiles(), expectedFiles());
     ASSERT_TRUE(local().isOpen());
     EXPECT_EQ(marked(), QStringLiteral("new"));
 }

@@ -258,6 +258,21 @@ TEST_F(LoginTest, UnreachableServerEndsWithItsMessage)
     EXPECT_EQ(Session::current().FailedLoginCount, 0);
 }
 
+// A database the program must not use (damaged, another program's, no copy
+// before an upgrade) is named with its reason, not as a connection fault.
+TEST_F(LoginTest, ARefusedDatabaseIsToldWithItsOwnMessage)
+{
+    using Kind = db::DbError::Kind;
+    for (const Kind kind : {Kind::Damaged, Kind::Unusable}) {
+        Login::setConnector([kind](const QString &) { throw db::DbError(kind, QStringLiteral("x"), QStringLiteral("文件 a.db 不能用")); });
+        told.clear();
+        Login login = makeLogin();
+        const Login::Result r = login.attempt(QStringLiteral("admin"), QStringLiteral("1"), "h");
+        EXPECT_EQ(r.outcome, Login::Outcome::ConnectFailed);
+        EXPECT_EQ(told, QStringList{QStringLiteral("文件 a.db 不能用")});
+    }
+}
+
 TEST_F(LoginTest, SqliteIgnoresTheServerBoxAndUsesTheProgramFoldersFile)
 {
     if (TestEngine::postgres()) GTEST_SKIP() << "the default engine is SQLite";

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -51,6 +54,8 @@ TEST(Startup, MissingLocalFileIsCreatedWithItsTablesAndRunValuesAreSet)
     EXPECT_TRUE(prompt->shown.isEmpty());
 }
 
+// A file that is not a database says it is damaged and names it; one that
+// cannot be opened at all (a folder in its place) is "bddata error".
 TEST(Startup, ALocalFileThatCannotBeOpenedEndsTheRun)
 {
     const auto garbage = [](const QString &f) {
@@ -59,17 +64,131 @@ TEST(Startup, ALocalFileThatCannotBeOpenedEndsTheRun)
         file.write(QByteArray(4096, 'x'));
     };
     const auto directory = [](const QString &f) { QDir().mkpath(f); };
-    for (const auto &spoil : {std::function<void(const QString &)>(garbage), std::function<void(const QString &)>(directory)}) {
+    struct Case {
+        std::function<void(const QString &)> spoil;
+        bool damaged;
+    };
+    for (const Case &c : {Case{garbage, true}, Case{directory, false}}) {
         Start s;
         PromptScope prompt;
-        spoil(s.folder.file(QStringLiteral("dat/pdxvo.db")));
+        const QString file = s.folder.file(QStringLiteral("dat/pdxvo.db"));
+        c.spoil(file);
         MainWindow w;
         QSignalSpy ended(&w, &MainWindow::runEnded);
         EXPECT_FALSE(w.startRun());
-        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("bddata error"));
+        EXPECT_EQ(prompt->lastMessage(), c.damaged ? db::DbError::damagedMessage(file) : QStringLiteral("bddata error"));
         ASSERT_EQ(ended.count(), 1);
         EXPECT_EQ(ended.at(0).at(0).toInt(), 1);
     }
+}
+
+namespace {
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}
+
+// Another program's SQLite file, or a damaged one, in the place of either
+// database is refused with a message that names it, and is left exactly as
+// it was: no table of ours, no statistics, nothing.
+TEST(Startup, AnotherProgramsOrADamagedFileIsRefusedByNameAndLeftAsItWas)
+{
+    enum Spoil { Foreign, RandomBytes, CutShort };
+    struct Case {
+        const char *name;
+        bool server;
+        Spoil spoil;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"foreign local", false, Foreign, "其他程序的数据库"},
+        {"foreign server", true, Foreign, "其他程序的数据库"},
+        {"random local", false, RandomBytes, "已损坏"},
+        {"random server", true, RandomBytes, "已损坏"},
+        {"cut short local", false, CutShort, "已损坏"},
+        {"cut short server", true, CutShort, "已损坏"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The server file is SQLite's default only; the local file is SQLite on both.
+        if (c.server && TestEngine::postgres()) continue;
+        Start s;
+        const QString file = s.folder.file(c.server ? QStringLiteral("dat/hqlndb.db") : QStringLiteral("dat/pdxvo.db"));
+        const auto open = [&] {
+            if (c.server) s.data.connectServer(TestEngine::freshServer(s.folder.path()));
+            else s.data.openLocal();
+        };
+        switch (c.spoil) {
+        case Foreign: {
+            db::Database other(QStringLiteral("other program"));
+            db::ConnectParams p;
+            p.sqliteFile = file;
+            other.open(p);
+            db::Query(other, QStringLiteral("create table notes(id integer primary key, body text)")).exec();
+            db::Query(other, QStringLiteral("insert into notes(body) values('mine')")).exec();
+            other.close();
+            break;
+        }
+        case RandomBytes: {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 2048; ++i) {
+                const quint32 r = QRandomGenerator::global()->generate();
+                f.write(reinterpret_cast<const char *>(&r), sizeof r);
+            }
+            break;
+        }
+        case CutShort: {
+            open();
+            if (c.server) s.data.server().close();
+            else s.data.local().close();
+            QFile f(file);
+            ASSERT_TRUE(f.resize(f.size() / 2));
+            break;
+        }
+        }
+        const QByteArray before = bytesOf(file);
+        try {
+            open();
+            ADD_FAILURE() << "opened";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.refusesTheDatabase()) << e.detail().toStdString();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.what();
+        }
+        EXPECT_EQ(bytesOf(file), before);
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+        EXPECT_TRUE(QDir(s.folder.file(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
+    }
+}
+
+// The shared PostgreSQL database holding another program's tables is refused
+// by name as well, and gets none of ours.
+TEST(Startup, APostgresDatabaseOfAnotherProgramIsRefusedByName)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "the shared database applies to PostgreSQL";
+    Start s;
+    const db::ConnectParams p = TestEngine::freshServer(s.folder.path());
+    {
+        db::Database other(QStringLiteral("other program"));
+        other.open(p);
+        db::Query(other, QStringLiteral("create table notes(id integer primary key, body text)")).exec();
+        other.close();
+    }
+    try {
+        s.data.connectServer(p);
+        ADD_FAILURE() << "opened";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.refusesTheDatabase());
+        EXPECT_TRUE(e.message().contains(p.name)) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("其他程序"))) << e.what();
+    }
+    db::Database look(QStringLiteral("look"));
+    look.open(p);
+    EXPECT_FALSE(look.dialect().tableExists(look, QStringLiteral("schema_version")));
+    TestEngine::dispose(look);
 }
 
 TEST(Startup, ClosingWritesALogoutRowOnlyAfterALoginReachedTheDatabase)
@@ -99,19 +218,56 @@ TEST(Startup, ClosingWritesALogoutRowOnlyAfterALoginReachedTheDatabase)
     TestEngine::dispose(s.data.server());
 }
 
-TEST(Startup, ExistingSqliteDatabaseIsBackedUpBeforeAMigration)
+// An existing database is copied into backup/ before a migration changes it:
+// the SQLite file by SQLite's online backup, the shared PostgreSQL database by
+// pg_dump. Without a copy there is no migration, and the user hears why.
+TEST(Startup, ExistingDatabaseIsBackedUpBeforeAMigrationAndNotMigratedWithoutACopy)
 {
-    Start s;
-    s.data.connectServer(TestEngine::freshServer(s.folder.path()));
-    if (TestEngine::postgres()) GTEST_SKIP() << "file backup applies to SQLite";
-    s.data.server().close();
-    db::registerMigrations(db::Side::Server, {{QStringLiteral("test-backup-001"), QStringLiteral("a later table"),
-                                               [](db::Database &d) { db::createTable(d, db::Table{"t_later", {db::id("iid")}}); }}});
-    s.data.connectServer(TestEngine::freshServer(s.folder.path()));
-    db::clearRegisteredMigrations();
-    registerAllMigrations();
-    const QStringList copies = QDir(s.folder.file(QStringLiteral("backup"))).entryList({QStringLiteral("hqlndb-*.db")});
-    EXPECT_EQ(copies.size(), 1);
+    const bool pg = TestEngine::postgres();
+    for (const bool backupPossible : {true, false}) {
+        SCOPED_TRACE(backupPossible ? "copy made" : "no copy possible");
+        Start s;
+        const db::ConnectParams p = TestEngine::freshServer(s.folder.path());
+        s.data.connectServer(p);
+        s.data.server().close();
+        const QString backup = s.folder.file(QStringLiteral("backup"));
+        if (!backupPossible) {
+            QDir(backup).removeRecursively();
+            QFile blocker(backup); // a file where the folder should be
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        db::registerMigrations(db::Side::Server, {{QStringLiteral("test-backup-001"), QStringLiteral("a later table"),
+                                                   [](db::Database &d) { db::createTable(d, db::Table{"t_later", {db::id("iid")}}); }}});
+        const auto restoreMigrations = qScopeGuard([] {
+            db::clearRegisteredMigrations();
+            registerAllMigrations();
+        });
+        if (backupPossible) {
+            s.data.connectServer(p);
+            const QStringList copies = QDir(backup).entryList({pg ? p.name + QStringLiteral("-*.dump") : QStringLiteral("hqlndb-*.db")});
+            ASSERT_EQ(copies.size(), 1);
+            QFile copy(QDir(backup).filePath(copies[0]));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.read(5), pg ? QByteArray("PGDMP") : QByteArray("SQLit"));
+        } else {
+            try {
+                s.data.connectServer(p);
+                ADD_FAILURE() << "migrated without a copy";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.refusesTheDatabase());
+                EXPECT_TRUE(e.message().contains(QStringLiteral("数据库没有升级"))) << e.what();
+            }
+            db::Database look(QStringLiteral("look"));
+            look.open(p);
+            EXPECT_FALSE(look.dialect().tableExists(look, QStringLiteral("t_later")));
+            look.close();
+        }
+        if (pg) {
+            db::Database look(QStringLiteral("look"));
+            look.open(p);
+            TestEngine::dispose(look);
+        }
+    }
 }
 
 TEST(Startup, UnreachablePostgresFailsQuickly)

@@ -53,6 +53,18 @@ protected:
     PromptScope prompt;
 };
 
+// Shown with the server connection closed (a reopening after a backup that
+// failed), the screen connects again before it reads anything.
+TEST_F(ChargeScreenTest, OpeningReconnectsAClosedServerConnection)
+{
+    Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values(:f)")).bind("f", QStringLiteral("分店9")).exec();
+    server().close();
+    TreatmentChargeScreen s;
+    EXPECT_TRUE(prompt->messages().isEmpty()) << prompt->lastMessage().toStdString();
+    EXPECT_TRUE(server().isOpen());
+    EXPECT_GE(s.branchBox()->findText(QStringLiteral("分店9")), 0);
+}
+
 TEST_F(ChargeScreenTest, CardLookUpsFillTheCustomer)
 {
     addCard(Card, QStringLiteral("金卡"), "120.5", false);

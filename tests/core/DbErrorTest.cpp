@@ -157,7 +157,7 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
              Query(server(), "select pg_terminate_backend(:p)").bind("p", id).exec();
              Query(mine, "select 1").exec();
          }},
-        {"newer program", Both, Kind::Refused, [&] {
+        {"newer program", Both, Kind::Unusable, [&] {
              Query(server(), "insert into schema_version(id, description, applied_at) values('z-999', 'future', '')").exec();
              migrate(server(), registeredMigrations(Side::Server));
          }},

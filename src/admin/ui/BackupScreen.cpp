@@ -44,6 +44,15 @@ BackupScreen::BackupScreen(QWidget *parent)
     buttons->addWidget(restore_);
     buttons->addWidget(back);
     g->addLayout(buttons, 6, 0, 1, 3);
+    // On PostgreSQL the member data is the server's: the user must not take
+    // "数据备份完毕" for a backup of it.
+    const QString note = LocalBackup::sharedDatabaseNote();
+    if (!note.isEmpty()) {
+        auto *label = new QLabel(note, this);
+        label->setObjectName(QStringLiteral("sharedDatabaseNote"));
+        label->setWordWrap(true);
+        g->addWidget(label, 7, 0, 1, 3);
+    }
 
     toDefault_->setChecked(true);
     folder_->setEnabled(false);

@@ -11,8 +11,8 @@ class QPushButton;
 class QRadioButton;
 class QTreeView;
 
-// TFormxtbf ("数据备份与恢复"): backs up the workstation's local database and,
-// for admin only, restores a backup over it.
+// TFormxtbf ("数据备份与恢复"): backs up the workstation's databases (see LocalBackup) and,
+// for admin only, restores a backup over them.
 class BackupScreen : public WorkScreen {
     Q_OBJECT
 public:

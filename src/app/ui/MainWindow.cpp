@@ -152,8 +152,11 @@ bool MainWindow::startRun()
 {
     try {
         DataModule::instance().openLocal();
-    } catch (const std::exception &) {
-        Prompt::get().message(this, QStringLiteral("提示"), QStringLiteral("bddata error"), Prompt::Icon::Critical);
+    } catch (const std::exception &e) {
+        const auto *refusal = dynamic_cast<const db::DbError *>(&e);
+        Prompt::get().message(this, QStringLiteral("提示"),
+                              refusal && refusal->refusesTheDatabase() ? refusal->message() : QStringLiteral("bddata error"),
+                              Prompt::Icon::Critical);
         emit runEnded(1);
         return false;
     }

@@ -193,6 +193,7 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
     showWhileFocused(techNumber_, techButton_);
 
     guarded(this, [this] {
+        if (!server().isOpen()) ReconnectServer();
         LookupBoxes::fillBranchList(branch_, server());
         refreshLines();
     });

@@ -77,7 +77,7 @@ bool createTrigramTable(Database &db, const QString &table, const QString &key, 
                           .arg(t, columns.join(QStringLiteral(", ")), table, key))
                 .exec();
         } catch (const DbError &) {
-            sp.rollback();
+            if (!sp.rollback()) throw;
             return false;
         }
         sp.release();

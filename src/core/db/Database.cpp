@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QStringList>
 
@@ -81,6 +82,52 @@ void Database::close()
     finishReader_ = nullptr;
     transactionDepth = 0;
     transactionFailed = false;
+    lost_ = false;
+}
+
+void Database::ensureConnected()
+{
+    if (transactionDepth > 0 || reconnecting_ || !QSqlDatabase::contains(name_)) return;
+    if (!lost_ && handle().isOpen() && !dialect().connectionDead(*this, true)) return;
+    reconnect();
+}
+
+void Database::reconnect()
+{
+    if (transactionDepth > 0 || !QSqlDatabase::contains(name_)) return;
+    reconnecting_ = true;
+    const auto done = qScopeGuard([this] { reconnecting_ = false; });
+    try {
+        settleReader();
+    } catch (...) {
+    }
+    readerOwner_ = nullptr;
+    finishReader_ = nullptr;
+    // Statements prepared on the old session let go of it before it closes.
+    for (Query *q : std::as_const(queries_)) q->letGo();
+    QSqlDatabase d = handle();
+    d.close();
+    lost_ = true;
+    if (!d.open()) throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("reconnect: ") + d.lastError().text());
+    lost_ = false;
+    transactionFailed = false;
+    try {
+        dialect().onOpen(*this);
+    } catch (const DbError &e) {
+        d.close();
+        lost_ = true;
+        throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("reconnect: ") + e.detail());
+    }
+}
+
+DbError Database::failure(const QSqlError &e, const QString &sql)
+{
+    const bool dead = lost_ || dialect().connectionDead(*this, false);
+    DbError error = DbError::fromEngine(engine(), e, sql, dead);
+    if (error.kind() == DbError::Kind::ConnectionLost) lost_ = true;
+    if (error.kind() == DbError::Kind::Damaged && engine() == Engine::SQLite)
+        return DbError(DbError::Kind::Damaged, error.detail(), DbError::damagedMessage(params_.sqliteFile));
+    return error;
 }
 
 void Database::holdReader(const void *owner, std::function<void()> finish)
@@ -109,7 +156,8 @@ void Database::settleReader()
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+    if (!QSqlDatabase::contains(name_) || !QSqlDatabase::database(name_, false).isOpen() || lost_) return false;
+    return !dialect().connectionDead(const_cast<Database &>(*this), false);
 }
 
 void Database::finishReads()

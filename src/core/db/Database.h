@@ -7,8 +7,11 @@
 #include <QString>
 #include <functional>
 
+class QSqlError;
+
 namespace db {
 
+class DbError;
 class Query;
 
 struct ConnectParams {
@@ -40,7 +43,19 @@ public:
 
     void open(const ConnectParams &params);
     void close();
+    // Open and not known to be dead.
     bool isOpen() const;
+
+    // Run before every operation that starts outside a transaction: a
+    // connection known or found dead is opened again as it was. A transaction
+    // that was in flight is never replayed: the server rolled it back and the
+    // user was told. Throws DbError (ConnectionLost) while it cannot reconnect.
+    void ensureConnected();
+    // Closes and reopens the connection as it was opened; not inside a transaction.
+    void reconnect();
+    // The error of a failed statement; a connection found dead is remembered
+    // as lost, and every later failure on it is the lost connection's.
+    DbError failure(const QSqlError &e, const QString &sql);
 
     Engine engine() const { return params_.engine; }
     const Dialect &dialect() const { return Dialect::forEngine(params_.engine); }
@@ -67,6 +82,8 @@ public:
 private:
     friend class Query;
     QString name_;
+    bool lost_ = false;
+    bool reconnecting_ = false;
     const void *readerOwner_ = nullptr;
     std::function<void()> finishReader_;
     ConnectParams params_;

@@ -45,6 +45,9 @@ Kind sqliteKind(const QSqlError &e)
         return Kind::TooLong;
     case 13: // SQLITE_FULL
         return Kind::DiskFull;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return Kind::Damaged;
     case 10: // SQLITE_IOERR: the file went away, for example a share that dropped
     case 14: // SQLITE_CANTOPEN
         return Kind::ConnectionLost;
@@ -63,13 +66,19 @@ DbError::DbError(Kind kind, const QString &detail, const QString &message)
     if (!detail_.isEmpty()) qCWarning(lcDb).noquote() << QString::fromStdString(what()) << u'|' << detail_;
 }
 
-DbError DbError::fromEngine(Engine engine, const QSqlError &e, const QString &sql)
+DbError DbError::fromEngine(Engine engine, const QSqlError &e, const QString &sql, bool connectionDead)
 {
-    const Kind kind = engine == Engine::PostgreSQL ? postgresKind(e) : sqliteKind(e);
+    const Kind kind = connectionDead ? Kind::ConnectionLost
+                                     : engine == Engine::PostgreSQL ? postgresKind(e) : sqliteKind(e);
     QString detail = e.text();
     if (!e.nativeErrorCode().isEmpty()) detail += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
     if (!sql.isEmpty()) detail += QStringLiteral(" in: ") + sql;
     return DbError(kind, detail);
+}
+
+QString DbError::damagedMessage(const QString &file)
+{
+    return QStringLiteral("数据库文件 %1 已损坏，不能使用。").arg(file);
 }
 
 QString DbError::messageFor(Kind kind)
@@ -84,6 +93,8 @@ QString DbError::messageFor(Kind kind)
     case Kind::TooLong: return QStringLiteral("输入的内容太长，请缩短后再保存");
     case Kind::OutOfRange: return QStringLiteral("数值超出允许范围");
     case Kind::DiskFull: return QStringLiteral("磁盘空间不足，数据没有保存");
+    case Kind::Damaged: return QStringLiteral("数据库文件已损坏，请用备份恢复");
+    case Kind::Unusable: return QStringLiteral("本程序不能使用这个数据库");
     case Kind::Failed: return QStringLiteral("数据库操作失败，请稍后再试");
     }
     return QStringLiteral("数据库操作失败，请稍后再试");

@@ -24,6 +24,8 @@ public:
         TooLong,
         OutOfRange,
         DiskFull,
+        Damaged,       // the database file is not readable as one
+        Unusable,      // another program's, a newer program's, or no copy before an upgrade
         Failed,        // anything else the engine refused
     };
 
@@ -32,7 +34,10 @@ public:
     DbError(Kind kind, const QString &detail, const QString &message = QString());
 
     // Classifies an engine error; the statement goes to the log with its text.
-    static DbError fromEngine(Engine engine, const QSqlError &e, const QString &sql = QString());
+    // On a connection known to be dead every error is the lost connection:
+    // the driver's words for it vary from one statement to the next.
+    static DbError fromEngine(Engine engine, const QSqlError &e, const QString &sql = QString(),
+                              bool connectionDead = false);
 
     Kind kind() const { return kind_; }
     // The database was busy, unreachable or full, or a value did not fit: the
@@ -40,12 +45,18 @@ public:
     bool tellsWhy() const
     {
         return kind_ == Kind::Busy || kind_ == Kind::CannotConnect || kind_ == Kind::ConnectionLost
-            || kind_ == Kind::DiskFull || kind_ == Kind::TooLong || kind_ == Kind::OutOfRange;
+            || kind_ == Kind::DiskFull || kind_ == Kind::Damaged || kind_ == Kind::Unusable || kind_ == Kind::TooLong
+            || kind_ == Kind::OutOfRange;
     }
+    // Opening refused the database itself: the message names it and says why,
+    // and is shown instead of a plain "cannot connect".
+    bool refusesTheDatabase() const { return kind_ == Kind::Unusable || kind_ == Kind::Damaged; }
     QString message() const { return QString::fromStdString(what()); }
     QString detail() const { return detail_; }
 
     static QString messageFor(Kind kind);
+    // The message of a damaged database file, naming it.
+    static QString damagedMessage(const QString &file);
 
 private:
     Kind kind_;

@@ -6,9 +6,11 @@
 #include "core/db/Schema.h"
 
 #include <QCollator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QVariant>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -76,6 +78,7 @@ public:
         }
         // Fails here, not at the first screen, when the file is not a database.
         Query(db, QStringLiteral("select count(*) from sqlite_master")).exec();
+        refuseShortFile(db);
         Query(db, QStringLiteral("pragma foreign_keys = on")).exec();
         // The default 2 MB page cache spills to the file in the middle of a
         // write of many rows (the yearly birthday pass), and rereads month lists.
@@ -91,11 +94,34 @@ public:
         } catch (const DbError &) {
         }
     }
+    static qint64 pragmaValue(Database &db, const char *pragma)
+    {
+        Query q(db, QStringLiteral("pragma ") + QLatin1String(pragma));
+        q.exec();
+        return scalarInt(q);
+    }
+    // A file cut short (a copy that stopped half way) still opens, and fails
+    // only where a screen reads a missing page: its header counts more pages
+    // than it holds. Pages past the end of a write-ahead file live in the log.
+    static void refuseShortFile(Database &db)
+    {
+        const QString file = db.params().sqliteFile;
+        const QFileInfo fi(file);
+        if (!fi.isFile() || QFileInfo::exists(file + QStringLiteral("-wal"))) return;
+        const qint64 pages = pragmaValue(db, "page_count");
+        const qint64 pageSize = pragmaValue(db, "page_size");
+        if (fi.size() < pages * pageSize)
+            throw DbError(DbError::Kind::Damaged,
+                          QStringLiteral("%1 holds %2 bytes of %3 pages").arg(file).arg(fi.size()).arg(pages),
+                          DbError::damagedMessage(file));
+    }
     // A file that grew without statistics (an old one, or one filled by an
     // import) leaves the planner guessing; a sampled analysis takes
     // milliseconds even at millions of rows, so it does not hold up the login.
+    // Only in a file of this program: another program's file is never written.
     static void keepStatistics(Database &db)
     {
+        if (!db.dialect().tableExists(db, QStringLiteral("schema_version"))) return;
         Query(db, QStringLiteral("pragma analysis_limit = 1000")).exec();
         Query pages(db, QStringLiteral("pragma page_count"));
         pages.exec();
@@ -118,6 +144,13 @@ public:
     {
         Query q(db, QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name)=lower(:n)"));
         q.bind(QStringLiteral("n"), table).exec();
+        return scalarInt(q) > 0;
+    }
+    bool hasTables(Database &db) const override
+    {
+        Query q(db, QStringLiteral("select count(*) from sqlite_master where type in ('table', 'view') "
+                                   "and name not like 'sqlite\\_%' escape '\\'"));
+        q.exec();
         return scalarInt(q) > 0;
     }
 };
@@ -179,6 +212,21 @@ public:
         Query q(db, QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema() and lower(table_name)=lower(:n)"));
         q.bind(QStringLiteral("n"), table).exec();
         return scalarInt(q) > 0;
+    }
+    bool hasTables(Database &db) const override
+    {
+        Query q(db, QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema()"));
+        q.exec();
+        return scalarInt(q) > 0;
+    }
+    bool connectionDead(Database &db, bool probe) const override
+    {
+        const QVariant h = db.handle().driver() ? db.handle().driver()->handle() : QVariant();
+        if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return false;
+        PGconn *conn = *static_cast<PGconn *const *>(h.data());
+        if (!conn) return false;
+        if (probe && PQstatus(conn) == CONNECTION_OK && !PQisBusy(conn)) PQconsumeInput(conn);
+        return PQstatus(conn) == CONNECTION_BAD;
     }
 };
 

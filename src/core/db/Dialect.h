@@ -41,6 +41,12 @@ public:
     // Run right before a connection closes; never throws.
     virtual void onClose(Database &) const {}
     virtual bool tableExists(Database &db, const QString &table) const = 0;
+    // Any table or view of the database's user, ours or another program's.
+    virtual bool hasTables(Database &db) const = 0;
+    // The connection is known to be gone. With `probe` it first reads, without
+    // waiting, what the server sent while idle: a server that shut down or
+    // ended this session says so before it closes the socket.
+    virtual bool connectionDead(Database &, bool /*probe*/) const { return false; }
 
     // " escape '\'" to follow a like whose pattern came from likePattern().
     static QString likeEscape() { return QStringLiteral(" escape '\\'"); }

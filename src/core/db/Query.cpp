@@ -53,6 +53,15 @@ void Query::finishRead()
     finished_ = true;
 }
 
+void Query::letGo()
+{
+    const bool reading = q_.isActive() && q_.isSelect();
+    if (reading && q_.isValid()) kept_ = q_.record();
+    finished_ = reading;
+    q_ = QSqlQuery(db_.handle());
+    q_.setForwardOnly(true);
+}
+
 void Query::setValue(const QString &name, const QVariant &v)
 {
     const QString p = placeholder(name);
@@ -141,6 +150,7 @@ void Query::setObserver(Observer o)
 
 Query &Query::exec()
 {
+    if (db_.transactionDepth == 0) db_.ensureConnected();
     columns_.clear();
     kept_.reset();
     finished_ = false;
@@ -159,7 +169,7 @@ Query &Query::exec()
     }
     if (!ok) {
         if (db_.transactionDepth > 0) db_.transactionFailed = true;
-        throw DbError::fromEngine(db_.engine(), q_.lastError(), sql_);
+        throw db_.failure(q_.lastError(), sql_);
     }
     return *this;
 }

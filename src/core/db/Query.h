@@ -90,6 +90,9 @@ public:
 private:
     friend class Database;
     void finishRead();
+    // The connection is about to be reopened: the statement drops what it
+    // prepared on the old session, keeping the row a read stood on.
+    void letGo();
     void setValue(const QString &name, const QVariant &v);
     Database &db_;
     QList<QPair<QString, QVariant>> values_;

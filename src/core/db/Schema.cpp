@@ -2,6 +2,8 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/OnlineBackup.h"
+#include "core/db/PgDump.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
@@ -25,6 +27,39 @@ QString columnSql(const Dialect &d, const Column &c)
         else if (!c.defaultSql.isEmpty()) s += QStringLiteral(" default ") + c.defaultSql;
     }
     return s;
+}
+
+QString databaseName(const Database &db)
+{
+    const ConnectParams &p = db.params();
+    if (db.engine() == Engine::SQLite) return QDir::toNativeSeparators(p.sqliteFile);
+    return p.host.isEmpty() ? p.name : QStringLiteral("%1（%2:%3）").arg(p.name, p.host).arg(p.port);
+}
+
+// A copy of a database in use before its schema changes: SQLite's online
+// backup of the file, the distribution's pg_dump of the shared database. No
+// copy, no upgrade.
+void copyBeforeMigrating(Database &db, const QString &backupDir)
+{
+    const bool sqlite = db.engine() == Engine::SQLite;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = sqlite ? QFileInfo(db.params().sqliteFile).completeBaseName() : db.params().name;
+    const QString target = QDir(backupDir).filePath(
+        QStringLiteral("%1-%2.%3").arg(base, stamp, sqlite ? QStringLiteral("db") : QStringLiteral("dump")));
+    if (QFile::exists(target)) return;
+    try {
+        if (!QDir().mkpath(backupDir) || !QFileInfo(backupDir).isDir())
+            throw DbError(DbError::Kind::Failed, QStringLiteral("cannot make folder ") + backupDir);
+        if (sqlite) OnlineBackup::copyTogether({{&db, target}});
+        else PgDump::dump(db.params(), target);
+    } catch (const DbError &e) {
+        throw DbError(DbError::Kind::Unusable, e.detail(),
+                      QStringLiteral("升级数据库 %1 前不能把它备份到 %2，数据库没有升级。%3")
+                          .arg(databaseName(db), QDir::toNativeSeparators(target),
+                               sqlite || !PgDump::program().isEmpty()
+                                   ? QStringLiteral("请检查备份文件夹的空间和权限后重试。")
+                                   : QStringLiteral("请先安装 PostgreSQL 客户端程序（pg_dump）。")));
+    }
 }
 
 QList<Migration> &registry(Side side)
@@ -58,6 +93,16 @@ void addColumn(Database &db, const QString &table, const Column &c)
 void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir)
 {
     const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
+    // Tables without our record of them are another program's: taken over,
+    // they would be mixed with ours and changed beyond going back.
+    if (!existed && db.dialect().hasTables(db))
+        throw DbError(DbError::Kind::Unusable, QStringLiteral("tables but no schema_version in ") + databaseName(db),
+                      db.engine() == Engine::SQLite
+                          ? QStringLiteral("文件 %1 是其他程序的数据库，本程序不能使用它，也没有改动它。"
+                                           "请把它移走，或换回本程序的数据文件。")
+                                .arg(databaseName(db))
+                          : QStringLiteral("数据库 %1 中有其他程序的数据表，本程序不能使用它，也没有改动它。")
+                                .arg(databaseName(db)));
     if (!existed) {
         Transaction t(db);
         createTable(db, Table{QStringLiteral("schema_version"),
@@ -76,7 +121,7 @@ void migrate(Database &db, const QList<Migration> &migrations, const QString &ba
     for (const Migration &m : migrations) known.insert(m.id);
     for (const QString &id : applied)
         if (!known.contains(id))
-            throw DbError(DbError::Kind::Refused, QStringLiteral("schema_version holds %1").arg(id),
+            throw DbError(DbError::Kind::Unusable, QStringLiteral("schema_version holds %1").arg(id),
                           QStringLiteral("数据库由较新版本的程序建立，本程序不能使用它，请先升级程序。"));
 
     QList<const Migration *> pending;
@@ -84,15 +129,7 @@ void migrate(Database &db, const QList<Migration> &migrations, const QString &ba
         if (!applied.contains(m.id)) pending << &m;
     if (pending.isEmpty()) return;
 
-    if (existed && !applied.isEmpty() && !backupDir.isEmpty() && db.engine() == Engine::SQLite) {
-        const QString file = db.params().sqliteFile;
-        QDir().mkpath(backupDir);
-        const QString target = QDir(backupDir).filePath(
-            QStringLiteral("%1-%2.db").arg(QFileInfo(file).completeBaseName(),
-                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-        if (!QFile::exists(target) && !QFile::copy(file, target))
-            throw DbError(QStringLiteral("升级数据库前备份失败：%1").arg(target));
-    }
+    if (existed && !applied.isEmpty() && !backupDir.isEmpty()) copyBeforeMigrating(db, backupDir);
 
     for (const Migration *m : pending) {
         Transaction t(db);

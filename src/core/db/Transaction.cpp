@@ -18,13 +18,27 @@ void run(Database &db, const QString &sql)
 {
     db.settleReader();
     QSqlQuery q(db.handle());
-    if (!q.exec(sql)) throw DbError::fromEngine(db.engine(), q.lastError(), sql);
+    if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
+}
+
+// Undoing runs while the error that caused it is on its way to the user: a
+// failure here (SQLite already rolled a full disk's transaction back, the
+// server is gone) is logged and never takes that error's place.
+bool tryRun(Database &db, const QString &sql)
+{
+    try {
+        run(db, sql);
+        return true;
+    } catch (const DbError &) { // logged by its making
+        return false;
+    }
 }
 }
 
 Transaction::Transaction(Database &db) : db_(db)
 {
     if (db_.transactionDepth == 0) {
+        db_.ensureConnected();
         db_.finishReads();
         run(db_, db_.dialect().beginTransaction());
         outer_ = true;
@@ -35,12 +49,7 @@ Transaction::Transaction(Database &db) : db_(db)
 
 Transaction::~Transaction()
 {
-    if (!done_) {
-        try {
-            rollback();
-        } catch (...) {
-        }
-    }
+    rollback();
 }
 
 void Transaction::commit()
@@ -50,13 +59,13 @@ void Transaction::commit()
     --db_.transactionDepth;
     if (!outer_) return;
     if (db_.transactionFailed) {
-        run(db_, QStringLiteral("rollback"));
+        tryRun(db_, QStringLiteral("rollback"));
         throw DbError(QStringLiteral("事务中有语句失败，已回滚"));
     }
     try {
         run(db_, QStringLiteral("commit"));
     } catch (...) {
-        try { run(db_, QStringLiteral("rollback")); } catch (...) {}
+        tryRun(db_, QStringLiteral("rollback"));
         throw;
     }
 }
@@ -68,7 +77,7 @@ void Transaction::rollback()
     --db_.transactionDepth;
     if (outer_) {
         db_.transactionFailed = false;
-        run(db_, QStringLiteral("rollback"));
+        tryRun(db_, QStringLiteral("rollback"));
     } else {
         db_.transactionFailed = true;
     }
@@ -83,12 +92,7 @@ Savepoint::Savepoint(Database &db) : db_(db)
 
 Savepoint::~Savepoint()
 {
-    if (!done_) {
-        try {
-            rollback();
-        } catch (...) {
-        }
-    }
+    (void)rollback();
 }
 
 void Savepoint::release()
@@ -98,13 +102,19 @@ void Savepoint::release()
     run(db_, QStringLiteral("release savepoint ") + kSavepoint);
 }
 
-void Savepoint::rollback()
+bool Savepoint::rollback()
 {
-    if (done_) return;
+    if (done_) return !lost_;
     done_ = true;
-    run(db_, QStringLiteral("rollback to savepoint ") + kSavepoint);
-    run(db_, QStringLiteral("release savepoint ") + kSavepoint);
-    db_.transactionFailed = failedBefore_;
+    if (tryRun(db_, QStringLiteral("rollback to savepoint ") + kSavepoint)
+        && tryRun(db_, QStringLiteral("release savepoint ") + kSavepoint)) {
+        db_.transactionFailed = failedBefore_;
+        return true;
+    }
+    // The transaction went with it: nothing after this may commit.
+    db_.transactionFailed = true;
+    lost_ = true;
+    return false;
 }
 
 QString Transaction::lockForUpdate(const QString &select) const

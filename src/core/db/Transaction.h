@@ -18,6 +18,7 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void commit();
+    // Never throws: a rollback that fails leaves nothing committed either.
     void rollback();
 
     // Appends the engine's row lock to a select run inside this transaction.
@@ -41,12 +42,16 @@ public:
 
     void release();
     // Back to the state when the savepoint was set; the transaction goes on.
-    void rollback();
+    // Never throws: false when the transaction itself is gone (SQLite rolls a
+    // full disk's transaction back whole, a lost connection takes it along);
+    // the handler then rethrows the error that brought it there.
+    [[nodiscard]] bool rollback();
 
 private:
     Database &db_;
     bool failedBefore_ = false;
     bool done_ = false;
+    bool lost_ = false;
 };
 
 }
