@@ -44,9 +44,14 @@ constexpr int kDense = 1000;
 Page anyBeginsWith(db::Database &db, const QString &table, const QStringList &columns, const QString &typed,
                    const QString &key)
 {
+    // SQLite takes a `+` before a column as "no index for this term": the
+    // sparse page must not walk the key, the dense one must walk nothing else.
+    // PostgreSQL chooses between the two by its statistics of the bound text,
+    // so it needs neither the hint nor the counts that choose it.
+    const bool lite = db.engine() == db::Engine::SQLite;
     bool dense = typed.isEmpty();
     for (const QString &c : columns) {
-        if (dense) break;
+        if (dense || !lite) break;
         const db::PrefixMatch m(c, typed);
         Query n(db, QStringLiteral("select count(*) from (select 1 from %1 where %2 limit %3) m")
                         .arg(table, m.condition())
@@ -55,10 +60,6 @@ Page anyBeginsWith(db::Database &db, const QString &table, const QStringList &co
         n.exec();
         dense = db::scalarInt(n) >= kDense;
     }
-    // SQLite takes a `+` before a column as "no index for this term": the
-    // sparse page must not walk the key, the dense one must walk nothing else.
-    // PostgreSQL chooses between the two by its statistics of the bound text.
-    const bool lite = db.engine() == db::Engine::SQLite;
     const QString plain = lite ? QStringLiteral("+") : QString();
     QList<db::PrefixMatch> matches;
     QStringList conditions;
