@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 
@@ -24,6 +25,8 @@ int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::fu
                     QStringLiteral(" where iid in (select iid from fkb where csrq is not null and csrq <> :empty "
                                    "and srcx is not null and (srcx < :first or srcx > :last) limit :batch)"));
     int moved = 0;
+    int size = qMax(1, batch);
+    QElapsedTimer took;
     for (;;) {
         if (stop && stop()) break;
         q.bind(QStringLiteral("feb29"), QStringLiteral("02-29"))
@@ -32,13 +35,18 @@ int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::fu
             .bind(QStringLiteral("empty"), QString())
             .bind(QStringLiteral("first"), QDate(year, 1, 1))
             .bind(QStringLiteral("last"), QDate(year, 12, 31))
-            .bind(QStringLiteral("batch"), qMax(1, batch));
+            .bind(QStringLiteral("batch"), size);
+        took.start();
         db::Transaction t(db);
         q.exec();
         const int n = q.rowsAffected();
         t.commit();
         moved += n;
-        if (n < batch) break;
+        if (n < size) break;
+        // The next batch as large as fits the time a batch may hold the rows
+        // it writes; a busy server or a table with many indexes gets smaller ones.
+        const double ms = qMax<double>(1, double(took.nsecsElapsed()) / 1e6);
+        size = int(qBound<double>(1, size * BirthdayBatchMs / ms, qMax(size * 4, 1)));
     }
     return moved;
 }

@@ -30,7 +30,7 @@ Rows openAppointments(db::Database &server, const QString &typed)
     return fetchRows(q);
 }
 
-Rows cardsByNumberOrPhone(db::Database &server, const QString &typed)
+PickLists::Page cardsByNumberOrPhone(db::Database &server, const QString &typed)
 {
     return PickLists::membersByNumberOrPhone(server, typed);
 }
@@ -44,7 +44,7 @@ std::optional<Row> cardByNumber(db::Database &server, const QString &card)
     return rows.first();
 }
 
-Rows recordsByCardPhoneOrNumber(db::Database &server, const QString &typed)
+PickLists::Page recordsByCardPhoneOrNumber(db::Database &server, const QString &typed)
 {
     return PickLists::recordsByCardPhoneOrNumber(server, typed);
 }

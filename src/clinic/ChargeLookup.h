@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Rows.h"
+#include "members/PickLists.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -19,9 +20,9 @@ namespace ChargeLookup {
 qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate &day);
 // Every open appointment whose card or phone begins with `typed`.
 Rows openAppointments(db::Database &server, const QString &typed);
-Rows cardsByNumberOrPhone(db::Database &server, const QString &typed);
+PickLists::Page cardsByNumberOrPhone(db::Database &server, const QString &typed);
 std::optional<Row> cardByNumber(db::Database &server, const QString &card);
-Rows recordsByCardPhoneOrNumber(db::Database &server, const QString &typed);
+PickLists::Page recordsByCardPhoneOrNumber(db::Database &server, const QString &typed);
 // Technicians whose number or name begins with `typed`.
 Rows technicians(db::Database &server, const QString &typed);
 

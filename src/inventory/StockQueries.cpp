@@ -244,6 +244,14 @@ QList<QVariantMap> limitRows(db::Database &server, const QString &goods, bool cl
     return readRows(q);
 }
 
+QVariantMap limitRow(db::Database &server, qint64 iid)
+{
+    Query q(server, QStringLiteral("select * from dd_kcb where iid = :iid"));
+    q.bind(QStringLiteral("iid"), iid).exec();
+    const QList<QVariantMap> rows = readRows(q);
+    return rows.isEmpty() ? QVariantMap() : rows.first();
+}
+
 void markAllStockRows(db::Database &server, bool marked)
 {
     // Only rows whose mark changes are written: clearing after a query that
@@ -282,13 +290,22 @@ void setLimits(db::Database &server, qint64 iid, double quantity, double upper, 
 int setMarkedLimits(db::Database &server, double upper, double lower)
 {
     // The status rule of stockStatus(), on each row's own quantity.
-    Query q(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = case when coalesce(kcsl, 0) > :sx2 "
-                                   "then :over when coalesce(kcsl, 0) <= :xx2 then :under else :normal end "
-                                   "where sfxz = :t"));
+    // Rows that already hold these limits and their status are left alone:
+    // every written row costs a write to each of the table's indexes.
+    const QString status = QStringLiteral("case when coalesce(kcsl, 0) > :sx%1 then :over%1 when coalesce(kcsl, 0) <= :xx%1 "
+                                          "then :under%1 else :normal%1 end");
+    Query q(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = ") + status.arg(1)
+                        + QStringLiteral(" where sfxz = :t and (sx is null or sx <> :sx3 or xx is null or xx <> :xx3 "
+                                         "or kczt is null or kczt <> ")
+                        + status.arg(2) + u')');
     q.bind(QStringLiteral("sx"), upper).bind(QStringLiteral("xx"), lower);
-    q.bind(QStringLiteral("sx2"), upper).bind(QStringLiteral("xx2"), lower);
-    q.bind(QStringLiteral("over"), stockStatus(1, 0, -1)).bind(QStringLiteral("under"), stockStatus(0, 1, 0));
-    q.bind(QStringLiteral("normal"), stockStatus(1, 2, 0)).bind(QStringLiteral("t"), true);
+    q.bind(QStringLiteral("sx3"), upper).bind(QStringLiteral("xx3"), lower);
+    for (const QString &n : {QStringLiteral("1"), QStringLiteral("2")}) {
+        q.bind(QStringLiteral("sx") + n, upper).bind(QStringLiteral("xx") + n, lower);
+        q.bind(QStringLiteral("over") + n, stockStatus(1, 0, -1)).bind(QStringLiteral("under") + n, stockStatus(0, 1, 0));
+        q.bind(QStringLiteral("normal") + n, stockStatus(1, 2, 0));
+    }
+    q.bind(QStringLiteral("t"), true);
     q.exec();
     return q.rowsAffected();
 }

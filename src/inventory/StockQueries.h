@@ -67,11 +67,14 @@ QString stockStatus(double quantity, double upper, double lower);
 // of dd_kcb, a reopening keeps them.
 QList<QVariantMap> limitRows(db::Database &server, const QString &goods, bool clearMarks = true);
 void markAllStockRows(db::Database &server, bool marked);
+// One row as limitRows() reads it; empty when it is gone.
+QVariantMap limitRow(db::Database &server, qint64 iid);
 void markStockRow(db::Database &server, qint64 iid, bool marked);
 qint64 markedStockRows(db::Database &server);
 // New limits of one stock row and its recomputed status.
 void setLimits(db::Database &server, qint64 iid, double quantity, double upper, double lower);
-// The same limits on every marked stock row, each with its status; returns the rows written.
+// The same limits on every marked stock row, each with its status; returns the
+// rows written, which leaves out those that held them already.
 int setMarkedLimits(db::Database &server, double upper, double lower);
 
 struct ConsumptionFilter {

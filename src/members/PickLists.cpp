@@ -9,6 +9,16 @@ using db::Query;
 
 namespace PickLists {
 
+Rows Page::all() const
+{
+    Rows out = rows;
+    for (Rows next = rows; more && next.size() == PageRows;) {
+        next = more(next.last());
+        out += next;
+    }
+    return out;
+}
+
 namespace {
 const QString E = db::Dialect::likeEscape();
 
@@ -24,41 +34,74 @@ Rows run(db::Database &db, const QString &sql, const QStringList &params, const 
 
 QString like(const QString &col) { return col + QStringLiteral(" like :") + col + E; }
 
-// Records in the order they were made. As an expression: ordered by the bare
-// key, SQLite prefers reading the whole table in key order (no sort) to the
-// few index searches the typed text needs.
-const QString kRecordOrder = QStringLiteral("iid + 0");
+// Beyond this many rows matching one column, a page is found by walking the
+// list's order and keeping the rows that match; below it, by each column's
+// own index and a sort of what they found.
+constexpr int kDense = 1000;
 
-// Rows of `table` where any of `columns` begins with the typed text, each
-// through its own index; every row for an empty box.
-Rows anyBeginsWith(db::Database &db, const QString &table, const QStringList &columns, const QString &typed,
-                   const QString &order)
+// Rows of `table` where any of `columns` begins with the typed text (every row
+// for an empty box), in the order of `key` (unique), a page at a time.
+Page anyBeginsWith(db::Database &db, const QString &table, const QStringList &columns, const QString &typed,
+                   const QString &key)
 {
+    // SQLite takes a `+` before a column as "no index for this term": the
+    // sparse page must not walk the key, the dense one must walk nothing else.
+    // PostgreSQL chooses between the two by its statistics of the bound text,
+    // so it needs neither the hint nor the counts that choose it.
+    const bool lite = db.engine() == db::Engine::SQLite;
+    bool dense = typed.isEmpty();
+    for (const QString &c : columns) {
+        if (dense || !lite) break;
+        const db::PrefixMatch m(c, typed);
+        Query n(db, QStringLiteral("select count(*) from (select 1 from %1 where %2 limit %3) m")
+                        .arg(table, m.condition())
+                        .arg(kDense));
+        m.bind(n);
+        n.exec();
+        dense = db::scalarInt(n) >= kDense;
+    }
+    const QString plain = lite ? QStringLiteral("+") : QString();
     QList<db::PrefixMatch> matches;
     QStringList conditions;
     for (const QString &c : columns) {
-        matches << db::PrefixMatch(c, typed);
+        matches << db::PrefixMatch((dense ? plain : QString()) + c, typed, c);
         conditions << matches.last().condition();
     }
-    QString sql = QStringLiteral("select * from ") + table;
-    if (!typed.isEmpty()) sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" or "));
-    Query q(db, sql + QStringLiteral(" order by ") + order);
-    for (const db::PrefixMatch &m : matches) m.bind(q);
-    q.exec();
-    return fetchRows(q);
+    const QString keyed = (dense ? QString() : plain) + key;
+    QString where = typed.isEmpty() ? QString() : u'(' + conditions.join(QStringLiteral(" or ")) + u')';
+    db::Database *d = &db;
+    const auto read = [d, table, key, keyed, where, matches](const QString &after) {
+        QString sql = QStringLiteral("select * from ") + table;
+        QStringList terms;
+        if (!where.isEmpty()) terms << where;
+        if (!after.isNull()) terms << keyed + QStringLiteral(" > :after");
+        if (!terms.isEmpty()) sql += QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
+        Query q(*d, sql + QStringLiteral(" order by ") + keyed + QStringLiteral(" limit %1").arg(PageRows));
+        for (const db::PrefixMatch &m : matches) m.bind(q);
+        // A record's key is a number: bound as text, SQLite's bare `+iid` would
+        // compare it as text.
+        if (!after.isNull() && key == u"iid") q.bind(QStringLiteral("after"), after.toLongLong());
+        else if (!after.isNull()) q.bind(QStringLiteral("after"), after);
+        q.exec();
+        return fetchRows(q);
+    };
+    Page p(read(QString()));
+    if (p.rows.size() == PageRows)
+        p.more = [read, key](const Row &last) { return read(last.value(key)); };
+    return p;
 }
 }
 
-Rows membersByNumberOrName(db::Database &db, const QString &typed)
+Page membersByNumberOrName(db::Database &db, const QString &typed)
 {
     return anyBeginsWith(db, QStringLiteral("fkb"), {QStringLiteral("khkh"), QStringLiteral("khmc")}, typed,
                          QStringLiteral("khkh"));
 }
 
-Rows recordsByNumberOrName(db::Database &db, const QString &typed)
+Page recordsByNumberOrName(db::Database &db, const QString &typed)
 {
     return anyBeginsWith(db, QStringLiteral("y_dzblb"), {QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("dzblbh")},
-                         typed, kRecordOrder);
+                         typed, QStringLiteral("iid"));
 }
 
 Rows phrasesContaining(db::Database &db, const QString &typed)
@@ -67,23 +110,23 @@ Rows phrasesContaining(db::Database &db, const QString &typed)
                {QStringLiteral("nr")}, db::likeContains(typed));
 }
 
-Rows membersByNumberOrPhone(db::Database &db, const QString &typed)
+Page membersByNumberOrPhone(db::Database &db, const QString &typed)
 {
     return anyBeginsWith(db, QStringLiteral("fkb"), {QStringLiteral("khkh"), QStringLiteral("tell")}, typed,
                          QStringLiteral("khkh"));
 }
 
-Rows membersByNumberNamePhoneOrRecord(db::Database &db, const QString &typed)
+Page membersByNumberNamePhoneOrRecord(db::Database &db, const QString &typed)
 {
     return anyBeginsWith(db, QStringLiteral("fkb"),
                          {QStringLiteral("khkh"), QStringLiteral("khmc"), QStringLiteral("tell"), QStringLiteral("dzblbh")},
                          typed, QStringLiteral("khkh"));
 }
 
-Rows recordsByCardPhoneOrNumber(db::Database &db, const QString &typed)
+Page recordsByCardPhoneOrNumber(db::Database &db, const QString &typed)
 {
     return anyBeginsWith(db, QStringLiteral("y_dzblb"), {QStringLiteral("kh"), QStringLiteral("lxdh"), QStringLiteral("dzblbh")},
-                         typed, kRecordOrder);
+                         typed, QStringLiteral("iid"));
 }
 
 Rows phrasesOfCategory(db::Database &db, const QString &typed, const QString &category)

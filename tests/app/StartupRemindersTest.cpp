@@ -97,6 +97,21 @@ TEST_F(StartupRemindersTest, BirthdayPassGoesInBatchesAndStopsBetweenThem)
     EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 3), 0);
 }
 
+// Batches quicker than their time grow: a pass that starts with one card a
+// batch does not take one transaction a card.
+TEST_F(StartupRemindersTest, BirthdayBatchesGrowWhileTheyAreQuick)
+{
+    const QDate today(2027, 1, 2);
+    db::Query(server(), QStringLiteral("insert into fkb(khkh, csrq, srcx) with recursive n(i) as (select 1 union all "
+                                       "select i + 1 from n where i < 300) select 'B' || i, '1990-06-10', :d from n"))
+        .bind(QStringLiteral("d"), QDate(2026, 6, 10))
+        .exec();
+    int batches = 0;
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 1, [&] { ++batches; return false; }), 300);
+    EXPECT_LT(batches, 12);
+    EXPECT_EQ(srcx(QStringLiteral("B300")), QDate(2027, 6, 10));
+}
+
 TEST_F(StartupRemindersTest, BackgroundPassThatCannotConnectShowsNoNotices)
 {
     BirthdayRollRun run;

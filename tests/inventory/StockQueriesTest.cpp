@@ -148,6 +148,29 @@ TEST_F(StockQueriesTest, LimitsListClearsEveryMarkAndSetsStatus)
     EXPECT_EQ(q.text("kczt"), QStringLiteral("正常"));
 }
 
+// A batch writes the marked rows whose limits or status differ, and only those.
+TEST_F(StockQueriesTest, MarkedLimitsWriteOnlyTheRowsThatChange)
+{
+    addGoods("A1", "分店1", "1", "是", 60.0);
+    addGoods("B1", "分店1", "1", "是", 5.0);
+    addGoods("C1", "分店1", "1", "是", 30.0);
+    markAllStockRows(server(), true);
+    EXPECT_EQ(setMarkedLimits(server(), 70, 20), 3);
+    EXPECT_EQ(setMarkedLimits(server(), 70, 20), 0);
+    // A status gone stale (the quantity moved) is put right without new limits.
+    Query(server(), QStringLiteral("update dd_kcb set kcsl = 8 where spbh = 'C1'")).exec();
+    Query(server(), QStringLiteral("update dd_kcb set sx = null where spbh = 'B1'")).exec();
+    EXPECT_EQ(setMarkedLimits(server(), 70, 20), 2);
+    Query q(server(), QStringLiteral("select spbh, sx, xx, kczt from dd_kcb order by spbh"));
+    q.exec();
+    QStringList got;
+    while (q.next()) got << q.text("spbh") + u' ' + QString::number(q.real("sx")) + u' ' + QString::number(q.real("xx")) + u' ' + q.text("kczt");
+    EXPECT_EQ(got, (QStringList{"A1 70 20 正常", "B1 70 20 不足", "C1 70 20 不足"}));
+    markStockRow(server(), limitRows(server(), "A1", false).first().value("iid").toLongLong(), false);
+    EXPECT_EQ(setMarkedLimits(server(), 100, 10), 2);
+    EXPECT_EQ(limitRow(server(), limitRows(server(), "A1", false).first().value("iid").toLongLong()).value("sx").toDouble(), 70);
+}
+
 TEST_F(StockQueriesTest, ConsumptionOfStockTrackedGoods)
 {
     auto charge = [&](const char *voucher, const char *item, const char *day, const char *state, const char *sfkc,

@@ -17,6 +17,7 @@
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockDocEditor.h"
 #include "inventory/ui/StockDocListScreen.h"
+#include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockListScreen.h"
 #include "inventory/ui/SupplierEditorDialog.h"
@@ -365,6 +366,22 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
     limits.batchButton->click();
     EXPECT_EQ(limits.grid->item(0, 9)->text(), QStringLiteral("过量"));
     EXPECT_EQ(limits.grid->item(0, 9)->foreground().color(), QColor(Qt::darkGreen));
+    // One row set: that row shows what was written, the tick stays.
+    setDialogRunner([](QDialog &d) {
+        auto *t = qobject_cast<LimitsEntryDialog *>(&d);
+        t->upper->setText("80");
+        t->lower->setText("60");
+        return int(QDialog::Accepted);
+    });
+    limits.oneButton->click();
+    EXPECT_EQ(limits.grid->item(0, 7)->text().toDouble(), 80);
+    EXPECT_EQ(limits.grid->item(0, 9)->text(), QStringLiteral("不足"));
+    EXPECT_EQ(limits.grid->item(0, 9)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(limits.grid->item(0, 0)->checkState(), Qt::Checked);
+    limits.allBox->click();
+    limits.allBox->click();
+    EXPECT_EQ(limits.grid->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(StockQueries::markedStockRows(server()), 0);
     limits.query(); // a query clears every mark
     EXPECT_EQ(limits.grid->item(0, 0)->checkState(), Qt::Unchecked);
     limits.batchButton->click();

@@ -176,7 +176,7 @@ Appointment AppointmentEditorDialog::appointment() const
 void AppointmentEditorDialog::findCustomer()
 {
     const QString typed = card_->text();
-    const Rows cards = PickLists::membersByNumberOrPhone(server(), typed);
+    const PickLists::Page cards = PickLists::membersByNumberOrPhone(server(), typed);
     if (!cards.isEmpty()) {
         std::optional<Row> card;
         if (cards.size() == 1) {

@@ -300,7 +300,7 @@ void MedicalRecordEditor::choosePatient()
 {
     db::Database &server = DataModule::instance().server();
     const QString typed = card->text();
-    const Rows cards = PickLists::membersByNumberNamePhoneOrRecord(server, typed);
+    const PickLists::Page cards = PickLists::membersByNumberNamePhoneOrRecord(server, typed);
     if (cards.isEmpty()) {
         // A patient without a card: the particulars of an earlier record.
         try {

@@ -57,7 +57,7 @@ QPushButton *button(const QString &caption, QWidget *parent, const std::function
 }
 
 // Several rows open the picker; its choice, or nothing on "取消".
-std::optional<Row> choose(QWidget *parent, const PickListDialog::Kind &kind, const Rows &rows)
+std::optional<Row> choose(QWidget *parent, const PickListDialog::Kind &kind, const PickLists::Page &rows)
 {
     if (rows.size() == 1) return rows.first();
     PickListDialog d(kind, rows, parent);
@@ -307,7 +307,7 @@ void TreatmentChargeScreen::afterCardFound()
 
 void TreatmentChargeScreen::lookUpCard()
 {
-    const Rows rows = ChargeLookup::cardsByNumberOrPhone(server(), card_->text().trimmed());
+    const PickLists::Page rows = ChargeLookup::cardsByNumberOrPhone(server(), card_->text().trimmed());
     if (rows.isEmpty()) {
         lookUpRecord();
         return;
@@ -356,7 +356,7 @@ void TreatmentChargeScreen::lookUpAppointment()
 
 void TreatmentChargeScreen::lookUpRecord()
 {
-    const Rows rows = ChargeLookup::recordsByCardPhoneOrNumber(server(), card_->text().trimmed());
+    const PickLists::Page rows = ChargeLookup::recordsByCardPhoneOrNumber(server(), card_->text().trimmed());
     if (rows.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有找到信息！"));
         return;
@@ -541,7 +541,7 @@ void TreatmentChargeScreen::reprint()
                 countCard_->setText(r->value(QStringLiteral("kbz")));
             }
         } else {
-            const Rows records = ChargeLookup::recordsByCardPhoneOrNumber(server(), card);
+            const Rows records = ChargeLookup::recordsByCardPhoneOrNumber(server(), card).all();
             for (const Row &r : records) {
                 if (r.value(QStringLiteral("dzblbh")).compare(card, Qt::CaseInsensitive) != 0) continue;
                 card_->setText(r.value(QStringLiteral("dzblbh")));

@@ -109,25 +109,28 @@ void StockLimitsDialog::showEvent(QShowEvent *e)
     guarded(this, [&] { query(); });
 }
 
+void StockLimitsDialog::put(int r, const QVariantMap &row)
+{
+    const char *fields[] = {"sfxz", "spbh", "spmc", "xhgg", "dw", "kcsl", "fdmc", "sx", "xx", "kczt"};
+    for (int c = 0; c < ColCount; ++c) {
+        const QVariant v = row.value(QLatin1String(fields[c]));
+        auto *item = new QTableWidgetItem(c == ColMark ? QString() : v.toString());
+        if (c == ColMark) {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            const QString t = v.toString();
+            item->setCheckState(t == u"1" || t == u"true" ? Qt::Checked : Qt::Unchecked);
+            item->setData(Qt::UserRole, row.value(QStringLiteral("iid")));
+        }
+        grid->setItem(r, c, item);
+    }
+}
+
 void StockLimitsDialog::load(const QList<QVariantMap> &rows)
 {
     loading_ = true;
     grid->clearContents();
     grid->setRowCount(int(rows.size()));
-    const char *fields[] = {"sfxz", "spbh", "spmc", "xhgg", "dw", "kcsl", "fdmc", "sx", "xx", "kczt"};
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < ColCount; ++c) {
-            const QVariant v = rows[r].value(QLatin1String(fields[c]));
-            auto *item = new QTableWidgetItem(c == ColMark ? QString() : v.toString());
-            if (c == ColMark) {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-                const QString t = v.toString();
-                item->setCheckState(t == u"1" || t == u"true" ? Qt::Checked : Qt::Unchecked);
-                item->setData(Qt::UserRole, rows[r].value(QStringLiteral("iid")));
-            }
-            grid->setItem(r, c, item);
-        }
-    }
+    for (int r = 0; r < rows.size(); ++r) put(r, rows[r]);
     colourByStatus(grid, ColStatus);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 1);
     loading_ = false;
@@ -151,7 +154,11 @@ void StockLimitsDialog::selectAll(bool marked)
 {
     if (grid->rowCount() == 0) return;
     StockQueries::markAllStockRows(server(), marked);
-    reopen();
+    // The listed rows show the mark as written; nothing else of them changed.
+    loading_ = true;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (QTableWidgetItem *i = grid->item(r, ColMark)) i->setCheckState(marked ? Qt::Checked : Qt::Unchecked);
+    loading_ = false;
 }
 
 bool StockLimitsDialog::ask(double &upper, double &lower, int row)
@@ -175,9 +182,15 @@ void StockLimitsDialog::setOne()
     }
     double upper = 0, lower = 0;
     if (!ask(upper, lower, row)) return;
-    StockQueries::setLimits(server(), grid->item(row, ColMark)->data(Qt::UserRole).toLongLong(),
-                            grid->item(row, ColQty)->text().toDouble(), upper, lower);
-    reopen();
+    const qint64 iid = grid->item(row, ColMark)->data(Qt::UserRole).toLongLong();
+    StockQueries::setLimits(server(), iid, grid->item(row, ColQty)->text().toDouble(), upper, lower);
+    // Only this row changed: it is read again, the others stay as shown.
+    const QVariantMap now = StockQueries::limitRow(server(), iid);
+    if (now.isEmpty()) return reopen();
+    loading_ = true;
+    put(row, now);
+    colourRowByStatus(grid, row, ColStatus);
+    loading_ = false;
 }
 
 void StockLimitsDialog::setMarked()

@@ -37,6 +37,7 @@ protected:
 private:
     void reopen();
     void load(const QList<QVariantMap> &rows);
+    void put(int r, const QVariantMap &row);
     bool ask(double &upper, double &lower, int row);
     bool loading_ = false;
     bool shown_ = false;

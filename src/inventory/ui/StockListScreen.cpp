@@ -43,14 +43,17 @@ void shapeRows(QList<QVariantMap> &rows)
 }
 }
 
+void colourRowByStatus(QTableWidget *grid, int r, int statusColumn)
+{
+    const QString s = grid->item(r, statusColumn) ? grid->item(r, statusColumn)->text() : QString();
+    const QColor c = s == QStringLiteral("过量") ? QColor(Qt::darkGreen) : s == QStringLiteral("不足") ? QColor(Qt::red) : QColor(Qt::black);
+    for (int col = 0; col < grid->columnCount(); ++col)
+        if (grid->item(r, col)) grid->item(r, col)->setForeground(c);
+}
+
 void colourByStatus(QTableWidget *grid, int statusColumn)
 {
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        const QString s = grid->item(r, statusColumn) ? grid->item(r, statusColumn)->text() : QString();
-        const QColor c = s == QStringLiteral("过量") ? QColor(Qt::darkGreen) : s == QStringLiteral("不足") ? QColor(Qt::red) : QColor(Qt::black);
-        for (int col = 0; col < grid->columnCount(); ++col)
-            if (grid->item(r, col)) grid->item(r, col)->setForeground(c);
-    }
+    for (int r = 0; r < grid->rowCount(); ++r) colourRowByStatus(grid, r, statusColumn);
 }
 
 OpeningStockDialog::OpeningStockDialog(QWidget *parent) : QDialog(parent)

@@ -49,3 +49,4 @@ private:
 
 // Paints every cell of a row green for "过量" and red for "不足".
 void colourByStatus(QTableWidget *grid, int statusColumn);
+void colourRowByStatus(QTableWidget *grid, int row, int statusColumn);

@@ -336,7 +336,7 @@ void CardIssueScreen::clearAfterIssue()
 
 void CardIssueScreen::pickRecord()
 {
-    const Rows rows = PickLists::recordsByCardPhoneOrNumber(server(), card_->text());
+    const PickLists::Page rows = PickLists::recordsByCardPhoneOrNumber(server(), card_->text());
     const auto r = PickListDialog::pick(this, PickListDialog::records(), rows, QStringLiteral("没有找到信息！"));
     if (!r) return;
     const QString kh = r->value(QStringLiteral("kh"));

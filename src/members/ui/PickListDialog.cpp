@@ -11,11 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-PickListDialog::PickListDialog(const Kind &kind, const Rows &rows, QWidget *parent) : QDialog(parent), kind_(kind)
+PickListDialog::PickListDialog(const Kind &kind, const PickLists::Page &rows, QWidget *parent) : QDialog(parent), kind_(kind)
 {
     setWindowTitle(kind.title);
     resize(760, 420);
@@ -53,25 +54,49 @@ PickListDialog::PickListDialog(const Kind &kind, const Rows &rows, QWidget *pare
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { chooseCurrent(); });
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (v == grid_->verticalScrollBar()->maximum()) guarded(this, [this] { readOn(); });
+    });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int r) {
+        if (r == grid_->rowCount() - 1) guarded(this, [this] { readOn(); });
+    });
     fill(rows);
 }
 
-void PickListDialog::fill(const Rows &rows)
+void PickListDialog::fill(const PickLists::Page &page)
 {
-    rows_ = rows;
+    rows_.clear();
+    more_ = nullptr;
     grid_->clear();
     grid_->setColumnCount(int(kind_.columns.size()));
     QStringList titles;
     for (const Column &c : kind_.columns) titles << c.title;
     grid_->setHorizontalHeaderLabels(titles);
-    grid_->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
+    grid_->setRowCount(0);
+    append(page.rows);
+    more_ = page.more;
+    if (!rows_.isEmpty()) grid_->setCurrentCell(0, 0);
+}
+
+void PickListDialog::append(const Rows &rows)
+{
+    const int first = int(rows_.size());
+    rows_ += rows;
+    grid_->setRowCount(int(rows_.size()));
+    for (int r = first; r < rows_.size(); ++r)
         for (int c = 0; c < kind_.columns.size(); ++c) {
             const Column &col = kind_.columns[c];
             grid_->setItem(r, c, new QTableWidgetItem(col.field.isEmpty() ? QString::number(r + 1)
-                                                                           : rows[r].value(col.field)));
+                                                                           : rows_[r].value(col.field)));
         }
-    if (!rows.isEmpty()) grid_->setCurrentCell(0, 0);
+}
+
+void PickListDialog::readOn()
+{
+    if (!more_ || rows_.isEmpty()) return;
+    const Rows next = more_(rows_.last());
+    if (next.size() < PickLists::PageRows) more_ = nullptr;
+    append(next);
 }
 
 std::optional<Row> PickListDialog::chosen() const
@@ -109,7 +134,7 @@ bool PickListDialog::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-std::optional<Row> PickListDialog::pick(QWidget *parent, const Kind &kind, const Rows &rows, const QString &noRowMessage)
+std::optional<Row> PickListDialog::pick(QWidget *parent, const Kind &kind, const PickLists::Page &rows, const QString &noRowMessage)
 {
     if (rows.isEmpty()) {
         Prompt::info(parent, noRowMessage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Rows.h"
+#include "members/PickLists.h"
 
 #include <QDialog>
 #include <functional>
@@ -24,12 +25,13 @@ public:
         QString title;
         QString searchLabel;
         QList<Column> columns;
-        std::function<Rows(const QString &typed)> search;
+        std::function<PickLists::Page(const QString &typed)> search;
         bool wheelMovesRow = true;
         bool withSearchAndCancel = true;
     };
 
-    PickListDialog(const Kind &kind, const Rows &rows, QWidget *parent = nullptr);
+    // The rows after the first page are read as the grid scrolls down to them.
+    PickListDialog(const Kind &kind, const PickLists::Page &rows, QWidget *parent = nullptr);
 
     static Kind members();
     static Kind records();
@@ -40,7 +42,7 @@ public:
     // The caller's protocol: no row shows `noRowMessage` and gives nothing, one
     // row is taken at once, several open the dialog and give the chosen row
     // when it closes with "确定".
-    static std::optional<Row> pick(QWidget *parent, const Kind &kind, const Rows &rows, const QString &noRowMessage);
+    static std::optional<Row> pick(QWidget *parent, const Kind &kind, const PickLists::Page &rows, const QString &noRowMessage);
 
     QLineEdit *searchBox() const { return search_; }
     QPushButton *searchButton() const { return searchButton_; }
@@ -57,10 +59,14 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void fill(const Rows &rows);
+    void fill(const PickLists::Page &page);
+    void append(const Rows &rows);
+    // The next page, once the grid shows its last row.
+    void readOn();
 
     Kind kind_;
     Rows rows_;
+    std::function<Rows(const Row &last)> more_;
     QLineEdit *search_;
     QPushButton *searchButton_;
     QPushButton *ok_;
