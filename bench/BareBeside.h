@@ -59,6 +59,10 @@ inline bool small() { return qEnvironmentVariable("VELMORA_BENCH_SCALE") == u"sm
 // data CI runs beside its other work, where a commit waits on a shared disk.
 inline double budget(double tenTimes, double small) { return bare::small() ? small : tenTimes; }
 
+// Runs of each benchmark: fewer on the small data, where a figure only shows
+// that the baseline stands.
+inline int iterations(int tenTimes) { return bare::small() ? std::min(tenTimes, 3) : tenTimes; }
+
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

@@ -379,26 +379,26 @@ void BirthdayRollBatch(benchmark::State &state)
     }, [&] { oneBatch(f.server, rollDay(true)); });
 }
 
-BENCHMARK(ChargeSave)->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreatmentNumber)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(VoucherNumber)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(TopUpWhole)->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(CardIssueWhole)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(ChargeDetailMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(ChargeDetailMonthAll)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(ChargeDetailExport)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(ConsumptionMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(ConsumptionMonthAll)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(VisitHistoryMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(VisitHistoryMonthAll)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(TopUpsByName)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(StockLimitsOpen)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemberPickByNumberOrPhone)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemberPickByName)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(GoodsSearch)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(CardLossLookUp)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BirthdayRollBatch)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BirthdayRoll)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChargeSave)->Iterations(bare::iterations(15))->Unit(benchmark::kMillisecond);
+BENCHMARK(TreatmentNumber)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(VoucherNumber)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(TopUpWhole)->Iterations(bare::iterations(15))->Unit(benchmark::kMillisecond);
+BENCHMARK(CardIssueWhole)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(ChargeDetailMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(ChargeDetailMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(ChargeDetailExport)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsumptionMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsumptionMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(VisitHistoryMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(VisitHistoryMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(TopUpsByName)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberPickByNumberOrPhone)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberPickByName)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(GoodsSearch)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(CardLossLookUp)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(BirthdayRollBatch)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BirthdayRoll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -119,6 +119,7 @@ struct Fixture {
     void gather()
     {
         ++round;
+        db::Transaction tx(server);
         QSqlQuery q(server.handle());
         QSqlQuery line(server.handle());
         line.prepare(QStringLiteral(
@@ -161,6 +162,7 @@ struct Fixture {
                 open.exec();
             }
         }
+        tx.commit();
     }
 
     CheckoutForm form(int method)
@@ -201,8 +203,8 @@ void SettleStoredValueCard(benchmark::State &state)
 }
 void SettleCash(benchmark::State &state) { Settle(state, "settle 2 tables, 30 lines, cash", PaymentMethod::Cash); }
 
-BENCHMARK(SettleStoredValueCard)->Unit(benchmark::kMillisecond)->Iterations(bare::small() ? 5 : 40);
-BENCHMARK(SettleCash)->Unit(benchmark::kMillisecond)->Iterations(bare::small() ? 5 : 40);
+BENCHMARK(SettleStoredValueCard)->Unit(benchmark::kMillisecond)->Iterations(bare::iterations(40));
+BENCHMARK(SettleCash)->Unit(benchmark::kMillisecond)->Iterations(bare::iterations(40));
 
 } // namespace
 

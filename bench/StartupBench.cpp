@@ -4,7 +4,7 @@
 // earlier start already laid out, as on an ordinary morning. The window is on
 // screen when the server maps it; the bench sees that as a client of the same
 // server. Usage: bench_StartupBench [PROGRAM] (default: velmora beside the
-// build's src folder, or $VELMORA_PROGRAM).
+// build, or $VELMORA_PROGRAM).
 #include "BareBeside.h"
 
 #include <QApplication>
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     if (argc > 1 && std::string(argv[1]) == "--bare-window") return bareWindow(argc, argv);
     QCoreApplication app(argc, argv);
     QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("VELMORA_PROGRAM");
-    if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/velmora");
+    if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora/velmora");
     const int runs = bare::small() ? 3 : 11;
     // In CI, beside other work on two cores, only a start gone badly wrong fails.
     const double budget = bare::budget(300, 1500);
