@@ -1,8 +1,11 @@
-// A figure of the program beside the same statements run bare: the program's
-// path is timed, the statements it asked the engine are captured and run
-// through QSqlQuery as a bare program would (prepared, bound, every cell read
-// by position), and one table at the end gives both medians, the ratio and
-// whether the budget holds, with the machine's load.
+// A figure of the program beside the same statements run bare. The program's
+// path is timed; every statement it sends is captured with its connection,
+// transaction statements included, and replayed bare through QSqlQuery on that
+// same connection (prepared, bound, every cell read by position, committed
+// where the program commits). A replay that fails ends the benchmark: a bare
+// figure made of errors is no baseline. One table at the end gives both
+// medians, the ratio and the budget; finish() is the exit status, non-zero
+// when a budget fails or a baseline could not be made.
 #pragma once
 
 #include "core/db/Database.h"
@@ -15,21 +18,32 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bare {
 
-using Statements = QList<QPair<QString, QList<QPair<QString, QVariant>>>>;
+using Values = QList<QPair<QString, QVariant>>;
+struct Statement {
+    db::Database *db;
+    QString sql;
+    Values values;
+};
+using Statements = QList<Statement>;
+
+constexpr double NoBudget = 1e12;
 
 struct Line {
     std::string what;
-    double ms, bare, budget;
+    double ms = 0, bare = 0, budget = NoBudget;
+    std::string failure;
 };
 
 inline QList<Line> &lines()
@@ -38,86 +52,251 @@ inline QList<Line> &lines()
     return l;
 }
 
+// VELMORA_BENCH_SCALE=small: a few hundred rows a table, for CI.
+inline bool small() { return qEnvironmentVariable("VELMORA_BENCH_SCALE") == u"small"; }
+
+// A budget of ten times a busy clinic, and the one that holds on the small
+// data CI runs beside its other work, where a commit waits on a shared disk.
+inline double budget(double tenTimes, double small) { return bare::small() ? small : tenTimes; }
+
+// Runs of each benchmark: fewer on the small data, where a figure only shows
+// that the baseline stands.
+inline int iterations(int tenTimes) { return bare::small() ? std::min(tenTimes, 3) : tenTimes; }
+
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+inline double timed(const std::function<void()> &body)
+{
+    QElapsedTimer t;
+    t.start();
+    body();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// VELMORA_BENCH_STATEMENTS=1 prints what the program sent, once per benchmark.
+inline void show(const char *what, const Statements &statements)
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_BENCH_STATEMENTS")) return;
+    std::printf("-- %s: %d statements\n", what, int(statements.size()));
+    for (const Statement &s : statements)
+        std::printf("   [%s] %s\n", qPrintable(s.db->handle().connectionName()), qPrintable(s.sql.simplified().left(160)));
+}
+
 inline Statements capture(const std::function<void()> &f)
 {
     Statements s;
-    db::Query::setObserver([&s](db::Database &, const QString &sql, const QList<QPair<QString, QVariant>> &v) {
-        s.append({sql, v});
-    });
-    f();
+    db::Query::setObserver([&s](db::Database &db, const QString &sql, const Values &v) { s.append({&db, sql, v}); });
+    try {
+        f();
+    } catch (...) {
+        db::Query::setObserver(nullptr);
+        throw;
+    }
     db::Query::setObserver(nullptr);
     return s;
 }
 
-inline bool writes(const QString &sql)
+// A transaction's own begin, commit or rollback (not a savepoint's).
+inline bool transactionControl(const QString &sql)
 {
-    const QString s = sql.trimmed();
-    return !s.startsWith(QLatin1String("select"), Qt::CaseInsensitive) &&
-           !s.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+    const QString s = sql.trimmed().toLower();
+    return s.startsWith(u"begin") || s == u"commit" || s == u"rollback";
 }
 
-// Writes run in one transaction from the first on, as the program runs them.
-inline void run(db::Database &db, const Statements &statements)
+// Runs the statements as a bare program would. A read is read `rowsEach` rows
+// far; one left unfinished stays open in `open`, as a grid keeps it.
+inline void replay(const Statements &statements, int rowsEach = INT_MAX,
+                   std::vector<std::unique_ptr<QSqlQuery>> *open = nullptr)
 {
-    std::optional<db::Transaction> t;
-    for (const auto &[sql, values] : statements) {
-        if (writes(sql) && !t) t.emplace(db);
-        QSqlQuery q(db.handle());
-        q.setForwardOnly(true);
+    if (statements.isEmpty()) throw std::runtime_error("the program sent no statement: nothing to compare with");
+    for (const Statement &s : statements) {
+        auto q = std::make_unique<QSqlQuery>(s.db->handle());
+        q->setForwardOnly(true);
         bool ok;
-        if (values.isEmpty()) ok = q.exec(sql);
+        if (s.values.isEmpty()) ok = q->exec(s.sql);
         else {
-            ok = q.prepare(sql);
-            for (const auto &v : values) q.bindValue(v.first, v.second);
-            ok = ok && q.exec();
+            ok = q->prepare(s.sql);
+            for (const auto &v : s.values) q->bindValue(v.first, v.second);
+            ok = ok && q->exec();
         }
-        if (!ok) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-        const int n = q.record().count();
-        while (q.next())
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
+        if (!ok) throw std::runtime_error(("bare replay failed: " + s.sql + QStringLiteral(": ") + q->lastError().text()).toStdString());
+        const int n = q->record().count();
+        bool more = true;
+        for (int r = 0; r < rowsEach && (more = q->next()); ++r)
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q->value(i));
+        if (more && open && q->isSelect()) open->push_back(std::move(q));
     }
-    if (t) t->commit();
 }
 
-// Times `program` per iteration, then the statements it ran, bare, as often.
-inline void measure(benchmark::State &state, db::Database &db, const char *what, double budgetMs,
-                    const std::function<void()> &program)
+// The statements of `program` as it would send them from the state the
+// database is in, without keeping its work: it runs inside a transaction of
+// each connection that is rolled back, so its own transactions join that one
+// and send no begin or commit; those are put back where `shape` (a real run
+// of the same path) has them. Throws when the two runs differ in their
+// statements, since then neither is the other's baseline.
+inline Statements dryRun(const std::vector<db::Database *> &connections, const Statements &shape,
+                         const std::function<void()> &program)
 {
-    std::vector<double> own, bareMs;
-    auto once = [](const std::function<void()> &body) {
-        QElapsedTimer t;
-        t.start();
-        body();
-        return double(t.nsecsElapsed()) / 1e6;
-    };
-    Statements statements;
-    once([&] { statements = capture(program); }); // warm-up, and what the program asks
-    for (auto _ : state) own.push_back(once(program));
-    for (size_t i = 0; i < own.size(); ++i) bareMs.push_back(once([&] { run(db, statements); }));
-    const double m = median(own), b = median(bareMs);
-    state.counters["median_ms"] = m;
-    state.counters["bare_ms"] = b;
-    state.counters["ratio"] = b > 0 ? m / b : 0;
-    state.counters["budget_ms"] = budgetMs;
-    state.SetLabel(m < budgetMs ? "holds" : "EXCEEDS");
-    lines().append({what, m, b, budgetMs});
+    Statements data;
+    {
+        std::vector<std::unique_ptr<db::Transaction>> held;
+        for (db::Database *d : connections) held.push_back(std::make_unique<db::Transaction>(*d));
+        data = capture(program);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) (*it)->rollback();
+    }
+    Statements out;
+    qsizetype next = 0;
+    for (const Statement &s : shape) {
+        if (transactionControl(s.sql)) {
+            out.append(s);
+            continue;
+        }
+        if (next >= data.size() || data[next].db != s.db || data[next].sql != s.sql)
+            throw std::runtime_error(("the path differs between two runs at: " + s.sql).toStdString());
+        out.append(data[next++]);
+    }
+    if (next != data.size()) throw std::runtime_error("the path differs between two runs: more statements");
+    return out;
 }
 
-inline void printTable()
+struct Figures {
+    std::vector<double> own, bare;
+};
+
+inline void record(benchmark::State &state, const char *what, double budgetMs, const Figures &f, const std::string &failure)
+{
+    const double m = median(f.own), b = median(f.bare);
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    else {
+        state.counters["median_ms"] = m;
+        state.counters["bare_ms"] = b;
+        state.counters["ratio"] = b > 0 ? m / b : 0;
+        state.counters["budget_ms"] = budgetMs >= NoBudget ? 0 : budgetMs;
+        state.SetLabel(budgetMs >= NoBudget ? "no budget" : m < budgetMs ? "holds" : "EXCEEDS");
+    }
+    lines().append({what, m, b, budgetMs, failure});
+}
+
+inline void guarded(benchmark::State &state, const char *what, double budgetMs, const std::function<void(Figures &)> &body)
+{
+    Figures f;
+    std::string failure;
+    try {
+        body(f);
+    } catch (const std::exception &e) {
+        failure = e.what();
+        if (failure.empty()) failure = "failed";
+    }
+    // The loop must run out even after a failure.
+    for (auto _ : state) {
+    }
+    record(state, what, budgetMs, f, failure);
+}
+
+struct Read {
+    // Rows read of each statement, as far as the screen shows them at first.
+    int rowsEach = INT_MAX;
+    // Runs after the clock stops: a list shown is timed until its first rows
+    // are on screen, not while the screen closes.
+    std::function<void()> close;
+};
+
+// A path that may run again and again on the same data: what it sends on its
+// first run is replayed each time, beside its own runs.
+inline void measure(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
+                    const Read &read = {})
+{
+    const int iterations = int(state.max_iterations);
+    guarded(state, what, budgetMs, [&](Figures &f) {
+        std::vector<std::unique_ptr<QSqlQuery>> open;
+        auto after = [&] {
+            if (read.close) read.close();
+            open.clear();
+        };
+        const Statements statements = capture(program); // warm-up, and what the program asks
+        show(what, statements);
+        after();
+        for (int i = 0; i < iterations; ++i) {
+            f.own.push_back(timed(program));
+            after();
+            f.bare.push_back(timed([&] { replay(statements, read.rowsEach, read.close ? &open : nullptr); }));
+            after();
+        }
+    });
+}
+
+// A path that writes what cannot be written twice (a new number, a new card):
+// each run takes a new input `n`. The bare side replays, with its commits, the
+// statements the program sends for an input of its own, found by a dry run
+// just before. `before(n)`, untimed, sets up the input.
+inline void measureWrites(benchmark::State &state, const char *what, double budgetMs,
+                          const std::vector<db::Database *> &connections, const std::function<void(int)> &program,
+                          const std::function<void(int)> &before = {})
+{
+    const int iterations = int(state.max_iterations);
+    guarded(state, what, budgetMs, [&](Figures &f) {
+        int n = 0;
+        auto prepare = [&] {
+            if (before) before(n);
+            return n++;
+        };
+        const int first = prepare();
+        const Statements shape = capture([&] { program(first); });
+        show(what, shape);
+        for (int i = 0; i < iterations; ++i) {
+            const int own = prepare();
+            f.own.push_back(timed([&] { program(own); }));
+            const int other = prepare();
+            const Statements statements = dryRun(connections, shape, [&] { program(other); });
+            f.bare.push_back(timed([&] { replay(statements); }));
+        }
+    });
+}
+
+// A path that changes rows which `reset` (untimed) can put back: the program
+// runs from the reset state, then its very statements are replayed from it.
+inline void measureRedone(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
+                          const std::function<void()> &reset)
+{
+    const int iterations = int(state.max_iterations);
+    guarded(state, what, budgetMs, [&](Figures &f) {
+        for (int i = 0; i < iterations; ++i) {
+            reset();
+            Statements statements;
+            f.own.push_back(timed([&] { statements = capture(program); }));
+            if (i == 0) show(what, statements);
+            reset();
+            f.bare.push_back(timed([&] { replay(statements); }));
+        }
+    });
+}
+
+// Prints the table; the exit status of the benchmark program.
+inline int finish()
 {
     double load[3] = {0, 0, 0};
     const int n = getloadavg(load, 3);
-    std::printf("\n%-40s %10s %10s %7s %8s\n", "what", "ms", "bare ms", "ratio", "budget");
-    for (const Line &l : lines())
-        std::printf("%-40s %10.1f %10.1f %7.2f %8.0f  %s\n", l.what.c_str(), l.ms, l.bare, l.bare > 0 ? l.ms / l.bare : 0.0,
-                    l.budget, l.ms < l.budget ? "holds" : "EXCEEDS");
+    int status = 0;
+    std::printf("\n%-52s %10s %10s %7s %8s\n", "what", "ms", "bare ms", "ratio", "budget");
+    for (const Line &l : lines()) {
+        if (!l.failure.empty()) {
+            std::printf("%-52s FAILED: %s\n", l.what.c_str(), l.failure.c_str());
+            status = 1;
+            continue;
+        }
+        const bool holds = l.ms < l.budget;
+        if (!holds) status = 1;
+        const std::string budget = l.budget >= NoBudget ? "-" : std::to_string(int(l.budget));
+        std::printf("%-52s %10.1f %10.1f %7.2f %8s  %s\n", l.what.c_str(), l.ms, l.bare, l.bare > 0 ? l.ms / l.bare : 0.0,
+                    budget.c_str(), l.budget >= NoBudget ? "(no budget)" : holds ? "holds" : "EXCEEDS");
+    }
     if (n == 3) std::printf("load average: %.2f, %.2f, %.2f\n", load[0], load[1], load[2]);
+    std::fflush(stdout);
+    return status;
 }
 
 } // namespace bare

@@ -1,6 +1,7 @@
 // The front cashier choosing a table with 100 open lines and a room fee, and
 // showing the bill again (budget: 100 ms), with 300 occupied tables of 100
 // open lines each. PostgreSQL when VELMORA_TEST_PG is set.
+#include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
@@ -78,25 +79,22 @@ Fixture &fixture()
 }
 
 // What the cashier runs on a double click: the choice in its transaction,
-// then the chosen tables, the lines, the tables left and the total.
+// then the chosen tables, the lines, the tables left and the total; beside it,
+// the statements it sent, replayed bare from the same state.
 void ChooseTableOfHundredLines(benchmark::State &state)
 {
     Fixture &f = fixture();
     const FrontCashier::Moment at{QDateTime(QDate(2026, 3, 1), QTime(20, 46)), QStringLiteral("收银员"), 45};
-    int n = 0;
-    for (auto _ : state) {
-        const QString fjh = tableOf(n++ % kTables);
-        if (FrontCashier::choose(f.server, Ws, fjh, at)) state.SkipWithError("refused");
+    const QString fjh = tableOf(7);
+    bare::measureRedone(state, "cashier chooses a table of 100 lines", 100, [&] {
+        if (FrontCashier::choose(f.server, Ws, fjh, at)) throw std::runtime_error("refused");
         benchmark::DoNotOptimize(FrontCashier::chosen(f.server, Ws).size());
         benchmark::DoNotOptimize(FrontCashier::lines(f.server, Ws, FrontCashier::LineOrder::ByTable).size());
         benchmark::DoNotOptimize(FrontCashier::candidates(f.server, Ws).size());
         benchmark::DoNotOptimize(FrontCashier::total(f.server, Ws).units());
-        state.PauseTiming();
-        FrontCashier::unchoose(f.server, Ws, fjh);
-        state.ResumeTiming();
-    }
+    }, [&] { FrontCashier::unchoose(f.server, Ws, fjh); });
 }
-BENCHMARK(ChooseTableOfHundredLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChooseTableOfHundredLines)->Unit(benchmark::kMillisecond)->Iterations(bare::iterations(20));
 
 } // namespace
 
@@ -106,5 +104,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bare::finish();
 }

@@ -1,8 +1,9 @@
 // Settling a bill of two tables with 30 lines, paid from a stored-value card
-// and in cash, before printing: budget 100 ms. Beside it, the same statements
-// run bare through QSqlQuery. Stored already: 200,000 members, 200,000
+// and in cash, before printing: budget 100 ms. Beside it, the statements the
+// settlement sends, replayed bare. Stored already: 200,000 members, 200,000
 // settled bills with 2,000,000 lines and their ledger, commission and bill-
 // number rows. PostgreSQL when VELMORA_TEST_PG is set.
+#include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr int kMembers = 200000;
-constexpr int kBills = 200000;
+const int kMembers = bare::small() ? 500 : 200000;
+const int kBills = bare::small() ? 200 : 200000;
 constexpr int kLinesPerBill = 10;
 constexpr int kItems = 500;
 const QString kStation = QStringLiteral("bench-workstation");
@@ -118,6 +119,7 @@ struct Fixture {
     void gather()
     {
         ++round;
+        db::Transaction tx(server);
         QSqlQuery q(server.handle());
         QSqlQuery line(server.handle());
         line.prepare(QStringLiteral(
@@ -132,10 +134,12 @@ struct Fixture {
             q.exec(QStringLiteral("update ftb set fjzt = '占用', zdlsh = '%1' where fjh = '%2'").arg(zdlsh, fjh));
             q.exec(QStringLiteral("insert into zbjzfjb(fjh, fjmc, workstation) values('%1', '%1厅', '%2')").arg(fjh, kStation));
             for (int i = 0; i < 15; ++i) {
-                const int item = (round * 7 + i) % kItems;
+                // The same menu each round: the settlement's statements then
+                // differ from round to round only in their values.
+                const int item = (7 + i) % kItems;
                 const bool returned = i == 14;
                 const double sl = returned ? -1 : 1 + i % 3;
-                const int name = returned ? (round * 7) % kItems : item; // the return of the first line
+                const int name = returned ? 7 % kItems : item; // the return of the first line
                 line.bindValue(0, nextIid);
                 line.bindValue(1, i + 1);
                 line.bindValue(2, fjh);
@@ -158,6 +162,7 @@ struct Fixture {
                 open.exec();
             }
         }
+        tx.commit();
     }
 
     CheckoutForm form(int method)
@@ -180,113 +185,26 @@ Fixture &fixture()
     return f;
 }
 
-void Settle(benchmark::State &state, int method)
+// Each settlement is of tables gathered afresh; beside it, bare, the
+// statements the program sends for another such gathering, with its commit.
+void Settle(benchmark::State &state, const char *what, int method)
 {
     Fixture &f = fixture();
-    bool whole = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.gather();
-        const CheckoutForm form = f.form(method);
-        const CheckoutContext ctx = CheckoutContext::current();
-        state.ResumeTiming();
-        const SettledCheckout bill = Checkout::settle(f.server, form, ctx);
+    bare::measureWrites(state, what, bare::budget(100, 1000), {&f.server}, [&](int) {
+        const SettledCheckout bill = Checkout::settle(f.server, f.form(method), CheckoutContext::current());
         // Each table's return merges into its item's first line.
-        if (bill.lines->rowCount() != 28) whole = false;
-    }
-    if (!whole) state.SkipWithError("a bill was not settled whole");
-    state.SetLabel("budget 100 ms");
+        if (bill.lines->rowCount() != 28) throw std::runtime_error("a bill was not settled whole");
+    }, [&](int) { f.gather(); });
 }
 
-void SettleStoredValueCard(benchmark::State &state) { Settle(state, PaymentMethod::StoredValueCard); }
-void SettleCash(benchmark::State &state) { Settle(state, PaymentMethod::Cash); }
-
-// The statements of a card settlement, with their values worked out by hand.
-void SameStatementsBare(benchmark::State &state)
+void SettleStoredValueCard(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    const bool pg = f.server.engine() == db::Engine::PostgreSQL;
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.gather();
-        const CheckoutForm form = f.form(PaymentMethod::StoredValueCard);
-        const QString number = QStringLiteral("XH260101009%1").arg(f.round, 5, 10, QLatin1Char('0'));
-        state.ResumeTiming();
-        QSqlQuery q(f.server.handle());
-        q.setForwardOnly(true);
-        auto run = [&](const QString &sql, const QVariantList &values = {}) {
-            if (values.isEmpty()) {
-                // Statements without values run unprepared, as core/db runs them.
-                if (!q.exec(sql)) qFatal("bench: %s", qPrintable(sql));
-                return;
-            }
-            q.prepare(sql);
-            for (int i = 0; i < values.size(); ++i) q.bindValue(i, values.at(i));
-            if (!q.exec()) qFatal("bench: %s", qPrintable(sql));
-            while (q.next()) {
-            }
-        };
-        const QVariantList ws{kStation};
-        run(pg ? QStringLiteral("begin") : QStringLiteral("begin immediate"));
-        run(QStringLiteral("select khmc, klx, kbz, sfcsk, mm, ye from fkb where khkh = ?") +
-                (pg ? QStringLiteral(" for update") : QString()),
-            {form.card});
-        run(QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = ? order by iid"), {QStringLiteral("金卡")});
-        run(QStringLiteral("select count(*) from gsb where khkh = ? and gsflag = 'Y'"), {form.card});
-        run(QStringLiteral("select fjh, fjmc from zbjzfjb where workstation = ? order by iid"), ws);
-        run(QStringLiteral("select * from ftjzmxlsb where workstation = ? order by iid"), ws);
-        run(QStringLiteral("insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
-                           "values('A1', 'x', 12.5, 1, 12.5, 'SG', 'ZD', '', '2026-01-01')"));
-        run(QStringLiteral("select zdlsh from zdlshb where zdlsh >= ? and zdlsh < ? and zdlsh like ? "
-                           "order by length(zdlsh) desc, zdlsh desc limit 1"),
-            {QStringLiteral("XH260101009"), QStringLiteral("XH260101009") + QChar(0xFFFF), QStringLiteral("XH260101009%")});
-        run(QStringLiteral("insert into zdlshb(zdlsh) values(?)"), {number});
-        run(QStringLiteral("update ftjzmxlsb set jzr = '收银', jzfs = '储值卡结帐', jzsj = '2026-01-01 20:00:00', "
-                           "djrq = '2026-01-01', zkd = 10, reallsh = ?, khkh = ? where workstation = ?"),
-            {number, form.card, kStation});
-        run(QStringLiteral("select xmmc, Sfcyyf, sfcyjf, Sfcykc, Ygtc from sfxmb where xmmc in "
-                           "(select xmmc from ftjzmxlsb where workstation = ?) order by iid"), ws);
-        run(QStringLiteral("select iid, sl, xsje, zkdj from ftjzmxlsb where workstation = ? order by iid"), ws);
-        for (int i = 0; i < 15; ++i)
-            run(QStringLiteral("update ftjzmxlsb set zkd = 9, zkhje = 11.25, zkdj = 12.5 where iid = ? and workstation = ?"),
-                {f.nextIid - 30 + 2 * i, kStation});
-        run(QStringLiteral("select xmmc, Sfcyyf, sfcyjf, Sfcykc, Ygtc from sfxmb where xmmc in "
-                           "(select xmmc from ftjzmxlsb where workstation = ?) order by iid"), ws);
-        run(QStringLiteral("select * from ftjzmxlsb where workstation = ? order by xl, iid"), ws);
-        run(QStringLiteral("select zdlsh, sgdh, rs, djsj, djrq, czy, yfhdj, fwy, khkh, jzr from ftjzmxlsb "
-                           "where workstation = ? order by xl, iid limit 1"), ws);
-        run(QStringLiteral("select dl, sum(zkhje) from ftjzmxlsb where workstation = ? group by dl"), ws);
-        run(QStringLiteral("insert into ftxhmxb select iid, xh, fjh, fjmc, zdlsh, sgdh, rs, djsj, djrq, czy, xmmc, pyjsm, "
-                           "sl, yfhdj, xsje, zkd, zkhje, fwy, dyf, kwsm, khkh, jzfs, jzsj, dw, tdyy, xmmcbz, zkdj, dl, xl, "
-                           "jzr, reallsh, bz, xhsj, hbbz from ftjzmxlsb where workstation = ?"), ws);
-        run(QStringLiteral("insert into ftxhhzb(fjh, fjmc, reallsh, xsje, zkhje, jzfs) values('A1', 'A1厅', ?, 362.5, 340, "
-                           "'储值卡结帐')"), {number});
-        for (int i = 0; i < 6; ++i)
-            run(QStringLiteral("insert into ygtcb(ygxm, xmmc, sl, dwtcje, ztcje, rq, zdlsh, xmdj) "
-                               "values('小王', 'x', 1, 2, 2, '2026-01-01', ?, 12.5)"), {number});
-        for (int i = 0; i < 8; ++i)
-            run(QStringLiteral("update cpkcb set Kcsl = Kcsl - 1 where Xmmc = ?"), {itemOf(i * 4)});
-        run(QStringLiteral("insert into xfjfhzb(reallsh, khkh, bcjf, rq, czy) values(?, ?, 12, '2026-01-01', '收银')"),
-            {number, form.card});
-        run(QStringLiteral("update fkb set kdhzjf = kdhzjf + 12 where khkh = ?"), {form.card});
-        run(QStringLiteral("update fkb set ye = round(ye - 340, 4) where khkh = ? and round(ye - 340, 4) >= 0"), {form.card});
-        run(QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, drq, xhzt, xhje) "
-                           "values(?, ?, 'm', 340, 0, '收银', '2026-01-01 20:00:00', 0, '2026-01-01', '正常消费', 362.5)"),
-            {number, form.card});
-        for (const char *t : {"A1", "A2"}) {
-            run(QStringLiteral("delete from ftxhmxlsb where fjh = ?"), {QString::fromLatin1(t)});
-            run(QStringLiteral("update ftb set fjzt = '空闲' where fjh = ?"), {QString::fromLatin1(t)});
-        }
-        run(QStringLiteral("delete from ftjzmxlsb where workstation = ?"), ws);
-        run(QStringLiteral("delete from zbjzfjb where workstation = ?"), ws);
-        run(QStringLiteral("commit"));
-    }
-    state.SetLabel("same statements, bare");
+    Settle(state, "settle 2 tables, 30 lines, stored-value card", PaymentMethod::StoredValueCard);
 }
+void SettleCash(benchmark::State &state) { Settle(state, "settle 2 tables, 30 lines, cash", PaymentMethod::Cash); }
 
-BENCHMARK(SettleStoredValueCard)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(SettleCash)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(SameStatementsBare)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(SettleStoredValueCard)->Unit(benchmark::kMillisecond)->Iterations(bare::iterations(40));
+BENCHMARK(SettleCash)->Unit(benchmark::kMillisecond)->Iterations(bare::iterations(40));
 
 } // namespace
 
@@ -296,5 +214,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bare::finish();
 }

@@ -1,42 +1,36 @@
-// One card look-up through core/db against the same statement through bare
-// QSqlQuery, at 200,000 members. PostgreSQL when VELMORA_TEST_PG is set.
-#include "core/db/Query.h"
+// A card typed at the top-up counter, looked up through the program's own
+// layers on the clinic's card table (200,001 cards at ten times a busy
+// clinic), beside the statements it sent, replayed bare. PostgreSQL when
+// VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs it on a few hundred rows.
+#include "BareBeside.h"
+#include "app/AllMigrations.h"
+#include "core/Settings.h"
 #include "core/db/Schema.h"
-#include "core/db/Transaction.h"
+#include "data/ClinicData.h"
+#include "members/TopUp.h"
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kRows = 200000;
-const QString kSql = QStringLiteral("select khkh, khmc, ye from b_card where khkh = :k");
-
 struct Fixture {
     QTemporaryDir dir;
-    db::Database db{QStringLiteral("bench")};
+    TempProgramFolder folder;
+    Settings settings;
+    db::Database db{QStringLiteral("lookup-bench")};
+    ClinicData::Scale scale = bare::small() ? ClinicData::Scale::small() : ClinicData::Scale::full();
     Fixture()
     {
+        Settings::setInstance(&settings);
+        registerAllMigrations();
         db::ConnectParams p = TestEngine::freshServer(dir.path());
         if (p.engine == db::Engine::SQLite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
         db.open(p);
-        db::Transaction t(db);
-        db::createTable(db, db::Table{"b_card", {db::id("iid"), db::text("khkh"), db::text("khmc"), db::money("ye")}});
-        db::createIndex(db, "b_card", {"khkh"}, true);
-        db::Query ins(db, "insert into b_card(khkh, khmc, ye) values(:k, :m, :y)");
-        QSqlQuery raw(db.handle());
-        raw.prepare(QStringLiteral("insert into b_card(khkh, khmc, ye) values(?, ?, ?)"));
-        for (int i = 0; i < kRows; ++i) {
-            raw.bindValue(0, QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
-            raw.bindValue(1, QStringLiteral("会员%1").arg(i));
-            raw.bindValue(2, QStringLiteral("%1.50").arg(i % 1000));
-            raw.exec();
-        }
-        t.commit();
+        db::migrate(db, db::registeredMigrations(db::Side::Server));
+        ClinicData::fill(db, scale);
     }
     ~Fixture() { TestEngine::dispose(db); }
 };
@@ -47,38 +41,16 @@ Fixture &fixture()
     return f;
 }
 
-QString randomCard()
-{
-    return QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(kRows), 8, 10, QLatin1Char('0'));
-}
-
-void ThroughCoreDb(benchmark::State &state)
+void CardLookUp(benchmark::State &state)
 {
     Fixture &f = fixture();
-    for (auto _ : state) {
-        db::Query q(f.db, kSql);
-        q.bind("k", randomCard()).exec();
-        q.next();
-        benchmark::DoNotOptimize(q.money("ye"));
-    }
+    int n = 0;
+    bare::measure(state, "card look-up at the top-up counter", 20, [&] {
+        const Rows rows = TopUp(f.db).lookUp(ClinicData::card(1 + (n++ * 104729) % f.scale.cards));
+        if (rows.size() != 1) throw std::runtime_error("card not found");
+    });
 }
-
-void ThroughBareQSqlQuery(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        QSqlQuery q(f.db.handle());
-        q.setForwardOnly(true);
-        q.prepare(kSql);
-        q.bindValue(QStringLiteral(":k"), randomCard());
-        q.exec();
-        q.next();
-        benchmark::DoNotOptimize(q.value(2).toString());
-    }
-}
-
-BENCHMARK(ThroughBareQSqlQuery)->MinTime(2.0);
-BENCHMARK(ThroughCoreDb)->MinTime(2.0);
+BENCHMARK(CardLookUp)->Unit(benchmark::kMillisecond)->Iterations(bare::small() ? 20 : 200);
 
 } // namespace
 
@@ -88,5 +60,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bare::finish();
 }

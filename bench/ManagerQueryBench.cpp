@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int kLines = 2000000, kLinesPerBill = 10;
+const int kLines = bare::small() ? 20000 : 2000000;
+constexpr int kLinesPerBill = 10;
 const QDate kFrom(2026, 3, 1), kTo(2026, 3, 31);
 
 struct Fixture {
@@ -75,7 +76,7 @@ constexpr double kBudgetMs = 300;
 void measure(benchmark::State &state, const char *what, const std::function<int(db::Database &)> &run)
 {
     Fixture &f = fixture();
-    bare::measure(state, f.db, what, kBudgetMs, [&] { benchmark::DoNotOptimize(run(f.db)); });
+    bare::measure(state, what, kBudgetMs, [&] { benchmark::DoNotOptimize(run(f.db)); });
 }
 
 void SettledBillsMonth(benchmark::State &s)
@@ -124,14 +125,14 @@ void CreditRepaymentsMonth(benchmark::State &s)
     });
 }
 
-BENCHMARK(SettledBillsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BusinessDaysMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(CategoryIncomeMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(SettlementMethodsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(ItemSalesMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(ItemSalesOfACategoryMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(GiftsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(CreditRepaymentsMonth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettledBillsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BusinessDaysMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(CategoryIncomeMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettlementMethodsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesOfACategoryMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(GiftsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreditRepaymentsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -141,6 +142,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bare::printTable();
-    return 0;
+    return bare::finish();
 }

@@ -1,60 +1,97 @@
-// A 65,535-row query list written as a spreadsheet file (budget: 2 s).
-#include "core/spreadsheet/ModelSheet.h"
+// The charge-detail screen asked for about 60,000 lines and exporting them as
+// a spreadsheet file, from the click on 查询 to the file written (budget: 2 s),
+// beside the statements it sent, replayed bare. The clinic's own data at ten
+// times a busy clinic; PostgreSQL when VELMORA_TEST_PG is set;
+// VELMORA_BENCH_SCALE=small runs it on a few hundred rows.
+#include "BareBeside.h"
+#include "app/AllMigrations.h"
+#include "clinic/ui/ChargeDetailScreen.h"
+#include "core/DataModule.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/RowsModel.h"
+#include "core/ui/DateBox.h"
+#include "data/ClinicData.h"
+#include "support/DbFixture.h"
+#include "support/FakeDesktop.h"
+#include "support/ScriptedPrompt.h"
 
-#include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void BM_QueryListToXls(benchmark::State &state)
-{
+struct Fixture {
     QTemporaryDir dir;
+    TempProgramFolder folder;
+    Settings settings;
+    DataModule data;
+    ClinicData::Scale scale = bare::small() ? ClinicData::Scale::small() : ClinicData::Scale::full();
+    Fixture()
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-sheet"));
-        db.setDatabaseName(dir.filePath(QStringLiteral("b.db")));
-        db.open();
-        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("create table x (khkh text, xm text, dh text, sl integer, je numeric(19,4), rq date, "
-                              "czy text, bz text)"));
-        db.transaction();
-        q.prepare(QStringLiteral("insert into x values (?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < 65535; ++i) {
-            q.addBindValue(QStringLiteral("8%1").arg(i, 6, 10, QLatin1Char('0')));
-            q.addBindValue(QStringLiteral("推拿按摩顾客%1").arg(i));
-            q.addBindValue(QStringLiteral("1380013%1").arg(i % 10000, 4, 10, QLatin1Char('0')));
-            q.addBindValue(i % 7);
-            q.addBindValue(QStringLiteral("%1.25").arg(i % 300));
-            q.addBindValue(QStringLiteral("2026-12-14"));
-            q.addBindValue(QStringLiteral("管理员"));
-            q.addBindValue(QStringLiteral("备注说明"));
-            q.exec();
-        }
-        db.commit();
-        QList<ModelSheet::Column> columns;
-        const QStringList titles{"卡号", "姓名", "电话", "数量", "金额", "日期", "操作员", "备注"};
-        for (int c = 0; c < titles.size(); ++c) columns.append({c, c, titles[c]});
-        const QString out = dir.filePath(QStringLiteral("list.xls"));
-        for (auto _ : state) {
-            QSqlQueryModel model;
-            model.setQuery(QStringLiteral("select * from x order by khkh"), db);
-            benchmark::DoNotOptimize(ModelSheet::write(model, columns, out));
-        }
+        Settings::setInstance(&settings);
+        Session::current().BusinessDate = scale.lastDay;
+        registerAllMigrations();
+        db::ConnectParams p = TestEngine::freshServer(dir.path());
+        if (p.engine == db::Engine::SQLite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
+        data.connectServer(p);
+        data.openLocal();
+        ClinicData::fill(data.server(), scale);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-sheet"));
+    ~Fixture() { TestEngine::dispose(data.server()); }
+};
+
+std::unique_ptr<Fixture> &fixtureSlot()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
 }
-BENCHMARK(BM_QueryListToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+Fixture &fixture()
+{
+    if (!fixtureSlot()) fixtureSlot() = std::make_unique<Fixture>();
+    return *fixtureSlot();
+}
+
+void ChargeLinesToXls(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const ClinicData::Scale &s = f.scale;
+    const int lines = s.vouchers * s.linesPerVoucher;
+    // As many days as make most of a sheet (65,535 records at most).
+    const int days = std::clamp(int(60000LL * s.days / std::max(1, lines)), 1, s.days);
+    PromptScope prompt;
+    DesktopScope desktop;
+    const QString file = f.dir.filePath(QStringLiteral("lines.xls"));
+    ChargeDetailScreen screen;
+    screen.resize(1366, 768);
+    screen.show();
+    screen.from->setDate(s.lastDay.addDays(-(days - 1)));
+    screen.to->setDate(s.lastDay);
+    bare::measure(state, "charge-detail lines found and exported (whole)", 2000, [&] {
+        QFile::remove(file);
+        prompt->files.push_back(file);
+        screen.findButton->click();
+        screen.exportButton->click();
+        if (!QFileInfo::exists(file) || screen.rows->rowCount() == 0) throw std::runtime_error("nothing was exported");
+    });
+    std::printf("%d rows exported\n", screen.rows->rowCount());
+}
+BENCHMARK(ChargeLinesToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    benchmark::Shutdown();
+    fixtureSlot().reset();
+    return bare::finish();
 }

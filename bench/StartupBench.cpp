@@ -1,81 +1,162 @@
-// How long a start takes to show the main window, and the login dialog that
-// its one-second timer brings, from the first line of main(). A start happens
-// once per process, so this runs the start as the program does, once, in a
-// program folder that an earlier start already laid out.
-#include "app/AllMigrations.h"
-#include "app/ui/AllScreens.h"
-#include "app/ui/MainWindow.h"
-#include "core/DataModule.h"
-#include "core/ProgramFolder.h"
-#include "core/Settings.h"
-#include "core/ui/DataGrid.h"
-#include "core/ui/Translations.h"
-#include "support/DbFixture.h"
+// From starting the program's process to its main window on screen, under a
+// real X server of its own (Xvfb), beside a bare Qt program that only shows a
+// maximised main window (budget: 300 ms). The program starts from a folder an
+// earlier start already laid out, as on an ordinary morning. The window is on
+// screen when the server maps it; the bench sees that as a client of the same
+// server. Usage: bench_StartupBench [PROGRAM] (default: velmora beside the
+// build, or $VELMORA_PROGRAM).
+#include "BareBeside.h"
 
 #include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <cstdio>
-#include <memory>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+extern char **environ;
 
 namespace {
 
-void report(const char *what, double ms, double budget)
+pid_t spawn(const std::vector<std::string> &args, const std::string &display, const std::string &cwd = {})
 {
-    std::printf("%-44s %8.1f ms   budget %6.0f ms   %s\n", what, ms, budget, ms < budget ? "holds" : "EXCEEDS");
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string s(*e);
+        if (s.rfind("DISPLAY=", 0) != 0 && s.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(s);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) return -1;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
 }
 
+void end(pid_t pid)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
+
+// A private X server on a free display; its process id is kept to end it.
+struct PrivateX {
+    pid_t pid = -1;
+    std::string display;
+    xcb_connection_t *c = nullptr;
+    PrivateX()
+    {
+        for (int n = 140; n < 200 && display.empty(); ++n)
+            if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                display = ":" + std::to_string(n);
+        if (display.empty()) throw std::runtime_error("no free display");
+        pid = spawn({"/usr/bin/Xvfb", display, "-screen", "0", "1366x768x24", "-nolisten", "tcp"}, ":0");
+        for (int i = 0; i < 100 && !c; ++i) {
+            QThread::msleep(50);
+            xcb_connection_t *t = xcb_connect(display.c_str(), nullptr);
+            if (xcb_connection_has_error(t)) xcb_disconnect(t);
+            else c = t;
+        }
+        if (!c) throw std::runtime_error("Xvfb did not start");
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+    ~PrivateX()
+    {
+        if (c) xcb_disconnect(c);
+        end(pid);
+    }
+
+    // Milliseconds from the spawn to the first ordinary top-level window the
+    // server maps; the process is ended after.
+    double timeToWindow(const std::vector<std::string> &args, const std::string &cwd)
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) free(e);
+        QElapsedTimer t;
+        t.start();
+        const pid_t child = spawn(args, display, cwd);
+        if (child < 0) throw std::runtime_error("cannot start " + args[0]);
+        double ms = -1;
+        while (ms < 0 && t.elapsed() < 20000) {
+            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&p, 1, 100);
+            while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && ms < 0) {
+                    auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+                    if (!m->override_redirect) ms = double(t.nsecsElapsed()) / 1e6;
+                }
+                free(e);
+            }
+            if (ms < 0 && waitpid(child, nullptr, WNOHANG) == child)
+                throw std::runtime_error(args[0] + " ended before showing a window");
+        }
+        end(child);
+        if (ms < 0) throw std::runtime_error(args[0] + " showed no window in 20 s");
+        return ms;
+    }
+};
+
+// The bare side: Qt and one maximised main window, nothing else.
+int bareWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow w;
+    w.setWindowTitle(QStringLiteral("bare"));
+    w.showMaximized();
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-
-    // An earlier start made the folder and the workstation's own file; what
-    // follows is the time of an ordinary morning's start.
-    TempProgramFolder folder;
-    {
-        QCoreApplication warm(argc, argv);
-        Settings settings;
-        Settings::setInstance(&settings);
-        registerAllMigrations();
-        DataModule data;
-        data.openLocal();
-        Settings::setInstance(nullptr);
+    if (argc > 1 && std::string(argv[1]) == "--bare-window") return bareWindow(argc, argv);
+    QCoreApplication app(argc, argv);
+    QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("VELMORA_PROGRAM");
+    if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora/velmora");
+    const int runs = bare::small() ? 3 : 11;
+    // In CI, beside other work on two cores, only a start gone badly wrong fails.
+    const double budget = bare::budget(300, 1500);
+    try {
+        if (!QFileInfo(program).isExecutable()) throw std::runtime_error("no program at " + program.toStdString());
+        // The program keeps its files beside itself: a copy in a folder of its own.
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("velmora"));
+        if (!QFile::copy(program, copy)) throw std::runtime_error("cannot copy the program");
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner);
+        PrivateX x;
+        const std::vector<std::string> own{copy.toStdString()};
+        const std::vector<std::string> bareArgs{QCoreApplication::applicationFilePath().toStdString(), "--bare-window"};
+        x.timeToWindow(own, folder.path().toStdString()); // the first start lays the folder out
+        x.timeToWindow(bareArgs, folder.path().toStdString());
+        std::vector<double> ownMs, bareMs;
+        for (int i = 0; i < runs; ++i) {
+            ownMs.push_back(x.timeToWindow(own, folder.path().toStdString()));
+            bareMs.push_back(x.timeToWindow(bareArgs, folder.path().toStdString()));
+        }
+        bare::lines().append({"start to main window on screen (real X)", bare::median(ownMs), bare::median(bareMs), budget, {}});
+    } catch (const std::exception &e) {
+        bare::lines().append({"start to main window on screen (real X)", 0, 0, budget, e.what()});
     }
-    sinceStart.restart();
-
-    QApplication app(argc, argv);
-    installChineseTranslations();
-    DataGrid::keepEveryGridSized(app);
-    ProgramFolder::ensureWorkingFolders();
-    auto settings = std::make_unique<Settings>();
-    Settings::setInstance(settings.get());
-    registerAllMigrations();
-    registerAllScreens();
-    double windowShown = -1, loginShown = -1;
-    {
-        DataModule data;
-        MainWindow window;
-        window.setLoginHandler([&](MainWindow &w) {
-            QTimer::singleShot(0, &w, [&] {
-                loginShown = double(sinceStart.nsecsElapsed()) / 1e6;
-                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
-            });
-            w.runLoginDialog();
-        });
-        QObject::connect(&window, &MainWindow::runEnded, &app, &QCoreApplication::exit, Qt::QueuedConnection);
-        window.showMaximized();
-        QTimer::singleShot(0, &window, [&] { windowShown = double(sinceStart.nsecsElapsed()) / 1e6; });
-        QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(1); });
-        app.exec();
-    }
-    Settings::setInstance(nullptr);
-    report("main window shown (from the start of main)", windowShown, 300);
-    // The dialog waits a second by design; what it adds beyond that is ours.
-    report("login dialog shown (its timer gives 1 s)", loginShown, 1300);
-    return windowShown >= 0 && loginShown >= 0 ? 0 : 1;
+    return bare::finish();
 }

@@ -1,7 +1,8 @@
 // The table board filling itself with 300 tables (budget: 200 ms): the
-// reservation pass and the tiles with their pictures, painted, and the same statements
-// without the widgets. A third of the tables are open with 100 lines each, and
+// reservation pass and the tiles with their pictures, painted, beside the
+// statements it sent, run bare. A third of the tables are open with 100 lines each, and
 // there are reservations for today. PostgreSQL when VELMORA_TEST_PG is set.
+#include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr int kTables = 300;
-constexpr int kLinesPerOpenTable = 100;
+const int kLinesPerOpenTable = bare::small() ? 10 : 100;
 
 struct Fixture {
     TempProgramFolder folder;
@@ -92,32 +93,21 @@ Fixture &fixture()
     return f;
 }
 
+// Beside it, the statements the refresh sent, replayed bare.
 void BoardOf300TablesFills(benchmark::State &state)
 {
     fixture();
     TableBoardScreen board;
     board.resize(1280, 800);
     board.show();
-    for (auto _ : state) {
+    bare::measure(state, "table board, 300 tables, filled and painted", 200, [&] {
         board.RefreshBoard();
         // Laid out and painted, as the operator sees it.
         board.tileView()->viewport()->repaint();
-        benchmark::DoNotOptimize(board.tileView()->count());
-    }
-    if (board.tileCount() != kTables) state.SkipWithError("the board does not show every table");
-    state.SetLabel("budget 200 ms");
+        if (board.tileCount() != kTables) throw std::runtime_error("the board does not show every table");
+    });
 }
-BENCHMARK(BoardOf300TablesFills)->Unit(benchmark::kMillisecond);
-
-void BoardStatementsBare(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            TableBoard::refresh(f.data.server(), TableBoard::AllTypes, QDate::currentDate(), QTime::currentTime()).size());
-    state.SetLabel("the reservation pass and the tiles' rows, no widgets");
-}
-BENCHMARK(BoardStatementsBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoardOf300TablesFills)->Unit(benchmark::kMillisecond)->Iterations(bare::small() ? 5 : 20);
 
 } // namespace
 
@@ -128,5 +118,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bare::finish();
 }

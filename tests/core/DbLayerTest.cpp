@@ -144,6 +144,34 @@ TEST_F(DbLayer, TransactionsRollBackUnlessCommitted)
     EXPECT_EQ(q.money("ye"), Money::fromInt(101));
 }
 
+// What the program sends is seen whole, with where it commits: a benchmark
+// replays exactly that as its baseline.
+TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)
+{
+    insert("T1", "x", "100");
+    QStringList seen;
+    Query::setObserver([&seen](Database &, const QString &sql, const QList<QPair<QString, QVariant>> &) {
+        seen << sql.section(u' ', 0, 0).toLower();
+    });
+    {
+        Transaction outer(server());
+        {
+            Transaction inner(server()); // joins: sends nothing
+            Query(server(), "update t_card set ye = ye + 1 where khkh = 'T1'").exec();
+            Savepoint sp(server());
+            Query(server(), "update t_card set ye = ye + 1 where khkh = 'T1'").exec();
+            sp.rollback();
+            inner.commit();
+        }
+        outer.commit();
+    }
+    {
+        Transaction undone(server());
+    }
+    Query::setObserver(nullptr);
+    EXPECT_EQ(seen, QStringList({"begin", "update", "savepoint", "update", "rollback", "release", "commit", "begin", "rollback"}));
+}
+
 TEST_F(DbLayer, NamesSortInPinyinOrder)
 {
     insert("N1", "张", "1");

@@ -1,6 +1,7 @@
 #include "core/db/Query.h"
 
 #include "core/db/DbError.h"
+#include "core/db/Observe.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -146,6 +147,11 @@ Query &Query::bindNull(const QString &name)
 void Query::setObserver(Observer o)
 {
     observer() = std::move(o);
+}
+
+void observeStatement(Database &db, const QString &sql)
+{
+    if (observer()) observer()(db, sql, {});
 }
 
 Query &Query::exec()

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/Observe.h"
 #include "core/db/Query.h"
 
 #include <QSqlError>
@@ -17,6 +18,7 @@ const QString kSavepoint = QStringLiteral("velmora_sp");
 void run(Database &db, const QString &sql)
 {
     db.settleReader();
+    observeStatement(db, sql);
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
 }
