@@ -27,7 +27,13 @@ bool postgres();
 // Fresh server-database parameters: a new SQLite file in `folder`, or a new
 // private schema on the test server.
 db::ConnectParams freshServer(const QString &folder);
-// Drops the private schema of a PostgreSQL test database.
+// Server-database parameters of a private copy that already has every
+// registered migration: a copied SQLite file in `folder`, or a new database on
+// the test server made from a template.
+db::ConnectParams migratedServer(const QString &folder);
+// Puts a copy of a migrated local database in `folder`'s dat/pdxvo.db.
+void migratedLocal(const QString &folder);
+// Drops the private schema or database of a PostgreSQL test database.
 void dispose(db::Database &db);
 }
 

@@ -1,6 +1,8 @@
 #include "support/LibreOfficePeer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -50,6 +52,40 @@ private:
     bool held_ = false;
 };
 
+// LibreOffice takes seconds of CPU to start, and a run of scripts/test runs the
+// suite four times over the same files. With VELMORA_PEER_CACHE naming a folder,
+// a conversion of the very same bytes by the very same LibreOffice is answered
+// from there; any change to the file we wrote still goes to LibreOffice.
+QString cachedConversion(const QString &file, const QStringList &options, const QString &extension)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_PEER_CACHE");
+    QFile in(file);
+    if (dir.isEmpty() || !in.open(QIODevice::ReadOnly)) return QString();
+    const QFileInfo soffice(QFileInfo(LibreOfficePeer::program()).canonicalFilePath());
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(soffice.filePath().toUtf8() + ' ' + QByteArray::number(soffice.lastModified().toMSecsSinceEpoch()));
+    for (const QString &o : options) h.addData(o.toUtf8() + '\n');
+    h.addData(QFileInfo(file).fileName().toUtf8() + '\n');
+    h.addData(in.readAll());
+    return QDir(dir).filePath(QString::fromLatin1(h.result().toHex()) + u'.' + extension);
+}
+
+bool fromCache(const QString &cached, const QString &out)
+{
+    if (cached.isEmpty() || !QFileInfo::exists(cached)) return false;
+    QFile::remove(out);
+    return QFile::copy(cached, out);
+}
+
+void toCache(const QString &out, const QString &cached)
+{
+    if (cached.isEmpty()) return;
+    QDir().mkpath(QFileInfo(cached).absolutePath());
+    const QString part = cached + QStringLiteral(".part");
+    QFile::remove(part);
+    if (QFile::copy(out, part) && !QFile::rename(part, cached)) QFile::remove(part);
+}
+
 bool runOnce(const QStringList &args)
 {
     QProcess p;
@@ -67,6 +103,8 @@ QString LibreOfficePeer::convert(const QString &file, const QString &to, const Q
                                  const QString &inFilter)
 {
     const QString out = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + u'.' + extension);
+    const QString cached = cachedConversion(file, {to, extension, inFilter}, extension);
+    if (QFileInfo(out) != QFileInfo(file) && fromCache(cached, out)) return out;
     OneAtATime lock;
     if (!lock.held()) return QString();
     // A file left from an earlier run must not pass for this conversion's.
@@ -77,7 +115,10 @@ QString LibreOfficePeer::convert(const QString &file, const QString &to, const Q
                          QStringLiteral("--headless"), QStringLiteral("--norestore")};
         if (!inFilter.isEmpty()) args << QStringLiteral("--infilter=") + inFilter;
         args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << file;
-        if (runOnce(args) && QFileInfo::exists(out)) return out;
+        if (runOnce(args) && QFileInfo::exists(out)) {
+            toCache(out, cached);
+            return out;
+        }
     }
     return QString();
 }
