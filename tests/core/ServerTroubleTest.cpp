@@ -116,6 +116,8 @@ TEST_F(ServerTrouble, AnIdleConnectionEndedByTheServerReconnectsAndSaysSoWhileIt
     if (!TestEngine::postgres()) GTEST_SKIP() << "a server connection applies to PostgreSQL";
     role = QStringLiteral("velmora_away_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     Query(server(), QStringLiteral("create role %1 login").arg(role)).exec();
+    // Its connection names the test's schema, which takes the right to create one.
+    Query(server(), QStringLiteral("grant create on database %1 to %2").arg(server().params().name, role)).exec();
     Query(server(), QStringLiteral("grant usage on schema %1 to %2").arg(server().params().schema, role)).exec();
     Query(server(), QStringLiteral("grant select on t_trouble to %1").arg(role)).exec();
     ConnectParams p = server().params();

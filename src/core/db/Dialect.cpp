@@ -225,7 +225,8 @@ public:
         if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return false;
         PGconn *conn = *static_cast<PGconn *const *>(h.data());
         if (!conn) return false;
-        if (probe && PQstatus(conn) == CONNECTION_OK && !PQisBusy(conn)) PQconsumeInput(conn);
+        // The server's farewell and the end of the stream may take a read each.
+        for (int i = 0; probe && i < 3 && PQstatus(conn) == CONNECTION_OK && !PQisBusy(conn); ++i) PQconsumeInput(conn);
         return PQstatus(conn) == CONNECTION_BAD;
     }
 };
