@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/TextFit.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/TableOpening.h"
@@ -22,6 +23,7 @@ OpeningEditDialog::OpeningEditDialog(const TableRow &table, QWidget *parent) : Q
     installNumericKeyFilter(covers_);
     bill_ = new QLineEdit(table.zdlsh, this);
     bill_->setReadOnly(true);
+    TextFit::widenToText(bill_);
     name_ = new QLineEdit(table.fjmc, this);
     name_->setReadOnly(true);
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
