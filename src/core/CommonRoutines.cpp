@@ -119,3 +119,8 @@ void ReconnectServer()
 {
     if (DataModule::exists()) DataModule::instance().reconnectServer();
 }
+
+QString FillFirstMessage(const QString &screen, const QString &what)
+{
+    return QStringLiteral("请先在%1中添加%2").arg(screen, what);
+}

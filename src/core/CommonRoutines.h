@@ -24,6 +24,10 @@ Money RoundToDecimals(Money value, int decimals);
 // backspace and escape.
 bool IsNumericKey(QChar key);
 
+// The message of a screen that needs a list still empty in a fresh program
+// folder: it names the screen where the list is filled.
+QString FillFirstMessage(const QString &screen, const QString &what);
+
 // Reopens the server connection with the parameters of the login; errors are
 // swallowed, the caller's next statement reports them.
 void ReconnectServer();

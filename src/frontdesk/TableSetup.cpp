@@ -1,5 +1,6 @@
 #include "frontdesk/TableSetup.h"
 
+#include "core/CommonRoutines.h"
 #include "core/RowRules.h"
 #include "core/db/ChangedColumns.h"
 #include "core/db/Database.h"
@@ -177,6 +178,7 @@ void clear(db::Database &db)
 Refusal generate(db::Database &db, const QString &from, const QString &to, const QString &type,
                  const QString &letter)
 {
+    if (type.isEmpty() && tableTypes(db).isEmpty()) return FillFirstMessage(QStringLiteral("其它参数设置"), QStringLiteral("餐台类型"));
     if (from.trimmed().isEmpty() || to.trimmed().isEmpty() || type.isEmpty())
         return QStringLiteral("请填写完整的信息！");
     const int first = number(from), last = number(to);

@@ -1,6 +1,7 @@
 #include "members/CardIssue.h"
 
 #include "core/TypedNumber.h"
+#include "core/CommonRoutines.h"
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -8,6 +9,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardQueries.h"
 #include "members/MemberTypes.h"
 #include "members/TopUpVouchers.h"
 
@@ -83,6 +85,8 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
     if (f.memberType.isEmpty())
         return Refusal{f.kind == CardKind::StoredValue ? QStringLiteral("请选择会员类型") : QStringLiteral("请先选择会员类型！"),
                        QStringLiteral("提示"), Focus::MemberType};
+    if (f.kind == CardKind::StoredValue)
+        if (const auto refusal = branchRefusal(db_, f.branch)) return Refusal{*refusal, kSystem, Focus::None};
 
     Query dup(db_, QStringLiteral("select count(*) from fkb where khkh = :kvq1"));
     dup.bind(QStringLiteral("kvq1"), card).exec();
@@ -110,6 +114,15 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
     rule.discount = type->Zk.value_or(10.0);
     rule.needsPassword = type->Sfymm;
     return std::nullopt;
+}
+
+std::optional<QString> CardIssue::branchRefusal(db::Database &db, const QString &branch)
+{
+    if (branch != CardQueries::AllBranches) return std::nullopt;
+    Query q(db, QStringLiteral("select count(*) from x_fdmcb where fdmc <> :all"));
+    q.bind(QStringLiteral("all"), CardQueries::AllBranches).exec();
+    if (db::scalarInt(q) == 0) return FillFirstMessage(QStringLiteral("其它参数设置"), QStringLiteral("分店"));
+    return QStringLiteral("分店名称不能为所有");
 }
 
 std::optional<CardIssue::Refusal> CardIssue::checkPassword(const QString &entered, const QString &confirmed)

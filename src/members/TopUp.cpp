@@ -13,7 +13,6 @@
 using db::Query;
 
 namespace {
-const QString kAllBranches = QStringLiteral("所有");
 const QString kBreak = QStringLiteral("\n\r\n\r");
 }
 
@@ -35,7 +34,7 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         out.title = title;
         return out;
     };
-    if (f.branch == kAllBranches) return refuse(QStringLiteral("分店名称不能为所有"));
+    if (const auto refusal = CardIssue::branchRefusal(db_, f.branch)) return refuse(*refusal);
     const QString card = f.cardNumber.trimmed();
     if (card.isEmpty()) return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
 

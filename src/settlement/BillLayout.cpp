@@ -1,5 +1,9 @@
 #include "settlement/BillLayout.h"
 
+#include "core/report/Renderer.h"
+
+#include <algorithm>
+
 using namespace report;
 
 namespace {
@@ -11,10 +15,24 @@ constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 struct Col {
     double x, w;
 };
-constexpr Col Name{0, 19}, Price{19, 11}, Rate{31, 10}, Qty{41, 7}, Amount{48, 12};
+// The columns of the lines; the item column widens to the longest name
+// printed and the columns right of it move along.
+struct Columns {
+    explicit Columns(double nameWidth)
+    {
+        const double extra = std::max(0.0, nameWidth - Name.w);
+        Name.w += extra;
+        for (Col *c : {&Price, &Rate, &Qty, &Amount}) c->x += extra;
+        width = Width + extra;
+    }
+    Col Name{0, 19}, Price{19, 11}, Rate{31, 10}, Qty{41, 7}, Amount{48, 12};
+    double width = Width;
+};
 
-void columnTitles(Band &b, double y, const QString &rateCaption)
+void columnTitles(Band &b, double y, const QString &rateCaption, const Columns &cols)
 {
+    const auto &[Name, Price, Rate, Qty, Amount, lineWidth] = cols;
+    Q_UNUSED(lineWidth)
     b.text(QRectF(Name.x, y, Name.w, Row), QStringLiteral("项目名称"));
     b.text(QRectF(Price.x, y, Price.w, Row), QStringLiteral("单价")).right();
     b.text(QRectF(Rate.x, y, Rate.w, Row), rateCaption, QStringLiteral("QRLabel5")).right();
@@ -55,6 +73,13 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
     p.left = v.leftMargin;
     layout_.groups = {Group{QStringLiteral("dl")}};
 
+    double longest = 0;
+    if (rows_)
+        for (int r = 0; r < rows_->rowCount(); ++r)
+            longest = std::max(longest, Renderer::textWidthMm(layout_, FontStyle{}, rows_->value(r, QStringLiteral("xmmcbz")).toString()));
+    const Columns cols(longest + 1);
+    const auto &[Name, Price, Rate, Qty, Amount, lineWidth] = cols;
+
     const QString rateCaption = v.rateColumnCaption.value_or(member ? QStringLiteral("折扣") : QStringLiteral("折扣价"));
 
     Band &header = layout_.addBand(BandKind::PageHeader, 0);
@@ -75,17 +100,17 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
     pair(header, y, QStringLiteral("开始时间："), v.startTime, QString(), QStringLiteral("qrsj"));
     pair(header, y, QStringLiteral("结帐状态："), v.status, QString(), QStringLiteral("qrzt"));
     pair(header, y, QStringLiteral("    人数："), v.covers, QString(), QStringLiteral("qrs"));
-    header.line(QPointF(0, y + 0.5), QPointF(Width, y + 0.5));
+    header.line(QPointF(0, y + 0.5), QPointF(lineWidth, y + 0.5));
     y += 1;
     if (!member) {
-        columnTitles(header, y, rateCaption);
+        columnTitles(header, y, rateCaption, cols);
         y += Row;
     }
     header.height = y + 0.5;
 
     // The class only starts a group; nothing of it prints above the lines.
     layout_.addBand(BandKind::GroupHeader, 0);
-    if (member) columnTitles(layout_.addBand(BandKind::GroupChild, Row), 0, rateCaption);
+    if (member) columnTitles(layout_.addBand(BandKind::GroupChild, Row), 0, rateCaption, cols);
 
     Band &detail = layout_.addBand(BandKind::Detail, Row);
     detail.field(QRectF(Name.x, 0, Name.w, Row), QStringLiteral("xmmcbz"));
@@ -96,15 +121,15 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
 
     Band &footer = layout_.addBand(BandKind::GroupFooter, Row);
     footer.field(QRectF(0, 0, 20, Row), QStringLiteral("dl")).bold().right();
-    footer.text(QRectF(22, 0, 18, Row), QStringLiteral("小计栏：")).bold();
-    footer.sum(QRectF(40, 0, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
+    footer.text(QRectF(lineWidth - 38, 0, 18, Row), QStringLiteral("小计栏：")).bold();
+    footer.sum(QRectF(lineWidth - 20, 0, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
 
     Band &summary = layout_.addBand(BandKind::Summary, 0);
     y = 0;
-    summary.text(QRectF(22, y, 18, Row), QStringLiteral("总计栏：")).bold();
-    summary.sum(QRectF(40, y, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
+    summary.text(QRectF(lineWidth - 38, y, 18, Row), QStringLiteral("总计栏：")).bold();
+    summary.sum(QRectF(lineWidth - 20, y, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
     y += Row;
-    summary.line(QPointF(0, y + 0.5), QPointF(Width, y + 0.5));
+    summary.line(QPointF(0, y + 0.5), QPointF(lineWidth, y + 0.5));
     y += 1;
     const double caption = 26;
     pair(summary, y, QStringLiteral("结帐人："), v.cashier, QString(), QStringLiteral("qjzr"), caption);

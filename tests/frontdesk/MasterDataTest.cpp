@@ -62,7 +62,8 @@ TEST_F(MasterDataTest, BatchGenerationRefusals)
 {
     struct Case { const char *from, *to, *type, *letter, *message; };
     for (const Case &c : {Case{"", "3", "大厅", "", "请填写完整的信息！"},
-                          Case{"1", "3", "", "", "请填写完整的信息！"},
+                          // A fresh folder has no table type yet: the message says where to add one.
+                          Case{"1", "3", "", "", "请先在其它参数设置中添加餐台类型"},
                           Case{"5", "3", "大厅", "", "开始房台号不能大于结束房台号！"},
                           Case{"10000", "10001", "大厅", "A", "当餐台号有字母标识时,餐台号数字最长为4位"}}) {
         const auto r = TableSetup::generate(server(), QString::fromUtf8(c.from), QString::fromUtf8(c.to),
@@ -70,6 +71,9 @@ TEST_F(MasterDataTest, BatchGenerationRefusals)
         EXPECT_EQ(r.value_or(QStringLiteral("(stored)")), QString::fromUtf8(c.message)) << c.from << c.to;
     }
     EXPECT_FALSE(TableSetup::generate(server(), QStringLiteral("10000"), QStringLiteral("10001"), QStringLiteral("大厅"), {}));
+    db::Query(server(), QStringLiteral("insert into ftlxb(ftlx) values('大厅')")).exec();
+    EXPECT_EQ(TableSetup::generate(server(), QStringLiteral("1"), QStringLiteral("3"), QString(), {}),
+              QStringLiteral("请填写完整的信息！"));
     EXPECT_THROW(TableSetup::generate(server(), QStringLiteral("x"), QStringLiteral("2"), QStringLiteral("大厅"), {}),
                  std::exception);
     EXPECT_EQ(TableSetup::list(server()).size(), 2);

@@ -6,6 +6,7 @@
 
 #include "core/db/Query.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -135,3 +136,63 @@ TEST_F(MasterScreensTest, CreditUnitEnterInRemarkStartsANewUnit)
 }
 
 } // namespace
+
+namespace {
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << text;
+}
+
+// Types text as a keyboard does, into whatever has the focus.
+void typeText(const QString &text)
+{
+    for (const QChar ch : text) {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_TRUE(to);
+        QKeyEvent press(QEvent::KeyPress, ch.isLetterOrNumber() && ch.unicode() < 128 ? int(ch.toUpper().unicode()) : 0,
+                        Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(to, &release);
+    }
+}
+
+void pressEnter()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the queued work of the editors
+}
+}
+
+// New rows typed with the keyboard alone: no first key lost, and the grid's
+// Enter never leaves an editor for the grid to close twice.
+TEST_F(MasterScreensTest, TypingNewRowsWithEnterLosesNoKey)
+{
+    PromptScope prompt;
+    TableSetupScreen s;
+    s.show();
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    QTableWidget *g = s.grid();
+    g_warnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepWarning);
+    g->setFocus(); // a fresh register starts on a new row
+    const QStringList numbers{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")};
+    for (int i = 0; i < numbers.size(); ++i) {
+        ASSERT_EQ(g->currentRow(), g->rowCount() - 1);
+        typeText(numbers[i]);
+        pressEnter();
+        typeText(numbers[i] + QStringLiteral(" 药膳汤"));
+        // Enter through the rest of the row; at its end the row is stored and a new one begins.
+        for (int presses = 0; presses < 12 && g->rowCount() == i + 1; ++presses) pressEnter();
+        ASSERT_EQ(g->rowCount(), i + 2) << qPrintable(prompt->lastMessage());
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(g_warnings.isEmpty()) << qPrintable(g_warnings.join(u'\n'));
+    QStringList names;
+    Query q(server(), QStringLiteral("select fjmc from ftb order by iid"));
+    q.exec();
+    while (q.next()) names << q.text(QStringLiteral("fjmc"));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A1 药膳汤"), QStringLiteral("A2 药膳汤"), QStringLiteral("A3 药膳汤")}));
+}

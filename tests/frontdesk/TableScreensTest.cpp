@@ -222,10 +222,15 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
         EXPECT_EQ(e.itemGrid()->rowCount(), 2);
         QTest::keyClick(e.searchBox(), Qt::Key_Down); // the second of them
         EXPECT_EQ(e.itemGrid()->currentRow(), 1);
-        QFocusEvent focus(QEvent::FocusIn);
-        QCoreApplication::sendEvent(e.quantityBox(), &focus);
+        // A click into the empty quantity box shows the default 1 selected, so
+        // a typed quantity replaces it.
+        e.show();
+        e.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+        QTest::mouseClick(e.quantityBox(), Qt::LeftButton, {}, QPoint(4, 4));
         EXPECT_EQ(e.quantityBox()->text(), QStringLiteral("1"));
-        QTest::keyClicks(e.quantityBox(), QStringLiteral("x2")); // the letter is dropped
+        EXPECT_EQ(e.quantityBox()->selectedText(), QStringLiteral("1"));
+        QTest::keyClicks(e.quantityBox(), QStringLiteral("x12")); // the letter is dropped
         EXPECT_EQ(e.quantityBox()->text(), QStringLiteral("12"));
         QTest::keyClick(e.itemGrid(), Qt::Key_Return);
         EXPECT_EQ(e.lineGrid()->rowCount(), 1);

@@ -46,6 +46,9 @@ TEST_F(CardIssueTest, ChecksRefuseOrPassInTheScreensOrder)
         {"birth date no date", [](CardIssueForm &f) { f.birthDate = QStringLiteral("1990-02-30"); },
          "出生日期格式不对！格式如：1990-09-10"},
         {"expiry no date", [](CardIssueForm &f) { f.expiry = QStringLiteral("明年"); }, "有效期格式不对！格式如：2027-09-10"},
+        // A stored-value card carries a real branch, as top-up demands of it.
+        {"branch 所有, none added yet", [](CardIssueForm &f) { f.branch = QStringLiteral("所有"); }, "请先在其它参数设置中添加分店"},
+        {"count card, branch 所有", [](CardIssueForm &f) { f.kind = CardKind::Count; f.branch = QStringLiteral("所有"); }, ""},
     };
     int n = 0;
     for (const RefusalCase &c : cases) {
@@ -63,7 +66,15 @@ TEST_F(CardIssueTest, ChecksRefuseOrPassInTheScreensOrder)
             EXPECT_TRUE(ci.issue(f, rule, QStringLiteral("123")).ok);
         }
     }
-    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 4); // walk-in, A001 and the two good cases
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 5); // walk-in, A001 and the three good cases
+
+    db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('总店')")).exec();
+    CardIssueForm f = storedValueForm(QStringLiteral("B99"));
+    f.branch = QStringLiteral("所有");
+    CardIssue::TypeRule rule;
+    const auto refusal = CardIssue(server()).check(f, rule);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->text, QStringLiteral("分店名称不能为所有"));
 }
 
 TEST_F(CardIssueTest, StoredValueCardWritesEveryRow)

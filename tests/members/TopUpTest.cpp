@@ -50,7 +50,7 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
 {
     struct Case { const char *name; std::function<void(TopUpForm &)> edit; const char *message; };
     const QList<Case> cases = {
-        {"all branches", [](TopUpForm &f) { f.branch = QStringLiteral("所有"); }, "分店名称不能为所有"},
+        {"all branches, none added yet", [](TopUpForm &f) { f.branch = QStringLiteral("所有"); }, "请先在其它参数设置中添加分店"},
         {"no card", [](TopUpForm &f) { f.cardNumber.clear(); }, "请先进行查询！"},
         {"no credit", [](TopUpForm &f) { f.credited = QStringLiteral(" "); }, "本次充值金额不能为空!"},
         {"unknown card", [](TopUpForm &f) { f.cardNumber = QStringLiteral("S9"); }, "会员不存在!"},
@@ -69,6 +69,12 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.message, QString::fromUtf8(c.message));
     }
+    db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('总店')")).exec();
+    TopUpForm all = formFor(QStringLiteral("S1"));
+    all.branch = QStringLiteral("所有");
+    all.cash = all.credited = QStringLiteral("100");
+    EXPECT_EQ(TopUp(server()).topUp(all).message, QStringLiteral("分店名称不能为所有"));
+
     db::Query(server(), QStringLiteral("update gsb set gsflag = 'Y' where khkh = 'S1'")).exec();
     TopUpForm f = formFor(QStringLiteral("S1"));
     f.cash = f.credited = QStringLiteral("100");

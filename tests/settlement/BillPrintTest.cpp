@@ -138,3 +138,23 @@ TEST_F(BillPrintTest, TheLeftMarginSettingIsTakenAsAWholeNumber)
 }
 
 }
+
+// The item column is as wide as the longest name it prints: the name ends
+// before its price begins.
+TEST_F(BillPrintTest, TheItemColumnHoldsTheLongestName)
+{
+    item({.name = "药膳汤加枸杞(赠送)", .dl = "厨部", .price = "37", .xl = "a热菜"});
+    chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+    line(QStringLiteral("A1"), u("药膳汤加枸杞(赠送)"), 1);
+    line(QStringLiteral("A1"), u("鱼"), 1);
+    const SettledCheckout settled = settle(form(PM::Cash));
+    const auto layout = BillPrint::layout(settled, BillPrint::company(server()), 20);
+    const QString file = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(layout->toPdf(file));
+    const QList<PdfText::Word> words = PdfText::words(file);
+    const PdfText::Word name = PdfText::find(words, u("药膳汤加枸杞(赠送)"));
+    const PdfText::Word price = PdfText::find(words, QStringLiteral("37.00"));
+    ASSERT_EQ(name.page, 1) << PdfText::text(file).toStdString();
+    ASSERT_EQ(price.page, 1);
+    EXPECT_LT(name.right, price.x) << name.right << " " << price.x;
+}

@@ -6,6 +6,7 @@
 #include "app/ui/MainMenu.h"
 #include "app/ui/NavigationBar.h"
 #include "core/ui/ProgramIcon.h"
+#include "core/ui/TextFit.h"
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
 #include "core/Dates.h"
@@ -46,12 +47,13 @@ protected:
         g.setColorAt(0, QColor(0xE8, 0xF1, 0xE4));
         g.setColorAt(1, QColor(0xB9, 0xD3, 0xC0));
         p.fillRect(pm.rect(), g);
+        const QString title = QStringLiteral("Velmora 中医推拿馆管理系统");
         QFont f = font();
         f.setPointSize(qMax(18, s.height() / 14));
         f.setBold(true);
-        p.setFont(f);
+        p.setFont(TextFit::fitting(f, title, s));
         p.setPen(QColor(0x2E, 0x5E, 0x4E, 160));
-        p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Velmora 中医推拿馆管理系统"));
+        p.drawText(pm.rect(), Qt::AlignCenter, title);
         p.end();
         setBackground(pm);
     }

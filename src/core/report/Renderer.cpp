@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPageLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -272,6 +273,29 @@ void Renderer::paginate(int sectionIndex)
     Paginator(doc_.sections.at(sectionIndex), sectionIndex, printTime_, pages_).run();
 }
 
+QFont Renderer::fontOf(const Layout &layout, const FontStyle &style)
+{
+    const QString family = !style.family.isEmpty() ? style.family
+                           : !layout.font.family.isEmpty() ? layout.font.family
+                                                            : defaultFontFamily();
+    QFont f;
+    f.setFamilies({family, defaultFontFamily(), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPointSizeF(style.size > 0 ? style.size : (layout.font.size > 0 ? layout.font.size : 9));
+    f.setBold(style.bold || layout.font.bold);
+    f.setItalic(style.italic);
+    f.setUnderline(style.underline);
+    return f;
+}
+
+double Renderer::textWidthMm(const Layout &layout, const FontStyle &style, const QString &text)
+{
+    // Measured large and scaled to the point size, so the screen's resolution plays no part.
+    QFont f = fontOf(layout, style);
+    const double points = f.pointSizeF();
+    f.setPixelSize(720);
+    return QFontMetricsF(f).horizontalAdvance(text) / 720.0 * points * 25.4 / 72.0;
+}
+
 QString Renderer::defaultFontFamily()
 {
     static const QString family = [] {
@@ -326,22 +350,10 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
 
     QHash<QString, QFont> fonts;
     auto fontFor = [&](const FontStyle &style) -> const QFont & {
-        const QString family = !style.family.isEmpty() ? style.family
-                               : !layout.font.family.isEmpty() ? layout.font.family
-                                                                : defaultFontFamily();
-        const double size = style.size > 0 ? style.size : (layout.font.size > 0 ? layout.font.size : 9);
-        const bool bold = style.bold || layout.font.bold;
-        const QString k = family + u'|' + QString::number(size) + u'|' + QString::number(int(bold) | int(style.italic) << 1 | int(style.underline) << 2);
+        const QFont f = fontOf(layout, style);
+        const QString k = f.key();
         auto it = fonts.find(k);
-        if (it == fonts.end()) {
-            QFont f;
-            f.setFamilies({family, defaultFontFamily(), QStringLiteral("WenQuanYi Micro Hei")});
-            f.setPointSizeF(size);
-            f.setBold(bold);
-            f.setItalic(style.italic);
-            f.setUnderline(style.underline);
-            it = fonts.insert(k, f);
-        }
+        if (it == fonts.end()) it = fonts.insert(k, f);
         return *it;
     };
 

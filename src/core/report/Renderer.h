@@ -3,6 +3,7 @@
 #include "core/report/Document.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QStringList>
@@ -31,6 +32,11 @@ public:
 
     // The family used when a layout names none; has the Chinese glyphs.
     static QString defaultFontFamily();
+    // The font an element of `layout` prints in.
+    static QFont fontOf(const Layout &layout, const FontStyle &style);
+    // How wide `text` prints in that font, in millimetres: a layout sizes a
+    // column from the longest text it prints.
+    static double textWidthMm(const Layout &layout, const FontStyle &style, const QString &text);
 
     // The placed bands, for tests and the designer's preview.
     struct Placed {

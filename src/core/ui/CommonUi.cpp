@@ -85,6 +85,36 @@ void installNumericKeyFilter(QWidget *box)
     });
 }
 
+namespace {
+// A click places the caret on the press after the focus came in, so a box
+// focused by the mouse selects on the release.
+class SelectOnFocus : public QObject {
+public:
+    explicit SelectOnFocus(QLineEdit *box) : QObject(box), box_(box) { box->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn) {
+            const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
+            byMouse_ = why == Qt::MouseFocusReason;
+            if (!byMouse_) box_->selectAll();
+        } else if (e->type() == QEvent::MouseButtonRelease && byMouse_) {
+            byMouse_ = false;
+            if (!box_->hasSelectedText()) box_->selectAll();
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *box_;
+    bool byMouse_ = false;
+};
+}
+
+void selectAllOnFocus(QLineEdit *box)
+{
+    new SelectOnFocus(box);
+}
+
 void showPicture(QLabel *label, const QImage &image)
 {
     label->setScaledContents(false);

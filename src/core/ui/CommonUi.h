@@ -7,6 +7,7 @@
 
 class QImage;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // Lets the keys of IsNumericKey through; any other key becomes the null
@@ -44,6 +45,10 @@ void fitBoxToText(QWidget *box, const QString &sample);
 
 // Installs FilterNumericKey on an amount, quantity or password box.
 void installNumericKeyFilter(QWidget *box);
+
+// The box's text is selected whenever the box gets the focus, by a click too,
+// so what is typed replaces it.
+void selectAllOnFocus(QLineEdit *box);
 
 // Shows a picture in a label as large as the label allows, keeping its aspect
 // ratio and centred; a null image empties the label.

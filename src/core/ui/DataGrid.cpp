@@ -1,6 +1,7 @@
 #include "core/ui/DataGrid.h"
 
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/ui/GridCells.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -77,7 +78,10 @@ public:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::Show || e->type() == QEvent::Polish)
-            if (auto *grid = qobject_cast<QTableView *>(o)) keepColumnsSized(grid);
+            if (auto *grid = qobject_cast<QTableView *>(o)) {
+                keepColumnsSized(grid);
+                GridCells::useCellEditors(grid);
+            }
         return false;
     }
 };

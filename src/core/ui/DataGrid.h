@@ -35,7 +35,8 @@ void sizeColumnsToContent(QTableView *grid, int cap = 320);
 // added, a layout change or a change of data), once the fill is over. Grids
 // made by make() do this already.
 void keepColumnsSized(QTableView *grid);
-// Does keepColumnsSized for every grid of the program as it is first shown.
+// Does keepColumnsSized for every grid of the program as it is first shown,
+// and gives it the shared cell editors (GridCells).
 void keepEveryGridSized(QApplication &app);
 
 // While the grid has the focus, a wheel turn moves its current row by one

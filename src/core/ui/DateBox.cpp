@@ -1,4 +1,5 @@
 #include "core/ui/DateBox.h"
+#include "core/ui/TextFit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -57,6 +58,8 @@ DateBox::DateBox(QWidget *parent, const QString &buttonText)
     l->addWidget(edit_, 1);
     l->addWidget(button_);
     button_->setFixedWidth(36);
+    // The whole date shows while the picker button is out beside it.
+    TextFit::widenToText(edit_, QStringLiteral("0000-00-00"));
     setFocusProxy(edit_);
     showWhileFocused(edit_, button_);
     connect(button_, &QPushButton::clicked, this, &DateBox::pick);

@@ -72,3 +72,112 @@ void take(const QTableWidget *grid, int row, int column, std::optional<double> &
 }
 
 }
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+
+namespace {
+
+// The width a box needs for its text, never narrower than its cell nor
+// wider than the room right of the cell.
+void growToText(QWidget *editor)
+{
+    const int cell = editor->property("velmoraCellWidth").toInt();
+    if (cell <= 0) return;
+    QString text;
+    if (auto *e = qobject_cast<QLineEdit *>(editor)) text = e->text();
+    else if (auto *c = qobject_cast<QComboBox *>(editor)) text = c->currentText();
+    else return;
+    // Room for the frame and caret, and for the arrow of a drop-down.
+    int need = editor->fontMetrics().horizontalAdvance(text + QStringLiteral("MM"));
+    if (qobject_cast<QComboBox *>(editor)) need += editor->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    int room = cell;
+    if (QWidget *view = editor->parentWidget()) room = std::max(cell, view->width() - editor->x());
+    editor->resize(std::clamp(need, cell, room), editor->height());
+}
+
+void followText(QWidget *editor)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(editor))
+        QObject::connect(e, &QLineEdit::textChanged, editor, [editor] { growToText(editor); });
+    else if (auto *c = qobject_cast<QComboBox *>(editor))
+        QObject::connect(c, &QComboBox::currentTextChanged, editor, [editor] { growToText(editor); });
+}
+
+} // namespace
+
+QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor) followText(editor);
+    return editor;
+}
+
+void CellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    editor->setProperty("velmoraCellWidth", editor->width());
+    growToText(editor);
+}
+
+bool CellDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::KeyPress && !qobject_cast<QTextEdit *>(editor)
+        && !qobject_cast<QPlainTextEdit *>(editor)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The key goes on to the grid, which may move to the next cell.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return false;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+QWidget *PickDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *box = new QComboBox(parent);
+    box->setEditable(true);
+    box->addItems(picks_);
+    GridCells::widenList(box);
+    followText(box);
+    return box;
+}
+
+void PickDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QComboBox *>(editor)->setCurrentText(index.data().toString());
+}
+
+void PickDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    model->setData(index, static_cast<QComboBox *>(editor)->currentText());
+}
+
+namespace GridCells {
+
+void widenList(QComboBox *box)
+{
+    int widest = 0;
+    const QFontMetrics fm = box->view()->fontMetrics();
+    for (int i = 0; i < box->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(box->itemText(i)));
+    const int frame = 2 * box->view()->frameWidth() + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+    box->view()->setMinimumWidth(widest + frame);
+}
+
+void useCellEditors(QAbstractItemView *grid)
+{
+    if (grid->itemDelegate() && grid->itemDelegate()->metaObject() != &QStyledItemDelegate::staticMetaObject) return;
+    QAbstractItemDelegate *old = grid->itemDelegate();
+    grid->setItemDelegate(new CellDelegate(grid));
+    if (old && old->parent() == grid) old->deleteLater();
+}
+
+}

@@ -32,3 +32,46 @@ void take(const QTableWidget *grid, int row, int column, std::optional<int> &fie
 void take(const QTableWidget *grid, int row, int column, std::optional<double> &field); // empty: none
 
 }
+
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+class QComboBox;
+
+// The editors of grid cells: an editor grows to its text beyond a narrow
+// column, and Enter stores and closes the editor at once, before the grid's
+// own Enter moves on (the stock delegate closes it later, when the grid may
+// have opened the next cell's editor).
+class CellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+};
+
+// A drop-down of offered values in a cell that still takes typed text; its
+// list opens as wide as its longest entry.
+class PickDelegate : public CellDelegate {
+    Q_OBJECT
+public:
+    PickDelegate(QStringList picks, QObject *parent) : CellDelegate(parent), picks_(std::move(picks)) {}
+    void setPicks(const QStringList &p) { picks_ = p; }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    QStringList picks_;
+};
+
+namespace GridCells {
+// Opens the drop-down's list at least as wide as its longest entry.
+void widenList(QComboBox *box);
+// Gives an editable grid the cell editors above, unless it has a delegate of its own.
+void useCellEditors(QAbstractItemView *grid);
+}

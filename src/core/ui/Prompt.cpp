@@ -1,6 +1,7 @@
 #include "core/ui/Prompt.h"
 
 #include "core/ui/GuardedApplication.h"
+#include "core/ui/TextFit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,14 +10,36 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 
 namespace {
+
+// A modal box closing hands the activation to whatever window the desktop
+// picks; the box that had the focus gets it back.
+class FocusReturn {
+public:
+    FocusReturn() : had_(QApplication::focusWidget()) {}
+    ~FocusReturn()
+    {
+        if (!had_ || !had_->isVisible() || !had_->isEnabled()) return;
+        if (QWidget *w = had_->window(); w && !w->isActiveWindow()) w->activateWindow();
+        if (QApplication::focusWidget() != had_) had_->setFocus(Qt::OtherFocusReason);
+    }
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> had_;
+};
 
 class WidgetPrompt final : public Prompt {
 public:
     void message(QWidget *parent, const QString &title, const QString &text, Icon icon) override
     {
+        FocusReturn focus;
         QMessageBox box(parent);
         box.setWindowTitle(title);
         box.setText(text);
@@ -29,18 +52,22 @@ public:
         }
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        TextFit::widenToTitle(&box);
         box.exec();
     }
     bool question(QWidget *parent, const QString &title, const QString &text) override
     {
+        FocusReturn focus;
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        TextFit::widenToTitle(&box);
         return box.exec() == QMessageBox::Yes;
     }
     std::optional<QString> input(QWidget *parent, const QString &title, const QString &label, const QString &text,
                                  bool password) override
     {
+        FocusReturn focus;
         bool ok = false;
         const QString v = QInputDialog::getText(parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal,
                                                 text, &ok);
@@ -61,10 +88,12 @@ public:
     }
     void preview(QWidget *parent, const QString &title, const std::function<void(QPrinter *)> &paint) override
     {
+        FocusReturn focus;
         QPrinter printer(QPrinter::HighResolution);
         QPrintPreviewDialog dlg(&printer, parent);
         dlg.setWindowTitle(title);
         QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) { paint(p); });
+        sizePreview(dlg);
         dlg.exec();
     }
     void beep() override { QApplication::beep(); }
@@ -96,8 +125,20 @@ void Prompt::install(std::unique_ptr<Prompt> p)
 
 int runDialog(QDialog &dialog)
 {
+    FocusReturn focus;
     if (runner()) return runner()(dialog);
     return dialog.exec();
+}
+
+void sizePreview(QPrintPreviewDialog &dialog)
+{
+    const QScreen *screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+    // Tall enough for most of a page, and the page fills the width.
+    const QSize want(std::min(area.width(), std::max(900, area.width() * 2 / 3)), area.height());
+    dialog.resize(want);
+    dialog.move(area.center() - QPoint(want.width() / 2, want.height() / 2));
+    if (auto *view = dialog.findChild<QPrintPreviewWidget *>()) view->fitToWidth();
 }
 
 void setDialogRunner(std::function<int(QDialog &)> r)

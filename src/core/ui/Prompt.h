@@ -8,6 +8,7 @@
 class QWidget;
 class QPrinter;
 class QDialog;
+class QPrintPreviewDialog;
 
 // Every message box, question, input box, file dialog and print preview of the
 // program goes through here, so that tests can answer them.
@@ -50,7 +51,11 @@ public:
 };
 
 // Runs a modal dialog of our own; tests replace the runner to fill and accept it.
+// As after every box of this seam, the focus returns to the box that had it.
 int runDialog(QDialog &dialog);
+// The print preview's size and zoom: as tall as the work area, the page at the
+// width of the window.
+void sizePreview(QPrintPreviewDialog &dialog);
 void setDialogRunner(std::function<int(QDialog &)> runner);
 
 // Runs a handler; an error that escapes it is shown with its text, as every

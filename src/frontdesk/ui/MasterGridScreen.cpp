@@ -1,51 +1,22 @@
 #include "frontdesk/ui/MasterGridScreen.h"
 
 #include "core/TypedNumber.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// A drop-down of offered values that still takes typed text.
-class PickDelegate : public QStyledItemDelegate {
-public:
-    PickDelegate(QStringList picks, QObject *parent) : QStyledItemDelegate(parent), picks_(std::move(picks)) {}
-    void setPicks(const QStringList &p) { picks_ = p; }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *box = new QComboBox(parent);
-        box->setEditable(true);
-        box->addItems(picks_);
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setCurrentText(index.data().toString());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
-    }
-
-private:
-    QStringList picks_;
-};
-
-}
 
 MasterGridScreen::MasterGridScreen(const QString &caption, QWidget *parent) : WorkScreen(caption, parent)
 {
     tools_ = new QHBoxLayout;
     grid_ = new QTableWidget(this);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridCells::useCellEditors(grid_);
     grid_->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools_);
@@ -190,8 +161,9 @@ void MasterGridScreen::addRow()
     showRow(r);
     loading_ = false;
     dirtyRow_ = r;
-    grid_->setCurrentCell(r, firstColumn());
+    // Focus first: moving to the cell opens its editor, which must keep the focus.
     grid_->setFocus();
+    grid_->setCurrentCell(r, firstColumn());
 }
 
 void MasterGridScreen::flip(int row, int column)

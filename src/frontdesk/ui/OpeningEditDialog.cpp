@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/TextFit.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/TableOpening.h"
 
@@ -24,6 +25,7 @@ OpeningEditDialog::OpeningEditDialog(const TableRow &table, QWidget *parent)
     covers_ = addBox(QStringLiteral("消费人数"), QString::number(table.xhrs), false);
     installNumericKeyFilter(covers_);
     bill_ = addBox(QStringLiteral("自动流水号"), table.zdlsh, true);
+    TextFit::widenToText(bill_);
     addBox(QStringLiteral("餐名称"), table.fjmc, true);
     finish();
 }

@@ -87,6 +87,7 @@ OrderEntryDialog::OrderEntryDialog(const QString &fjh, const QString &caption, M
     search_ = new QLineEdit(this);
     quantity_ = new QLineEdit(this);
     installNumericKeyFilter(quantity_);
+    selectAllOnFocus(quantity_);
     category_ = new QComboBox(this);
     add_ = new QPushButton(QStringLiteral("添加"), this);
     items_ = grid(this, {QStringLiteral("检索码"), QStringLiteral("项目名称"), QStringLiteral("销售单价"), QStringLiteral("单位")});
@@ -386,10 +387,8 @@ void OrderEntryDialog::storeEdit(QTableWidgetItem *item)
 
 bool OrderEntryDialog::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::FocusIn && o == quantity_ && quantity_->text().isEmpty()) {
-        quantity_->setText(QStringLiteral("1"));
-        quantity_->setCursorPosition(1);
-    }
+    // The default quantity, selected by the shared filter so a typed one replaces it.
+    if (e->type() == QEvent::FocusIn && o == quantity_ && quantity_->text().isEmpty()) quantity_->setText(QStringLiteral("1"));
     if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
     const int key = static_cast<QKeyEvent *>(e)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
