@@ -16,6 +16,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/TextFit.h"
 #include "core/ui/SaveEnding.h"
 #include "core/ui/SmallDialogs.h"
 #include "members/PickLists.h"
@@ -139,9 +140,9 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     pair(3, 2, QStringLiteral("工作单位"), workUnit, workUnitButton);
     pair(4, 0, QStringLiteral("联系电话"), phone);
     pair(4, 1, QStringLiteral("邮政编码"), postcode);
-    fitBoxToText(date->edit(), QStringLiteral("2026-12-14 23:59:59"));
-    fitBoxToText(birth->edit(), QStringLiteral("2026-12-14"));
-    fitBoxToText(idNumber, QStringLiteral("11010519491231002X"));
+    TextFit::widenToText(date->edit(), QStringLiteral("2026-12-14 23:59:59"));
+    TextFit::widenToText(birth->edit(), QStringLiteral("2026-12-14"));
+    TextFit::widenToText(idNumber, QStringLiteral("11010519491231002X"));
 
     auto *body = new QGridLayout;
     const QList<RecordSection> &defs = MedicalRecords::sections();

@@ -1,6 +1,5 @@
 #include "core/ui/CommonUi.h"
 
-#include <QStyle>
 
 #include "core/CommonRoutines.h"
 #include "core/ui/Prompt.h"
@@ -125,11 +124,4 @@ void showPicture(QLabel *label, const QImage &image)
     }
     const QSize room = label->contentsRect().size();
     label->setPixmap(QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
-
-void fitBoxToText(QWidget *box, const QString &sample)
-{
-    // Room for the frame and the text margins on both sides, plus the cursor.
-    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(sample) + 2 * frame + 12);
 }

@@ -40,9 +40,6 @@ private:
     std::function<void(QChar &)> handler_;
 };
 
-// A box never narrower than `sample` needs, so a value of that shape shows whole.
-void fitBoxToText(QWidget *box, const QString &sample);
-
 // Installs FilterNumericKey on an amount, quantity or password box.
 void installNumericKeyFilter(QWidget *box);
 
