@@ -160,7 +160,7 @@ TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)
             Query(server(), "update t_card set ye = ye + 1 where khkh = 'T1'").exec();
             Savepoint sp(server());
             Query(server(), "update t_card set ye = ye + 1 where khkh = 'T1'").exec();
-            sp.rollback();
+            EXPECT_TRUE(sp.rollback());
             inner.commit();
         }
         outer.commit();

@@ -175,7 +175,9 @@ TEST_F(ServerTrouble, AFailingRollbackOrLookNeverHidesTheErrorThatCausedIt)
         } catch (const DbError &e) {
             EXPECT_EQ(e.kind(), Kind::Duplicate) << e.detail().toStdString();
         }
-        if (c.transactionGoes) EXPECT_THROW(t.commit(), DbError);
+        if (c.transactionGoes) {
+            EXPECT_THROW(t.commit(), DbError);
+        }
     }
     EXPECT_EQ(rows(), 1);
 }
