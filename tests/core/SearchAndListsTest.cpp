@@ -131,6 +131,7 @@ TEST(SqliteStatistics, AGrownFileIsAnalysedOnOpen)
     {
         Database db("grown");
         db.open(p);
+        Query(db, "create table schema_version(id integer)").exec(); // a file of this program
         Query(db, "create table t(a text, b text)").exec();
         Query(db, "create index ix_t_a on t(a)").exec();
         EXPECT_EQ(statistics(db), 0); // a small file is left alone

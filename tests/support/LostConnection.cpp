@@ -3,6 +3,8 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 
+#include <QSqlDatabase>
+
 void loseConnection(db::Database &db)
 {
     if (db.engine() == db::Engine::PostgreSQL) {
@@ -13,8 +15,12 @@ void loseConnection(db::Database &db)
         killer.open(db.params());
         db::Query(killer, QStringLiteral("select pg_terminate_backend(:p)")).bind(QStringLiteral("p"), id).exec();
         killer.close();
+        // Nothing listens there: the layer's reconnect is refused.
+        db.handle().setPort(1);
     } else {
-        db.handle().close();
+        QSqlDatabase h = db.handle();
+        h.close();
+        h.setDatabaseName(QStringLiteral("/nonexistent-velmora-folder/gone.db"));
     }
 }
 
