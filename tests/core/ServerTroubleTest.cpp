@@ -118,7 +118,10 @@ TEST_F(ServerTrouble, AnIdleConnectionEndedByTheServerReconnectsAndSaysSoWhileIt
     Query(server(), QStringLiteral("create role %1 login").arg(role)).exec();
     // Its connection names the test's schema, which takes the right to create one.
     Query(server(), QStringLiteral("grant create on database %1 to %2").arg(server().params().name, role)).exec();
-    Query(server(), QStringLiteral("grant usage on schema %1 to %2").arg(server().params().schema, role)).exec();
+    Query schema(server(), QStringLiteral("select current_schema()"));
+    schema.exec();
+    schema.next();
+    Query(server(), QStringLiteral("grant usage on schema %1 to %2").arg(schema.value(0).toString(), role)).exec();
     Query(server(), QStringLiteral("grant select on t_trouble to %1").arg(role)).exec();
     ConnectParams p = server().params();
     p.user = role;

@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -222,11 +223,31 @@ public:
     bool connectionDead(Database &db, bool probe) const override
     {
         const QVariant h = db.handle().driver() ? db.handle().driver()->handle() : QVariant();
-        if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return false;
+        // The driver names the handle by the struct's tag.
+        if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+            return false;
         PGconn *conn = *static_cast<PGconn *const *>(h.data());
         if (!conn) return false;
+        if (PQstatus(conn) == CONNECTION_BAD) return true;
+        if (!probe) return false;
+        // A server that ended the session has closed its side of the socket:
+        // the kernel says so without a read that libpq would have to parse.
+        const int fd = PQsocket(conn);
+        if (fd < 0) return true;
+        pollfd p{fd, short(POLLIN | POLLRDHUP), 0};
+        if (::poll(&p, 1, 0) > 0) {
+            if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+            // Words an idle server sends unasked are its farewell; its hang-up
+            // follows within moments.
+            if ((p.revents & POLLIN) && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+                PQconsumeInput(conn);
+                if (PQstatus(conn) == CONNECTION_BAD) return true;
+                pollfd h{fd, short(POLLRDHUP), 0};
+                if (::poll(&h, 1, 200) > 0 && (h.revents & (POLLRDHUP | POLLHUP | POLLERR))) return true;
+            }
+        }
         // The server's farewell and the end of the stream may take a read each.
-        for (int i = 0; probe && i < 3 && PQstatus(conn) == CONNECTION_OK && !PQisBusy(conn); ++i) PQconsumeInput(conn);
+        for (int i = 0; i < 3 && PQstatus(conn) == CONNECTION_OK && !PQisBusy(conn); ++i) PQconsumeInput(conn);
         return PQstatus(conn) == CONNECTION_BAD;
     }
 };
