@@ -277,34 +277,45 @@ qint64 markedStockRows(db::Database &server)
     return db::scalarInt(q);
 }
 
-void setLimits(db::Database &server, qint64 iid, double quantity, double upper, double lower)
+namespace {
+// The status rule of stockStatus(), worked out on each row's own stored
+// quantity; `n` keeps the names of its values apart within one statement.
+QString statusCase(const QString &n)
 {
-    Query(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = :kczt where iid = :iid"))
-        .bind(QStringLiteral("sx"), upper)
-        .bind(QStringLiteral("xx"), lower)
-        .bind(QStringLiteral("kczt"), stockStatus(quantity, upper, lower))
-        .bind(QStringLiteral("iid"), iid)
-        .exec();
+    return QStringLiteral("case when coalesce(kcsl, 0) > :sx%1 then :over%1 when coalesce(kcsl, 0) <= :xx%1 "
+                          "then :under%1 else :normal%1 end")
+        .arg(n);
+}
+
+void bindStatusCase(Query &q, const QString &n, double upper, double lower)
+{
+    q.bind(QStringLiteral("sx") + n, upper).bind(QStringLiteral("xx") + n, lower);
+    q.bind(QStringLiteral("over") + n, stockStatus(1, 0, -1)).bind(QStringLiteral("under") + n, stockStatus(0, 1, 0));
+    q.bind(QStringLiteral("normal") + n, stockStatus(1, 2, 0));
+}
+}
+
+void setLimits(db::Database &server, qint64 iid, double upper, double lower)
+{
+    // The quantity is the row's as stored now, not as a list showed it earlier.
+    Query q(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = ") + statusCase(QStringLiteral("1"))
+                        + QStringLiteral(" where iid = :iid"));
+    q.bind(QStringLiteral("sx"), upper).bind(QStringLiteral("xx"), lower).bind(QStringLiteral("iid"), iid);
+    bindStatusCase(q, QStringLiteral("1"), upper, lower);
+    q.exec();
 }
 
 int setMarkedLimits(db::Database &server, double upper, double lower)
 {
-    // The status rule of stockStatus(), on each row's own quantity.
     // Rows that already hold these limits and their status are left alone:
     // every written row costs a write to each of the table's indexes.
-    const QString status = QStringLiteral("case when coalesce(kcsl, 0) > :sx%1 then :over%1 when coalesce(kcsl, 0) <= :xx%1 "
-                                          "then :under%1 else :normal%1 end");
-    Query q(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = ") + status.arg(1)
+    Query q(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = ") + statusCase(QStringLiteral("1"))
                         + QStringLiteral(" where sfxz = :t and (sx is null or sx <> :sx3 or xx is null or xx <> :xx3 "
                                          "or kczt is null or kczt <> ")
-                        + status.arg(2) + u')');
+                        + statusCase(QStringLiteral("2")) + u')');
     q.bind(QStringLiteral("sx"), upper).bind(QStringLiteral("xx"), lower);
     q.bind(QStringLiteral("sx3"), upper).bind(QStringLiteral("xx3"), lower);
-    for (const QString &n : {QStringLiteral("1"), QStringLiteral("2")}) {
-        q.bind(QStringLiteral("sx") + n, upper).bind(QStringLiteral("xx") + n, lower);
-        q.bind(QStringLiteral("over") + n, stockStatus(1, 0, -1)).bind(QStringLiteral("under") + n, stockStatus(0, 1, 0));
-        q.bind(QStringLiteral("normal") + n, stockStatus(1, 2, 0));
-    }
+    for (const QString &n : {QStringLiteral("1"), QStringLiteral("2")}) bindStatusCase(q, n, upper, lower);
     q.bind(QStringLiteral("t"), true);
     q.exec();
     return q.rowsAffected();

@@ -72,7 +72,7 @@ QVariantMap limitRow(db::Database &server, qint64 iid);
 void markStockRow(db::Database &server, qint64 iid, bool marked);
 qint64 markedStockRows(db::Database &server);
 // New limits of one stock row and its recomputed status.
-void setLimits(db::Database &server, qint64 iid, double quantity, double upper, double lower);
+void setLimits(db::Database &server, qint64 iid, double upper, double lower);
 // The same limits on every marked stock row, each with its status; returns the
 // rows written, which leaves out those that held them already.
 int setMarkedLimits(db::Database &server, double upper, double lower);

@@ -140,7 +140,7 @@ TEST_F(StockQueriesTest, LimitsListClearsEveryMarkAndSetsStatus)
     const qint64 iid = rows[0].value("iid").toLongLong();
     markStockRow(server(), iid, true);
     EXPECT_EQ(markedStockRows(server()), 1);
-    setLimits(server(), iid, 60, 100, 20);
+    setLimits(server(), iid, 100, 20); // the status from the stored 60
     Query q(server(), QStringLiteral("select sx, xx, kczt from dd_kcb where iid = :i"));
     q.bind("i", iid).exec();
     ASSERT_TRUE(q.next());

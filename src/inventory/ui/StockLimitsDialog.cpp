@@ -18,18 +18,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
 enum Col { ColMark, ColCode, ColName, ColSpec, ColUnit, ColQty, ColBranch, ColUpper, ColLower, ColStatus, ColCount };
 
-double numberOf(const QString &text)
-{
-    const auto v = TypedNumber::read(text);
-    if (!v) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
-    return *v;
-}
 }
 
 LimitsEntryDialog::LimitsEntryDialog(QWidget *parent) : QDialog(parent)
@@ -167,8 +160,8 @@ bool StockLimitsDialog::ask(double &upper, double &lower, int row)
     dlg.upper->setText(quantityText(grid->item(row, ColUpper)->text().toDouble()));
     dlg.lower->setText(quantityText(grid->item(row, ColLower)->text().toDouble()));
     if (runDialog(dlg) != QDialog::Accepted) return false;
-    upper = numberOf(dlg.upper->text());
-    lower = numberOf(dlg.lower->text());
+    upper = ReadTypedNumber(dlg.upper->text(), QStringLiteral("库存上限"));
+    lower = ReadTypedNumber(dlg.lower->text(), QStringLiteral("库存下限"));
     return true;
 }
 
@@ -183,7 +176,7 @@ void StockLimitsDialog::setOne()
     double upper = 0, lower = 0;
     if (!ask(upper, lower, row)) return;
     const qint64 iid = grid->item(row, ColMark)->data(Qt::UserRole).toLongLong();
-    StockQueries::setLimits(server(), iid, grid->item(row, ColQty)->text().toDouble(), upper, lower);
+    StockQueries::setLimits(server(), iid, upper, lower);
     // Only this row changed: it is read again, the others stay as shown.
     const QVariantMap now = StockQueries::limitRow(server(), iid);
     if (now.isEmpty()) return reopen();
