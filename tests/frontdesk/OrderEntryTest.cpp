@@ -41,6 +41,36 @@ protected:
         for (const ConsumptionLine &l : lines(QStringLiteral("A1"))) out << QString::number(l.xh);
         return out;
     }
+    // Another workstation adds `item` to A1 while `holder` keeps the table's
+    // row locked: the addition must wait for the holder's commit.
+    std::optional<QString> addWhileHeld(db::Transaction &holder, const ChargeItemChoice &item, const char *waitedFor)
+    {
+        std::optional<QString> refusal;
+        QString error;
+        std::atomic<bool> done{false};
+        QThread *waiter = QThread::create([&] {
+            {
+                db::Database other(QStringLiteral("order-worker"));
+                other.open(server().params());
+                try {
+                    refusal = OrderEntry::addLine(other, QStringLiteral("A1"), QStringLiteral("A1 大厅"), item, 1, who());
+                } catch (const std::exception &e) {
+                    error = QString::fromUtf8(e.what());
+                }
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("order-worker"));
+            done = true;
+        });
+        waiter->start();
+        QThread::msleep(500);
+        EXPECT_FALSE(done) << waitedFor;
+        holder.commit();
+        waiter->wait();
+        delete waiter;
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return refusal;
+    }
 };
 
 TEST_F(OrderEntryTest, ItemSearchMatchesTheStartOfThePinyinCodeWithinACategory)
@@ -171,30 +201,7 @@ TEST_F(OrderEntryTest, AnAdditionWaitsForAChoiceInProgressAndIsRefused)
     Query(server(), cashier.lockForUpdate(QStringLiteral("select fjh from ftb where fjh='A1'"))).exec();
     choose(QStringLiteral("A1"));
 
-    std::optional<QString> refusal;
-    QString error;
-    std::atomic<bool> done{false};
-    QThread *waiter = QThread::create([&] {
-        {
-            db::Database other(QStringLiteral("order-worker"));
-            other.open(server().params());
-            try {
-                refusal = OrderEntry::addLine(other, QStringLiteral("A1"), QStringLiteral("A1 大厅"), pork, 1, who());
-            } catch (const std::exception &e) {
-                error = QString::fromUtf8(e.what());
-            }
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("order-worker"));
-        done = true;
-    });
-    waiter->start();
-    QThread::msleep(500);
-    EXPECT_FALSE(done) << "the addition did not wait for the choice";
-    cashier.commit();
-    waiter->wait();
-    delete waiter;
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const std::optional<QString> refusal = addWhileHeld(cashier, pork, "the addition did not wait for the choice");
     EXPECT_EQ(refusal, OrderEntry::ChosenForCheckout);
     EXPECT_EQ(lines(QStringLiteral("A1")).size(), 1);
 }
@@ -288,30 +295,7 @@ TEST_F(OrderEntryTest, AnAdditionWaitsForACancellingInProgressAndIsRefused)
     db::Transaction cancelling(server());
     ASSERT_FALSE(TableBoard::cancelOpening(server(), QStringLiteral("A1")));
 
-    std::optional<QString> refusal;
-    QString error;
-    std::atomic<bool> done{false};
-    QThread *waiter = QThread::create([&] {
-        {
-            db::Database other(QStringLiteral("order-worker"));
-            other.open(server().params());
-            try {
-                refusal = OrderEntry::addLine(other, QStringLiteral("A1"), QStringLiteral("A1 大厅"), pork, 1, who());
-            } catch (const std::exception &e) {
-                error = QString::fromUtf8(e.what());
-            }
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("order-worker"));
-        done = true;
-    });
-    waiter->start();
-    QThread::msleep(500);
-    EXPECT_FALSE(done) << "the addition did not wait for the cancelling";
-    cancelling.commit();
-    waiter->wait();
-    delete waiter;
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const std::optional<QString> refusal = addWhileHeld(cancelling, pork, "the addition did not wait for the cancelling");
     EXPECT_EQ(refusal, OrderEntry::notOccupied(QStringLiteral("空闲")));
     EXPECT_EQ(lines(QStringLiteral("A1")).size(), 0);
 }
