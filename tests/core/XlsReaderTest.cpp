@@ -207,7 +207,8 @@ TEST(XlsReader, ALibraryCrashIsADamagedFile)
 }
 
 // Random damage to real files must end in an error or a readable sheet, never a crash.
-// VELMORA_FUZZ_SECONDS and VELMORA_FUZZ_SEED make a longer or different run.
+// A fixed count from a fixed seed, so a failure comes back the same on every machine;
+// VELMORA_FUZZ_RUNS and VELMORA_FUZZ_SEED make a longer or different run.
 TEST(XlsReader, SurvivesDamagedFiles)
 {
     QTemporaryDir dir;
@@ -218,13 +219,10 @@ TEST(XlsReader, SurvivesDamagedFiles)
                                                      dir.path(), QStringLiteral("CSV:44,34,76,1"));
         if (!xls.isEmpty()) seeds << SheetBytes::readAll(xls);
     }
-    const int seconds = qEnvironmentVariableIsSet("VELMORA_FUZZ_SECONDS") ? qEnvironmentVariableIntValue("VELMORA_FUZZ_SECONDS") : 3;
+    const int count = qEnvironmentVariableIsSet("VELMORA_FUZZ_RUNS") ? qEnvironmentVariableIntValue("VELMORA_FUZZ_RUNS") : 48;
     QRandomGenerator rng(qEnvironmentVariableIsSet("VELMORA_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("VELMORA_FUZZ_SEED")) : 20261214u);
     const QString path = dir.filePath(QStringLiteral("fuzz.xls"));
-    QElapsedTimer clock;
-    clock.start();
-    int runs = 0;
-    while (clock.elapsed() < seconds * 1000) {
+    for (int runs = 0; runs < count; ++runs) {
         QByteArray b = seeds[runs % seeds.size()];
         const int edits = 1 + int(rng.bounded(8));
         for (int i = 0; i < edits && !b.isEmpty(); ++i) {
@@ -244,7 +242,5 @@ TEST(XlsReader, SurvivesDamagedFiles)
                 for (int col = 0; col < cols; ++col) (void)r.cell(col, row);
         } catch (const SpreadsheetError &) {
         }
-        ++runs;
     }
-    EXPECT_GT(runs, 10);
 }
