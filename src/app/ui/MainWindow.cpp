@@ -150,19 +150,21 @@ void MainWindow::showEvent(QShowEvent *e)
     // after the window appeared.
     if (QWindow *w = windowHandle()) w->installEventFilter(this);
     else startRunSoon();
+    // A window the desktop never exposes (started minimised) still runs.
+    QTimer::singleShot(1000, this, &MainWindow::startRunSoon);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
-        windowHandle()->removeEventFilter(this);
-        startRunSoon();
-    }
+    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) startRunSoon();
     return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::startRunSoon()
 {
+    if (runStarted_) return;
+    runStarted_ = true;
+    if (QWindow *w = windowHandle()) w->removeEventFilter(this);
     // After the expose that paints the window has been handled. The icon is
     // painted text: the frame shows it a moment later.
     QTimer::singleShot(0, this, [this] {

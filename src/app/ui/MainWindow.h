@@ -84,6 +84,7 @@ private:
     MainMenu *menu_;
     QTimer timer1_;
     bool shown_ = false;
+    bool runStarted_ = false;
     std::function<void(MainWindow &)> login_;
     std::function<void(MainWindow &)> afterLogin_;
 };
