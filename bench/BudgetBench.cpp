@@ -12,6 +12,7 @@
 #include "clinic/VisitHistory.h"
 #include "core/DataModule.h"
 #include "core/DocumentNumbers.h"
+#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
@@ -179,7 +180,9 @@ void CardIssueWhole(benchmark::State &state)
         MemberTypes::save(f.server, t);
         typed = true;
     }
-    bare::measureWrites(state, "card issue (whole, Argon2id hash included)", bare::NoBudget, {&f.server}, [&](int n) {
+    // The counter waits for the whole issue, the password hash included; the
+    // hash is the most of it by design, so its own share is printed beside.
+    bare::measureWrites(state, "card issue (whole, password hash included)", bare::budget(300, 1500), {&f.server}, [&](int n) {
         CardIssueForm form;
         form.memberType = QStringLiteral("银卡");
         form.cardNumber = QStringLiteral("N%1").arg(n, 7, 10, QLatin1Char('0'));
@@ -191,6 +194,10 @@ void CardIssueWhole(benchmark::State &state)
         CardIssue::TypeRule rule;
         if (ci.check(form, rule) || !ci.issue(form, rule, QStringLiteral("123")).ok) throw std::runtime_error("issue failed");
     });
+    std::vector<double> hash;
+    for (int i = 0; i < bare::iterations(5); ++i)
+        hash.push_back(bare::timed([] { benchmark::DoNotOptimize(PasswordHash::hash(QStringLiteral("123"))); }));
+    bare::lines().append({"  of it, the password hash alone", bare::median(hash), 0, bare::NoBudget, {}});
 }
 
 // The columns of the charge-detail screen's grid.
@@ -330,6 +337,17 @@ void MemberPickByName(benchmark::State &state)
     });
 }
 
+// The widest member search, typed as at the counter: a card-number prefix that
+// ten thousand cards share, a phone prefix that as many share but only cards
+// late in the list have, and one every phone begins with.
+void MemberPickByPrefix(benchmark::State &state, const char *what, const QString &typed)
+{
+    Fixture &f = fixture();
+    bare::measure(state, what, 20, [&] {
+        benchmark::DoNotOptimize(PickLists::membersByNumberNamePhoneOrRecord(f.server, typed).size());
+    });
+}
+
 void GoodsSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -395,6 +413,15 @@ BENCHMARK(TopUpsByName)->Iterations(bare::iterations(5))->Unit(benchmark::kMilli
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPickByNumberOrPhone)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPickByName)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MemberPickByPrefix, card, "member pick list, prefix \"0001\"", QStringLiteral("0001"))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MemberPickByPrefix, phone, "member pick list, prefix \"1390019\"", QStringLiteral("1390019"))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MemberPickByPrefix, every, "member pick list, prefix \"139\"", QStringLiteral("139"))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(GoodsSearch)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK(CardLossLookUp)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK(BirthdayRollBatch)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);

@@ -1,121 +1,122 @@
-// What the exact-money rule costs, against the same statements written bare:
-// the sum of 2,000,000 charge amounts (each checked against the exact decimal
-// sum kept in Money), and the guarded card debit of a charge save at 200,000
-// cards. PostgreSQL when VELMORA_TEST_PG is set.
+// What the exact-money rule costs, through the program's own code on its own
+// tables, beside the same statements replayed bare: the exact sum of
+// 2,000,000 charge amounts (checked against the decimal sum kept in Money) and
+// the guarded card debit of a card checkout at 200,000 cards. The plain,
+// inexact sum is printed under the first for what the rule adds.
+// PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs the
+// same on a few thousand rows.
+#include "BareBeside.h"
+#include "app/AllMigrations.h"
+#include "core/DataModule.h"
+#include "core/Settings.h"
 #include "core/db/Query.h"
-#include "core/db/Schema.h"
 #include "core/db/Transaction.h"
+#include "settlement/CardPayment.h"
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
+#include <cstdio>
 
 namespace {
 
-constexpr int kLines = 2000000;
-constexpr int kCards = 200000;
 const char *const kAmounts[] = {"123456.78", "0.7", "0.1", "12.34", "98765.43", "-5.55", "0.0001", "299.99"};
+constexpr int kKinds = 8;
 
+int lines() { return bare::small() ? 20000 : 2000000; }
+int cards() { return bare::small() ? 2000 : 200000; }
 QString cardOf(int i) { return QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')); }
+
+// `insert into <into> select <each> ...` over i = 0 .. n - 1.
+void fill(db::Database &db, int n, const QString &into, const QString &each)
+{
+    const QString sql = db.engine() == db::Engine::PostgreSQL
+                            ? QStringLiteral("insert into %1 select %2 from generate_series(0, %3) i").arg(into, each).arg(n - 1)
+                            : QStringLiteral("with recursive s(i) as (select 0 union all select i + 1 from s where i < %3) "
+                                             "insert into %1 select %2 from s")
+                                  .arg(into, each)
+                                  .arg(n - 1);
+    QSqlQuery q(db.handle());
+    if (!q.exec(sql)) throw std::runtime_error("cannot fill " + into.toStdString());
+}
 
 struct Fixture {
     QTemporaryDir dir;
-    db::Database db{QStringLiteral("money-bench")};
+    TempProgramFolder folder;
+    Settings settings;
+    DataModule data;
+    db::Database &db = data.server();
     Money exact;
     Fixture()
     {
+        Settings::setInstance(&settings);
+        registerAllMigrations();
         db::ConnectParams p = TestEngine::freshServer(dir.path());
         if (p.engine == db::Engine::SQLite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
-        db.open(p);
+        data.connectServer(p);
+        QStringList amounts;
+        for (int k = 0; k < kKinds; ++k) {
+            amounts << QStringLiteral("when %1 then %2").arg(k).arg(QString::fromLatin1(kAmounts[k]));
+            exact += *Money::parse(QString::fromLatin1(kAmounts[k])) * (lines() / kKinds);
+        }
         db::Transaction t(db);
-        db::createTable(db, db::Table{"b_line", {db::id("iid"), db::money("xhje")}});
-        db::createTable(db, db::Table{"b_card", {db::id("iid"), db::text("khkh"), db::money("ye")}});
-        db::createIndex(db, "b_card", {"khkh"}, true);
-        QSqlQuery raw(db.handle());
-        raw.prepare(QStringLiteral("insert into b_line(xhje) values(?)"));
-        for (int i = 0; i < kLines; ++i) {
-            const char *a = kAmounts[i % 8];
-            raw.bindValue(0, QString::fromLatin1(a));
-            raw.exec();
-            exact += *Money::parse(QString::fromLatin1(a));
-        }
-        raw.prepare(QStringLiteral("insert into b_card(khkh, ye) values(?, ?)"));
-        for (int i = 0; i < kCards; ++i) {
-            raw.bindValue(0, cardOf(i));
-            raw.bindValue(1, QStringLiteral("100000000"));
-            raw.exec();
-        }
+        fill(db, lines(), QStringLiteral("xhpzh(xhje)"), QStringLiteral("case i % 8 ") + amounts.join(u' ') + QStringLiteral(" end"));
+        const QString number = db.engine() == db::Engine::PostgreSQL ? QStringLiteral("lpad((i + 1)::text, 8, '0')")
+                                                                     : QStringLiteral("printf('%08d', i + 1)");
+        fill(db, cards(), QStringLiteral("fkb(khkh, ye)"), number + QStringLiteral(", 100000000"));
         t.commit();
+        QSqlQuery(db.handle()).exec(QStringLiteral("analyze"));
     }
     ~Fixture() { TestEngine::dispose(db); }
 };
 
-Fixture &fixture()
+std::unique_ptr<Fixture> &fixtureSlot()
 {
-    static Fixture f;
+    static std::unique_ptr<Fixture> f;
     return f;
 }
 
-void sumWith(benchmark::State &state, const QString &expression, bool mustBeExact)
+Fixture &fixture()
+{
+    if (!fixtureSlot()) fixtureSlot() = std::make_unique<Fixture>();
+    return *fixtureSlot();
+}
+
+Money sumOf(db::Database &db, const QString &expression)
+{
+    db::Query q(db, QStringLiteral("select ") + expression + QStringLiteral(" from xhpzh"));
+    q.exec();
+    return db::scalarMoney(q);
+}
+
+void ExactSum(benchmark::State &state)
 {
     Fixture &f = fixture();
-    Money total;
-    for (auto _ : state) {
-        db::Query q(f.db, QStringLiteral("select ") + expression + QStringLiteral(" from b_line"));
-        q.exec();
-        total = db::scalarMoney(q);
-    }
-    state.counters["off_by_units"] = double(std::llabs((total - f.exact).units()));
-    state.SetLabel(("exact " + f.exact.toString(4) + ", read " + total.toString(4)).toStdString());
-    if (mustBeExact && total != f.exact) state.SkipWithError("the money sum is not the decimal sum");
+    const QString what = QStringLiteral("exact sum of %1 charge amounts").arg(lines());
+    bare::measure(state, qPrintable(what), bare::NoBudget, [&] {
+        if (sumOf(f.db, f.db.dialect().moneySum(QStringLiteral("xhje"))) != f.exact)
+            throw std::runtime_error("the money sum is not the decimal sum");
+    });
+    std::vector<double> plain;
+    for (int i = 0; i < int(state.max_iterations); ++i)
+        plain.push_back(bare::timed([&] { benchmark::DoNotOptimize(sumOf(f.db, QStringLiteral("sum(xhje)"))); }));
+    bare::lines().append({"  the plain sum, not exact", bare::median(plain), 0, bare::NoBudget, {}});
 }
 
-void SumOfTwoMillionLinesBare(benchmark::State &state)
-{
-    sumWith(state, QStringLiteral("sum(xhje)"), false);
-}
-
-void SumOfTwoMillionLinesExact(benchmark::State &state)
-{
-    sumWith(state, fixture().db.dialect().moneySum(QStringLiteral("xhje")), true);
-}
-
-// One transaction for all iterations, rolled back: the statement, not the disk.
-void debitWith(benchmark::State &state, const QString &sql)
+// Each run debits another card, committed as the checkout commits it.
+void GuardedCardDebit(benchmark::State &state)
 {
     Fixture &f = fixture();
-    db::Transaction t(f.db);
-    const Money delta = -*Money::parse(QStringLiteral("0.01"));
-    for (auto _ : state) {
-        db::Query up(f.db, sql);
-        up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta);
-        up.bind(QStringLiteral("k"), cardOf(QRandomGenerator::global()->bounded(kCards))).exec();
-        if (up.rowsAffected() != 1) state.SkipWithError("debit refused");
-    }
-    t.rollback();
+    const Money cent = *Money::parse(QStringLiteral("0.01"));
+    bare::measureWrites(state, "guarded card debit", bare::budget(20, 500), {&f.db}, [&](int n) {
+        CardPayment::debit(f.db, cardOf(1 + (n * 7919) % cards()), cent);
+    });
 }
 
-void GuardedCardDebitBare(benchmark::State &state)
-{
-    debitWith(state, QStringLiteral("update b_card set ye = ye + :d where khkh = :k and ye + :d2 >= 0"));
-}
-
-void GuardedCardDebitExact(benchmark::State &state)
-{
-    const db::Dialect &d = fixture().db.dialect();
-    debitWith(state, QStringLiteral("update b_card set ye = ") + d.money(QStringLiteral("ye + :d"))
-                         + QStringLiteral(" where khkh = :k and ") + d.money(QStringLiteral("ye + :d2"))
-                         + QStringLiteral(" >= 0"));
-}
-
-BENCHMARK(SumOfTwoMillionLinesBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(SumOfTwoMillionLinesExact)->Unit(benchmark::kMillisecond);
-BENCHMARK(GuardedCardDebitBare)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(GuardedCardDebitExact)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExactSum)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(GuardedCardDebit)->Iterations(bare::iterations(50))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -125,5 +126,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    fixtureSlot().reset();
+    return bare::finish();
 }

@@ -20,10 +20,10 @@ int main(int argc, char *argv[])
     GuardedApplication app(argc, argv);
     installChineseTranslations();
     DataGrid::keepEveryGridSized(app);
-    QApplication::setWindowIcon(programIcon());
     ProgramFolder::ensureWorkingFolders();
     const std::unique_ptr<QLockFile> running = ProgramFolder::lockRun();
     if (!running) {
+        QApplication::setWindowIcon(programIcon());
         Prompt::warn(nullptr, ProgramFolder::alreadyRunningMessage());
         return 1;
     }

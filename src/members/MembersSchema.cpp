@@ -1,6 +1,7 @@
 #include "members/MembersSchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 
@@ -138,6 +139,22 @@ void searchIndexes(Database &db)
     index(db, "czpzb", {"khmc"});
 }
 
+// The pick lists search these by prefix and sort members by card number, both
+// on the folded text. SQLite's own indexes already compare it that way.
+void foldedSearchKeys(Database &db)
+{
+    if (db.engine() != Engine::PostgreSQL) return;
+    const QList<QPair<const char *, QStringList>> keys{
+        {"fkb", {"khkh", "khmc", "tell", "dzblbh"}},
+        {"y_dzblb", {"kh", "xm", "lxdh", "dzblbh"}},
+    };
+    for (const auto &[table, columns] : keys)
+        for (const QString &c : columns)
+            Query(db, QStringLiteral("create index ix_%1_%2_folded on %1 ((%3))")
+                          .arg(QString::fromLatin1(table), c, foldedText(db.dialect(), c)))
+                .exec();
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -153,5 +170,8 @@ void registerMembersMigrations()
                          QStringLiteral("reissues of lost cards, card returns, points redemptions"), cardLifecycle},
                         {QStringLiteral("members-004-search-indexes"),
                          QStringLiteral("indexes on the card identity number and the top-up voucher's member name"),
-                         searchIndexes}});
+                         searchIndexes},
+                        {QStringLiteral("members-005-folded-search-keys"),
+                         QStringLiteral("indexes of the folded text the member and record pick lists search and sort"),
+                         foldedSearchKeys}});
 }

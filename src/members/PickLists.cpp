@@ -34,60 +34,67 @@ Rows run(db::Database &db, const QString &sql, const QStringList &params, const 
 
 QString like(const QString &col) { return col + QStringLiteral(" like :") + col + E; }
 
-// Beyond this many rows matching one column, a page is found by walking the
-// list's order and keeping the rows that match; below it, by each column's
-// own index and a sort of what they found.
-constexpr int kDense = 1000;
+// Rows the first try of a page walks in the list's order. When the typed
+// text matches many rows, a page is found among them at once; otherwise the
+// rows each column's index finds are sorted, which costs what matches and not
+// where in the order it lies (a phone prefix can match only the last cards).
+constexpr int kWalk = 500;
 
 // Rows of `table` where any of `columns` begins with the typed text (every row
-// for an empty box), in the order of `key` (unique), a page at a time.
+// for an empty box), a page at a time, in the order of `key`: the table's
+// integer `iid`, or a unique case-insensitive text column, sorted folded.
 Page anyBeginsWith(db::Database &db, const QString &table, const QStringList &columns, const QString &typed,
                    const QString &key)
 {
+    const db::Dialect &d = db.dialect();
+    const bool byId = key == u"iid";
+    const QString order = byId ? key : db::foldedText(d, key);
     // SQLite takes a `+` before a column as "no index for this term": the
-    // sparse page must not walk the key, the dense one must walk nothing else.
-    // PostgreSQL chooses between the two by its statistics of the bound text,
-    // so it needs neither the hint nor the counts that choose it.
-    const bool lite = db.engine() == db::Engine::SQLite;
-    bool dense = typed.isEmpty();
-    for (const QString &c : columns) {
-        if (dense || !lite) break;
-        const db::PrefixMatch m(c, typed);
-        Query n(db, QStringLiteral("select count(*) from (select 1 from %1 where %2 limit %3) m")
-                        .arg(table, m.condition())
-                        .arg(kDense));
-        m.bind(n);
-        n.exec();
-        dense = db::scalarInt(n) >= kDense;
-    }
-    const QString plain = lite ? QStringLiteral("+") : QString();
+    // sorted read must find its rows by the columns' indexes, not the key's.
+    const QString plainOrder = db.engine() == db::Engine::SQLite ? u'+' + order : order;
     QList<db::PrefixMatch> matches;
     QStringList conditions;
     for (const QString &c : columns) {
-        matches << db::PrefixMatch((dense ? plain : QString()) + c, typed, c);
+        matches << db::PrefixMatch::folded(d, c, typed);
         conditions << matches.last().condition();
     }
-    const QString keyed = (dense ? QString() : plain) + key;
-    QString where = typed.isEmpty() ? QString() : u'(' + conditions.join(QStringLiteral(" or ")) + u')';
-    db::Database *d = &db;
-    const auto read = [d, table, key, keyed, where, matches](const QString &after) {
-        QString sql = QStringLiteral("select * from ") + table;
-        QStringList terms;
-        if (!where.isEmpty()) terms << where;
-        if (!after.isNull()) terms << keyed + QStringLiteral(" > :after");
-        if (!terms.isEmpty()) sql += QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
-        Query q(*d, sql + QStringLiteral(" order by ") + keyed + QStringLiteral(" limit %1").arg(PageRows));
-        for (const db::PrefixMatch &m : matches) m.bind(q);
-        // A record's key is a number: bound as text, SQLite's bare `+iid` would
-        // compare it as text.
-        if (!after.isNull() && key == u"iid") q.bind(QStringLiteral("after"), after.toLongLong());
-        else if (!after.isNull()) q.bind(QStringLiteral("after"), after);
-        q.exec();
-        return fetchRows(q);
+    const QString where = u'(' + conditions.join(QStringLiteral(" or ")) + u')';
+    const QString limit = QStringLiteral(" limit %1").arg(PageRows);
+    db::Database *dp = &db;
+    const auto read = [dp, table, order, plainOrder, where, limit, matches, byId](const QString &after) {
+        const bool first = after.isNull();
+        const auto run = [&](const QString &sql) {
+            Query q(*dp, sql);
+            for (const db::PrefixMatch &m : matches) m.bind(q);
+            // A record's key is a number: bound as text, SQLite's bare `+iid`
+            // would compare it as text.
+            if (!first && byId) q.bind(QStringLiteral("after"), after.toLongLong());
+            else if (!first) q.bind(QStringLiteral("after"), after);
+            q.exec();
+            return fetchRows(q);
+        };
+        const QString from = first ? QString() : QStringLiteral(" where ") + order + QStringLiteral(" > :after");
+        if (matches.first().isEmpty())
+            return run(QStringLiteral("select * from ") + table + from + QStringLiteral(" order by ") + order + limit);
+        Rows rows = run(QStringLiteral("select * from (select * from %1%2 order by %3 limit %4) w where %5 order by %3")
+                            .arg(table, from, order)
+                            .arg(kWalk)
+                            .arg(where)
+                        + limit);
+        if (rows.size() == PageRows) return rows;
+        // Gathered whole before they are sorted: walking the key's index with
+        // the condition as a filter is the very walk that just fell short.
+        const QString after2 = first ? QString() : QStringLiteral(" and ") + plainOrder + QStringLiteral(" > :after");
+        return run(QStringLiteral("with m as materialized (select iid, %1 as k from %2 where %3%4) select * from %2 where "
+                                  "iid in (select iid from m order by k%5) order by %1")
+                       .arg(order, table, where, after2, limit));
     };
     Page p(read(QString()));
     if (p.rows.size() == PageRows)
-        p.more = [read, key](const Row &last) { return read(last.value(key)); };
+        p.more = [read, key, byId](const Row &last) {
+            const QString v = last.value(key);
+            return read(byId ? v : db::foldedValue(v));
+        };
     return p;
 }
 }

@@ -19,6 +19,7 @@
 #include "members/TopUpVouchers.h"
 #include "support/DbFixture.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,6 +56,20 @@ QString tableOf(const QString &name, const QString &sql)
     return m.hasMatch() ? m.captured(1).toLower() : name.toLower();
 }
 
+// SQLite's plan does not show a limit: a subquery that reads `table` in an
+// order and stops after a fixed number of rows, with no condition to skip
+// rows by, is read no further than that ("CO-ROUTINE w" over "SCAN t").
+bool boundedWalk(const QString &table, const QString &parent, const QString &sql)
+{
+    const QRegularExpression sub(QStringLiteral("^(?:CO-ROUTINE|MATERIALIZE) (\\w+)"));
+    const auto p = sub.match(parent);
+    if (!p.hasMatch()) return false;
+    const QRegularExpression walk(QStringLiteral("\\(select \\* from %1 order by [^()]+ limit \\d+\\) %2\\b")
+                                      .arg(QRegularExpression::escape(table), QRegularExpression::escape(p.captured(1))),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return walk.match(sql).hasMatch();
+}
+
 // Full reads of growing tables in a SQLite plan ("SCAN t", with or without an index).
 QStringList sqliteScans(db::Database &db, const QString &sql, const Values &values)
 {
@@ -64,25 +79,32 @@ QStringList sqliteScans(db::Database &db, const QString &sql, const Values &valu
     if (!q.exec()) return {QStringLiteral("explain failed: ") + q.lastError().text()};
     QStringList out;
     const QRegularExpression scan(QStringLiteral("^SCAN (\\w+)"));
+    QHash<int, QString> nodes;
     while (q.next()) {
         const QString detail = q.value(3).toString();
+        nodes.insert(q.value(0).toInt(), detail);
         const auto m = scan.match(detail);
-        if (m.hasMatch() && kGrowing.contains(tableOf(m.captured(1), sql))) out << detail;
+        if (m.hasMatch() && kGrowing.contains(tableOf(m.captured(1), sql))
+            && !boundedWalk(m.captured(1), nodes.value(q.value(1).toInt()), sql))
+            out << detail;
     }
     return out;
 }
 
-void walk(const QJsonObject &node, QStringList &out)
+void walk(const QJsonObject &node, QStringList &out, bool underLimit = false)
 {
     const QString type = node.value(QStringLiteral("Node Type")).toString();
     const QString table = node.value(QStringLiteral("Relation Name")).toString().toLower();
     if (kGrowing.contains(table)) {
         if (type == u"Seq Scan") out << type + u' ' + table;
-        // An index walked from end to end is a full read too.
-        if ((type == u"Index Scan" || type == u"Index Only Scan") && !node.contains(QStringLiteral("Index Cond")))
+        // An index walked from end to end is a full read too, unless a limit
+        // right above stops it and no filter makes it skip rows.
+        if ((type == u"Index Scan" || type == u"Index Only Scan") && !node.contains(QStringLiteral("Index Cond"))
+            && !(underLimit && !node.contains(QStringLiteral("Filter"))))
             out << type + QStringLiteral(" without a condition on ") + table;
     }
-    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) walk(child.toObject(), out);
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray())
+        walk(child.toObject(), out, type == u"Limit");
 }
 
 // PostgreSQL plans the statement as the driver sends it: prepared with untyped
@@ -236,13 +258,25 @@ TEST_F(ScreenPlansTest, NoScreenReadsAGrowingTableWhole)
     }
 }
 
-// The check itself: a search on a column without an index is caught.
+// The check itself: a search on a column without an index is caught, and so
+// is a limited walk that a filter can make read on; a walk that stops after a
+// fixed number of rows is not.
 TEST_F(ScreenPlansTest, AnUnindexedSearchIsCaught)
 {
-    const QStringList scans = scansOf([&] {
-        db::Query(server(), QStringLiteral("select * from xhpzh where xmmc = :m")).bind(QStringLiteral("m"), QStringLiteral("x")).exec();
-    });
-    EXPECT_EQ(scans.size(), 1) << scans.join(u'\n').toStdString();
+    const struct {
+        const char *sql;
+        int scans;
+    } cases[] = {
+        {"select * from xhpzh where xmmc = :m", 1},
+        {"select * from xhpzh where xmmc = :m order by xhpzhid limit 10", 1},
+        {"select * from (select * from xhpzh order by xhpzhid limit 10) w where xmmc = :m", 0},
+    };
+    for (const auto &c : cases) {
+        const QStringList scans = scansOf([&] {
+            db::Query(server(), QString::fromLatin1(c.sql)).bind(QStringLiteral("m"), QStringLiteral("x")).exec();
+        });
+        EXPECT_EQ(scans.size(), c.scans) << c.sql << "\n" << scans.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

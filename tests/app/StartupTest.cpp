@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +80,46 @@ TEST(Startup, ALocalFileThatCannotBeOpenedEndsTheRun)
         EXPECT_EQ(prompt->lastMessage(), c.damaged ? db::DbError::damagedMessage(file) : QStringLiteral("bddata error"));
         ASSERT_EQ(ended.count(), 1);
         EXPECT_EQ(ended.at(0).at(0).toInt(), 1);
+    }
+}
+
+// The window is put up first: showing it opens nothing. The local database is
+// opened and checked once the window is on screen, in the first turn of the
+// event loop after, so before anything the user does there; a file that cannot
+// be opened is still reported by name and ends the run.
+TEST(Startup, TheWindowIsOnScreenBeforeTheLocalDatabaseIsOpened)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged file" : "sound file");
+        Start s;
+        PromptScope prompt;
+        const QString file = s.folder.file(QStringLiteral("dat/pdxvo.db"));
+        if (damaged) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        MainWindow w;
+        QSignalSpy ended(&w, &MainWindow::runEnded);
+        w.show();
+        EXPECT_FALSE(s.data.local().isOpen());
+        EXPECT_TRUE(prompt->shown.isEmpty());
+        QElapsedTimer t;
+        t.start();
+        while (!s.data.local().isOpen() && ended.isEmpty() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(w.windowHandle() && w.windowHandle()->isExposed());
+        if (damaged) {
+            EXPECT_EQ(prompt->lastMessage(), db::DbError::damagedMessage(file));
+            ASSERT_EQ(ended.count(), 1);
+            EXPECT_EQ(ended.at(0).at(0).toInt(), 1);
+        } else {
+            EXPECT_TRUE(s.data.local().isOpen());
+            EXPECT_EQ(Session::current().BusinessDate, QDate::currentDate());
+            EXPECT_TRUE(ended.isEmpty());
+            EXPECT_TRUE(prompt->shown.isEmpty());
+        }
+        s.data.local().close();
     }
 }
 

@@ -47,8 +47,9 @@ protected:
 TEST_F(PickListPagesTest, PagesFollowOneAnotherInTheListsOrder)
 {
     addMembers(1500);
-    // The dense ones match more than a thousand members, the rest fewer.
-    for (const char *t : {"", "139", "M1", "m12", "1391", "M1499", "X"}) {
+    // The dense ones match more than a thousand members, the rest fewer;
+    // "1397" and "m7" match only members past the first thousand in the order.
+    for (const char *t : {"", "139", "M1", "m12", "1391", "1397", "m7", "M1499", "X"}) {
         const QString typed = QString::fromUtf8(t);
         SCOPED_TRACE(t);
         QStringList want;

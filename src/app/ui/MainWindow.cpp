@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QWindow>
 
 namespace {
 
@@ -97,7 +98,6 @@ CloseKind closeKind(MainMenuItems::Close c)
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Velmora网络版"));
-    setWindowIcon(programIcon());
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
@@ -110,12 +110,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     area_ = new PictureArea(central);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    nav_ = new NavigationBar(
-        [this](const NavigationBar::Button &b) { chooseFromBar(b.caption, b.opens, b.tests, b.close); }, central);
-    nav_->setVisible(false);
     row->addWidget(side_);
-    row->addWidget(nav_);
     row->addWidget(area_, 1);
+    row_ = row;
     setCentralWidget(central);
 
     const char *captions[4] = {"当前操作员：", "", "日期：", ""};
@@ -147,7 +144,33 @@ void MainWindow::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (shown_) return;
     shown_ = true;
-    if (startRun()) timer1_.start();
+    // The window goes up before the local database is opened and checked: that
+    // waits until the window is on screen and painted. Nothing typed or
+    // clicked is handled before it, since it is queued ahead of any input made
+    // after the window appeared.
+    if (QWindow *w = windowHandle()) w->installEventFilter(this);
+    else startRunSoon();
+    // A window the desktop never exposes (started minimised) still runs.
+    QTimer::singleShot(1000, this, &MainWindow::startRunSoon);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) startRunSoon();
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::startRunSoon()
+{
+    if (runStarted_) return;
+    runStarted_ = true;
+    if (QWindow *w = windowHandle()) w->removeEventFilter(this);
+    // After the expose that paints the window has been handled. The icon is
+    // painted text: the frame shows it a moment later.
+    QTimer::singleShot(0, this, [this] {
+        setWindowIcon(programIcon());
+        if (startRun()) timer1_.start();
+    });
 }
 
 bool MainWindow::startRun()
@@ -274,9 +297,23 @@ void MainWindow::openScreen(const QString &key, const QString &title, ScreenHost
     host_->open(key, kind, factory ? factory : [title]() -> WorkScreen * { return new PlaceholderScreen(title); });
 }
 
+NavigationBar *MainWindow::navigationBar()
+{
+    // Made when first wanted: it is hidden by default, and its forty buttons
+    // would hold up the window's first appearance.
+    if (!nav_) {
+        nav_ = new NavigationBar(
+            [this](const NavigationBar::Button &b) { chooseFromBar(b.caption, b.opens, b.tests, b.close); },
+            centralWidget());
+        nav_->setVisible(false);
+        row_->insertWidget(1, nav_);
+    }
+    return nav_;
+}
+
 void MainWindow::showHiddenFunctions(bool shown)
 {
-    nav_->setVisible(shown);
+    if (shown || nav_) navigationBar()->setVisible(shown);
     // Rights stay with the menu: a shown item the operator lacks stays disabled.
     for (const MainMenuItems::Item &it : MainMenuItems::all())
         if (it.hidden())

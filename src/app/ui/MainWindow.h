@@ -12,6 +12,7 @@
 class MainMenu;
 class NavigationBar;
 class QAbstractButton;
+class QHBoxLayout;
 
 // TFormmain: the MDI frame, the only way into every other screen.
 class MainWindow : public QMainWindow {
@@ -30,7 +31,7 @@ public:
     // A menu item's action, or a side button, by objectName.
     QAction *menuAction(const QString &itemName) const;
     QAbstractButton *sideButton(const QString &name) const;
-    NavigationBar *navigationBar() const { return nav_; }
+    NavigationBar *navigationBar();
 
     // Shows or hides what is hidden by default: the navigation bar and the
     // manager-query menu.
@@ -65,21 +66,25 @@ signals:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void startRunSoon();
     void buildSideButtons();
     void openManual();
 
     QMdiArea *area_;
     QWidget *side_;
     QVBoxLayout *sideLayout_;
-    NavigationBar *nav_;
+    QHBoxLayout *row_;
+    NavigationBar *nav_ = nullptr;
     QLabel *panels_[4];
     ScreenHost *host_;
     MainMenu *menu_;
     QTimer timer1_;
     bool shown_ = false;
+    bool runStarted_ = false;
     std::function<void(MainWindow &)> login_;
     std::function<void(MainWindow &)> afterLogin_;
 };

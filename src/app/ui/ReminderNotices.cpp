@@ -17,14 +17,30 @@ void openItem(MainWindow &w, const QString &name)
 }
 }
 
-ReminderNotices::ReminderNotices(MainWindow &window)
-    : QObject(&window), window_(window), birthday_(new SlideInNotice(&window)), appointment_(new SlideInNotice(&window))
+ReminderNotices::ReminderNotices(MainWindow &window) : QObject(&window), window_(window)
 {
     tgb_.setSingleShot(true);
     tgb_.setInterval(2000);
     connect(&tgb_, &QTimer::timeout, this, &ReminderNotices::showNotices);
-    connect(birthday_, &SlideInNotice::clicked, this, &ReminderNotices::openBirthdays);
-    connect(appointment_, &SlideInNotice::clicked, this, &ReminderNotices::openAppointments);
+}
+
+SlideInNotice *ReminderNotices::notice(SlideInNotice *&slot, void (ReminderNotices::*open)())
+{
+    if (!slot) {
+        slot = new SlideInNotice(&window_);
+        connect(slot, &SlideInNotice::clicked, this, open);
+    }
+    return slot;
+}
+
+SlideInNotice *ReminderNotices::birthdayNotice()
+{
+    return notice(birthday_, &ReminderNotices::openBirthdays);
+}
+
+SlideInNotice *ReminderNotices::appointmentNotice()
+{
+    return notice(appointment_, &ReminderNotices::openAppointments);
 }
 
 ReminderNotices *ReminderNotices::install(MainWindow &window)
@@ -54,18 +70,18 @@ void ReminderNotices::showNotices()
     try {
         const int n = StartupReminders::birthdaysOn(db, today);
         if (n > 0) {
-            birthday_->setTitle(QStringLiteral("生日提醒"));
-            birthday_->setText(StartupReminders::birthdayText(n));
-            birthday_->popUp(slot++);
+            birthdayNotice()->setTitle(QStringLiteral("生日提醒"));
+            birthdayNotice()->setText(StartupReminders::birthdayText(n));
+            birthdayNotice()->popUp(slot++);
         }
     } catch (const std::exception &) {
     }
     try {
         const int n = StartupReminders::openAppointmentsOn(db, today);
         if (n > 0) {
-            appointment_->setTitle(QStringLiteral("今天预约提示"));
-            appointment_->setText(StartupReminders::appointmentText(n));
-            appointment_->popUp(slot);
+            appointmentNotice()->setTitle(QStringLiteral("今天预约提示"));
+            appointmentNotice()->setText(StartupReminders::appointmentText(n));
+            appointmentNotice()->popUp(slot);
         }
     } catch (const std::exception &) {
     }
@@ -73,7 +89,7 @@ void ReminderNotices::showNotices()
 
 void ReminderNotices::openBirthdays()
 {
-    birthday_->close();
+    birthdayNotice()->close();
     try {
         // Opened anew, the screen lists today's birthdays.
         openItem(window_, kBirthdayItem);
@@ -83,7 +99,7 @@ void ReminderNotices::openBirthdays()
 
 void ReminderNotices::openAppointments()
 {
-    appointment_->close();
+    appointmentNotice()->close();
     try {
         openItem(window_, kAppointmentItem);
     } catch (const std::exception &) {

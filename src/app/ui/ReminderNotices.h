@@ -23,8 +23,9 @@ public:
     // What the two-second timer runs: shows the notices that have something to say.
     void showNotices();
 
-    SlideInNotice *birthdayNotice() const { return birthday_; }
-    SlideInNotice *appointmentNotice() const { return appointment_; }
+    // Made when first wanted, not while the window is put up.
+    SlideInNotice *birthdayNotice();
+    SlideInNotice *appointmentNotice();
     QTimer &timer() { return tgb_; }
     BirthdayRollRun *birthdayRoll() const { return roll_; }
 
@@ -34,7 +35,8 @@ public:
 private:
     MainWindow &window_;
     QTimer tgb_;
-    SlideInNotice *birthday_, *appointment_;
+    SlideInNotice *notice(SlideInNotice *&slot, void (ReminderNotices::*open)());
+    SlideInNotice *birthday_ = nullptr, *appointment_ = nullptr;
     BirthdayRollRun *roll_ = nullptr;
     bool done_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QVariant>
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
@@ -156,6 +157,32 @@ public:
     }
 };
 
+// The few libpq calls made on the driver's own connection, from the library
+// the driver loaded; null when it is not loaded, so no connection of ours is.
+struct Libpq {
+    decltype(&PQstatus) status = nullptr;
+    decltype(&PQsocket) socket = nullptr;
+    decltype(&PQtransactionStatus) transactionStatus = nullptr;
+    decltype(&PQconsumeInput) consumeInput = nullptr;
+    decltype(&PQisBusy) isBusy = nullptr;
+
+    static const Libpq *get()
+    {
+        static const Libpq l = [] {
+            Libpq l;
+            void *lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+            if (!lib) return l;
+            l.status = reinterpret_cast<decltype(&PQstatus)>(dlsym(lib, "PQstatus"));
+            l.socket = reinterpret_cast<decltype(&PQsocket)>(dlsym(lib, "PQsocket"));
+            l.transactionStatus = reinterpret_cast<decltype(&PQtransactionStatus)>(dlsym(lib, "PQtransactionStatus"));
+            l.consumeInput = reinterpret_cast<decltype(&PQconsumeInput)>(dlsym(lib, "PQconsumeInput"));
+            l.isBusy = reinterpret_cast<decltype(&PQisBusy)>(dlsym(lib, "PQisBusy"));
+            return l;
+        }();
+        return l.status && l.socket && l.transactionStatus && l.consumeInput && l.isBusy ? &l : nullptr;
+    }
+};
+
 class PostgresDialect final : public Dialect {
 public:
     Engine engine() const override { return Engine::PostgreSQL; }
@@ -227,28 +254,29 @@ public:
         if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
             return false;
         PGconn *conn = *static_cast<PGconn *const *>(h.data());
-        if (!conn) return false;
-        if (PQstatus(conn) == CONNECTION_BAD) return true;
+        const Libpq *pq = Libpq::get();
+        if (!conn || !pq) return false;
+        if (pq->status(conn) == CONNECTION_BAD) return true;
         if (!probe) return false;
         // A server that ended the session has closed its side of the socket:
         // the kernel says so without a read that libpq would have to parse.
-        const int fd = PQsocket(conn);
+        const int fd = pq->socket(conn);
         if (fd < 0) return true;
         pollfd p{fd, short(POLLIN | POLLRDHUP), 0};
         if (::poll(&p, 1, 0) > 0) {
             if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
             // Words an idle server sends unasked are its farewell; its hang-up
             // follows within moments.
-            if ((p.revents & POLLIN) && PQtransactionStatus(conn) == PQTRANS_IDLE) {
-                PQconsumeInput(conn);
-                if (PQstatus(conn) == CONNECTION_BAD) return true;
+            if ((p.revents & POLLIN) && pq->transactionStatus(conn) == PQTRANS_IDLE) {
+                pq->consumeInput(conn);
+                if (pq->status(conn) == CONNECTION_BAD) return true;
                 pollfd h{fd, short(POLLRDHUP), 0};
                 if (::poll(&h, 1, 200) > 0 && (h.revents & (POLLRDHUP | POLLHUP | POLLERR))) return true;
             }
         }
         // The server's farewell and the end of the stream may take a read each.
-        for (int i = 0; i < 3 && PQstatus(conn) == CONNECTION_OK && !PQisBusy(conn); ++i) PQconsumeInput(conn);
-        return PQstatus(conn) == CONNECTION_BAD;
+        for (int i = 0; i < 3 && pq->status(conn) == CONNECTION_OK && !pq->isBusy(conn); ++i) pq->consumeInput(conn);
+        return pq->status(conn) == CONNECTION_BAD;
     }
 };
 

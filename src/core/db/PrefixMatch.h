@@ -4,7 +4,16 @@
 
 namespace db {
 
+class Dialect;
 class Query;
+
+// A case-insensitive text column as a long list searches it by prefix and
+// sorts it: ASCII letters folded, then byte order (SQLite's nocase). On
+// PostgreSQL an expression an index holds, so that neither the range nor the
+// sort lower-cases both sides at every comparison. It is compared with
+// foldedValue() of the typed text.
+QString foldedText(const Dialect &d, const QString &column);
+QString foldedValue(const QString &typed);
 
 // A search for values that begin with typed text, in a form both engines walk
 // an index for. The like keeps the meaning (case-insensitive as the column
@@ -20,6 +29,10 @@ public:
     // `param` names the bound values (":p_lo", ":p_hi", ":p"); by default the
     // column with any table alias left off.
     PrefixMatch(const QString &column, const QString &typed, const QString &param = QString());
+    // The same search on the column's folded form (Dialect::foldedText), for a
+    // list sorted and paged by folded text: a range alone, which an index of
+    // the folded form serves on both engines.
+    static PrefixMatch folded(const Dialect &d, const QString &column, const QString &typed);
 
     bool isEmpty() const { return typed_.isEmpty(); }
     // "(col >= :p_lo and col < :p_hi and col like :p escape '\')"; empty for an empty box.
@@ -30,6 +43,7 @@ public:
 
 private:
     QString column_, typed_, param_;
+    bool folded_ = false;
 };
 
 }
