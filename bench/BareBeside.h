@@ -291,8 +291,10 @@ inline int finish()
         const bool holds = l.ms < l.budget;
         if (!holds) status = 1;
         const std::string budget = l.budget >= NoBudget ? "-" : std::to_string(int(l.budget));
-        std::printf("%-52s %10.1f %10.1f %7.2f %8s  %s\n", l.what.c_str(), l.ms, l.bare, l.bare > 0 ? l.ms / l.bare : 0.0,
-                    budget.c_str(), l.budget >= NoBudget ? "(no budget)" : holds ? "holds" : "EXCEEDS");
+        char ratio[16] = "-";
+        if (l.bare > 0) std::snprintf(ratio, sizeof ratio, "%.2f", l.ms / l.bare);
+        std::printf("%-52s %10.1f %10.1f %7s %8s  %s\n", l.what.c_str(), l.ms, l.bare, ratio, budget.c_str(),
+                    l.budget >= NoBudget ? "(no budget)" : holds ? "holds" : "EXCEEDS");
     }
     if (n == 3) std::printf("load average: %.2f, %.2f, %.2f\n", load[0], load[1], load[2]);
     std::fflush(stdout);

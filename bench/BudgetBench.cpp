@@ -39,6 +39,9 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fstream>
+#include <malloc.h>
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 #include <climits>
 #include <cstdio>
@@ -232,6 +235,7 @@ StockQueries::ConsumptionFilter consumptionMonth()
 // there, beside the same statements read bare as far.
 void shown(benchmark::State &state, const char *what, const std::function<void(db::RowsModel &)> &open)
 {
+    fixture(); // made before the first capture, or its generation would be taken for the program's statements
     std::unique_ptr<db::RowsModel> m;
     bare::measure(state, what, 300, [&] {
         m = std::make_unique<db::RowsModel>(kLineColumns);
@@ -243,6 +247,7 @@ void shown(benchmark::State &state, const char *what, const std::function<void(d
 // The whole month read into the grid, as scrolling to its end or an export does.
 void everyRow(benchmark::State &state, const char *what, const std::function<void(db::RowsModel &)> &open)
 {
+    fixture();
     bare::measure(state, what, 1000, [&] {
         db::RowsModel m(kLineColumns);
         open(m);
@@ -271,6 +276,46 @@ void ConsumptionMonthAll(benchmark::State &state)
 }
 void VisitHistoryMonth(benchmark::State &state) { shown(state, "visit history month (shown)", openVisitMonth); }
 void VisitHistoryMonthAll(benchmark::State &state) { everyRow(state, "visit history month (every row read)", openVisitMonth); }
+
+// The resident set of the process, in MB, after what was freed went back.
+double residentMb()
+{
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The month lists of the back office open side by side, each scrolled to its
+// end: what they hold, as growth of the resident set. Their statements are
+// replayed bare first, so the engine's page cache is as warm as the lists
+// leave it. A bare read holds nothing, so there is no bare figure.
+void ThreeMonthLists(benchmark::State &state)
+{
+    fixture();
+    const std::vector<std::function<void(db::RowsModel &)>> opens{openChargeMonth, openConsumptionMonth, openVisitMonth};
+    auto openAll = [&] {
+        std::vector<std::unique_ptr<db::RowsModel>> lists;
+        for (const auto &open : opens) {
+            lists.push_back(std::make_unique<db::RowsModel>(kLineColumns));
+            open(*lists.back());
+            lists.back()->fetchAll();
+        }
+        return lists;
+    };
+    const int iterations = int(state.max_iterations);
+    bare::guarded(state, "three month lists open, every row read (MB held)", 150, [&](bare::Figures &f) {
+        const bare::Statements statements = bare::capture([&] { openAll(); });
+        bare::show("three month lists", statements);
+        bare::replay(statements);
+        for (int i = 0; i < iterations; ++i) {
+            const double before = residentMb();
+            const auto lists = openAll();
+            f.own.push_back(residentMb() - before);
+        }
+    });
+}
 
 // The charge lines of as many days as make most of a sheet (65,535 records at
 // most), from the query to the file, as the grid's export writes them.
@@ -409,6 +454,7 @@ BENCHMARK(ConsumptionMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kM
 BENCHMARK(ConsumptionMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(VisitHistoryMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(VisitHistoryMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(ThreeMonthLists)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(TopUpsByName)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPickByNumberOrPhone)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);

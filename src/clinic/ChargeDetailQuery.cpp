@@ -108,14 +108,14 @@ Open open(db::Database &server, const Filter &given)
     db::RowsModel::prepare(*r.rows);
     r.rows->exec();
     db::Database *db = &server;
-    r.rest = [db, w, select, order, key](int firstRows, const QVariantMap &last) -> std::unique_ptr<Query> {
+    r.rest = [db, w, select, order, key](int firstRows, const Row &last) -> std::unique_ptr<Query> {
         if (firstRows < FirstPage) return nullptr;
         const QString after = QStringLiteral(" and (%1 > %2 or (%1 = %3 and xhpzhid > :lastid))")
                                   .arg(key, db->dialect().orderByCode(QStringLiteral(":lastcode1")),
                                        db->dialect().orderByCode(QStringLiteral(":lastcode2")));
         auto q = std::make_unique<Query>(*db, select + w.sql + after + order);
         bindAll(*q, w);
-        const QString code = last.value(QStringLiteral("xhpzh")).toString();
+        const QString code = last.value(QStringLiteral("xhpzh"));
         q->bind(QStringLiteral("lastcode1"), code)
             .bind(QStringLiteral("lastcode2"), code)
             .bind(QStringLiteral("lastid"), last.value(QStringLiteral("iid")).toLongLong());
@@ -132,9 +132,7 @@ Result run(db::Database &server, const Filter &f)
     Result r;
     r.rows = fetchRows(*o.rows);
     if (!r.rows.isEmpty()) {
-        const QVariantMap last{{QStringLiteral("xhpzh"), r.rows.last().value(QStringLiteral("xhpzh"))},
-                               {QStringLiteral("iid"), r.rows.last().value(QStringLiteral("iid"))}};
-        if (const auto more = o.rest(int(r.rows.size()), last)) r.rows += fetchRows(*more);
+        if (const auto more = o.rest(int(r.rows.size()), r.rows.last())) r.rows += fetchRows(*more);
     }
     r.totals = o.totals;
     return r;

@@ -58,7 +58,7 @@ Rows list(db::Database &db, const QString &typed)
     const QString p = db::likePrefix(typed.trimmed());
     q.bind(QStringLiteral("ypmc"), p).bind(QStringLiteral("pyzjh"), p).exec();
     Rows rows = fetchRows(q);
-    for (Row &r : rows) r[QStringLiteral("dj")] = Money::fromDbText(r.value(QStringLiteral("dj"))).toPlainString();
+    rewriteColumn(rows, QStringLiteral("dj"), [](const QString &dj) { return Money::fromDbText(dj).toPlainString(); });
     return rows;
 }
 

@@ -2,6 +2,10 @@
 
 #include "clinic/ChargeDetailQuery.h"
 #include "core/db/Query.h"
+#include "core/spreadsheet/ModelSheet.h"
+#include "core/spreadsheet/XlsReader.h"
+
+#include <QTemporaryDir>
 
 using db::Query;
 namespace TC = TreatmentCharge;
@@ -145,20 +149,31 @@ TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
     for (const Row &r : ChargeDetailQuery::run(server(), filter()).rows) viaRun << r.value("iid");
     EXPECT_EQ(viaRun, expected);
 
-    for (const bool interrupted : {false, true}) {
-        SCOPED_TRACE(interrupted ? "another statement runs meanwhile" : "scrolled to the end");
+    enum Read { Scrolled, Interrupted, Exported };
+    for (const Read read : {Scrolled, Interrupted, Exported}) {
+        SCOPED_TRACE(read == Interrupted ? "another statement runs meanwhile" : read == Exported ? "exported" : "scrolled to the end");
         ChargeDetailQuery::Open o = ChargeDetailQuery::open(server(), filter());
         db::RowsModel model(QList<db::RowsModel::Column>{{"iid", "iid"}});
         model.show(std::move(o.rows), std::move(o.rest));
         EXPECT_EQ(model.rowCount(), db::RowsModel::Batch);
-        if (interrupted) {
+        QStringList shown;
+        if (read == Exported) {
+            QTemporaryDir dir;
+            const QString file = dir.filePath("lines.xls");
+            EXPECT_EQ(ModelSheet::write(model, {{0, 0, "iid"}}, file).records, expected.size());
+            XlsReader sheet;
+            sheet.open(file);
+            for (int r = 1; r < sheet.rowCount(); ++r) shown << sheet.cell(0, r);
+            EXPECT_EQ(shown, expected);
+            continue;
+        }
+        if (read == Interrupted) {
             model.fetchMore({}); // into the rest's statement
             Query(server(), "select count(*) from xhpzh").exec();
             EXPECT_FALSE(model.canFetchMore({}));
         } else {
             model.fetchAll();
         }
-        QStringList shown;
         for (int r = 0; r < model.rowCount(); ++r) shown << model.text(r, "iid");
         EXPECT_EQ(shown, expected);
     }

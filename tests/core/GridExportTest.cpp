@@ -114,7 +114,7 @@ TEST(ModelSheet, FieldTypesChooseTheCell)
 }
 
 // A query model fetches lazily and carries high-precision numbers as text: all rows
-// must be written, and numeric columns as numbers.
+// must be written, as they are fetched, and numeric columns as numbers.
 TEST(ModelSheet, WritesEveryRowOfAQueryModel)
 {
     QTemporaryDir dir;
@@ -134,11 +134,17 @@ TEST(ModelSheet, WritesEveryRowOfAQueryModel)
         QSqlQueryModel model;
         model.setQuery(QStringLiteral("select code, qty, price, d from t order by rowid"), db);
         const QString out = dir.filePath(QStringLiteral("q.xls"));
+        // The rows go to the file as the model reads them, not after all are read.
+        QList<int> readWhenWriting;
+        ModelSheet::Options options;
+        options.progress = [&](int) { readWhenWriting << model.rowCount(); };
         EXPECT_EQ(ModelSheet::write(model, {{0, 0, QStringLiteral("编号")}, {1, 1, QStringLiteral("数量")},
                                             {2, 2, QStringLiteral("单价")}, {3, 3, QStringLiteral("日期")}},
-                                    out)
+                                    out, options)
                       .records,
                   601);
+        ASSERT_FALSE(readWhenWriting.isEmpty());
+        EXPECT_LT(readWhenWriting.first(), 601);
         const QList<CellRec> cells = cellRecords(out);
         ASSERT_EQ(cells.size(), 4 * 602);
         EXPECT_EQ(cells[4 * 1 + 0], (CellRec{4, 1, 0}));
@@ -226,7 +232,7 @@ TEST_F(GridExportTest, FailuresAreShownNotReportedAsDone)
 {
     prompt->files.push_back(file(QStringLiteral("no/such/folder/x.xls")));
     ExportGridToXls(grid);
-    // Too many rows for a sheet: refused before any file is made.
+    // Too many rows for a sheet: refused, and no file is left.
     QStandardItemModel big(65536, 1);
     grid->setModel(&big);
     prompt->files.push_back(file(QStringLiteral("big.xls")));

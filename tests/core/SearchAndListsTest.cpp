@@ -1,8 +1,10 @@
-// The prefix search helper, the long-list model and the engine statistics of
+// The prefix search helper, rows read by name, the long-list model and the engine statistics of
 // the database layer, on the engine under test.
+#include "core/Money.h"
 #include "core/db/Database.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "core/db/Rows.h"
 #include "core/db/RowsModel.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
@@ -95,7 +97,7 @@ TEST_F(SearchAndLists, RowsModelReadsOnDemandAndFinishesBeforeAnotherStatement)
     EXPECT_EQ(model.rowCount(), 2 * RowsModel::Batch);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "n0000");
     EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
-    EXPECT_EQ(model.row(1).value("mc").toString(), "n0001");
+    EXPECT_EQ(model.row(1).value("mc"), "n0001");
 
     // Another statement on the connection: the open list is read to its end first.
     Query count(server(), "select count(*) from t_name");
@@ -111,6 +113,65 @@ TEST_F(SearchAndLists, RowsModelReadsOnDemandAndFinishesBeforeAnotherStatement)
     EXPECT_EQ(model.rowCount(), 3 * RowsModel::Batch + 7);
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Rows read as text by name: each kind of cell as Query::text() gives it, the
+// rows of one result sharing one store, and a row changed on its own.
+TEST_F(SearchAndLists, RowsReadEveryCellAsTextByName)
+{
+    {
+        Transaction t(server());
+        createTable(server(), Table{"t_cells", {id("iid"), text("mc"), money("ye"), real("sl"), date("drq"), timestamp("sj")}});
+        Query(server(), "insert into t_cells(mc, ye, sl, drq, sj) values(:mc, :ye, :sl, :d, :sj)")
+            .bind("mc", QStringLiteral("张三"))
+            .bind("ye", *Money::parse(QStringLiteral("12.5")))
+            .bind("sl", 1.25)
+            .bind("d", QDate(2026, 12, 14))
+            .bind("sj", QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)))
+            .exec();
+        Query(server(), "insert into t_cells(mc) values('')").exec();
+        Query(server(), "insert into t_cells(mc) values(null)").exec();
+        t.commit();
+    }
+    QList<QStringList> texts;
+    {
+        Query each(server(), "select mc, ye, sl, drq, sj from t_cells order by iid");
+        each.exec();
+        while (each.next()) {
+            QStringList row;
+            for (int c = 0; c < 5; ++c) row << each.text(c);
+            texts << row;
+        }
+    }
+    Query q(server(), "select mc as MC, ye, sl, drq, sj from t_cells order by iid");
+    q.exec();
+    const Rows rows = fetchRows(q);
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows[0].keys(), (QStringList{"mc", "ye", "sl", "drq", "sj"}));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(rows[r].value(rows[r].keys()[c]), texts[r][c]) << r << "," << c;
+    EXPECT_EQ(rows[0]["mc"], "张三");
+    EXPECT_EQ(rows[0]["drq"], "2026-12-14");
+    EXPECT_FALSE(rows[1].isNull("mc"));
+    EXPECT_TRUE(rows[2].isNull("mc"));
+    EXPECT_TRUE(rows[2]["mc"].isEmpty());
+    // Names are kept lower-case and looked up as such; a missing one gives the fallback.
+    EXPECT_FALSE(rows[0].contains("MC"));
+    EXPECT_TRUE(rows[0].value("nosuch").isNull());
+    EXPECT_EQ(rows[0].value("nosuch", "-"), "-");
+
+    Row changed = rows[0];
+    changed.insert("mc", "李四");
+    changed.insert("extra", "1");
+    EXPECT_EQ(changed["mc"], "李四");
+    EXPECT_EQ(changed["ye"], rows[0]["ye"]);
+    EXPECT_EQ(changed["extra"], "1");
+    EXPECT_EQ(rows[0]["mc"], "张三");
+    EXPECT_FALSE(rows[0].contains("extra"));
+    EXPECT_EQ(rows[1]["mc"], "");
+    EXPECT_FALSE(changed == rows[0]);
+    EXPECT_TRUE(rows[0] == rows[0]);
+    EXPECT_EQ((Row{{"a", "1"}, {"b", "2"}}).keys(), (QStringList{"a", "b"}));
 }
 
 // A SQLite file that grew without statistics gets them when it is opened.

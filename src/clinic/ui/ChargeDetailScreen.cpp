@@ -144,10 +144,10 @@ void ChargeDetailScreen::exportList()
 void ChargeDetailScreen::reprint()
 {
     if (rows->rowCount() == 0 || !grid->currentIndex().isValid()) return;
-    const QVariantMap row = rows->row(grid->currentIndex().row());
+    const Row row = rows->row(grid->currentIndex().row());
     db::Database &local = DataModule::instance().local();
-    ChargeDetailQuery::fillReceipt(server(), local, row.value(QStringLiteral("xhpzh")).toString(),
-                                   row.value(QStringLiteral("sfcsk")).toString(), ChargeContext::current());
+    ChargeDetailQuery::fillReceipt(server(), local, row.value(QStringLiteral("xhpzh")),
+                                   row.value(QStringLiteral("sfcsk")), ChargeContext::current());
     if (const auto doc = TreatmentReceipt::document(local, TreatmentReceipt::memberTemplate()))
         report::ReportOutput::preview(this, *doc);
 }

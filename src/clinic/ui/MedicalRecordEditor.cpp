@@ -36,13 +36,6 @@
 
 namespace {
 
-QVariantMap toMap(const Row &r)
-{
-    QVariantMap m;
-    for (auto it = r.begin(); it != r.end(); ++it) m.insert(it.key(), it.value());
-    return m;
-}
-
 Rows toRows(const QList<QVariantMap> &rows)
 {
     Rows out;
@@ -312,7 +305,7 @@ void MedicalRecordEditor::choosePatient()
         return;
     }
     const auto chosen = PickListDialog::pick(this, PickListDialog::members(), cards, QString());
-    if (chosen) setPatient(Patient::fromCard(toMap(*chosen)));
+    if (chosen) setPatient(Patient::fromCard(chosen->toVariantMap()));
 }
 
 void MedicalRecordEditor::choosePhrase(QLineEdit *box, const QString &category)

@@ -2,17 +2,156 @@
 
 #include "core/db/Query.h"
 
+#include <stdexcept>
+
+namespace db {
+
+RowColumns::RowColumns(QStringList lowerNames) : names_(std::move(lowerNames))
+{
+    index_.reserve(names_.size());
+    // A name given twice (a join's "select *") is found at its first place.
+    for (int i = int(names_.size()) - 1; i >= 0; --i) index_.insert(names_[i], i);
+}
+
+RowTable::RowTable(std::shared_ptr<const RowColumns> columns) : columns_(std::move(columns)) {}
+
+std::shared_ptr<const RowColumns> RowTable::columnsOf(const Query &q)
+{
+    QStringList names = q.columnNames();
+    for (QString &n : names) n = n.toLower();
+    return std::make_shared<const RowColumns>(std::move(names));
+}
+
+QStringView RowTable::cell(int row, int column) const
+{
+    const size_t i = index(row, column);
+    const quint32 start = startOf(i);
+    return QStringView(chars_).mid(start, (ends_[i] & ~NullBit) - start);
+}
+
+QString RowTable::text(int row, int column) const
+{
+    if (isNull(row, column)) return QString();
+    const QStringView v = cell(row, column);
+    // An empty cell is an empty text, as the engines give it, not a null one.
+    return v.isEmpty() ? QString(QLatin1String("")) : v.toString();
+}
+
+void RowTable::append(QStringView text, bool null)
+{
+    if (quint64(chars_.size()) + quint64(text.size()) >= NullBit) throw std::length_error("too many characters for one list");
+    chars_.append(text);
+    ends_.push_back(quint32(chars_.size()) | (null ? NullBit : 0));
+    if (ends_.size() % size_t(columns_->count()) == 0) ++rows_;
+}
+
+void RowTable::appendRow(const Query &q)
+{
+    const int n = columns_->count();
+    if (n == 0) ++rows_;
+    for (int c = 0; c < n; ++c) {
+        const QString t = q.text(c);
+        append(t, t.isNull());
+    }
+}
+
+void RowTable::reserve(int rows, int charsEachRow)
+{
+    ends_.reserve(size_t(rows) * size_t(columns_->count()));
+    chars_.reserve(qsizetype(rows) * charsEachRow);
+}
+
+} // namespace db
+
+Row::Row(std::initializer_list<std::pair<QString, QString>> cells)
+{
+    for (const auto &[column, text] : cells) insert(column, text);
+}
+
+QString Row::value(const QString &column, const QString &fallback) const
+{
+    const int c = table_ ? table_->columns().indexOf(column) : -1;
+    return c < 0 ? fallback : table_->text(row_, c);
+}
+
+bool Row::isNull(const QString &column) const
+{
+    const int c = table_ ? table_->columns().indexOf(column) : -1;
+    return c < 0 || table_->isNull(row_, c);
+}
+
+void Row::insert(const QString &column, const QString &text)
+{
+    // The row leaves the shared store for one of its own; the names stay
+    // shared unless a column is added.
+    std::shared_ptr<const db::RowColumns> columns;
+    int at = -1;
+    if (table_) {
+        columns = table_->sharedColumns();
+        at = columns->indexOf(column);
+    }
+    if (at < 0) {
+        QStringList names = columns ? columns->names() : QStringList();
+        at = int(names.size());
+        names << column;
+        columns = std::make_shared<const db::RowColumns>(std::move(names));
+    }
+    auto own = std::make_shared<db::RowTable>(columns);
+    for (int c = 0; c < columns->count(); ++c) {
+        if (c == at) own->append(text, text.isNull());
+        else if (table_ && c < table_->columns().count()) own->append(table_->cell(row_, c), table_->isNull(row_, c));
+        else own->append(QStringView(), true);
+    }
+    table_ = std::move(own);
+    row_ = 0;
+}
+
+QVariantMap Row::toVariantMap() const
+{
+    QVariantMap m;
+    for (int c = 0; c < size(); ++c) m.insert(table_->columns().names()[c], table_->text(row_, c));
+    return m;
+}
+
+bool Row::operator==(const Row &other) const
+{
+    if (keys() != other.keys()) return false;
+    for (int c = 0; c < size(); ++c)
+        if (table_->cell(row_, c) != other.table_->cell(other.row_, c)
+            || table_->isNull(row_, c) != other.table_->isNull(other.row_, c))
+            return false;
+    return true;
+}
 
 Rows fetchRows(db::Query &q)
 {
-    Rows rows;
-    QStringList names = q.columnNames();
-    for (QString &n : names) n = n.toLower();
-    const int count = int(names.size());
+    auto table = std::make_shared<db::RowTable>(db::RowTable::columnsOf(q));
+    int count = 0;
     while (q.next()) {
-        Row r;
-        for (int i = 0; i < count; ++i) r.insert(names[i], q.text(i));
-        rows << r;
+        table->appendRow(q);
+        ++count;
     }
+    Rows rows;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) rows.append(Row(table, r));
     return rows;
+}
+
+void rewriteColumn(Rows &rows, const QString &column, const std::function<QString(const QString &)> &shown)
+{
+    std::shared_ptr<db::RowTable> table;
+    for (Row &r : rows) {
+        const int at = r.table_ ? r.table_->columns().indexOf(column) : -1;
+        if (at < 0) continue;
+        if (!table || table->sharedColumns() != r.table_->sharedColumns()) table = std::make_shared<db::RowTable>(r.table_->sharedColumns());
+        for (int c = 0; c < table->columns().count(); ++c) {
+            if (c == at) {
+                const QString t = shown(r.table_->text(r.row_, c));
+                table->append(t, t.isNull());
+            } else {
+                table->append(r.table_->cell(r.row_, c), r.table_->isNull(r.row_, c));
+            }
+        }
+        r = Row(table, table->rowCount() - 1);
+    }
 }

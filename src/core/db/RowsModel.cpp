@@ -8,21 +8,6 @@
 
 namespace db {
 
-namespace {
-// A cell as Query::text() shows it.
-QString shown(const QVariant &v)
-{
-    if (v.isNull()) return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate: return Query::dateText(v.toDate());
-    case QMetaType::QDateTime: return Query::dateTimeText(v.toDateTime());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
-    }
-}
-} // namespace
-
 RowsModel::RowsModel(const QList<Column> &columns, QObject *parent) : QAbstractTableModel(parent), columns_(columns) {}
 
 RowsModel::~RowsModel()
@@ -41,13 +26,12 @@ void RowsModel::show(std::unique_ptr<Query> query, Rest rest)
 {
     beginResetModel();
     if (query_) query_->database().releaseReader(this);
-    rows_.clear();
     rest_ = std::move(rest);
     query_ = std::move(query);
-    fields_ = query_->columnNames();
-    for (QString &f : fields_) f = f.toLower();
+    rows_ = std::make_shared<RowTable>(RowTable::columnsOf(*query_));
+    shown_ = 0;
     positions_.clear();
-    for (const Column &c : columns_) positions_ << int(fields_.indexOf(c.field.toLower()));
+    for (const Column &c : columns_) positions_ << rows_->columns().indexOf(c.field.toLower());
     // The statement stays open between reads; another statement on the
     // connection first has the rest read here.
     query_->database().holdReader(this, [this] { finish(); });
@@ -61,20 +45,16 @@ void RowsModel::clear()
     if (query_) query_->database().releaseReader(this);
     query_.reset();
     rest_ = nullptr;
-    rows_.clear();
+    rows_.reset();
+    shown_ = 0;
     endResetModel();
 }
 
 void RowsModel::read(int most)
 {
-    QList<QVariantList> batch;
-    const int count = int(fields_.size());
     while (query_ && most > 0) {
         if (query_->next()) {
-            QVariantList r;
-            r.reserve(count);
-            for (int i = 0; i < count; ++i) r << query_->value(i);
-            batch << r;
+            rows_->appendRow(*query_);
             --most;
             continue;
         }
@@ -82,17 +62,14 @@ void RowsModel::read(int most)
         query_.reset();
         if (!rest_) break;
         const Rest rest = std::exchange(rest_, nullptr);
-        const QVariantList *lastCells = !batch.isEmpty() ? &batch.last() : !rows_.isEmpty() ? &rows_.last() : nullptr;
-        QVariantMap last;
-        if (lastCells)
-            for (int i = 0; i < count; ++i) last.insert(fields_[i], lastCells->value(i));
-        query_ = rest(int(rows_.size() + batch.size()), last);
+        query_ = rest(rows_->rowCount(), rows_->rowCount() ? Row(rows_, rows_->rowCount() - 1) : Row());
         // While the connection has this list finish, it holds no reader.
         if (query_ && !finishing_) query_->database().holdReader(this, [this] { finish(); });
     }
-    if (!batch.isEmpty()) {
-        beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + batch.size()) - 1);
-        rows_ << batch;
+    // The rows are in the store already; the view hears of them now.
+    if (rows_ && rows_->rowCount() > shown_) {
+        beginInsertRows(QModelIndex(), shown_, rows_->rowCount() - 1);
+        shown_ = rows_->rowCount();
         endInsertRows();
     }
 }
@@ -110,23 +87,19 @@ void RowsModel::fetchAll()
     while (query_) read(4096);
 }
 
-QVariantMap RowsModel::row(int r) const
+Row RowsModel::row(int r) const
 {
-    QVariantMap m;
-    if (r < 0 || r >= rows_.size()) return m;
-    for (int i = 0; i < fields_.size(); ++i) m.insert(fields_[i], shown(rows_[r][i]));
-    return m;
+    return r >= 0 && r < rowCount() ? Row(rows_, r) : Row();
 }
 
 QString RowsModel::text(int r, const QString &field) const
 {
-    const int i = int(fields_.indexOf(field.toLower()));
-    return r >= 0 && r < rows_.size() && i >= 0 ? shown(rows_[r][i]) : QString();
+    return row(r).value(field.toLower());
 }
 
 int RowsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : shown_;
 }
 
 int RowsModel::columnCount(const QModelIndex &parent) const
@@ -136,9 +109,9 @@ int RowsModel::columnCount(const QModelIndex &parent) const
 
 QVariant RowsModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size()) return {};
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
     const int p = positions_.value(index.column(), -1);
-    return p < 0 ? QVariant() : QVariant(shown(rows_[index.row()][p]));
+    return p < 0 ? QVariant() : QVariant(rows_->text(index.row(), p));
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const

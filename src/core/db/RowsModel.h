@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/db/Rows.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -31,7 +31,7 @@ public:
     // the reader gets past that page: given how many rows the first statement
     // gave and the last of them (by lower-case field name), an executed query
     // with the same columns, or none when there is nothing more.
-    using Rest = std::function<std::unique_ptr<Query>(int firstRows, const QVariantMap &last)>;
+    using Rest = std::function<std::unique_ptr<Query>(int firstRows, const Row &last)>;
 
     // Takes an executed query and shows its first rows.
     void show(std::unique_ptr<Query> query, Rest rest = {});
@@ -39,7 +39,7 @@ public:
     // Reads every row not read yet.
     void fetchAll();
     // Every column of the query for grid row `r`, by lower-case name; empty outside.
-    QVariantMap row(int r) const;
+    Row row(int r) const;
     QString text(int r, const QString &field) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -57,9 +57,9 @@ private:
 
     QList<Column> columns_;
     std::unique_ptr<Query> query_;
-    QStringList fields_;  // every column of the query, lower-case
     QList<int> positions_; // of each grid column in the query; -1 when it has none
-    QList<QVariantList> rows_; // as read; shown as text when asked
+    std::shared_ptr<RowTable> rows_; // as read, as text
+    int shown_ = 0;                  // of them the views know of
     Rest rest_;
     bool finishing_ = false;
 };

@@ -142,17 +142,13 @@ ModelSheet::Cell ModelSheet::numberCellFor(const QVariant &value)
 ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName,
                       const Options &options)
 {
-    fetchAll(model);
-    const int rows = model.rowCount();
     const int limit = options.maxRecords < 0 ? MaxRecords : std::min(options.maxRecords, MaxRecords);
-    if (options.maxRecords < 0 && rows > limit)
-        throw SpreadsheetError(QStringLiteral("需要导出的数据共%1行，Excel文件最多只能容纳%2行数据，无法导出！")
-                                   .arg(rows)
-                                   .arg(MaxRecords));
-    const int records = std::min(rows, limit);
-
     std::unique_ptr<BiffFile> h = BiffCreateFile(fileName, {QStringLiteral("yyyy-mm-dd hh:mm:ss")});
     if (!h->ok()) throw SpreadsheetError(h->error);
+    auto giveUp = [&] {
+        h->file.close();
+        QFile::remove(fileName);
+    };
 
     QList<QMetaType> types;
     QList<bool> numbers;
@@ -161,27 +157,46 @@ ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Col
         types << fieldType(model, col.modelColumn);
         numbers << model.headerData(col.modelColumn, Qt::Horizontal, NumberColumnRole).toBool();
     }
-    for (int r = 0; r < records && h->ok(); ++r) {
-        for (int i = 0; i < columns.size(); ++i) {
-            const QModelIndex index = model.index(r, columns[i].modelColumn);
-            if (!index.isValid()) continue;
-            QVariant value = index.data(Qt::EditRole);
-            if (!value.isValid()) value = index.data(Qt::DisplayRole);
-            const Cell c = numbers[i] ? numberCellFor(value)
-                                      : cellFor(value, types[i], index.data(Qt::DisplayRole).toString(), options.skipNulls);
-            switch (c.kind) {
-            case Cell::Skip: break;
-            case Cell::Label: BiffWriteLabel(*h, r + 1, columns[i].sheetColumn, c.text); break;
-            case Cell::Integer: BiffWriteInteger(*h, r + 1, columns[i].sheetColumn, c.integer); break;
-            case Cell::Number: BiffWriteNumber(*h, r + 1, columns[i].sheetColumn, c.number); break;
+    // Rows are written as the model reads them, batch by batch: a long list
+    // goes from its statement to the file without being read whole first.
+    int r = 0;
+    for (;;) {
+        const int rows = std::min(model.rowCount(), limit);
+        for (; r < rows && h->ok(); ++r) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const QModelIndex index = model.index(r, columns[i].modelColumn);
+                if (!index.isValid()) continue;
+                QVariant value = index.data(Qt::EditRole);
+                const bool shownOnly = !value.isValid();
+                if (shownOnly) value = index.data(Qt::DisplayRole);
+                const Cell c = numbers[i] ? numberCellFor(value)
+                               : cellFor(value, types[i], shownOnly ? value.toString() : index.data(Qt::DisplayRole).toString(),
+                                         options.skipNulls);
+                switch (c.kind) {
+                case Cell::Skip: break;
+                case Cell::Label: BiffWriteLabel(*h, r + 1, columns[i].sheetColumn, c.text); break;
+                case Cell::Integer: BiffWriteInteger(*h, r + 1, columns[i].sheetColumn, c.integer); break;
+                case Cell::Number: BiffWriteNumber(*h, r + 1, columns[i].sheetColumn, c.number); break;
+                }
             }
+            if (options.progress && (r & 255) == 255) options.progress(r);
         }
-        if (options.progress && (r & 255) == 255) options.progress(r);
+        if (!h->ok() || r < model.rowCount() || !model.canFetchMore(QModelIndex())) break;
+        if (r >= limit && options.maxRecords >= 0) break;
+        model.fetchMore(QModelIndex());
+    }
+    if (options.maxRecords < 0 && model.rowCount() > limit) {
+        // Refused: the count the message gives needs the rest read.
+        giveUp();
+        fetchAll(model);
+        throw SpreadsheetError(QStringLiteral("需要导出的数据共%1行，Excel文件最多只能容纳%2行数据，无法导出！")
+                                   .arg(model.rowCount())
+                                   .arg(MaxRecords));
     }
     if (!BiffCloseFile(*h)) {
         const QString why = h->error;
-        QFile::remove(fileName);
+        giveUp();
         throw SpreadsheetError(QStringLiteral("写入文件 %1 失败：%2").arg(fileName, why));
     }
-    return {records, h->replacedCharacters};
+    return {r, h->replacedCharacters};
 }

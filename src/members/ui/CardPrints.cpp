@@ -69,11 +69,7 @@ void dailyReport(QWidget *parent, const Rows &rows, const LabelValues &labels)
 {
     if (rows.isEmpty()) return;
     auto source = std::make_shared<report::RecordRows>();
-    for (const Row &r : rows) {
-        QVariantMap m;
-        for (auto it = r.cbegin(); it != r.cend(); ++it) m.insert(it.key(), it.value());
-        source->append(m);
-    }
+    for (const Row &r : rows) source->append(r.toVariantMap());
     const TopUpDailyReportLayout layout(source, labels.value(QStringLiteral("zbrq")), labels.value(QStringLiteral("jbr")));
     report::ReportOutput::preview(parent, layout);
 }

@@ -46,7 +46,7 @@ QLineEdit *addBox(QWidget *parent, QGridLayout *g, const QString &label, int row
 
 Rows withPointsText(Rows rows, const QString &field)
 {
-    for (Row &r : rows) r[field] = CardQueries::pointsText(r.value(field).toDouble());
+    rewriteColumn(rows, field, [](const QString &points) { return CardQueries::pointsText(points.toDouble()); });
     return rows;
 }
 }

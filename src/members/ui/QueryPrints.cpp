@@ -12,11 +12,7 @@ namespace QueryPrints {
 std::shared_ptr<report::RecordRows> source(const Rows &rows)
 {
     auto s = std::make_shared<report::RecordRows>();
-    for (const Row &r : rows) {
-        QVariantMap m;
-        for (auto it = r.cbegin(); it != r.cend(); ++it) m.insert(it.key(), it.value());
-        s->append(m);
-    }
+    for (const Row &r : rows) s->append(r.toVariantMap());
     return s;
 }
 
