@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSqlRecord>
 
 namespace {
 
@@ -119,7 +118,7 @@ void fillWide(db::Database &db)
                 case Kind::Skip: break;
                 case Kind::Name: ins.bind(c, name + QString::number(i)); break;
                 case Kind::Day:
-                    // Day and time columns are alike to SQLite: one row for each, and a third unlike both.
+                    // SQLite keeps days and times alike as text: a day in the first row, times of it after.
                     if (i == 0) ins.bind(c, QDate::currentDate());
                     else ins.bind(c, QDateTime(QDate::currentDate(), QTime(11 + i, 0)));
                     break;
