@@ -6,6 +6,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/TextFit.h"
 #include "core/ui/GuardedApplication.h"
 #include "core/ui/ProgramIcon.h"
 #include "core/ui/Prompt.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     GuardedApplication app(argc, argv);
     installChineseTranslations();
     DataGrid::keepEveryGridSized(app);
+    TextFit::keepPickListsInRoom(app);
     ProgramFolder::ensureWorkingFolders();
     const std::unique_ptr<QLockFile> running = ProgramFolder::lockRun();
     if (!running) {

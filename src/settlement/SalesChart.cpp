@@ -6,10 +6,13 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,6 +35,13 @@ double niceStep(double range)
 QString valueText(double v)
 {
     return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QFont labelFont()
+{
+    QFont f;
+    f.setPixelSize(12);
+    return f;
 }
 
 }
@@ -83,15 +93,6 @@ QList<int> SalesChart::shownPoints() const
 SalesChart::Geometry SalesChart::geometry(const QRectF &area) const
 {
     Geometry g;
-    QRectF plot = area.adjusted(kAxisWidth, kTitleHeight, -kLegendWidth, -(kFootHeight + kLabelHeight));
-    if (view3d) {
-        const double d = std::min(plot.width(), plot.height()) * depth / 400.0;
-        g.dx = d;
-        g.dy = d * 0.6;
-        plot.adjust(0, g.dy, -g.dx, 0);
-    }
-    g.plot = plot;
-
     const QList<int> shown = shownPoints();
     double low = 0, high = 0;
     for (int i : shown) {
@@ -105,6 +106,26 @@ SalesChart::Geometry SalesChart::geometry(const QRectF &area) const
     g.high = std::ceil(high / g.step) * g.step;
     // Room above the highest bar for its mark.
     if (high > g.high - g.step * 0.15) g.high += g.step;
+
+    // The value axis and the legend take the room their widest texts need.
+    const QFontMetricsF fm(labelFont());
+    g.axisWidth = std::max({kAxisWidth, fm.horizontalAdvance(valueText(g.low)) + 12,
+                            fm.horizontalAdvance(valueText(g.high)) + 12});
+    double labels = 0, values = 0;
+    for (int i : shown) {
+        labels = std::max(labels, fm.horizontalAdvance(points_[i].label));
+        values = std::max(values, fm.horizontalAdvance(points_[i].value.toPlainString()));
+    }
+    g.legendWidth = std::max(kLegendWidth, labels + values + 48);
+
+    QRectF plot = area.adjusted(g.axisWidth, kTitleHeight, -g.legendWidth, -(kFootHeight + kLabelHeight));
+    if (view3d) {
+        const double d = std::min(plot.width(), plot.height()) * depth / 400.0;
+        g.dx = d;
+        g.dy = d * 0.6;
+        plot.adjust(0, g.dy, -g.dx, 0);
+    }
+    g.plot = plot;
 
     const bool lastPage = perPage_ > 0 && page_ == pageCount();
     const int slotCount = perPage_ > 0 && !(lastPage && scaleLastPage) ? perPage_ : std::max<int>(1, shown.size());
@@ -223,8 +244,7 @@ void SalesChart::draw(QPainter &p, const QRectF &area) const
     background.setColorAt(1, QColor(0xd8, 0xe4, 0xf8));
     p.fillRect(area, background);
 
-    QFont font = p.font();
-    font.setPixelSize(12);
+    const QFont font = labelFont();
     p.setFont(font);
     QFont titleFont = font;
     titleFont.setPixelSize(16);
@@ -259,7 +279,7 @@ void SalesChart::draw(QPainter &p, const QRectF &area) const
         p.setPen(QPen(Qt::lightGray, 0, Qt::DotLine));
         p.drawLine(QPointF(g.plot.left(), y) + back, QPointF(g.plot.right(), y) + back);
         p.setPen(Qt::black);
-        p.drawText(QRectF(area.left(), y - 8, kAxisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter, valueText(v));
+        p.drawText(QRectF(area.left(), y - 8, g.axisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter, valueText(v));
     }
     p.setPen(QPen(Qt::black, 0));
     p.drawLine(g.plot.bottomLeft(), g.plot.topLeft());
@@ -306,8 +326,8 @@ void SalesChart::draw(QPainter &p, const QRectF &area) const
 
     // The legend lists the values of the page, the value at the right.
     if (!shown.isEmpty()) {
-        const double rowH = 16, w = kLegendWidth - 16;
-        const QRectF legend(area.right() - kLegendWidth + 8, g.plot.top() - g.dy,
+        const double rowH = 16, w = g.legendWidth - 16;
+        const QRectF legend(area.right() - g.legendWidth + 8, g.plot.top() - g.dy,
                             w, std::min(rowH * shown.size() + 6, area.height() - kTitleHeight - kFootHeight));
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(Qt::white);

@@ -76,6 +76,7 @@ private:
         double dx = 0, dy = 0; // depth offset
         double low = 0, high = 1, step = 1;
         double slot = 0;
+        double axisWidth = 0, legendWidth = 0; // each as wide as its texts need
     };
     Geometry geometry(const QRectF &area) const;
     double yOf(const Geometry &g, double v) const;

@@ -2,9 +2,12 @@
 // area of the smallest counter screen with all its controls in view.
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
+#include "core/Session.h"
+#include "core/db/Query.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
+#include "core/ui/TextFit.h"
 #include "core/ui/WorkScreen.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
@@ -12,8 +15,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 namespace {
@@ -42,6 +48,9 @@ QStringList outside(QWidget *form, const QRect &room)
             if (p->inherits("QAbstractScrollArea") && p != w->parentWidget()) scrolled = true;
         if (scrolled || (w->parentWidget() && w->parentWidget()->objectName() == u"qt_scrollarea_viewport")) continue;
         const QRect r(w->mapTo(form->window(), QPoint(0, 0)), w->size());
+        // A caption or total squeezed below its text is cut.
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && !l->text().isEmpty() && l->width() < l->minimumSizeHint().width())
+            out << QStringLiteral("QLabel \"%1\" cut to %2 of %3").arg(l->text()).arg(l->width()).arg(l->minimumSizeHint().width());
         if (!room.contains(r))
             out << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
                        .arg(QString::fromLatin1(w->metaObject()->className()), w->property("text").toString())
@@ -55,9 +64,95 @@ QRect roomOf(QWidget *w)
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
 }
 
+// Puts three rows into every table of the server, with long names, large
+// amounts and today's date, so that lists and their totals come out wide.
+void fillWide(db::Database &db)
+{
+    enum class Kind { Skip, Name, Day, Whole, Amount, Flag };
+    const bool pg = db.engine() == db::Engine::PostgreSQL;
+    const QString name = QStringLiteral("颈肩腰腿综合调理推拿加艾灸拔罐刮痧疗程套餐特别长的名字");
+    for (const QString &table : db.handle().tables()) {
+        if (table == u"schema_version") continue;
+        QList<std::pair<QString, Kind>> cols;
+        if (pg) {
+            db::Query q(db, QStringLiteral("select column_name, udt_name, is_identity from information_schema.columns "
+                                           "where table_schema = current_schema() and table_name = :t"));
+            q.bind("t", table).exec();
+            while (q.next()) {
+                const QString t = q.text("udt_name");
+                const Kind k = q.text("is_identity") == u"YES"       ? Kind::Skip
+                               : t == u"citext"                      ? Kind::Name
+                               : t.startsWith(u"int")                ? Kind::Whole
+                               : t == u"numeric" || t == u"float8"   ? Kind::Amount
+                               : t == u"bool"                        ? Kind::Flag
+                               : t == u"bytea"                       ? Kind::Skip
+                                                                     : Kind::Day;
+                cols << std::pair{q.text("column_name"), k};
+            }
+        } else {
+            db::Query q(db, QStringLiteral("select sql from sqlite_master where name = :t"));
+            q.bind("t", table).exec();
+            const QString create = q.next() ? q.text("sql").toLower() : QString();
+            db::Query info(db, QStringLiteral("pragma table_info(\"%1\")").arg(table));
+            info.exec();
+            while (info.next()) {
+                const QString c = info.text("name"), t = info.text("type").toLower();
+                const bool nocase = create.contains(QRegularExpression(QStringLiteral("\\b%1\\s+text\\s+collate\\s+nocase").arg(c)));
+                const Kind k = t == u"integer" && info.integer("pk") ? Kind::Skip
+                               : t == u"integer"                      ? Kind::Whole
+                               : t == u"real" || t == u"numeric"      ? Kind::Amount
+                               : t == u"blob"                         ? Kind::Skip
+                               : nocase                               ? Kind::Name
+                                                                      : Kind::Day;
+                cols << std::pair{c, k};
+            }
+        }
+        QStringList names, marks;
+        for (const auto &[c, k] : cols)
+            if (k != Kind::Skip) names << c, marks << QStringLiteral(":") + c;
+        if (names.isEmpty()) continue;
+        for (int i = 0; i < 3; ++i) {
+            db::Query ins(db, QStringLiteral("insert into %1(%2) values(%3)").arg(table, names.join(u','), marks.join(u',')));
+            for (const auto &[c, k] : cols) {
+                switch (k) {
+                case Kind::Skip: break;
+                case Kind::Name: ins.bind(c, name + QString::number(i)); break;
+                case Kind::Day:
+                    // SQLite keeps days and times alike as text: a day in the first row, times of it after.
+                    if (i == 0) ins.bind(c, QDate::currentDate());
+                    else ins.bind(c, QDateTime(QDate::currentDate(), QTime(11 + i, 0)));
+                    break;
+                case Kind::Whole: ins.bind(c, i + 1); break;
+                case Kind::Amount: ins.bind(c, *Money::parse(QStringLiteral("9876543210.1234"))); break;
+                case Kind::Flag: ins.bind(c, false); break;
+                }
+            }
+            try {
+                ins.exec();
+            } catch (const std::exception &) {
+                // A key or check the table keeps: the rows it took are wide enough.
+            }
+        }
+    }
+}
+
+// Presses the buttons that load a screen's list.
+void query(QWidget *screen)
+{
+    for (QPushButton *b : screen->findChildren<QPushButton *>())
+        if (b->isVisibleTo(screen) && b->isEnabled() && b->text().startsWith(QStringLiteral("查询"))) {
+            b->click();
+            QCoreApplication::processEvents();
+        }
+    // A new text asks each layout up the chain in turn.
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 } // namespace
 
-TEST_F(ScreensFitTest, EveryScreenAndItsOpeningDialogsFitTheWorkArea)
+// Opens every registered screen, and with `loaded` presses its 查询, checking
+// that it and every dialog it runs fit the work area.
+void everyScreenFits(bool loaded)
 {
     PromptScope prompt;
     QStringList dialogs;
@@ -73,7 +168,10 @@ TEST_F(ScreensFitTest, EveryScreenAndItsOpeningDialogsFitTheWorkArea)
     });
     registerAllScreens();
     MainWindow w;
+    // Signed in, so that the window stays open for the whole round.
+    w.setLoginHandler([](MainWindow &) { Session::current().LoginSucceeded = true; });
     DataGrid::keepEveryGridSized(*qApp);
+    TextFit::keepPickListsInRoom(*qApp);
     w.resize(kWorkArea);
     w.show();
     QCoreApplication::processEvents();
@@ -83,12 +181,14 @@ TEST_F(ScreensFitTest, EveryScreenAndItsOpeningDialogsFitTheWorkArea)
         WorkScreen *screen = w.host()->find(key);
         if (!screen) continue;
         QCoreApplication::processEvents();
+        if (loaded) query(screen);
         QMdiArea *area = w.area();
         const QRect room = roomOf(area->viewport());
         QStringList wrong = outside(screen, room);
         if (QWidget *sub = screen->parentWidget(); sub && !room.contains(roomOf(sub)))
             wrong.prepend(QStringLiteral("frame %1x%2").arg(sub->width()).arg(sub->height()));
         if (area->horizontalScrollBar()->isVisible()) wrong.prepend(QStringLiteral("scrolls sideways"));
+        EXPECT_TRUE(w.isVisible()) << qPrintable(key);
         EXPECT_TRUE(wrong.isEmpty()) << qPrintable(key) << " " << qPrintable(screen->windowTitle()) << ":\n  "
                                      << qPrintable(wrong.mid(0, 8).join(QStringLiteral("\n  ")));
         w.host()->closeOthers(ScreenHost::CloseKind::All);
@@ -97,4 +197,15 @@ TEST_F(ScreensFitTest, EveryScreenAndItsOpeningDialogsFitTheWorkArea)
     }
     EXPECT_GT(seen, 40);
     EXPECT_TRUE(dialogs.isEmpty()) << qPrintable(dialogs.join(QStringLiteral("\n")));
+}
+
+TEST_F(ScreensFitTest, EveryScreenAndItsOpeningDialogsFitTheWorkArea)
+{
+    everyScreenFits(false);
+}
+
+TEST_F(ScreensFitTest, ScreensFitWithWideRowsAndTotalsListed)
+{
+    fillWide(server());
+    everyScreenFits(true);
 }

@@ -8,10 +8,12 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +52,21 @@ TEST(ReadableScreens, GridColumnsFitTheirContentUpToACapAfterEveryFill)
     plain.item(0, 0)->setText(QStringLiteral("1"));
     QApplication::processEvents();
     EXPECT_LT(plain.columnWidth(0), textWidth(plain, number));
+
+    // A text typed into a cell sizes its column once the editor has closed.
+    plain.show();
+    plain.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
+    plain.setCurrentCell(0, 0);
+    plain.editItem(plain.item(0, 0));
+    auto *editor = plain.viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    editor->setText(number + number);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(plain.item(0, 0)->text(), number + number);
+    EXPECT_GE(plain.columnWidth(0), textWidth(plain, number + number));
 }
 
 TEST(ReadableScreens, PicturesKeepTheirAspectRatio)

@@ -2,12 +2,15 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/StatusPairs.h"
 #include "core/ui/TextFit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
@@ -15,6 +18,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -149,4 +153,55 @@ TEST(ScreenFit, TextsAreSizedFromTheirText)
     const QString text = QStringLiteral("Velmora 中医推拿馆管理系统");
     const QFont f = TextFit::fitting(big, text, QSize(600, 400));
     EXPECT_LE(QFontMetrics(f).horizontalAdvance(text), 600);
+}
+
+// Wide totals go on to a further line of the status bar rather than widening
+// the window, each read whole and none over another.
+TEST(ScreenFit, StatusPairsWrapInsteadOfWidening)
+{
+    QWidget form;
+    auto *bar = new QStatusBar(&form);
+    auto *l = new QVBoxLayout(&form);
+    l->addStretch();
+    l->addWidget(bar);
+    const QList<QLabel *> values = StatusPairs::add(
+        bar, {QStringLiteral("销售合计"), QStringLiteral("吧台合计"), QStringLiteral("厨部合计"), QStringLiteral("其它合计"),
+              QStringLiteral("人数合计"), QStringLiteral("发票合计"), QStringLiteral("赠卷合计"), QStringLiteral("优惠合计")});
+    for (QLabel *v : values) v->setText(QStringLiteral("-296296296296.3702"));
+    form.resize(500, 300);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_LE(form.minimumSizeHint().width(), 500);
+    EXPECT_EQ(form.width(), 500);
+    QList<QRect> seen;
+    for (QLabel *v : values) {
+        const QRect r(v->mapTo(&form, QPoint(0, 0)), v->size());
+        EXPECT_TRUE(form.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_TRUE(QRect(bar->mapTo(&form, QPoint(0, 0)), bar->size()).contains(r));
+        EXPECT_GE(v->width(), v->fontMetrics().horizontalAdvance(v->text()));
+        for (const QRect &o : seen) EXPECT_FALSE(o.intersects(r));
+        seen << r;
+    }
+}
+
+// A pick list of long names gives up width to a window that lacks room, and
+// its list still opens wide enough to read every entry.
+TEST(ScreenFit, PickListOfLongNamesYieldsWidth)
+{
+    const QString longName = QStringLiteral("颈肩腰腿综合调理推拿加艾灸拔罐刮痧疗程套餐特别长的名字");
+    QWidget form;
+    auto *box = new QComboBox(&form);
+    box->addItems({QStringLiteral("所有"), longName});
+    auto *l = new QHBoxLayout(&form);
+    l->addWidget(new QLabel(QStringLiteral("挂帐单位"), &form));
+    l->addWidget(box);
+    TextFit::yieldWidth(box);
+    form.resize(300, 60);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_LE(form.minimumSizeHint().width(), 300);
+    EXPECT_EQ(form.width(), 300);
+    box->showPopup();
+    EXPECT_GE(box->view()->width(), box->view()->fontMetrics().horizontalAdvance(longName));
+    box->hidePopup();
 }

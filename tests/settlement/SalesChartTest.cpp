@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -186,4 +187,22 @@ TEST_F(SalesChartTest, ScreenPagesQueriesAndSavesAPicture)
     EXPECT_TRUE(prompt->lastMessage().contains(u("无法写入文件")));
 }
 
+}
+
+// Large sales leave the value axis and the legend room for their texts, so no
+// label is cut at the edge nor runs into its value.
+TEST(SalesChartRoom, AxisAndLegendMakeRoomForWideTexts)
+{
+    SalesChart c;
+    c.view3d = false;
+    c.setPoints({{QStringLiteral("2026-12-15"), *Money::parse(QStringLiteral("37037036.7"))}});
+    const QRectF area(0, 0, 800, 400);
+    const QRectF bar = c.barRects(area)[0];
+    const double slot = bar.width() / 0.7, plotLeft = bar.left() - slot * 0.15, plotRight = plotLeft + slot;
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF fm(font);
+    EXPECT_GE(plotLeft, fm.horizontalAdvance(QStringLiteral("40000000")) + 6);
+    EXPECT_LE(plotRight, area.right() - fm.horizontalAdvance(QStringLiteral("2026-12-15")) -
+                             fm.horizontalAdvance(QStringLiteral("37037036.7")) - 24);
 }

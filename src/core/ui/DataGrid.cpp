@@ -43,7 +43,21 @@ public:
         timer_.setSingleShot(true);
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            if (grid_) sizeColumnsToContent(grid_);
+            if (!grid_) return;
+            // Not while the user types into a cell: the column would jump under
+            // the caret. Once the focus leaves the editor the column fits what
+            // was typed.
+            if (grid_->viewport()->isAncestorOf(QApplication::focusWidget())) {
+                if (!waiting_) {
+                    waiting_ = true;
+                    connect(qApp, &QApplication::focusChanged, this, [this] {
+                        waiting_ = false;
+                        timer_.start();
+                    }, Qt::SingleShotConnection);
+                }
+                return;
+            }
+            sizeColumnsToContent(grid_);
         });
         watch();
     }
@@ -58,10 +72,7 @@ public:
         connect(m, &QAbstractItemModel::modelReset, this, later);
         connect(m, &QAbstractItemModel::rowsInserted, this, later);
         connect(m, &QAbstractItemModel::layoutChanged, this, later);
-        // Not while the user types into a cell: the column would jump under the caret.
-        connect(m, &QAbstractItemModel::dataChanged, this, [this] {
-            if (grid_ && !grid_->viewport()->isAncestorOf(QApplication::focusWidget())) timer_.start();
-        });
+        connect(m, &QAbstractItemModel::dataChanged, this, later);
         connect(m, &QAbstractItemModel::headerDataChanged, this, later);
         timer_.start();
     }
@@ -70,6 +81,7 @@ private:
     QPointer<QTableView> grid_;
     QPointer<QAbstractItemModel> model_;
     QTimer timer_;
+    bool waiting_ = false;
 };
 
 class GridWatcher : public QObject {

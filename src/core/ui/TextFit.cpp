@@ -1,6 +1,10 @@
 #include "core/ui/TextFit.h"
 
+#include "core/ui/GridCells.h"
+
 #include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -10,6 +14,19 @@
 #include <QStyleOptionFrame>
 
 namespace TextFit {
+
+namespace {
+class PickListWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QComboBox *>(o)) yieldWidth(box);
+        return false;
+    }
+};
+}
 
 void widenToText(QLineEdit *box, const QString &sample)
 {
@@ -47,6 +64,19 @@ QFont fitting(QFont font, const QString &text, const QSize &room)
     while (font.pointSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > width)
         font.setPointSize(font.pointSize() - 1);
     return font;
+}
+
+void yieldWidth(QComboBox *box, int chars)
+{
+    const int room = box->fontMetrics().horizontalAdvance(QString(chars, QChar(0x6C49)));
+    if (box->minimumWidth() > 0 || box->sizeHint().width() <= room) return;
+    box->setMinimumWidth(room);
+    GridCells::widenList(box);
+}
+
+void keepPickListsInRoom(QApplication &app)
+{
+    app.installEventFilter(new PickListWatcher(&app));
 }
 
 }

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+class QApplication;
+class QComboBox;
 class QLineEdit;
 class QSize;
 class QWidget;
@@ -19,5 +21,11 @@ void widenToTitle(QWidget *window);
 // `font` made smaller, when needed, until `text` fits `room` on one line with
 // a margin on each side.
 QFont fitting(QFont font, const QString &text, const QSize &room);
+// A pick list wider than `chars` characters (long names from the data) may
+// give up width down to that when its window lacks room, and still opens as
+// wide as its longest entry.
+void yieldWidth(QComboBox *box, int chars = 14);
+// Does yieldWidth for every pick list of the program as it is shown.
+void keepPickListsInRoom(QApplication &app);
 
 }
