@@ -171,9 +171,8 @@ TEST_F(BiffWriterTest, RefusesCellsOutsideTheSheetAndUnwritableFiles)
     BiffWriteInteger(*h, 65536, 0, 1);
     EXPECT_FALSE(h->ok());
     EXPECT_FALSE(BiffCloseFile(*h));
-    // Nothing past the refused cell was written, so the row never wraps to 0.
-    for (const Record &r : records(readAll(path)))
-        EXPECT_NE(r.id, 0x0002);
+    // A refused cell leaves no half-written sheet behind.
+    EXPECT_FALSE(QFile::exists(path));
 
     auto bad = BiffCreateFile(dir.filePath(QStringLiteral("missing/folder/x.xls")));
     EXPECT_FALSE(bad->ok());

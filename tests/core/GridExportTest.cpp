@@ -16,6 +16,8 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -164,6 +166,27 @@ TEST(ModelSheet, WritesEveryRowOfAQueryModel)
         EXPECT_EQ(r.cell(2, 601), QStringLiteral("0"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("sheet-test"));
+}
+
+// One row more than a sheet holds: refused, and a file the user chose to
+// replace is still the one they had.
+TEST(ModelSheet, ARefusedExportLeavesTheOldFile)
+{
+    struct Long : QAbstractTableModel {
+        int rowCount(const QModelIndex &) const override { return ModelSheet::MaxRecords + 1; }
+        int columnCount(const QModelIndex &) const override { return 1; }
+        QVariant data(const QModelIndex &i, int role) const override { return role == Qt::DisplayRole ? QVariant(i.row()) : QVariant(); }
+    } model;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("old.xls"));
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    EXPECT_THROW(ModelSheet::write(model, {{0, 0, QStringLiteral("编号")}}, out), SpreadsheetError);
+    EXPECT_EQ(readAll(out), QByteArray("kept"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.xls")});
 }
 
 TEST_F(GridExportTest, WritesVisibleColumnsAtTheirGridPosition)

@@ -75,7 +75,9 @@ std::unique_ptr<BiffFile> BiffCreateFile(const QString &fileName, const QStringL
 {
     auto h = std::make_unique<BiffFile>();
     h->file.setFileName(fileName);
-    if (!h->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A folder the user may write files in but not create them: write in place.
+    h->file.setDirectWriteFallback(true);
+    if (!h->file.open(QIODevice::WriteOnly)) {
         fail(*h, QStringLiteral("无法创建文件 %1：%2").arg(fileName, h->file.errorString()));
         return h;
     }
@@ -94,9 +96,11 @@ bool BiffCloseFile(BiffFile &h)
 {
     if (!h.file.isOpen()) return false;
     BiffWriteEof(h);
-    if (!h.file.flush()) fail(h, h.file.errorString());
-    h.file.close();
-    if (h.file.error() != QFileDevice::NoError) fail(h, h.file.errorString());
+    if (!h.ok()) {
+        h.file.cancelWriting();
+        return false;
+    }
+    if (!h.file.commit()) fail(h, h.file.errorString());
     return h.ok();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -11,9 +11,10 @@
 
 // An open worksheet file: the handle every record routine takes. It carries the
 // cell attribute bytes and the first write error; after an error the routines
-// write nothing more.
+// write nothing more. The file named replaces what was there only when it is
+// closed whole: an export given up halfway leaves the old file as it was.
 struct BiffFile {
-    QFile file;
+    QSaveFile file;
     quint8 flags = 0;  // 128 hidden, 64 locked
     quint8 format = 0; // font index * 64 + format index
     quint8 style = 0;  // alignment + 128 shaded, 64 bottom, 32 top, 16 right, 8 left border
@@ -35,7 +36,8 @@ const QStringList &builtInFormats();
 // attribute bytes set to 0, the FORMAT count and the 21 built-in FORMAT records,
 // then `extraFormats`, which the count includes. Check `ok()` on the result.
 std::unique_ptr<BiffFile> BiffCreateFile(const QString &fileName, const QStringList &extraFormats = {});
-// Writes EOF and closes; true when every record reached the file.
+// Writes EOF and puts the file in place; true when every record reached it.
+// Without that, the file named is left as it was.
 bool BiffCloseFile(BiffFile &h);
 
 // A value outside 0..65535 does not fit an INTEGER record and is written as NUMBER.

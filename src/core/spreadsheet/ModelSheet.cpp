@@ -145,10 +145,7 @@ ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Col
     const int limit = options.maxRecords < 0 ? MaxRecords : std::min(options.maxRecords, MaxRecords);
     std::unique_ptr<BiffFile> h = BiffCreateFile(fileName, {QStringLiteral("yyyy-mm-dd hh:mm:ss")});
     if (!h->ok()) throw SpreadsheetError(h->error);
-    auto giveUp = [&] {
-        h->file.close();
-        QFile::remove(fileName);
-    };
+    auto giveUp = [&] { h->file.cancelWriting(); };
 
     QList<QMetaType> types;
     QList<bool> numbers;
