@@ -119,6 +119,13 @@ void goodsTrigramTable(Database &db)
                        {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("pyzjh")});
 }
 
+// The limits dialog pages through the stock-tracked rows in code order: the
+// index hands over each page without a sort of every row.
+void stockLimitsOrder(Database &db)
+{
+    index(db, "dd_kcb", {"sfkc", "spbh", "spmc", "xhgg", "iid"});
+}
+
 }
 
 void registerInventoryMigrations()
@@ -133,5 +140,7 @@ void registerInventoryMigrations()
                                   QStringLiteral("trigram indexes for the goods search on PostgreSQL"),
                                   goodsContainsSearch},
                         Migration{QStringLiteral("inventory-004-goods-trigram-table"),
-                                  QStringLiteral("a trigram table for the goods search on SQLite"), goodsTrigramTable}});
+                                  QStringLiteral("a trigram table for the goods search on SQLite"), goodsTrigramTable},
+                        Migration{QStringLiteral("inventory-005-stock-limits-order"),
+                                  QStringLiteral("stock rows in the order the limits dialog lists them"), stockLimitsOrder}});
 }
