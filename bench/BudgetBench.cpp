@@ -23,6 +23,7 @@
 #include "inventory/Goods.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
+#include "core/ui/Prompt.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "members/CardIssue.h"
 #include "members/CardLoss.h"
@@ -34,6 +35,9 @@
 #include "support/DbFixture.h"
 
 #include <QApplication>
+#include <QTableView>
+#include <QLineEdit>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -364,6 +368,66 @@ void StockLimitsOpen(benchmark::State &state)
     });
 }
 
+// The dialog open on every stock row, its first row ticked and current.
+struct OpenLimits {
+    StockLimitsDialog d;
+    OpenLimits()
+    {
+        d.show();
+        QCoreApplication::processEvents();
+        QAbstractItemModel *m = d.grid->model();
+        m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        d.grid->setCurrentIndex(m->index(0, 1));
+    }
+    ~OpenLimits() { setDialogRunner(nullptr); }
+    void answer(const QString &upper, const QString &lower)
+    {
+        setDialogRunner([=](QDialog &dlg) {
+            auto *t = qobject_cast<LimitsEntryDialog *>(&dlg);
+            t->upper->setText(upper);
+            t->lower->setText(lower);
+            return int(QDialog::Accepted);
+        });
+    }
+    qint64 firstIid() const
+    {
+        db::Query q(fixture().server, QStringLiteral("select iid from dd_kcb where sfxz = :t order by iid"));
+        q.bind(QStringLiteral("t"), true).exec();
+        return q.next() ? q.integer(0) : 0;
+    }
+};
+
+// New limits of the current row, until the grid has painted them.
+void StockLimitsSetOne(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    OpenLimits open;
+    open.answer(QStringLiteral("60"), QStringLiteral("5"));
+    const qint64 iid = open.firstIid();
+    bare::measureRedone(state, "stock limits: one row set", 300, [&] {
+        open.d.setOne();
+        open.d.grid->repaint();
+    }, [&] { StockQueries::setLimits(f.server, iid, 50, 10); });
+}
+
+// Every stock row ticked ("全选"), then one pair of limits for the ticked rows
+// the list holds, until the grid has painted them.
+void StockLimitsSelectAllAndSet(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    OpenLimits open;
+    open.answer(QStringLiteral("60"), QStringLiteral("5"));
+    bare::measureRedone(state, "stock limits: select all + set limits", 1000, [&] {
+        open.d.allBox->setChecked(true);
+        open.d.selectAll(true);
+        open.d.setMarked();
+        open.d.grid->repaint();
+    }, [&] {
+        db::Query(f.server, QStringLiteral("update dd_kcb set sfxz = :f, sx = 50, xx = 10, kczt = :k")).bind(QStringLiteral("f"), false)
+            .bind(QStringLiteral("k"), QStringLiteral("正常")).exec();
+    });
+}
+
 void MemberPickByNumberOrPhone(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -457,6 +521,8 @@ BENCHMARK(VisitHistoryMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark
 BENCHMARK(ThreeMonthLists)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(TopUpsByName)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(StockLimitsSetOne)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(StockLimitsSelectAllAndSet)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPickByNumberOrPhone)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPickByName)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MemberPickByPrefix, card, "member pick list, prefix \"0001\"", QStringLiteral("0001"))

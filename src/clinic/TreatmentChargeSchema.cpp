@@ -1,6 +1,7 @@
 #include "clinic/TreatmentChargeSchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 #include "core/db/Schema.h"
 
 using namespace db;
@@ -55,6 +56,14 @@ void saveKeys(Database &db)
     index(db, "xhpzhhz", {"savekey"}, true);
 }
 
+// The totals of a range of days are read from the index alone: the amounts
+// sit beside the date there, so a month's sum reads no charge line itself.
+void dayTotalsFromTheIndex(Database &db)
+{
+    Query(db, QStringLiteral("drop index ix_xhpzh_dxhrq")).exec();
+    index(db, "xhpzh", {"dxhrq", "xhje", "yhhje", "sl"});
+}
+
 } // namespace
 
 void registerTreatmentChargeMigrations()
@@ -63,5 +72,8 @@ void registerTreatmentChargeMigrations()
                                        QStringLiteral("treatment charge lines and vouchers"), vouchers},
                                       {QStringLiteral("clinic-charge-002-save-keys"),
                                        QStringLiteral("vouchers record the key of the pending lines they booked"),
-                                       saveKeys}});
+                                       saveKeys},
+                                      {QStringLiteral("clinic-charge-003-day-totals"),
+                                       QStringLiteral("charge-line amounts beside the date in its index"),
+                                       dayTotalsFromTheIndex}});
 }

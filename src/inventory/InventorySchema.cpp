@@ -119,6 +119,28 @@ void goodsTrigramTable(Database &db)
                        {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("pyzjh")});
 }
 
+// The limits dialog pages through the stock-tracked rows in code order: the
+// index hands over each page without a sort of every row.
+void stockLimitsOrder(Database &db)
+{
+    index(db, "dd_kcb", {"sfkc", "spbh", "spmc", "xhgg", "iid"});
+}
+
+// Marking every stock row or giving the marked ones limits rewrites tens of
+// thousands of rows. On PostgreSQL each such row costs an entry in every
+// index of the table (case-insensitive, collated: slow to insert) unless no
+// indexed column changes and its page has room for the new version: the mark
+// loses its index (a count of marks reads the table, which is small), and the
+// pages keep half their room.
+void stockRowsRewrittenInPlace(Database &db)
+{
+    Query(db, QStringLiteral("drop index ix_dd_kcb_sfxz")).exec();
+    if (db.engine() != Engine::PostgreSQL) return;
+    Query(db, QStringLiteral("alter table dd_kcb set (fillfactor = 50)")).exec();
+    // The rows there are now move onto pages laid out so.
+    Query(db, QStringLiteral("cluster dd_kcb using dd_kcb_pkey")).exec();
+}
+
 }
 
 void registerInventoryMigrations()
@@ -133,5 +155,10 @@ void registerInventoryMigrations()
                                   QStringLiteral("trigram indexes for the goods search on PostgreSQL"),
                                   goodsContainsSearch},
                         Migration{QStringLiteral("inventory-004-goods-trigram-table"),
-                                  QStringLiteral("a trigram table for the goods search on SQLite"), goodsTrigramTable}});
+                                  QStringLiteral("a trigram table for the goods search on SQLite"), goodsTrigramTable},
+                        Migration{QStringLiteral("inventory-005-stock-limits-order"),
+                                  QStringLiteral("stock rows in the order the limits dialog lists them"), stockLimitsOrder},
+                        Migration{QStringLiteral("inventory-006-stock-rows-rewritten-in-place"),
+                                  QStringLiteral("marks and limits of stock rows written without new index entries"),
+                                  stockRowsRewrittenInPlace}});
 }

@@ -232,24 +232,48 @@ QString stockStatus(double quantity, double upper, double lower)
     return QStringLiteral("正常");
 }
 
-QList<QVariantMap> limitRows(db::Database &server, const QString &goods, bool clearMarks)
+namespace {
+// The stock-tracked rows the limits dialog lists, as a condition on dd_kcb.
+Sql listedLimitRows(const QString &goods)
 {
-    if (clearMarks) markAllStockRows(server, false);
     Sql s;
-    s.text = QStringLiteral("select * from dd_kcb where sfkc = :sfkc");
+    s.text = QStringLiteral(" where sfkc = :sfkc");
     s.values.append({QStringLiteral("sfkc"), QStringLiteral("是")});
     s.addAnyPrefix({QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("spbh")}, goods.trimmed());
-    s.text += QStringLiteral(" order by spbh, spmc, xhgg");
-    Query q = s.run(server);
-    return readRows(q);
+    return s;
 }
 
-QVariantMap limitRow(db::Database &server, qint64 iid)
+const QString LimitColumns = QStringLiteral("select iid, sfxz, spbh, spmc, xhgg, dw, kcsl, fdmc, sx, xx, kczt from dd_kcb");
+
+QList<LimitRow> readLimitRows(Query &q)
 {
-    Query q(server, QStringLiteral("select * from dd_kcb where iid = :iid"));
+    QList<LimitRow> rows;
+    while (q.next())
+        rows.append(LimitRow{q.integer(0), q.boolean(1), q.text(2), q.text(3), q.text(4), q.text(5), q.real(6), q.text(7),
+                             q.real(8), q.real(9), q.text(10)});
+    return rows;
+}
+} // namespace
+
+QList<LimitRow> limitRows(db::Database &server, const QString &goods, int offset, int count)
+{
+    Sql s = listedLimitRows(goods);
+    // The key last, so that pages of equal codes neither repeat nor skip a row.
+    s.text = LimitColumns + s.text + QStringLiteral(" order by spbh, spmc, xhgg, iid");
+    if (count >= 0) {
+        s.text += QStringLiteral(" limit %1 offset %2").arg(count).arg(qMax(0, offset));
+    }
+    Query q = s.run(server);
+    return readLimitRows(q);
+}
+
+std::optional<LimitRow> limitRow(db::Database &server, qint64 iid)
+{
+    Query q(server, LimitColumns + QStringLiteral(" where iid = :iid"));
     q.bind(QStringLiteral("iid"), iid).exec();
-    const QList<QVariantMap> rows = readRows(q);
-    return rows.isEmpty() ? QVariantMap() : rows.first();
+    const QList<LimitRow> rows = readLimitRows(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
 }
 
 void markAllStockRows(db::Database &server, bool marked)
@@ -305,14 +329,19 @@ void setLimits(db::Database &server, qint64 iid, double upper, double lower)
     q.exec();
 }
 
-int setMarkedLimits(db::Database &server, double upper, double lower)
+int setMarkedLimits(db::Database &server, const QString &goods, double upper, double lower)
 {
-    // Rows that already hold these limits and their status are left alone:
-    // every written row costs a write to each of the table's indexes.
-    Query q(server, QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = ") + statusCase(QStringLiteral("1"))
-                        + QStringLiteral(" where sfxz = :t and (sx is null or sx <> :sx3 or xx is null or xx <> :xx3 "
-                                         "or kczt is null or kczt <> ")
-                        + statusCase(QStringLiteral("2")) + u')');
+    // One statement over the listed rows that are marked; rows that already
+    // hold these limits and their status are left alone: every written row
+    // costs a write to each of the table's indexes.
+    Sql s = listedLimitRows(goods);
+    s.text = QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = ") + statusCase(QStringLiteral("1")) + s.text
+             + QStringLiteral(" and sfxz = :t and (sx is null or sx <> :sx3 or xx is null or xx <> :xx3 "
+                              "or kczt is null or kczt <> ")
+             + statusCase(QStringLiteral("2")) + u')';
+    Query q(server, s.text);
+    for (const auto &v : s.values) q.bind(v.first, v.second.toString());
+    for (const db::PrefixMatch &m : s.prefixes) m.bind(q);
     q.bind(QStringLiteral("sx"), upper).bind(QStringLiteral("xx"), lower);
     q.bind(QStringLiteral("sx3"), upper).bind(QStringLiteral("xx3"), lower);
     for (const QString &n : {QStringLiteral("1"), QStringLiteral("2")}) bindStatusCase(q, n, upper, lower);

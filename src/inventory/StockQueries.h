@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 namespace db {
 class Database;
@@ -63,19 +64,32 @@ void setOpeningStock(db::Database &server, const QString &spbh, const QString &f
 
 // StockStatus: "过量" above the upper limit, else "不足" at or below the lower.
 QString stockStatus(double quantity, double upper, double lower);
-// Lists the stock-tracked rows; a new query first clears every selection mark
-// of dd_kcb, a reopening keeps them.
-QList<QVariantMap> limitRows(db::Database &server, const QString &goods, bool clearMarks = true);
+// A stock row as the limits dialog lists it.
+struct LimitRow {
+    qint64 iid = 0;
+    bool marked = false;
+    QString code, name, spec, unit;
+    double quantity = 0;
+    QString branch;
+    double upper = 0, lower = 0;
+    QString status;
+};
+// The stock-tracked rows whose code, name or model begins with `goods`, in
+// the list's order: `count` of them from `offset` on, or all for a negative count.
+QList<LimitRow> limitRows(db::Database &server, const QString &goods, int offset = 0, int count = -1);
+// Marks or unmarks every row of dd_kcb, listed or not.
 void markAllStockRows(db::Database &server, bool marked);
-// One row as limitRows() reads it; empty when it is gone.
-QVariantMap limitRow(db::Database &server, qint64 iid);
+// One row as limitRows() reads it; none when it is gone.
+std::optional<LimitRow> limitRow(db::Database &server, qint64 iid);
 void markStockRow(db::Database &server, qint64 iid, bool marked);
+// The marks of the whole table, whoever set them.
 qint64 markedStockRows(db::Database &server);
 // New limits of one stock row and its recomputed status.
 void setLimits(db::Database &server, qint64 iid, double upper, double lower);
-// The same limits on every marked stock row, each with its status; returns the
-// rows written, which leaves out those that held them already.
-int setMarkedLimits(db::Database &server, double upper, double lower);
+// The same limits on every marked row of those limitRows() lists for `goods`,
+// each with its status; returns the rows written, which leaves out those that
+// held them already.
+int setMarkedLimits(db::Database &server, const QString &goods, double upper, double lower);
 
 struct ConsumptionFilter {
     QString from, to, product, branch, state, card;

@@ -56,6 +56,18 @@ QString tableOf(const QString &name, const QString &sql)
     return m.hasMatch() ? m.captured(1).toLower() : name.toLower();
 }
 
+// The detail lines of a SQLite plan.
+QStringList sqlitePlan(db::Database &db, const QString &sql, const Values &values)
+{
+    QSqlQuery q(db.handle());
+    q.prepare(QStringLiteral("explain query plan ") + sql);
+    for (const auto &v : values) q.bindValue(v.first, v.second);
+    if (!q.exec()) return {QStringLiteral("explain failed: ") + q.lastError().text()};
+    QStringList out;
+    while (q.next()) out << q.value(3).toString();
+    return out;
+}
+
 // SQLite's plan does not show a limit: a subquery that reads `table` in an
 // order and stops after a fixed number of rows, with no condition to skip
 // rows by, is read no further than that ("CO-ROUTINE w" over "SCAN t").
@@ -108,8 +120,9 @@ void walk(const QJsonObject &node, QStringList &out, bool underLimit = false)
 }
 
 // PostgreSQL plans the statement as the driver sends it: prepared with untyped
-// parameters, so each takes the type of what it is compared with.
-QStringList postgresScans(db::Database &db, const QString &sql, const Values &values)
+// parameters, so each takes the type of what it is compared with. The plan's
+// top nodes, or the error in `error`.
+QJsonArray postgresPlan(db::Database &db, const QString &sql, const Values &values, QString &error)
 {
     QString text = sql;
     QStringList args;
@@ -123,14 +136,51 @@ QStringList postgresScans(db::Database &db, const QString &sql, const Values &va
     }
     QSqlQuery q(db.handle());
     q.exec(QStringLiteral("deallocate all"));
-    if (!q.exec(QStringLiteral("prepare plan_check as ") + text)) return {QStringLiteral("prepare failed: ") + q.lastError().text()};
+    if (!q.exec(QStringLiteral("prepare plan_check as ") + text)) {
+        error = QStringLiteral("prepare failed: ") + q.lastError().text();
+        return {};
+    }
     const QString run = args.isEmpty() ? QStringLiteral("execute plan_check") : QStringLiteral("execute plan_check(%1)").arg(args.join(u','));
+    QJsonArray plans;
     if (!q.exec(QStringLiteral("explain (format json) ") + run) || !q.next())
-        return {QStringLiteral("explain failed: ") + q.lastError().text()};
-    const QJsonArray plans = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
+        error = QStringLiteral("explain failed: ") + q.lastError().text();
+    else plans = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
+    q.exec(QStringLiteral("deallocate plan_check"));
+    return plans;
+}
+
+QStringList postgresScans(db::Database &db, const QString &sql, const Values &values)
+{
+    QString error;
+    const QJsonArray plans = postgresPlan(db, sql, values, error);
+    if (!error.isEmpty()) return {error};
     QStringList out;
     for (const auto &p : plans) walk(p.toObject().value(QStringLiteral("Plan")).toObject(), out);
-    q.exec(QStringLiteral("deallocate plan_check"));
+    return out;
+}
+
+// Every way a plan reads `table`, as "<node type>" (PostgreSQL) or the detail line (SQLite).
+void readsOf(const QJsonObject &node, const QString &table, QStringList &out)
+{
+    if (node.value(QStringLiteral("Relation Name")).toString().toLower() == table)
+        out << node.value(QStringLiteral("Node Type")).toString();
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) readsOf(child.toObject(), table, out);
+}
+
+QStringList readsOf(db::Database &db, const QString &sql, const Values &values, const QString &table)
+{
+    if (db.engine() != db::Engine::PostgreSQL) {
+        QStringList out;
+        for (const QString &detail : sqlitePlan(db, sql, values))
+            if (detail.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(table))) || detail.startsWith(QStringLiteral("explain failed")))
+                out << detail;
+        return out;
+    }
+    QString error;
+    const QJsonArray plans = postgresPlan(db, sql, values, error);
+    if (!error.isEmpty()) return {error};
+    QStringList out;
+    for (const auto &p : plans) readsOf(p.toObject().value(QStringLiteral("Plan")).toObject(), table, out);
     return out;
 }
 
@@ -256,6 +306,31 @@ TEST_F(ScreenPlansTest, NoScreenReadsAGrowingTableWhole)
         EXPECT_GT(statements, 0) << what;
         EXPECT_TRUE(scans.isEmpty()) << what << ":\n  " << scans.join(QStringLiteral("\n  ")).toStdString();
     }
+}
+
+// A month's totals of charge lines come from an index alone: the plan reads
+// no line of the table, which a cold month would fetch from disk row by row.
+TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
+{
+    // As the server's own vacuum leaves a table of settled lines: its pages
+    // known to hold only visible rows, which an index-only read relies on.
+    if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("vacuum xhpzh"));
+    QList<QPair<QString, Values>> seen;
+    db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
+    ChargeDetailQuery::Filter f;
+    f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
+    ChargeDetailQuery::open(server(), f);
+    db::Query::setObserver(nullptr);
+    int totals = 0;
+    for (const auto &[sql, values] : seen) {
+        if (!sql.contains(QStringLiteral("sum("))) continue;
+        ++totals;
+        const QStringList reads = readsOf(server(), sql, values, QStringLiteral("xhpzh"));
+        EXPECT_FALSE(reads.isEmpty()) << sql.toStdString();
+        for (const QString &r : reads)
+            EXPECT_TRUE(r == u"Index Only Scan" || r.contains(QStringLiteral("COVERING INDEX"))) << r.toStdString() << "  <-  " << sql.toStdString();
+    }
+    EXPECT_EQ(totals, 1);
 }
 
 // The check itself: a search on a column without an index is caught, and so

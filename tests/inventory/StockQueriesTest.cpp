@@ -126,49 +126,65 @@ TEST_F(StockQueriesTest, StockStatusRule)
     for (const Case &c : cases) EXPECT_EQ(stockStatus(c.k, c.sx, c.xx), QString::fromUtf8(c.status)) << c.k;
 }
 
-TEST_F(StockQueriesTest, LimitsListClearsEveryMarkAndSetsStatus)
+// Pages of the list join into the whole list, once each row, also where one
+// code has a row in several branches.
+TEST_F(StockQueriesTest, LimitsListPagesAndSetsStatus)
 {
-    addGoods("A1", "分店1", "1", "是", 60.0);
+    for (const char *branch : {"分店1", "分店2", "分店3"}) addGoods("A1", branch, "1", "是", 60.0);
     addGoods("B1", "分店1", "1", "是", 5.0);
     addGoods("N1", "分店1", "1", "否", 5.0);
-    markAllStockRows(server(), true);
-    const auto rows = limitRows(server(), "A");
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(markedStockRows(server()), 0);
-    EXPECT_EQ(limitRows(server(), "").size(), 2); // the row not stock-tracked never lists
+    EXPECT_EQ(limitRows(server(), "A").size(), 3);
+    const QList<LimitRow> all = limitRows(server(), "");
+    ASSERT_EQ(all.size(), 4); // the row not stock-tracked never lists
+    QList<qint64> paged;
+    for (int offset = 0; offset < 6; offset += 2)
+        for (const LimitRow &r : limitRows(server(), "", offset, 2)) paged << r.iid;
+    QList<qint64> whole;
+    for (const LimitRow &r : all) whole << r.iid;
+    EXPECT_EQ(paged, whole);
+    EXPECT_EQ(all.last().code, QStringLiteral("B1"));
 
-    const qint64 iid = rows[0].value("iid").toLongLong();
+    const qint64 iid = all[0].iid;
     markStockRow(server(), iid, true);
     EXPECT_EQ(markedStockRows(server()), 1);
-    setLimits(server(), iid, 100, 20); // the status from the stored 60
-    Query q(server(), QStringLiteral("select sx, xx, kczt from dd_kcb where iid = :i"));
-    q.bind("i", iid).exec();
-    ASSERT_TRUE(q.next());
-    EXPECT_DOUBLE_EQ(q.real("sx"), 100);
-    EXPECT_EQ(q.text("kczt"), QStringLiteral("正常"));
+    Query(server(), QStringLiteral("update dd_kcb set kcsl = 70 where iid = :i")).bind("i", iid).exec();
+    setLimits(server(), iid, 100, 20); // the status from the stored 70, not the 60 listed
+    const std::optional<LimitRow> now = limitRow(server(), iid);
+    ASSERT_TRUE(now);
+    EXPECT_DOUBLE_EQ(now->upper, 100);
+    EXPECT_DOUBLE_EQ(now->quantity, 70);
+    EXPECT_EQ(now->status, QStringLiteral("正常"));
+    EXPECT_TRUE(now->marked);
+    EXPECT_FALSE(limitRow(server(), iid + 1000));
 }
 
-// A batch writes the marked rows whose limits or status differ, and only those.
+// A batch writes the marked rows the list holds whose limits or status
+// differ, and only those.
 TEST_F(StockQueriesTest, MarkedLimitsWriteOnlyTheRowsThatChange)
 {
     addGoods("A1", "分店1", "1", "是", 60.0);
     addGoods("B1", "分店1", "1", "是", 5.0);
     addGoods("C1", "分店1", "1", "是", 30.0);
+    addGoods("N1", "分店1", "1", "否", 30.0);
     markAllStockRows(server(), true);
-    EXPECT_EQ(setMarkedLimits(server(), 70, 20), 3);
-    EXPECT_EQ(setMarkedLimits(server(), 70, 20), 0);
+    EXPECT_EQ(setMarkedLimits(server(), "", 70, 20), 3);
+    EXPECT_EQ(setMarkedLimits(server(), "", 70, 20), 0);
     // A status gone stale (the quantity moved) is put right without new limits.
     Query(server(), QStringLiteral("update dd_kcb set kcsl = 8 where spbh = 'C1'")).exec();
     Query(server(), QStringLiteral("update dd_kcb set sx = null where spbh = 'B1'")).exec();
-    EXPECT_EQ(setMarkedLimits(server(), 70, 20), 2);
+    EXPECT_EQ(setMarkedLimits(server(), "", 70, 20), 2);
     Query q(server(), QStringLiteral("select spbh, sx, xx, kczt from dd_kcb order by spbh"));
     q.exec();
     QStringList got;
     while (q.next()) got << q.text("spbh") + u' ' + QString::number(q.real("sx")) + u' ' + QString::number(q.real("xx")) + u' ' + q.text("kczt");
-    EXPECT_EQ(got, (QStringList{"A1 70 20 正常", "B1 70 20 不足", "C1 70 20 不足"}));
-    markStockRow(server(), limitRows(server(), "A1", false).first().value("iid").toLongLong(), false);
-    EXPECT_EQ(setMarkedLimits(server(), 100, 10), 2);
-    EXPECT_EQ(limitRow(server(), limitRows(server(), "A1", false).first().value("iid").toLongLong()).value("sx").toDouble(), 70);
+    // The row that is not stock-tracked is never listed, so never set.
+    EXPECT_EQ(got, (QStringList{"A1 70 20 正常", "B1 70 20 不足", "C1 70 20 不足", "N1 50 10 正常"}));
+    markStockRow(server(), limitRows(server(), "A1").first().iid, false);
+    EXPECT_EQ(setMarkedLimits(server(), "", 100, 10), 2);
+    EXPECT_DOUBLE_EQ(limitRows(server(), "A1").first().upper, 70);
+    // Marked rows outside the list (another goods text) keep their limits.
+    EXPECT_EQ(setMarkedLimits(server(), "B", 90, 10), 1);
+    EXPECT_DOUBLE_EQ(limitRows(server(), "C1").first().upper, 100);
 }
 
 TEST_F(StockQueriesTest, ConsumptionOfStockTrackedGoods)

@@ -19,6 +19,7 @@
 #include "inventory/ui/StockDocListScreen.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
+#include "inventory/ui/StockLimitsModel.h"
 #include "inventory/ui/StockListScreen.h"
 #include "inventory/ui/SupplierEditorDialog.h"
 #include "inventory/ui/SupplierPickerDialog.h"
@@ -353,10 +354,13 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
 
     StockLimitsDialog limits;
     limits.query();
-    ASSERT_EQ(limits.grid->rowCount(), 1);
+    StockLimitsModel &rows = *limits.rows;
+    auto cell = [&](int c, int role = Qt::DisplayRole) { return rows.index(0, c).data(role); };
+    ASSERT_EQ(rows.rowCount(), 1);
     limits.oneButton->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请先钩选一条记录！"));
-    limits.grid->item(0, 0)->setCheckState(Qt::Checked);
+    rows.setData(rows.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(StockQueries::markedStockRows(server()), 1);
     setDialogRunner([](QDialog &d) {
         auto *t = qobject_cast<LimitsEntryDialog *>(&d);
         EXPECT_EQ(t->upper->text(), QStringLiteral("50"));
@@ -364,8 +368,8 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
         return int(QDialog::Accepted);
     });
     limits.batchButton->click();
-    EXPECT_EQ(limits.grid->item(0, 9)->text(), QStringLiteral("过量"));
-    EXPECT_EQ(limits.grid->item(0, 9)->foreground().color(), QColor(Qt::darkGreen));
+    EXPECT_EQ(cell(9).toString(), QStringLiteral("过量"));
+    EXPECT_EQ(cell(9, Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
     // One row set: that row shows what was written, the tick stays.
     setDialogRunner([](QDialog &d) {
         auto *t = qobject_cast<LimitsEntryDialog *>(&d);
@@ -374,18 +378,87 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
         return int(QDialog::Accepted);
     });
     limits.oneButton->click();
-    EXPECT_EQ(limits.grid->item(0, 7)->text().toDouble(), 80);
-    EXPECT_EQ(limits.grid->item(0, 9)->text(), QStringLiteral("不足"));
-    EXPECT_EQ(limits.grid->item(0, 9)->foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(limits.grid->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(cell(7).toString().toDouble(), 80);
+    EXPECT_EQ(cell(9).toString(), QStringLiteral("不足"));
+    EXPECT_EQ(cell(9, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(cell(0, Qt::CheckStateRole).toInt(), Qt::Checked);
     limits.allBox->click();
     limits.allBox->click();
-    EXPECT_EQ(limits.grid->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(cell(0, Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(StockQueries::markedStockRows(server()), 0);
-    limits.query(); // a query clears every mark
-    EXPECT_EQ(limits.grid->item(0, 0)->checkState(), Qt::Unchecked);
+    limits.allBox->click();
+    limits.query(); // a query clears every mark, and the tick box with them
+    EXPECT_FALSE(limits.allBox->isChecked());
+    EXPECT_EQ(cell(0, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(StockQueries::markedStockRows(server()), 0);
     limits.batchButton->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("至少要钩选一条记录！"));
+}
+
+// More stock rows than a page: the dialog lists the first page, reads one row
+// again after setting it, and writes nothing of a row the user did not set,
+// while a second workstation changes rows under it.
+TEST_F(StockScreensTest, StockLimitsWithASecondWorkstation)
+{
+    PromptScope prompt;
+    const int many = StockLimitsModel::Page + 50;
+    for (const char *prefix : {"K", "M"})
+        Query(server(), QStringLiteral("insert into dd_kcb(spbh, spmc, kcsl, sx, xx, kczt, sfkc, fdmc, sfxz) "
+                                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < :many) "
+                                       "select :p || substr(cast(10000 + i as text), 2), '品', 30, 50, 10, '正常', '是', '分店1', :f from n"))
+            .bind("many", many)
+            .bind("p", prefix)
+            .bind("f", false)
+            .exec();
+    db::Database other(QStringLiteral("second-workstation"));
+    other.open(server().params());
+    auto stored = [&](const char *code) {
+        Query q(server(), QStringLiteral("select kcsl, sx, xx, kczt, sfxz from dd_kcb where spbh = :c"));
+        q.bind("c", code).exec();
+        EXPECT_TRUE(q.next()) << code;
+        return QStringLiteral("%1 %2 %3 %4 ").arg(q.real(0)).arg(q.real(1)).arg(q.real(2)).arg(q.text(3)) + (q.boolean(4) ? "true" : "false");
+    };
+    auto answer = [&](const char *upper, const char *lower) {
+        setDialogRunner([=](QDialog &d) {
+            auto *t = qobject_cast<LimitsEntryDialog *>(&d);
+            t->upper->setText(QString::fromUtf8(upper));
+            t->lower->setText(QString::fromUtf8(lower));
+            return int(QDialog::Accepted);
+        });
+    };
+
+    StockLimitsDialog limits;
+    limits.goods->setText("K");
+    limits.query();
+    StockLimitsModel &rows = *limits.rows;
+    EXPECT_EQ(rows.rowCount(), StockLimitsModel::Page);
+    EXPECT_EQ(rows.index(0, 1).data().toString(), QStringLiteral("K0001"));
+
+    // Elsewhere: K0001's stock moves, K0002 gets limits of its own.
+    Query(other, QStringLiteral("update dd_kcb set kcsl = 5 where spbh = 'K0001'")).exec();
+    Query(other, QStringLiteral("update dd_kcb set sx = 99, xx = 1 where spbh = 'K0002'")).exec();
+    rows.setData(rows.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    limits.grid->setCurrentIndex(rows.index(0, 1));
+    answer("40", "8");
+    limits.oneButton->click();
+    EXPECT_EQ(stored("K0001"), QStringLiteral("5 40 8 不足 true"));
+    EXPECT_EQ(rows.index(0, 5).data().toString(), QStringLiteral("5"));
+    EXPECT_EQ(stored("K0002"), QStringLiteral("30 99 1 正常 false"));
+
+    // Every row of the table marked; the batch sets the rows listed for "K",
+    // those not read yet too, and no row of "M".
+    limits.allBox->click();
+    EXPECT_EQ(StockQueries::markedStockRows(other), 2 * many + 1); // the set-up's row too
+    Query(other, QStringLiteral("update dd_kcb set kcsl = 70 where spbh = 'K0250'")).exec();
+    answer("60", "20");
+    limits.batchButton->click();
+    EXPECT_EQ(stored("K0001"), QStringLiteral("5 60 20 不足 true"));
+    EXPECT_EQ(stored("K0002"), QStringLiteral("30 60 20 正常 true"));
+    EXPECT_EQ(stored("K0250"), QStringLiteral("70 60 20 过量 true"));
+    EXPECT_EQ(stored("M0001"), QStringLiteral("30 50 10 正常 true"));
+    EXPECT_EQ(stored("A1"), QStringLiteral("10 50 10 正常 true"));
+    EXPECT_EQ(rows.rowCount(), StockLimitsModel::Page);
+    EXPECT_EQ(rows.index(1, 7).data().toString(), QStringLiteral("60"));
 }
 
 TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)

@@ -1,5 +1,7 @@
 #include "CheckoutFixture.h"
 
+#include "app/StartupReminders.h"
+
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -133,6 +135,43 @@ TEST_F(CheckoutConcurrency, ASecondSettlementOfTheSameWorkRowsFindsThemGone)
     EXPECT_EQ(money(QStringLiteral("select sum(xsje) from ftxhhzb")), m("300"));
     EXPECT_EQ(count(QStringLiteral("ftxhmxb")), 2);
     EXPECT_EQ(count(QStringLiteral("zdlshb")), 1);
+}
+
+
+// A card checkout made while a birthday batch holds the card's row waits for
+// the batch and then settles, on another connection, as the counter does
+// while the roll runs in the background; it is not refused as busy.
+TEST_F(CheckoutConcurrency, ACardCheckoutDuringABirthdayBatchWaitsAndSettles)
+{
+    item({.name = "宴席", .price = "30"});
+    memberType(u("金卡"), 10, 0);
+    card(QStringLiteral("S1"), u("金卡"), "100");
+    Query(server(), QStringLiteral("insert into fkb(khkh, csrq, srcx) with recursive n(i) as (select 1 union all "
+                                   "select i + 1 from n where i < 40) select 'B' || i, '1990-06-10', :d from n"))
+        .bind(QStringLiteral("d"), QDate(today.year() - 1, 6, 10))
+        .exec();
+    Query(server(), QStringLiteral("update fkb set csrq = '1985-03-01', srcx = :d where khkh = 'S1'"))
+        .bind(QStringLiteral("d"), QDate(today.year() - 1, 3, 1))
+        .exec();
+    chooseTable(QStringLiteral("T1"), QStringLiteral("XH-T1"));
+    line(QStringLiteral("T1"), u("宴席"), 1);
+    CheckoutForm f = form(PaymentMethod::StoredValueCard);
+    f.card = QStringLiteral("S1");
+    const CheckoutContext ctx = CheckoutContext::current();
+    OtherWorkstation counter(server().params(), folder->path());
+    {
+        // One batch of the roll, its transaction held open while the checkout comes.
+        db::Transaction batch(server());
+        int batches = 0;
+        EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 500, [&] { return batches++ > 0; }), 41);
+        counter.run(nullptr, [&](db::Database &own, db::Database &) { Checkout::settle(own, f, ctx); });
+        counter.waitUntilBlocked(server());
+        batch.commit();
+    }
+    EXPECT_EQ(counter.finish(), QString());
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = 'S1'")), m("70"));
+    EXPECT_EQ(text(QStringLiteral("select srcx from fkb where khkh = 'S1'")), QDate(today.year(), 3, 1).toString(Qt::ISODate));
+    EXPECT_EQ(count(QStringLiteral("xhpzhhz"), QStringLiteral("khkh = 'S1'")), 1);
 }
 
 }

@@ -6,7 +6,7 @@
 #include "core/ui/Prompt.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
-#include "inventory/ui/StockListScreen.h"
+#include "inventory/ui/StockLimitsModel.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -16,12 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 db::Database &server() { return DataModule::instance().server(); }
-enum Col { ColMark, ColCode, ColName, ColSpec, ColUnit, ColQty, ColBranch, ColUpper, ColLower, ColStatus, ColCount };
 
 }
 
@@ -65,14 +64,14 @@ StockLimitsDialog::StockLimitsDialog(QWidget *parent) : QDialog(parent)
     for (QWidget *w : std::initializer_list<QWidget *>{findButton, oneButton, batchButton, backButton, allBox}) buttons->addWidget(w);
     buttons->addStretch();
 
-    grid = new QTableWidget(0, ColCount, this);
-    grid->setHorizontalHeaderLabels({QStringLiteral("选择"), QStringLiteral("商品编号"), QStringLiteral("商品名称"),
-                                     QStringLiteral("型号规格"), QStringLiteral("单位"), QStringLiteral("库存数量"),
-                                     QStringLiteral("分店名称"), QStringLiteral("上限"), QStringLiteral("下限"),
-                                     QStringLiteral("库存状态")});
+    rows = new StockLimitsModel(server(), this);
+    grid = new QTableView(this);
+    grid->setModel(rows);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are of one height: the view need not measure each to scroll.
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     auto *v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addLayout(buttons);
@@ -83,14 +82,6 @@ StockLimitsDialog::StockLimitsDialog(QWidget *parent) : QDialog(parent)
     connect(batchButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { setMarked(); }); });
     connect(backButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(allBox, &QCheckBox::clicked, this, [this](bool on) { guarded(this, [&] { selectAll(on); }); });
-    connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (loading_ || item->column() != ColMark) return;
-        // The tick is the shared row's selection mark.
-        guarded(this, [&] {
-            StockQueries::markStockRow(server(), item->data(Qt::UserRole).toLongLong(),
-                                       item->checkState() == Qt::Checked);
-        });
-    });
     setUpEnterKeys(this);
 }
 
@@ -102,31 +93,10 @@ void StockLimitsDialog::showEvent(QShowEvent *e)
     guarded(this, [&] { query(); });
 }
 
-void StockLimitsDialog::put(int r, const QVariantMap &row)
+void StockLimitsDialog::reopen(const QString &goods)
 {
-    const char *fields[] = {"sfxz", "spbh", "spmc", "xhgg", "dw", "kcsl", "fdmc", "sx", "xx", "kczt"};
-    for (int c = 0; c < ColCount; ++c) {
-        const QVariant v = row.value(QLatin1String(fields[c]));
-        auto *item = new QTableWidgetItem(c == ColMark ? QString() : v.toString());
-        if (c == ColMark) {
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            const QString t = v.toString();
-            item->setCheckState(t == u"1" || t == u"true" ? Qt::Checked : Qt::Unchecked);
-            item->setData(Qt::UserRole, row.value(QStringLiteral("iid")));
-        }
-        grid->setItem(r, c, item);
-    }
-}
-
-void StockLimitsDialog::load(const QList<QVariantMap> &rows)
-{
-    loading_ = true;
-    grid->clearContents();
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) put(r, rows[r]);
-    colourByStatus(grid, ColStatus);
-    if (!rows.isEmpty()) grid->setCurrentCell(0, 1);
-    loading_ = false;
+    rows->open(goods);
+    if (rows->rowCount() > 0) grid->setCurrentIndex(rows->index(0, StockLimitsModel::Code));
 }
 
 void StockLimitsDialog::query()
@@ -135,30 +105,25 @@ void StockLimitsDialog::query()
         allBox->setChecked(false);
         selectAll(false);
     }
-    load(StockQueries::limitRows(server(), goods->text(), true));
-}
-
-void StockLimitsDialog::reopen()
-{
-    load(StockQueries::limitRows(server(), goods->text(), false));
+    // A new query starts with no row marked anywhere in the table.
+    StockQueries::markAllStockRows(server(), false);
+    reopen(goods->text());
 }
 
 void StockLimitsDialog::selectAll(bool marked)
 {
-    if (grid->rowCount() == 0) return;
+    if (rows->rowCount() == 0) return;
     StockQueries::markAllStockRows(server(), marked);
-    // The listed rows show the mark as written; nothing else of them changed.
-    loading_ = true;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (QTableWidgetItem *i = grid->item(r, ColMark)) i->setCheckState(marked ? Qt::Checked : Qt::Unchecked);
-    loading_ = false;
+    // The loaded rows show the mark as written; nothing else of them changed.
+    rows->showAllMarked(marked);
+    grid->setCurrentIndex(rows->index(0, StockLimitsModel::Code));
 }
 
 bool StockLimitsDialog::ask(double &upper, double &lower, int row)
 {
     LimitsEntryDialog dlg(this);
-    dlg.upper->setText(quantityText(grid->item(row, ColUpper)->text().toDouble()));
-    dlg.lower->setText(quantityText(grid->item(row, ColLower)->text().toDouble()));
+    dlg.upper->setText(quantityText(rows->at(row).upper));
+    dlg.lower->setText(quantityText(rows->at(row).lower));
     if (runDialog(dlg) != QDialog::Accepted) return false;
     upper = ReadTypedNumber(dlg.upper->text(), QStringLiteral("库存上限"));
     lower = ReadTypedNumber(dlg.lower->text(), QStringLiteral("库存下限"));
@@ -167,35 +132,30 @@ bool StockLimitsDialog::ask(double &upper, double &lower, int row)
 
 void StockLimitsDialog::setOne()
 {
-    const int row = grid->currentRow();
-    if (row < 0 || !grid->item(row, ColMark)) return;
-    if (grid->item(row, ColMark)->checkState() != Qt::Checked) {
+    const int row = grid->currentIndex().row();
+    if (row < 0 || row >= rows->rowCount()) return;
+    if (!rows->at(row).marked) {
         Prompt::info(this, QStringLiteral("请先钩选一条记录！"));
         return;
     }
     double upper = 0, lower = 0;
     if (!ask(upper, lower, row)) return;
-    const qint64 iid = grid->item(row, ColMark)->data(Qt::UserRole).toLongLong();
-    StockQueries::setLimits(server(), iid, upper, lower);
+    StockQueries::setLimits(server(), rows->at(row).iid, upper, lower);
     // Only this row changed: it is read again, the others stay as shown.
-    const QVariantMap now = StockQueries::limitRow(server(), iid);
-    if (now.isEmpty()) return reopen();
-    loading_ = true;
-    put(row, now);
-    colourRowByStatus(grid, row, ColStatus);
-    loading_ = false;
+    if (!rows->reread(row)) reopen(rows->goods());
 }
 
 void StockLimitsDialog::setMarked()
 {
-    const int row = grid->currentRow();
-    if (row < 0 || !grid->item(row, ColMark)) return;
+    const int row = grid->currentIndex().row();
+    if (row < 0 || row >= rows->rowCount()) return;
     if (StockQueries::markedStockRows(server()) == 0) {
         Prompt::info(this, QStringLiteral("至少要钩选一条记录！"));
         return;
     }
     double upper = 0, lower = 0;
     if (!ask(upper, lower, row)) return;
-    StockQueries::setMarkedLimits(server(), upper, lower);
-    reopen();
+    // The rows listed, loaded or not yet: the text of the listing, not the box's.
+    StockQueries::setMarkedLimits(server(), rows->goods(), upper, lower);
+    reopen(rows->goods());
 }

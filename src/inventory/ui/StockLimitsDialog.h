@@ -5,7 +5,8 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class StockLimitsModel;
 
 // TFormkjts ("提示"): the two limits typed for one or several stock rows.
 class LimitsEntryDialog : public QDialog {
@@ -29,16 +30,14 @@ public:
     QLineEdit *goods;
     QCheckBox *allBox;
     QPushButton *findButton, *oneButton, *batchButton, *backButton;
-    QTableWidget *grid;
+    QTableView *grid;
+    StockLimitsModel *rows;
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    void reopen();
-    void load(const QList<QVariantMap> &rows);
-    void put(int r, const QVariantMap &row);
+    void reopen(const QString &goods);
     bool ask(double &upper, double &lower, int row);
-    bool loading_ = false;
     bool shown_ = false;
 };

@@ -43,10 +43,14 @@ void shapeRows(QList<QVariantMap> &rows)
 }
 }
 
+QColor stockStatusColour(const QString &status)
+{
+    return status == QStringLiteral("过量") ? QColor(Qt::darkGreen) : status == QStringLiteral("不足") ? QColor(Qt::red) : QColor(Qt::black);
+}
+
 void colourRowByStatus(QTableWidget *grid, int r, int statusColumn)
 {
-    const QString s = grid->item(r, statusColumn) ? grid->item(r, statusColumn)->text() : QString();
-    const QColor c = s == QStringLiteral("过量") ? QColor(Qt::darkGreen) : s == QStringLiteral("不足") ? QColor(Qt::red) : QColor(Qt::black);
+    const QColor c = stockStatusColour(grid->item(r, statusColumn) ? grid->item(r, statusColumn)->text() : QString());
     for (int col = 0; col < grid->columnCount(); ++col)
         if (grid->item(r, col)) grid->item(r, col)->setForeground(c);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QColor;
+
 #include "core/ui/WorkScreen.h"
 #include "core/ui/DataGrid.h"
 
@@ -47,6 +49,7 @@ private:
     QList<DataGrid::Column> columns_;
 };
 
-// Paints every cell of a row green for "过量" and red for "不足".
+// The colour of every cell of a stock row: green for "过量", red for "不足".
+QColor stockStatusColour(const QString &status);
 void colourByStatus(QTableWidget *grid, int statusColumn);
 void colourRowByStatus(QTableWidget *grid, int row, int statusColumn);
