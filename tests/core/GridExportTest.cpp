@@ -1,5 +1,6 @@
 #include "SheetBytes.h"
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/GridExport.h"
