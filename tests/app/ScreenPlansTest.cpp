@@ -314,7 +314,14 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
 {
     // As the server's own vacuum leaves a table of settled lines: its pages
     // known to hold only visible rows, which an index-only read relies on.
-    if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("vacuum xhpzh"));
+    // Vacuum marks a page so only once the rows' commits are on disk, which a
+    // server that does not wait for them (as the test server) may not have
+    // done yet: the checkpoint writes them.
+    if (server().engine() == db::Engine::PostgreSQL) {
+        QSqlQuery q(server().handle());
+        q.exec(QStringLiteral("checkpoint"));
+        q.exec(QStringLiteral("vacuum xhpzh"));
+    }
     QList<QPair<QString, Values>> seen;
     db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
     ChargeDetailQuery::Filter f;
