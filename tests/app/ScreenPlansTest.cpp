@@ -56,15 +56,19 @@ QString tableOf(const QString &name, const QString &sql)
     return m.hasMatch() ? m.captured(1).toLower() : name.toLower();
 }
 
-// The detail lines of a SQLite plan.
-QStringList sqlitePlan(db::Database &db, const QString &sql, const Values &values)
+// The lines of a SQLite plan: each node's id, its parent's and its detail.
+struct PlanLine {
+    int id = 0, parent = 0;
+    QString detail;
+};
+QList<PlanLine> sqlitePlan(db::Database &db, const QString &sql, const Values &values)
 {
     QSqlQuery q(db.handle());
     q.prepare(QStringLiteral("explain query plan ") + sql);
     for (const auto &v : values) q.bindValue(v.first, v.second);
-    if (!q.exec()) return {QStringLiteral("explain failed: ") + q.lastError().text()};
-    QStringList out;
-    while (q.next()) out << q.value(3).toString();
+    if (!q.exec()) return {{0, 0, QStringLiteral("explain failed: ") + q.lastError().text()}};
+    QList<PlanLine> out;
+    while (q.next()) out << PlanLine{q.value(0).toInt(), q.value(1).toInt(), q.value(3).toString()};
     return out;
 }
 
@@ -85,20 +89,16 @@ bool boundedWalk(const QString &table, const QString &parent, const QString &sql
 // Full reads of growing tables in a SQLite plan ("SCAN t", with or without an index).
 QStringList sqliteScans(db::Database &db, const QString &sql, const Values &values)
 {
-    QSqlQuery q(db.handle());
-    q.prepare(QStringLiteral("explain query plan ") + sql);
-    for (const auto &v : values) q.bindValue(v.first, v.second);
-    if (!q.exec()) return {QStringLiteral("explain failed: ") + q.lastError().text()};
     QStringList out;
     const QRegularExpression scan(QStringLiteral("^SCAN (\\w+)"));
     QHash<int, QString> nodes;
-    while (q.next()) {
-        const QString detail = q.value(3).toString();
-        nodes.insert(q.value(0).toInt(), detail);
-        const auto m = scan.match(detail);
-        if (m.hasMatch() && kGrowing.contains(tableOf(m.captured(1), sql))
-            && !boundedWalk(m.captured(1), nodes.value(q.value(1).toInt()), sql))
-            out << detail;
+    for (const PlanLine &line : sqlitePlan(db, sql, values)) {
+        nodes.insert(line.id, line.detail);
+        const auto m = scan.match(line.detail);
+        if (line.detail.startsWith(QStringLiteral("explain failed"))
+            || (m.hasMatch() && kGrowing.contains(tableOf(m.captured(1), sql))
+                && !boundedWalk(m.captured(1), nodes.value(line.parent), sql)))
+            out << line.detail;
     }
     return out;
 }
@@ -171,9 +171,10 @@ QStringList readsOf(db::Database &db, const QString &sql, const Values &values, 
 {
     if (db.engine() != db::Engine::PostgreSQL) {
         QStringList out;
-        for (const QString &detail : sqlitePlan(db, sql, values))
-            if (detail.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(table))) || detail.startsWith(QStringLiteral("explain failed")))
-                out << detail;
+        for (const PlanLine &line : sqlitePlan(db, sql, values))
+            if (line.detail.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(table)))
+                || line.detail.startsWith(QStringLiteral("explain failed")))
+                out << line.detail;
         return out;
     }
     QString error;
