@@ -106,7 +106,8 @@ TEST(ScreenFit, PreviewOpensLargeWithThePageAtFullWidth)
     sizePreview(dialog);
     const QRect area = dialog.screen()->availableGeometry();
     EXPECT_LE(dialog.width(), area.width());
-    EXPECT_LE(dialog.height(), area.height());
+    // With the title bar the window manager adds, it still ends on the screen.
+    EXPECT_LE(dialog.height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight), area.height());
     EXPECT_GE(dialog.height(), area.height() * 9 / 10);
     auto *view = dialog.findChild<QPrintPreviewWidget *>();
     ASSERT_TRUE(view);

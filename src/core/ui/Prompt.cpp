@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QStyle>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -134,10 +135,14 @@ void sizePreview(QPrintPreviewDialog &dialog)
 {
     const QScreen *screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+    // The window manager's frame is added to the size asked for; before the
+    // first show it is not known, so a title bar's height is kept free.
+    const int frame = std::max(dialog.frameGeometry().height() - dialog.height(),
+                               dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
     // Tall enough for most of a page, and the page fills the width.
-    const QSize want(std::min(area.width(), std::max(900, area.width() * 2 / 3)), area.height());
+    const QSize want(std::min(area.width(), std::max(900, area.width() * 2 / 3)), area.height() - frame);
     dialog.resize(want);
-    dialog.move(area.center() - QPoint(want.width() / 2, want.height() / 2));
+    dialog.move(area.left() + (area.width() - want.width()) / 2, area.top());
     if (auto *view = dialog.findChild<QPrintPreviewWidget *>()) view->fitToWidth();
 }
 
