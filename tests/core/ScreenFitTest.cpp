@@ -114,6 +114,24 @@ TEST(ScreenFit, PreviewOpensLargeWithThePageAtFullWidth)
     EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
 }
 
+// A dialog shows its whole title, as "修改客人信息" did not.
+TEST(ScreenFit, ADialogIsAsWideAsItsTitle)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("修改客人信息与就餐人数"));
+    dialog.resize(120, 80);
+    int width = 0;
+    setDialogRunner([&](QDialog &d) {
+        d.show();
+        width = d.width();
+        d.hide();
+        return 0;
+    });
+    runDialog(dialog);
+    setDialogRunner(nullptr);
+    EXPECT_GT(width, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
+}
+
 TEST(ScreenFit, TextsAreSizedFromTheirText)
 {
     // A small message box shows its whole title.

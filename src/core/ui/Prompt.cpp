@@ -127,6 +127,8 @@ void Prompt::install(std::unique_ptr<Prompt> p)
 int runDialog(QDialog &dialog)
 {
     FocusReturn focus;
+    // The desktop cuts a title its window is too narrow for.
+    TextFit::widenToTitle(&dialog);
     if (runner()) return runner()(dialog);
     return dialog.exec();
 }
