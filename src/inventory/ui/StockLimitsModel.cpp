@@ -1,5 +1,7 @@
 #include "inventory/ui/StockLimitsModel.h"
 
+#include "core/ui/Prompt.h"
+
 #include "inventory/StockDocument.h"
 #include "inventory/ui/StockListScreen.h"
 
@@ -70,8 +72,14 @@ bool StockLimitsModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (role != Qt::CheckStateRole || index.column() != Mark || index.row() >= rows_.size()) return false;
     const bool marked = value.toInt() == Qt::Checked;
-    // The tick is the shared row's selection mark; only it is written.
-    StockQueries::markStockRow(server_, rows_[index.row()].iid, marked);
+    // The tick is the shared row's selection mark; only it is written. A
+    // failed write is told where the tick was made and leaves it as it was.
+    bool written = false;
+    guarded(qobject_cast<QWidget *>(QObject::parent()), [&] {
+        StockQueries::markStockRow(server_, rows_[index.row()].iid, marked);
+        written = true;
+    });
+    if (!written) return false;
     rows_[index.row()].marked = marked;
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
