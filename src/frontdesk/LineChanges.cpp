@@ -6,6 +6,9 @@
 #include "core/db/Transaction.h"
 #include "frontdesk/TableBoard.h"
 
+#include <algorithm>
+#include <cmath>
+
 using db::Query;
 
 namespace LineChanges {
@@ -44,6 +47,26 @@ void fromTable(ConsumptionLine &l, const std::optional<TableRow> &t)
     l.Fwy = t->fwy;
 }
 
+// Quantities are typed decimals: what is left after a subtraction is kept to
+// the places a quantity is typed with, not a binary remainder like 2.9999999.
+double quantityOf(double v)
+{
+    return std::round(v * 1e6) / 1e6;
+}
+
+constexpr double QuantityTolerance = 1e-9;
+
+const QString LineGone = QStringLiteral("此消费记录已经不在了，请重新选择！");
+
+// The line as it stands now on its table: another workstation may have
+// changed or moved it since the screen showed it.
+std::optional<ConsumptionLine> lineNow(db::Database &db, const ConsumptionLine &shown)
+{
+    std::optional<ConsumptionLine> l = OpenLines::byIid(db, shown.iid);
+    if (l && l->Fjh != shown.Fjh) return std::nullopt;
+    return l;
+}
+
 } // namespace
 
 QStringList reasons(db::Database &db, ReasonKind kind)
@@ -55,6 +78,23 @@ QStringList reasons(db::Database &db, ReasonKind kind)
     return out;
 }
 
+bool isReturn(const ConsumptionLine &line)
+{
+    return line.xmmcbz.endsWith(ReturnSuffix);
+}
+
+bool isGift(const ConsumptionLine &line)
+{
+    return line.xmmcbz.endsWith(GiftSuffix);
+}
+
+Refusal refuseReturnOrGift(const ConsumptionLine &line)
+{
+    if (isReturn(line)) return QStringLiteral("项目名称为：") + line.Xmmc + QStringLiteral("已经退单了！");
+    if (isGift(line)) return QStringLiteral("项目名称为：") + line.Xmmc + QStringLiteral("已经赠送了！");
+    return std::nullopt;
+}
+
 double returnable(db::Database &db, const ConsumptionLine &line)
 {
     Query q(db, QStringLiteral("select sl,xmmcbz from ftxhmxlsb where fjh=:fjh and xmmc=:xmmc and yfhdj=:yfhdj"));
@@ -63,7 +103,13 @@ double returnable(db::Database &db, const ConsumptionLine &line)
     double left = 0;
     while (q.next())
         if (!q.text(QStringLiteral("xmmcbz")).contains(GiftSuffix)) left += q.real(QStringLiteral("sl"));
-    return left;
+    return quantityOf(left);
+}
+
+double giftable(db::Database &db, const ConsumptionLine &line)
+{
+    if (refuseReturnOrGift(line)) return 0;
+    return std::max(0.0, std::min(line.Sl, returnable(db, line)));
 }
 
 Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QString &quantity, const QString &reason,
@@ -77,51 +123,82 @@ Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QStr
 
     db::Transaction t(db);
     if (OrderEntry::Refusal r = OrderEntry::refuseUnlessOpen(db, t, returned.Fjh)) return r;
+    const auto line = lineNow(db, returned);
+    if (!line) return LineGone;
+    if (Refusal r = refuseReturnOrGift(*line)) return r;
     // Never more back than the table was charged for: a mistyped quantity
     // would pay out money at checkout.
-    const double left = returnable(db, returned);
-    if (n > left + 1e-9) return QStringLiteral("退单数量不能超过未退数量：%1").arg(QString::number(left));
+    const double left = returnable(db, *line);
+    if (n > left + QuantityTolerance) return QStringLiteral("退单数量不能超过未退数量：%1").arg(QString::number(left));
     keepReason(db, ReasonKind::Return, reason);
     ConsumptionLine l;
-    l.Fjh = returned.Fjh;
-    fromTable(l, TableBoard::table(db, returned.Fjh));
-    l.reallsh = returned.reallsh;
+    l.Fjh = line->Fjh;
+    fromTable(l, TableBoard::table(db, line->Fjh));
+    l.reallsh = line->reallsh;
     l.Djsj = who.now;
     l.Djrq = who.now.date();
     l.Czy = who.operatorName;
-    l.Xmmc = returned.Xmmc;
-    l.xmmcbz = returned.Xmmc + ReturnSuffix;
-    l.Pyjsm = returned.Pyjsm;
+    l.Xmmc = line->Xmmc;
+    l.xmmcbz = line->Xmmc + ReturnSuffix;
+    l.Pyjsm = line->Pyjsm;
     l.Sl = -n;
-    l.dw = returned.dw;
-    l.Yfhdj = returned.Yfhdj;
-    l.Xsje = l.Zkhje = -returned.Yfhdj.times(n);
+    l.dw = line->dw;
+    l.Yfhdj = line->Yfhdj;
+    l.Xsje = l.Zkhje = -line->Yfhdj.times(n);
     l.Zkd = 10;
-    l.zkdj = returned.Yfhdj;
+    l.zkdj = line->Yfhdj;
     l.Dyf = QStringLiteral("否");
-    l.dl = returned.dl;
-    l.xl = returned.xl;
+    l.dl = line->dl;
+    l.xl = line->xl;
     l.bz = reason;
     OpenLines::append(db, l);
     t.commit();
     return std::nullopt;
 }
 
-Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &reason)
+Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &quantity, const QString &reason)
 {
+    const QString text = quantity.trimmed().isEmpty() ? QStringLiteral("1") : quantity;
+    const auto typed = TypedNumber::read(text);
+    if (!typed) return notANumber(quantity);
+    const double n = *typed;
+    if (n <= 0) return QStringLiteral("赠送数量必须大于零！");
+
     db::Transaction t(db);
     if (OrderEntry::Refusal r = OrderEntry::refuseUnlessOpen(db, t, line.Fjh)) return r;
+    const auto now = lineNow(db, line);
+    if (!now) return LineGone;
+    if (Refusal r = refuseReturnOrGift(*now)) return r;
+    const double left = giftable(db, *now);
+    if (n > left + QuantityTolerance) return QStringLiteral("赠送数量不能超过可赠送数量：%1").arg(QString::number(left));
     keepReason(db, ReasonKind::Gift, reason);
-    Query(db, QStringLiteral("update ftxhmxlsb set tdyy=:tdyy,xmmcbz=:xmmcbz,sl=:sl,xsje=:xsje,zkhje=:zkhje,bz=:bz "
-                             "where iid=:iid"))
-        .bind(QStringLiteral("tdyy"), reason)
-        .bind(QStringLiteral("xmmcbz"), line.Xmmc + GiftSuffix)
-        .bind(QStringLiteral("sl"), line.Sl)
-        .bind(QStringLiteral("xsje"), Money())
-        .bind(QStringLiteral("zkhje"), Money())
-        .bind(QStringLiteral("bz"), reason)
-        .bind(QStringLiteral("iid"), line.iid)
-        .exec();
+    const double rest = quantityOf(now->Sl - n);
+    if (rest <= QuantityTolerance) {
+        Query(db, QStringLiteral("update ftxhmxlsb set tdyy=:tdyy,xmmcbz=:xmmcbz,sl=:sl,xsje=:xsje,zkhje=:zkhje,bz=:bz "
+                                 "where iid=:iid"))
+            .bind(QStringLiteral("tdyy"), reason)
+            .bind(QStringLiteral("xmmcbz"), now->Xmmc + GiftSuffix)
+            .bind(QStringLiteral("sl"), now->Sl)
+            .bind(QStringLiteral("xsje"), Money())
+            .bind(QStringLiteral("zkhje"), Money())
+            .bind(QStringLiteral("bz"), reason)
+            .bind(QStringLiteral("iid"), now->iid)
+            .exec();
+    } else {
+        const Money amount = now->Yfhdj.times(rest);
+        Query(db, QStringLiteral("update ftxhmxlsb set sl=:sl,xsje=:xsje,zkhje=:zkhje where iid=:iid"))
+            .bind(QStringLiteral("sl"), rest)
+            .bind(QStringLiteral("xsje"), amount)
+            .bind(QStringLiteral("zkhje"), amount)
+            .bind(QStringLiteral("iid"), now->iid)
+            .exec();
+        ConsumptionLine g = *now;
+        g.Sl = n;
+        g.Xsje = g.Zkhje = Money();
+        g.xmmcbz = now->Xmmc + GiftSuffix;
+        g.tdyy = g.bz = reason;
+        OpenLines::append(db, g);
+    }
     t.commit();
     return std::nullopt;
 }

@@ -23,14 +23,25 @@ inline const QString EmptyReturnQuantity = QStringLiteral("退单数量不能为
 inline const QString ReturnSuffix = QStringLiteral("(退单)");
 inline const QString GiftSuffix = QStringLiteral("(赠送)");
 
+bool isReturn(const ConsumptionLine &line);
+bool isGift(const ConsumptionLine &line);
+// A return or a gift is settled as it stands: giving a return away would
+// cancel it, returning a gift would pay money back for something free.
+Refusal refuseReturnOrGift(const ConsumptionLine &line);
+
 // How much of the line's item at its price the table can still give back:
 // its lines at that price, returns subtracted, gifts left out.
 double returnable(db::Database &db, const ConsumptionLine &line);
 // Adds a negative line for `quantity` of the returned line's item.
 Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QString &quantity, const QString &reason,
                    const LineAuthor &who);
-// Makes the line free of charge, keeping its quantity and price.
-Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &reason);
+// How much of the line can be given: its quantity, and no more than the table
+// has not returned of the item.
+double giftable(db::Database &db, const ConsumptionLine &line);
+// Gives `quantity` of the line (empty: 1) free of charge at its price: the
+// whole line becomes the gift; a part is split off as a gift line of its own
+// and the line keeps the rest at its amount.
+Refusal giftLine(db::Database &db, const ConsumptionLine &line, const QString &quantity, const QString &reason);
 
 inline const QString NoPackageChosen = QStringLiteral("请先选择套餐！");
 QStringList packageNames(db::Database &db);

@@ -7,6 +7,7 @@
 #include "core/db/Transaction.h"
 #include "frontdesk/TableBoard.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using db::Query;
@@ -153,21 +154,44 @@ void allowKitchenReprint(db::Database &db, const QString &fjh)
         .exec();
 }
 
-bool isEditableColumn(const QString &column)
+namespace {
+
+struct EditableColumn {
+    QString column, caption;
+    int width;
+};
+
+const QList<EditableColumn> &editableColumns()
 {
-    static const QStringList editable{QStringLiteral("xmmcbz"), QStringLiteral("dw"),  QStringLiteral("Dyf"),
-                                      QStringLiteral("Kwsm"),   QStringLiteral("Fwy"), QStringLiteral("Czy")};
-    return editable.contains(column);
+    static const QList<EditableColumn> list{{QStringLiteral("Dyf"), QStringLiteral("打印否"), 4},
+                                            {QStringLiteral("Kwsm"), QStringLiteral("口味说明"), 60},
+                                            {QStringLiteral("Fwy"), QStringLiteral("服务员"), 40}};
+    return list;
 }
 
-void editLine(db::Database &db, qint64 iid, const QString &column, const QString &value)
+}
+
+bool isEditableColumn(const QString &column)
+{
+    return std::any_of(editableColumns().begin(), editableColumns().end(),
+                       [&](const EditableColumn &c) { return c.column == column; });
+}
+
+Refusal editLine(db::Database &db, qint64 iid, const QString &column, const QString &value)
 {
     // The column comes from the fixed list above, never from typed text.
-    if (!isEditableColumn(column)) throw std::invalid_argument("not an editable line column");
+    const auto c = std::find_if(editableColumns().begin(), editableColumns().end(),
+                                [&](const EditableColumn &e) { return e.column == column; });
+    if (c == editableColumns().end()) throw std::invalid_argument("not an editable line column");
+    const QString v = value.trimmed();
+    if (column == QStringLiteral("Dyf") && v != Yes && v != No)
+        return QStringLiteral("%1只能填“是”或“否”！").arg(c->caption);
+    if (v.size() > c->width) return QStringLiteral("%1不能超过%2个字！").arg(c->caption).arg(c->width);
     Query(db, QStringLiteral("update ftxhmxlsb set %1=:v where iid=:iid").arg(column))
-        .bind(QStringLiteral("v"), value)
+        .bind(QStringLiteral("v"), v)
         .bind(QStringLiteral("iid"), iid)
         .exec();
+    return std::nullopt;
 }
 
 }

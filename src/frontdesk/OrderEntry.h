@@ -65,8 +65,10 @@ Refusal sendLineToKitchen(db::Database &db, const ConsumptionLine &line);
 // "设置允许重新打印到厨部": every line of the table unsent again.
 void allowKitchenReprint(db::Database &db, const QString &fjh);
 
-// The grid's in-place edit of one of xmmcbz, dw, Dyf, Kwsm, Fwy, Czy.
-void editLine(db::Database &db, qint64 iid, const QString &column, const QString &value);
+// The grid's in-place edit of the kitchen flag Dyf ("是" or "否"), the taste
+// note Kwsm or the waiter Fwy, trimmed and within the column's width. What
+// the bill prints and who entered the line (xmmcbz, dw, Czy) are not typed over.
+Refusal editLine(db::Database &db, qint64 iid, const QString &column, const QString &value);
 bool isEditableColumn(const QString &column);
 
 }

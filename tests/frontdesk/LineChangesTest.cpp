@@ -98,14 +98,14 @@ TEST_F(LineChangesTest, ReturnsOfReturnsAndHowMuchCanComeBack)
     EXPECT_FALSE(giveBack(tea, "1"));
     // A gift is not money to give back.
     const ConsumptionLine pork = add("红烧肉", 1);
-    ASSERT_FALSE(LineChanges::giftLine(server(), pork, QStringLiteral("老客户")));
-    EXPECT_EQ(giveBack(pork, "1"), QStringLiteral("退单数量不能超过未退数量：0"));
+    ASSERT_FALSE(LineChanges::giftLine(server(), pork, QStringLiteral("1"), QStringLiteral("老客户")));
+    EXPECT_EQ(giveBack(pork, "1"), QStringLiteral("项目名称为：红烧肉已经赠送了！"));
 }
 
 TEST_F(LineChangesTest, AGiftKeepsQuantityAndPriceAndZeroesTheAmounts)
 {
     const ConsumptionLine tea = add("红茶", 2);
-    ASSERT_FALSE(LineChanges::giftLine(server(), tea, QStringLiteral("生日")));
+    ASSERT_FALSE(LineChanges::giftLine(server(), tea, QStringLiteral("2"), QStringLiteral("生日")));
     const ConsumptionLine g = *OpenLines::byIid(server(), tea.iid);
     EXPECT_EQ(g.Sl, 2);
     EXPECT_EQ(g.Yfhdj.toPlainString(), QStringLiteral("8"));
@@ -118,13 +118,104 @@ TEST_F(LineChangesTest, AGiftKeepsQuantityAndPriceAndZeroesTheAmounts)
     EXPECT_FALSE(g.stands());
 }
 
+// Giving a return away cancelled it and the bill went up again; returning a
+// gift paid money back for something free.
+TEST_F(LineChangesTest, AReturnOrAGiftIsNeitherGivenNorReturned)
+{
+    const ConsumptionLine tea = add("红茶", 2);
+    ASSERT_FALSE(giveBack(tea, "1"));
+    const ConsumptionLine returned = lines(QStringLiteral("A1")).last();
+    const ConsumptionLine pork = add("红烧肉", 1);
+    ASSERT_FALSE(LineChanges::giftLine(server(), pork, {}, {}));
+    const ConsumptionLine gift = *OpenLines::byIid(server(), pork.iid);
+    ASSERT_EQ(total().toPlainString(), QStringLiteral("8"));
+    const QString wasReturned = QStringLiteral("项目名称为：红茶已经退单了！");
+    const QString wasGiven = QStringLiteral("项目名称为：红烧肉已经赠送了！");
+    const struct {
+        const char *what;
+        LineChanges::Refusal refusal;
+        QString expected;
+    } cases[] = {
+        {"give the return", LineChanges::giftLine(server(), returned, QStringLiteral("1"), {}), wasReturned},
+        {"return the return", giveBack(returned, "1"), wasReturned},
+        {"give the gift", LineChanges::giftLine(server(), gift, QStringLiteral("1"), {}), wasGiven},
+        {"return the gift", giveBack(gift, "1"), wasGiven},
+        // The screen showed the line before it was given elsewhere.
+        {"give a stale copy", LineChanges::giftLine(server(), pork, QStringLiteral("1"), {}), wasGiven},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.refusal, c.expected) << c.what;
+    EXPECT_EQ(LineChanges::refuseReturnOrGift(returned), wasReturned);
+    EXPECT_EQ(LineChanges::refuseReturnOrGift(gift), wasGiven);
+    EXPECT_FALSE(LineChanges::refuseReturnOrGift(tea));
+    EXPECT_EQ(LineChanges::giftable(server(), returned), 0);
+    EXPECT_EQ(lines(QStringLiteral("A1")).size(), 3);
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("8"));
+}
+
+// The typed quantity is given, no more than the line holds less what the
+// table returned; a part splits off as a gift line of its own.
+TEST_F(LineChangesTest, APartOfALineIsGivenAndTheRestStaysCharged)
+{
+    const ConsumptionLine tea = add("红茶", 3);
+    const struct {
+        const char *quantity;
+        const char *refusal; // nullptr: given
+        const char *totalAfter;
+        QStringList after; // xmmcbz:sl:xsje of the table's lines
+    } cases[] = {
+        {"nan", "“nan”不是有效的数值", "24", {"红茶:3:24"}},
+        {"1o", "“1o”不是有效的数值", "24", {"红茶:3:24"}},
+        {"0", "赠送数量必须大于零！", "24", {"红茶:3:24"}},
+        {"-1", "赠送数量必须大于零！", "24", {"红茶:3:24"}},
+        {"4", "赠送数量不能超过可赠送数量：3", "24", {"红茶:3:24"}},
+        {"1", nullptr, "16", {"红茶:2:16", "红茶(赠送):1:0"}},
+        {"", nullptr, "8", {"红茶:1:8", "红茶(赠送):1:0", "红茶(赠送):1:0"}},
+    };
+    for (const auto &c : cases) {
+        const auto r = LineChanges::giftLine(server(), tea, QString::fromUtf8(c.quantity), QStringLiteral("老客户"));
+        EXPECT_EQ(r.value_or(QStringLiteral("(given)")), c.refusal ? QString::fromUtf8(c.refusal) : QStringLiteral("(given)"))
+            << c.quantity;
+        EXPECT_EQ(total().toPlainString(), QString::fromLatin1(c.totalAfter)) << c.quantity;
+        QStringList after;
+        for (const ConsumptionLine &l : lines(QStringLiteral("A1")))
+            after << l.xmmcbz + u':' + QString::number(l.Sl) + u':' + l.Xsje.toPlainString();
+        EXPECT_EQ(after, c.after) << c.quantity;
+    }
+    const ConsumptionLine split = lines(QStringLiteral("A1"))[1];
+    EXPECT_EQ(split.xh, 2);
+    EXPECT_EQ(split.tdyy, QStringLiteral("老客户"));
+    EXPECT_EQ(split.bz, QStringLiteral("老客户"));
+    EXPECT_EQ(split.Yfhdj, tea.Yfhdj);
+    EXPECT_EQ(split.reallsh, tea.reallsh);
+    EXPECT_TRUE(split.Zkhje.isZero());
+
+    // What came back cannot be given as well: 3 ordered, 2 returned, 1 left.
+    const ConsumptionLine pork = add("红烧肉", 3);
+    ASSERT_FALSE(giveBack(pork, "2"));
+    EXPECT_EQ(LineChanges::giftable(server(), pork), 1);
+    EXPECT_EQ(LineChanges::giftLine(server(), pork, QStringLiteral("3"), {}),
+              QStringLiteral("赠送数量不能超过可赠送数量：1"));
+    ASSERT_FALSE(LineChanges::giftLine(server(), pork, QStringLiteral("1"), {}));
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("8")); // the tea's 8: two pork charged, two returned
+    EXPECT_EQ(giveBack(pork, "1"), QStringLiteral("退单数量不能超过未退数量：0"));
+
+    // A decimal part leaves a decimal rest, not a binary one.
+    Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
+    const ConsumptionLine some = add("红烧肉", 0.3);
+    ASSERT_FALSE(LineChanges::giftLine(server(), some, QStringLiteral("0.1"), {}));
+    const ConsumptionLine rest = *OpenLines::byIid(server(), some.iid);
+    EXPECT_EQ(rest.Sl, 0.2);
+    EXPECT_EQ(rest.Xsje.toPlainString(), QStringLiteral("7.6"));
+    EXPECT_EQ(rest.Zkhje, rest.Xsje);
+}
+
 TEST_F(LineChangesTest, ReasonsAreKeptOncePerKind)
 {
     const ConsumptionLine tea = add("红茶", 5);
     ASSERT_FALSE(giveBack(tea, "1", "太凉"));
     ASSERT_FALSE(giveBack(tea, "1", "太凉"));
     ASSERT_FALSE(giveBack(tea, "1", "点错"));
-    ASSERT_FALSE(LineChanges::giftLine(server(), add("红烧肉", 1), QStringLiteral("太凉")));
+    ASSERT_FALSE(LineChanges::giftLine(server(), add("红烧肉", 1), {}, QStringLiteral("太凉")));
     EXPECT_EQ(LineChanges::reasons(server(), LineChanges::ReasonKind::Return), (QStringList{"太凉", "点错"}));
     EXPECT_EQ(LineChanges::reasons(server(), LineChanges::ReasonKind::Gift), QStringList{"太凉"});
 }
@@ -147,7 +238,7 @@ TEST_F(LineChangesTest, PackagesCoverOrAddToTheTablesLines)
         Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
         add("红茶", 1);
         const ConsumptionLine gifted = add("红茶", 1);
-        ASSERT_FALSE(LineChanges::giftLine(server(), gifted, {}));
+        ASSERT_FALSE(LineChanges::giftLine(server(), gifted, {}, {}));
         ASSERT_FALSE(giveBack(add("红烧肉", 1), "1"));
         PackageHandOver applied;
         ASSERT_FALSE(LineChanges::applyPackage(server(), QStringLiteral("A1"), QString::fromUtf8(c.name),

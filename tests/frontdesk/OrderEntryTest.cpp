@@ -173,7 +173,7 @@ TEST_F(OrderEntryTest, EveryChangeIsRefusedOnceACashierChoseTheTable)
         {"add", [&] { return OrderEntry::addLine(server(), QStringLiteral("A1"), {}, choice(QStringLiteral("花生")), 1, who()); }},
         {"delete", [&] { return OrderEntry::deleteLine(server(), QStringLiteral("A1"), tea); }},
         {"return", [&] { return LineChanges::returnLine(server(), line, QStringLiteral("1"), {}, who()); }},
-        {"gift", [&] { return LineChanges::giftLine(server(), line, {}); }},
+        {"gift", [&] { return LineChanges::giftLine(server(), line, {}, {}); }},
         {"package", [&] {
              return LineChanges::applyPackage(server(), QStringLiteral("A1"), QStringLiteral("无"), QStringLiteral("1"),
                                               true, who());
@@ -250,7 +250,7 @@ TEST_F(OrderEntryTest, EveryChangeIsRefusedOnceAnotherWorkstationFreedTheTable)
              OrderEntry::notOccupied(fjzt)},
             {"return", [&] { return LineChanges::returnLine(server(), line, QStringLiteral("1"), {}, who()); },
              OrderEntry::notOccupied(fjzt)},
-            {"gift", [&] { return LineChanges::giftLine(server(), line, {}); }, OrderEntry::notOccupied(fjzt)},
+            {"gift", [&] { return LineChanges::giftLine(server(), line, {}, {}); }, OrderEntry::notOccupied(fjzt)},
             {"package",
              [&] {
                  return LineChanges::applyPackage(server(), QStringLiteral("A1"), QStringLiteral("无"),
@@ -315,9 +315,47 @@ TEST_F(OrderEntryTest, KitchenFlags)
     EXPECT_FALSE(OrderEntry::sendLineToKitchen(server(), l[1]));
     EXPECT_EQ(column(QStringLiteral("select dyf from ftxhmxlsb order by iid")), (QStringList{"否", "是"}));
 
-    OrderEntry::editLine(server(), pork, QStringLiteral("Kwsm"), QStringLiteral("少辣"));
+    EXPECT_FALSE(OrderEntry::editLine(server(), pork, QStringLiteral("Kwsm"), QStringLiteral("少辣")));
     EXPECT_EQ(OpenLines::byIid(server(), pork)->Kwsm, QStringLiteral("少辣"));
     EXPECT_THROW(OrderEntry::editLine(server(), pork, QStringLiteral("xsje"), QStringLiteral("0")), std::exception);
+}
+
+// The bill prints the item's name and unit as entered, and the line keeps
+// who entered it: none of them is typed over in the grid.
+TEST_F(OrderEntryTest, OnlyTheKitchenFlagTasteNoteAndWaiterAreTypedIntoALine)
+{
+    const qint64 pork = add("红烧肉", 1);
+    const struct {
+        const char *column, *typed;
+        const char *refusal; // nullptr: stored, trimmed
+        bool throws = false;
+    } cases[] = {
+        {"xmmcbz", "龙虾", nullptr, true},
+        {"dw", "斤", nullptr, true},
+        {"Czy", "别人", nullptr, true},
+        {"Dyf", " 是 ", nullptr},
+        {"Dyf", "Y", "打印否只能填“是”或“否”！"},
+        {"Kwsm", " 少盐 ", nullptr},
+        {"Kwsm", "123456789012345678901234567890123456789012345678901234567890X", "口味说明不能超过60个字！"},
+        {"Fwy", "小王", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString column = QString::fromLatin1(c.column), typed = QString::fromUtf8(c.typed);
+        if (c.throws) {
+            EXPECT_THROW(OrderEntry::editLine(server(), pork, column, typed), std::exception) << c.column;
+            EXPECT_FALSE(OrderEntry::isEditableColumn(column)) << c.column;
+            continue;
+        }
+        const QString before = text(QStringLiteral("select %1 from ftxhmxlsb where iid=%2").arg(column).arg(pork));
+        const auto r = OrderEntry::editLine(server(), pork, column, typed);
+        EXPECT_EQ(r.value_or(QString()), c.refusal ? QString::fromUtf8(c.refusal) : QString()) << c.column << c.typed;
+        EXPECT_EQ(text(QStringLiteral("select %1 from ftxhmxlsb where iid=%2").arg(column).arg(pork)),
+                  c.refusal ? before : typed.trimmed())
+            << c.column << c.typed;
+    }
+    const ConsumptionLine l = *OpenLines::byIid(server(), pork);
+    EXPECT_EQ(l.xmmcbz, QStringLiteral("红烧肉"));
+    EXPECT_EQ(l.dw, QStringLiteral("份"));
 }
 
 TEST_F(OrderEntryTest, PreCheckoutBillGroupsByCategory)

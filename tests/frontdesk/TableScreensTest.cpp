@@ -289,6 +289,9 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
             EXPECT_TRUE(r->confirm());
             EXPECT_EQ(prompt->lastMessage(), QStringLiteral("退单成功！"));
         } else if (auto *g = qobject_cast<GiftDialog *>(&d)) {
+            EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("1"));
+            QTest::keyClicks(g->quantityBox(), QStringLiteral("o"));
+            EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("1"));
             g->reasonBox()->setEditText(QStringLiteral("老客户"));
             EXPECT_TRUE(g->confirm());
         } else if (auto *p = qobject_cast<PackageDialog *>(&d)) {
@@ -314,6 +317,20 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     // The return line cannot be returned again; the first line can be given away.
     emit shortcut(&e, Qt::Key_F3)->activated();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("项目名称为：红烧肉已经退单了！"));
+    // Nor given away: that cancelled the return and the bill went up again.
+    prompt->shown.clear();
+    emit shortcut(&e, Qt::Key_F6)->activated();
+    EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("项目名称为：红烧肉已经退单了！")});
+    EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXmmcbz)->text(), QStringLiteral("红烧肉(退单)"));
+    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76"));
+    // The name, unit and operator are not typed over; the kitchen flag, taste note and waiter are.
+    for (int c = 0; c < OrderEntryDialog::LineColumns; ++c) {
+        const bool open = c == OrderEntryDialog::ColDyf || c == OrderEntryDialog::ColKwsm || c == OrderEntryDialog::ColFwy;
+        EXPECT_EQ(bool(e.lineGrid()->item(0, c)->flags() & Qt::ItemIsEditable), open) << c;
+    }
+    e.lineGrid()->item(0, OrderEntryDialog::ColDyf)->setText(QStringLiteral("x"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("打印否只能填“是”或“否”！"));
+    EXPECT_EQ(e.lineGrid()->item(0, OrderEntryDialog::ColDyf)->text(), QStringLiteral("否"));
     e.categoryBox()->setCurrentText(QStringLiteral("饮料"));
     e.chooseCategory();
     e.addCurrentItem();

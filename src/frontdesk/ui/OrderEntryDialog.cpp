@@ -6,6 +6,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
+#include "frontdesk/LineChanges.h"
 #include "frontdesk/PreCheckoutBillLayout.h"
 #include "frontdesk/TableBoard.h"
 #include "frontdesk/ui/GiftDialog.h"
@@ -45,16 +46,14 @@ QTableWidget *grid(QWidget *parent, const QStringList &titles)
     return g;
 }
 
-// The database column behind each editable column of the line grid.
+// The database column behind each editable column of the line grid; the
+// name, unit and operator print on the bill as entered and stay read-only.
 QString editColumn(int column)
 {
     switch (column) {
-    case OrderEntryDialog::ColXmmcbz: return QStringLiteral("xmmcbz");
-    case OrderEntryDialog::ColDw: return QStringLiteral("dw");
     case OrderEntryDialog::ColDyf: return QStringLiteral("Dyf");
     case OrderEntryDialog::ColKwsm: return QStringLiteral("Kwsm");
     case OrderEntryDialog::ColFwy: return QStringLiteral("Fwy");
-    case OrderEntryDialog::ColCzy: return QStringLiteral("Czy");
     default: return QString();
     }
 }
@@ -73,6 +72,15 @@ int leftMargin()
 QString quantityText(double v)
 {
     return QString::number(v, 'g', 15);
+}
+
+QStringList lineCells(const ConsumptionLine &line)
+{
+    return {QString::number(line.xh),   line.xmmcbz,
+            line.dw,                    quantityText(line.Sl),
+            line.Yfhdj.toPlainString(), line.Xsje.toPlainString(),
+            line.Dyf,                   line.Kwsm,
+            line.Fwy,                   line.Czy};
 }
 
 } // namespace
@@ -108,7 +116,7 @@ OrderEntryDialog::OrderEntryDialog(const QString &fjh, const QString &caption, M
     lines_ = grid(this, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("数量"),
                          QStringLiteral("单价"), QStringLiteral("消费金额"), QStringLiteral("打印否"), QStringLiteral("口味说明"),
                          QStringLiteral("服务员"), QStringLiteral("操作员")});
-    // A double click deletes; typing edits the open columns in place.
+    // A double click deletes; typing edits the kitchen flag, taste note and waiter in place.
     lines_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                             QAbstractItemView::SelectedClicked);
     lines_->setToolTip(QStringLiteral("双击可以删除一条记录"));
@@ -215,9 +223,7 @@ void OrderEntryDialog::reloadLines()
     lines_->setRowCount(int(shownLines_.size()));
     for (int r = 0; r < shownLines_.size(); ++r) {
         const ConsumptionLine &line = shownLines_[r];
-        const QStringList cells{QString::number(line.xh), line.xmmcbz, line.dw, quantityText(line.Sl),
-                                line.Yfhdj.toPlainString(), line.Xsje.toPlainString(), line.Dyf, line.Kwsm, line.Fwy,
-                                line.Czy};
+        const QStringList cells = lineCells(line);
         const QColor ink = line.stands() ? QColor(96, 89, 74) : QColor(Qt::red);
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
@@ -302,8 +308,8 @@ void OrderEntryDialog::returnCurrent()
     if (refusedNow()) return;
     const ConsumptionLine *line = currentLine();
     if (!line) return;
-    if (line->xmmcbz.contains(QStringLiteral("退单"))) {
-        Prompt::info(this, QStringLiteral("项目名称为：") + line->Xmmc + QStringLiteral("已经退单了！"));
+    if (const auto refusal = LineChanges::refuseReturnOrGift(*line)) {
+        Prompt::info(this, *refusal);
         return;
     }
     ReturnDialog dialog(*line, this);
@@ -316,8 +322,8 @@ void OrderEntryDialog::giftCurrent()
     if (refusedNow()) return;
     const ConsumptionLine *line = currentLine();
     if (!line) return;
-    if (line->xmmcbz.contains(QStringLiteral("赠送"))) {
-        Prompt::info(this, QStringLiteral("项目名称为：") + line->Xmmc + QStringLiteral("已经赠送了！"));
+    if (const auto refusal = LineChanges::refuseReturnOrGift(*line)) {
+        Prompt::info(this, *refusal);
         return;
     }
     GiftDialog dialog(*line, this);
@@ -382,7 +388,13 @@ void OrderEntryDialog::storeEdit(QTableWidgetItem *item)
     const int r = item->row();
     const QString column = editColumn(item->column());
     if (column.isEmpty() || r < 0 || r >= shownLines_.size()) return;
-    OrderEntry::editLine(server(), shownLines_[r].iid, column, item->text());
+    if (const auto refusal = OrderEntry::editLine(server(), shownLines_[r].iid, column, item->text())) {
+        // The cell shows the stored value again.
+        filling_ = true;
+        item->setText(lineCells(shownLines_[r]).value(item->column()));
+        filling_ = false;
+        Prompt::info(this, *refusal);
+    }
 }
 
 bool OrderEntryDialog::eventFilter(QObject *o, QEvent *e)

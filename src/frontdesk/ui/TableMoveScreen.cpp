@@ -133,7 +133,15 @@ void TableMoveScreen::merge()
     }
     clearLines();
     clearChoices();
-    Prompt::info(this, QStringLiteral("合并餐台成功！"));
+    moved(QStringLiteral("合并餐台成功！"));
+}
+
+void TableMoveScreen::moved(const QString &message)
+{
+    Prompt::info(this, message);
+    // The next Enter starts a new choice: left on the button, the Enter after
+    // the message would run the move again.
+    first_->setFocus();
 }
 
 void TableMoveScreen::change()
@@ -156,12 +164,12 @@ void TableMoveScreen::change()
         return;
     }
     if (!hadLines) {
-        Prompt::info(this, QStringLiteral("换台成功！"));
+        moved(QStringLiteral("换台成功！"));
         return;
     }
     clearLines();
     clearChoices();
-    Prompt::info(this, QStringLiteral("换餐台成功！"));
+    moved(QStringLiteral("换餐台成功！"));
 }
 
 void TableMoveScreen::clearLines()

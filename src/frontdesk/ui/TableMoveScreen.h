@@ -33,6 +33,8 @@ protected:
 private:
     void merge();
     void change();
+    // A move is done: tells it and leaves the focus on the first list.
+    void moved(const QString &message);
     void clearLines();
     void clearChoices();
     void showLines();
