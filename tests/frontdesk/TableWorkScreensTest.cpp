@@ -10,6 +10,7 @@
 #include "core/Workstation.h"
 #include "core/db/Query.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,28 @@ TEST_F(TableWorkScreensTest, ChangeScreenOffersFreeTablesAndAnswersByWhetherTheT
     EXPECT_EQ(s->lineGrid()->rowCount(), 0);
     s->close();
     EXPECT_EQ(boardRefreshes, 1);
+}
+
+// Left on the button, the Enter after "换台成功！" ran the change again.
+TEST_F(TableWorkScreensTest, AfterAMoveTheNextEnterStartsANewChoice)
+{
+    PromptScope prompt;
+    auto *s = new TableMoveScreen(TableMoveScreen::Kind::Change);
+    s->show();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    s->firstList()->setCurrentIndex(2); // 103, without lines
+    s->secondList()->setCurrentIndex(0);
+    s->actionButton()->setFocus();
+    prompt->answers = {true, true};
+    QTest::keyClick(s->actionButton(), Qt::Key_Return);
+    ASSERT_EQ(prompt->lastMessage(), QStringLiteral("换台成功！"));
+    const auto shown = prompt->shown.size();
+    EXPECT_TRUE(s->firstList()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(prompt->shown.size(), shown);
+    EXPECT_EQ(status(server(), QStringLiteral("201")), QStringLiteral("占用"));
+    s->close();
 }
 
 TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
