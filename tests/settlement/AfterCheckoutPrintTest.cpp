@@ -236,7 +236,7 @@ TEST_F(AfterCheckoutPrint, ALostConnectionUnderTheCreditUnitPanelIsToldAndTheDia
     // Listing the units as the method is chosen by the keys.
     d.selectMethod(PM::CashAndVoucher);
     QTest::keyClick(d.methodBox(), Qt::Key_Down);
-    EXPECT_EQ(d.methodBox()->currentIndex(), PM::CreditAccount);
+    EXPECT_EQ(d.method(), PM::CreditAccount);
     toldInChinese("method");
     EXPECT_TRUE(d.creditPanel()->isVisibleTo(&d));
 

@@ -122,17 +122,13 @@ TEST_F(ConfirmCheckoutDialogTest, TheMethodDecidesWhichBoxesAndPanelsShow)
     d.selectMethod(PM::OtherCard);
     EXPECT_TRUE(visible(d.cardPanel()));
     EXPECT_TRUE(visible(d.receivedBox()));
-    EXPECT_FALSE(visible(d.totalLabel()));
+    EXPECT_TRUE(visible(d.totalLabel()));
     EXPECT_FALSE(d.cardAmountBox()->isReadOnly());
     EXPECT_EQ(d.cardAmountLabel()->text(), u("收到"));
     EXPECT_TRUE(visible(d.cardChangeBox()));
     EXPECT_EQ(d.discountBox()->text(), QStringLiteral("0"));
-    // The second "." only shows the total's caption again.
-    d.discountBox()->setText(QStringLiteral("4"));
-    d.selectMethod(PM::SecondGap);
-    EXPECT_TRUE(visible(d.cardPanel()));
-    EXPECT_TRUE(visible(d.totalLabel()));
-    EXPECT_EQ(d.discountBox()->text(), QStringLiteral("4"));
+    // Settling with no method chosen is refused.
+    d.methodBox()->setCurrentIndex(-1);
     d.okButton()->click();
     EXPECT_EQ(prompt->lastMessage(), u("请先选择结帐方式！"));
     EXPECT_FALSE(d.settled());
@@ -152,6 +148,25 @@ TEST_F(ConfirmCheckoutDialogTest, TheMethodDecidesWhichBoxesAndPanelsShow)
     EXPECT_TRUE(d.cardAmountBox()->isReadOnly());
     EXPECT_EQ(d.cardAmountLabel()->text(), u("余额"));
     EXPECT_FALSE(visible(d.cardChangeBox()));
+}
+
+// The list offered two entries that read "." and chose nothing; the card and
+// credit methods hid the total's caption.
+TEST_F(ConfirmCheckoutDialogTest, EveryEntryOfTheMethodListIsAMethodAndTheTotalStaysInSight)
+{
+    ConfirmCheckoutDialog d(handOver());
+    QStringList offered;
+    for (int i = 0; i < d.methodBox()->count(); ++i) {
+        offered << d.methodBox()->itemText(i);
+        d.methodBox()->setCurrentIndex(i);
+        EXPECT_EQ(PaymentMethod::text(d.method()), offered.last()) << i;
+        EXPECT_TRUE(d.totalLabel()->isVisibleTo(&d)) << offered.last().toStdString();
+        EXPECT_TRUE(d.totalBox()->isVisibleTo(&d)) << offered.last().toStdString();
+    }
+    EXPECT_EQ(offered, QStringList({u("现金结帐"), u("银联卡结帐"), u("转入客房帐单"), u("招待"), u("信用卡"), u("支票"),
+                                    u("储值卡结帐"), u("赠卷"), u("现金+赠卷"), u("签单"), u("非储值卡结帐")}));
+    d.selectMethod(PM::CreditAccount);
+    EXPECT_EQ(d.methodBox()->currentText(), u("签单"));
 }
 
 TEST_F(ConfirmCheckoutDialogTest, CardLookUpSaysWhyACardCannotPay)

@@ -16,6 +16,7 @@
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/ui/CardPaymentPanel.h"
+#include "settlement/ui/PaymentMethodBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     method_ = new QComboBox;
-    method_->addItems(PaymentMethod::texts());
+    PaymentMethodBox::fill(method_, PaymentMethod::texts());
     method_->setMaxVisibleItems(15);
     totalLabel_ = new QLabel(QStringLiteral("金额合计"));
     total_ = readOnly(new QLineEdit(bill.total.toPlainString()));
@@ -137,7 +138,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
         selectMethod(PaymentMethod::Cash);
     });
     connect(method_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0) methodChanged(i);
+        if (i >= 0) methodChanged(method());
     });
     connect(unit_, &QComboBox::activated, this, [this] { unitChosen(); });
     connect(manual_, &QCheckBox::clicked, this, [this](bool ticked) { manualClicked(ticked); });
@@ -211,17 +212,21 @@ bool ConfirmCheckoutDialog::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
+int ConfirmCheckoutDialog::method() const
+{
+    return PaymentMethodBox::current(method_);
+}
+
 void ConfirmCheckoutDialog::selectMethod(int index)
 {
-    if (method_->currentIndex() == index) methodChanged(index);
-    else method_->setCurrentIndex(index);
+    if (method() == index) methodChanged(index);
+    else PaymentMethodBox::choose(method_, index);
 }
 
 void ConfirmCheckoutDialog::methodChanged(int index)
 {
-    // The second "." only brings the total's caption back; the rest stays.
-    totalLabel_->show();
-    if (index == PaymentMethod::SecondGap) return;
+    // The total and its caption stay in sight whatever the method: the
+    // panels of the card and credit methods are laid out below them.
     try {
         discount_->setText(QStringLiteral("0"));
         auto received = [this](bool on) {
@@ -242,7 +247,6 @@ void ConfirmCheckoutDialog::methodChanged(int index)
         }
         cardPanel_->setVisible(card);
         discount(index != PaymentMethod::FirstGap && index != PaymentMethod::CreditAccount);
-        totalLabel_->setVisible(!card && index != PaymentMethod::CreditAccount);
         if (card) cardPanel_->setStoredValue(index == PaymentMethod::StoredValueCard);
         if (index == PaymentMethod::CreditAccount) {
             const QSignalBlocker block(unit_);
@@ -257,7 +261,7 @@ void ConfirmCheckoutDialog::methodChanged(int index)
 void ConfirmCheckoutDialog::lookUpCard()
 {
     const CheckoutWork::CardLookup r =
-        CheckoutWork::lookUpCard(server(), bill_.workstation, cardBox()->text(), method_->currentIndex());
+        CheckoutWork::lookUpCard(server(), bill_.workstation, cardBox()->text(), method());
     if (r.clearCard) {
         Prompt::info(this, r.refusal);
         cardBox()->clear();
@@ -314,7 +318,7 @@ void ConfirmCheckoutDialog::manualClicked(bool ticked)
     }
     rate_->show();
     rateHint_->show();
-    if (!PaymentMethod::takesManualDiscount(method_->currentIndex())) {
+    if (!PaymentMethod::takesManualDiscount(method())) {
         Prompt::info(this, QStringLiteral("此种结算方式不支持手动折扣"));
         untickManual();
         return;
@@ -373,7 +377,7 @@ CheckoutForm ConfirmCheckoutDialog::form() const
 {
     CheckoutForm f;
     f.workstation = bill_.workstation;
-    f.method = method_->currentIndex();
+    f.method = method();
     f.tableNumber = bill_.tableNumber;
     f.tableName = bill_.tableName;
     f.total = total_->text();

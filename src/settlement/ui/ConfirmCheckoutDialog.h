@@ -31,6 +31,8 @@ public:
     // The bill was stored (also when its print failed afterwards).
     bool settled() const { return settled_.has_value(); }
 
+    // The method chosen (its position in the list of methods); -1 for none.
+    int method() const;
     void selectMethod(int index);
     void settle();
     void lookUpCard();

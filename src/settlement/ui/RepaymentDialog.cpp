@@ -12,6 +12,7 @@
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/ui/CardPaymentPanel.h"
+#include "settlement/ui/PaymentMethodBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,7 +50,7 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     method_ = new QComboBox;
-    method_->addItems(Repayment::methods(kind));
+    PaymentMethodBox::fill(method_, Repayment::methods(kind));
     method_->setMaxVisibleItems(15);
     method_->setCurrentIndex(-1);
     total_ = readOnly(new QLineEdit(bill.total));
@@ -120,7 +121,7 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     timer_->setInterval(500);
     connect(timer_, &QTimer::timeout, this, [this] { selectMethod(PM::Cash); });
     connect(method_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0) methodChanged(i);
+        if (i >= 0) methodChanged(method());
     });
     connect(unit_, &QComboBox::activated, this, [this] { unitChosen(); });
     connect(received_, &QLineEdit::textChanged, this, [this] { receivedChanged(); });
@@ -154,10 +155,15 @@ void RepaymentDialog::showEvent(QShowEvent *e)
     if (kind_ == RepaymentKind::CreditAccount) timer_->start();
 }
 
+int RepaymentDialog::method() const
+{
+    return PaymentMethodBox::current(method_);
+}
+
 void RepaymentDialog::selectMethod(int index)
 {
-    if (method_->currentIndex() == index) methodChanged(index);
-    else method_->setCurrentIndex(index);
+    if (method() == index) methodChanged(index);
+    else PaymentMethodBox::choose(method_, index);
 }
 
 void RepaymentDialog::methodChanged(int index)
@@ -247,7 +253,7 @@ void RepaymentDialog::lookUpCard()
 {
     if (cardBox()->text().trimmed().isEmpty()) return;
     const Repayment::CardPreview p =
-        Repayment::previewCard(server(), bill_.number, cardBox()->text(), method_->currentIndex());
+        Repayment::previewCard(server(), bill_.number, cardBox()->text(), method());
     if (!p.refusal.isEmpty()) {
         Prompt::info(this, p.refusal);
         cardBox()->clear();
@@ -263,12 +269,12 @@ void RepaymentDialog::repay()
         print();
         return;
     }
-    const int method = method_->currentIndex();
-    if (kind_ == RepaymentKind::CreditAccount && method < 0) {
+    const int chosen = method();
+    if (kind_ == RepaymentKind::CreditAccount && chosen < 0) {
         reject();
         return;
     }
-    const QString refused = Repayment::refusal(kind_, method);
+    const QString refused = Repayment::refusal(kind_, chosen);
     if (!refused.isEmpty()) {
         Prompt::info(this, refused);
         return;
@@ -279,7 +285,7 @@ void RepaymentDialog::repay()
     f.kind = kind_;
     f.workstation = Workstation::id();
     f.bill = bill_.number;
-    f.method = method;
+    f.method = chosen;
     f.tableNumber = bill_.tableNumber;
     f.tableName = bill_.tableName;
     f.discount = discount_->text();

@@ -30,6 +30,8 @@ public:
 
     bool repaid() const { return repaid_.has_value(); }
 
+    // The method chosen (its position in the list of methods); -1 for none.
+    int method() const;
     void selectMethod(int index);
     void repay();
     void lookUpCard();
