@@ -22,6 +22,14 @@ QString dateTimeText(const QVariant &v)
     return v.toString().replace(u'T', u' ').left(19);
 }
 
+// "开始时间" is the bill's start as its header keeps it, on the first print,
+// a repayment's and every reprint alike, whatever line a print begins or ends on.
+QString startTimeText(const QDateTime &start, const report::RecordRows &rows, int row)
+{
+    if (start.isValid()) return dateTimeText(start);
+    return row < 0 || row >= rows.rowCount() ? QString() : dateTimeText(rows.value(row, QStringLiteral("djsj")));
+}
+
 // The discount lines: shown whenever the discount box is not the text "0".
 void discountLines(BillLabels &l, const SettledCheckout &b, const QString &caption, const QString &after)
 {
@@ -79,7 +87,7 @@ BillLabels labels(const SettledCheckout &b, const Company &company, int margin)
     const report::RecordRows &rows = *b.lines;
     const int current = rows.rowCount() == 0 ? -1 : credit ? 0 : rows.rowCount() - 1;
     auto field = [&](const char *name) { return rows.value(current, QString::fromLatin1(name)); };
-    l.startTime = current < 0 ? QString() : dateTimeText(field("djsj"));
+    l.startTime = startTimeText(b.startTime, rows, current);
     l.billNumber = b.severalTables || current < 0 ? b.number : field("zdlsh").toString();
     l.waiter = field("fwy").toString();
     l.covers = current < 0 ? QString() : QString::number(field("rs").toString().toDouble(), 'f', 0);
@@ -166,6 +174,7 @@ BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const C
     l.status = b.methodText;
     const report::RecordRows &rows = *b.lines;
     firstLine(l, rows);
+    l.startTime = startTimeText(b.startTime, rows, 0);
     l.billNumber = b.number;
     l.totalCaption = QStringLiteral("消费总金额");
     l.rateColumnCaption = QStringLiteral("折扣点");
@@ -222,7 +231,7 @@ std::unique_ptr<report::PrintLayout> repaymentLayout(RepaymentKind kind, const S
 
 Reprint reprint(db::Database &db, const QString &bill, const Company &company, int margin)
 {
-    db::Query h(db, QStringLiteral("select jzfs, zkhje, sgsryhje, zjje, khkh from ftxhhzb where reallsh = :n"));
+    db::Query h(db, QStringLiteral("select jzfs, zkhje, sgsryhje, zjje, khkh, djsj from ftxhhzb where reallsh = :n"));
     h.bind(QStringLiteral("n"), bill).exec();
     h.next();
     const QString method = h.text(QStringLiteral("jzfs"));
@@ -230,6 +239,7 @@ Reprint reprint(db::Database &db, const QString &bill, const Company &company, i
     const Money voucher = h.money(QStringLiteral("zjje"));
     const Money charged = h.money(QStringLiteral("zkhje"));
     const QString card = h.text(QStringLiteral("khkh"));
+    const QDateTime start = h.dateTime(QStringLiteral("djsj"));
 
     db::Query q(db, QStringLiteral("select * from ftxhmxb where reallsh= :reallsh order by ") +
                         db.dialect().orderByText(QStringLiteral("xl")) + QStringLiteral(", iid"));
@@ -242,6 +252,7 @@ Reprint reprint(db::Database &db, const QString &bill, const Company &company, i
     l.companyName = company.name;
     l.remark = company.remark;
     firstLine(l, rows);
+    l.startTime = startTimeText(start, rows, 0);
     if (rows.rowCount()) {
         l.tableNumber = rows.value(0, QStringLiteral("fjh")).toString();
         l.status = rows.value(0, QStringLiteral("jzfs")).toString();

@@ -328,6 +328,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     h.jzfs = r.methodText;
     h.jzsj = ctx.now;
     h.reallsh = r.number;
+    r.startTime = h.djsj;
     h.nyf = ctx.now.toString(QStringLiteral("yyyyMM"));
 
     if (card) {

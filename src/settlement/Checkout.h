@@ -65,6 +65,7 @@ struct SettledCheckout {
     int method = -1;
     QString methodText;
     QString tableNumber;
+    QDateTime startTime; // the bill's start, as its header keeps it
     QString totalText;    // Edit5 as shown
     QString discountText; // Edit7 as read ("0" for an empty box)
     Money total, discount;

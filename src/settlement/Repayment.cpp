@@ -74,6 +74,7 @@ std::shared_ptr<report::RecordRows> snapshot(db::Database &db, const QString &ws
 
 struct OldHeader {
     QString fjh, fjmc, khkh;
+    QDateTime djsj;
     QDate djrq;
     Money xsje, zkhje;
 };
@@ -92,11 +93,12 @@ OldHeader takeBill(db::Database &db, RepaymentKind kind, const QString &bill)
         if (db::scalarInt(still) == 0) refuse(Reopening::changedElsewhere());
         refuse(QStringLiteral("此单据已经补交过了，不能重复补交！"));
     }
-    Query q(db, QStringLiteral("select fjh, fjmc, khkh, djrq, xsje, zkhje from ftxhhzb where reallsh = :n"));
+    Query q(db, QStringLiteral("select fjh, fjmc, khkh, djsj, djrq, xsje, zkhje from ftxhhzb where reallsh = :n"));
     q.bind(QStringLiteral("n"), bill).exec();
     q.next();
-    return {q.text(QStringLiteral("fjh")), q.text(QStringLiteral("fjmc")), q.text(QStringLiteral("khkh")),
-            q.date(QStringLiteral("djrq")), q.money(QStringLiteral("xsje")), q.money(QStringLiteral("zkhje"))};
+    return {q.text(QStringLiteral("fjh")),        q.text(QStringLiteral("fjmc")), q.text(QStringLiteral("khkh")),
+            q.dateTime(QStringLiteral("djsj")),   q.date(QStringLiteral("djrq")), q.money(QStringLiteral("xsje")),
+            q.money(QStringLiteral("zkhje"))};
 }
 
 void stampStaged(db::Database &db, const QString &ws, const QString &method, const QString &trail,
@@ -126,7 +128,9 @@ void fillCommon(BillHeader &h, const RepaymentForm &f, const OldHeader &old, con
     h.fjh = f.tableNumber.isEmpty() ? old.fjh : f.tableNumber;
     h.fjmc = f.tableName.isEmpty() ? old.fjmc : f.tableName;
     h.reallsh = f.bill;
-    h.djsj = ctx.now;
+    // The party dined when it dined: a repayment settles later, it does not
+    // move the bill's start time.
+    h.djsj = old.djsj;
     h.jzsj = ctx.now;
     h.djrq = ctx.now.date();
     h.nyf = ctx.now.toString(QStringLiteral("yyyyMM"));
@@ -392,6 +396,7 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
         r.total = f.kind == RepaymentKind::Debt ? old.xsje : old.zkhje;
         r.totalText = r.total.toPlainString();
         r.tableNumber = f.tableNumber.isEmpty() ? old.fjh : f.tableNumber;
+        r.startTime = old.djsj;
         if (handling == Handling::StoredValueCard || handling == Handling::OtherCard) {
             repayByCard(db, t, f, ctx, old, *discount, *invoice, r);
         } else {

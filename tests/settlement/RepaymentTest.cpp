@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/report/RowSource.h"
+#include "settlement/BillPrint.h"
 #include "settlement/PaymentMethod.h"
 
 using db::Query;
@@ -251,6 +252,46 @@ TEST_F(Repayment_, TheFirstLineOfTheRepaidBillFollowsItsMethodsOrder)
         EXPECT_EQ(money("select yfhdj from ftxhhzb where reallsh = '" + bill + "'"), price) << n;
         ASSERT_TRUE(r.lines && r.lines->rowCount() == 2);
         EXPECT_EQ(r.lines->value(0, QStringLiteral("xmmc")).toString(), u(c.first)) << n;
+    }
+}
+
+// A repayment settles the bill later; it does not move when the party dined.
+// The first print, the repayment's and a reprint afterwards show one start.
+TEST_F(Repayment_, ARepaymentKeepsTheBillsStartTime)
+{
+    const struct {
+        RepaymentKind kind;
+        int method;
+    } cases[] = {
+        {RepaymentKind::Debt, PM::Cash},          {RepaymentKind::Debt, PM::CashAndVoucher},
+        {RepaymentKind::CreditAccount, PM::Cash}, {RepaymentKind::Debt, PM::StoredValueCard},
+        {RepaymentKind::Debt, PM::OtherCard},
+    };
+    const BillPrint::Company company = BillPrint::company(server());
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString fjh = QStringLiteral("S%1").arg(n++);
+        card(fjh, u("金卡"), "500", c.method == PM::OtherCard);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("鱼"), 1);
+        line(fjh, u("啤酒"), 3);
+        const SettledCheckout first = settle(form(PM::Cash));
+        const QString header = QStringLiteral("select djsj from ftxhhzb where reallsh = '%1'").arg(first.number);
+        const QString start = text(header);
+        const QString printed = BillPrint::labels(first, company, 20).startTime;
+        ASSERT_FALSE(printed.isEmpty());
+        const bool debt = c.kind == RepaymentKind::Debt;
+        Query(server(), QStringLiteral("update ftxhhzb set jzfs = :m, khkh = :k where reallsh = :n"))
+            .bind(QStringLiteral("m"), debt ? u("欠款结帐") : u("签单"))
+            .bind(QStringLiteral("k"), debt ? QString() : QStringLiteral("D01"))
+            .bind(QStringLiteral("n"), first.number)
+            .exec();
+        RepaymentForm f = repayment(c.kind, first.number, c.method);
+        f.card = fjh;
+        const SettledCheckout repaid = Repayment::repay(server(), f, CheckoutContext::current());
+        EXPECT_EQ(text(header), start) << fjh.toStdString();
+        EXPECT_EQ(BillPrint::repaymentLabels(c.kind, repaid, company, 20).startTime, printed) << fjh.toStdString();
+        EXPECT_EQ(BillPrint::reprint(server(), first.number, company, 20).labels.startTime, printed) << fjh.toStdString();
     }
 }
 
