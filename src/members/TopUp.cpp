@@ -41,7 +41,10 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
     Query lost(db_, QStringLiteral("select count(*) from gsb where khkh = :rrkh and gsflag = :aaqflag"));
     lost.bind(QStringLiteral("rrkh"), card).bind(QStringLiteral("aaqflag"), QStringLiteral("Y")).exec();
     if (db::scalarInt(lost) != 0) return refuse(QStringLiteral("此卡已挂失!"));
-    if (f.credited.trimmed().isEmpty()) return refuse(QStringLiteral("本次充值金额不能为空!"), Focus::Credited);
+    // Named as the screen captions the box.
+    if (f.credited.trimmed().isEmpty())
+        return refuse(f.countCard ? QStringLiteral("可消费次数不能为空!") : QStringLiteral("可消费金额不能为空!"),
+                      Focus::Credited);
 
     Query found(db_, QStringLiteral("select ye from fkb where khkh = :hkhk6"));
     found.bind(QStringLiteral("hkhk6"), card).exec();

@@ -221,6 +221,32 @@ TEST_F(CardScreensTest, TopUpThroughTheScreen)
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("T001")), Money::fromInt(1000));
 }
 
+// The card's own branch is offered to an operator of every branch, who
+// otherwise had to choose it before every top-up.
+TEST_F(CardScreensTest, TopUpTakesTheCardsBranchWhereTheOperatorMayChoose)
+{
+    for (const char *fdmc : {"总店", "西区"})
+        db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values(:f)")).bind(QStringLiteral("f"), QString::fromUtf8(fdmc)).exec();
+    CardIssueForm west = storedValueForm(QStringLiteral("W001"), QStringLiteral("100"));
+    west.branch = QStringLiteral("西区");
+    issue(west);
+    PromptScope prompt;
+    const struct {
+        const char *operatorBranch, *shown;
+    } cases[] = {{"所有", "西区"}, {"总店", "总店"}};
+    for (const auto &c : cases) {
+        Session::current().OperatorBranch = QString::fromUtf8(c.operatorBranch);
+        TopUpScreen s;
+        s.cardBox()->setText(QStringLiteral("W001"));
+        s.lookUpButton()->click();
+        EXPECT_EQ(s.branchBox()->currentText(), QString::fromUtf8(c.shown)) << c.operatorBranch;
+        // The credited box is named as the screen captions it.
+        s.cashBox()->setText(QStringLiteral("10"));
+        s.topUpButton()->click();
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("可消费金额不能为空!")) << c.operatorBranch;
+    }
+}
+
 TEST_F(CardScreensTest, DailyReportAndReprint)
 {
     issue(storedValueForm(QStringLiteral("R001"), QStringLiteral("200")));

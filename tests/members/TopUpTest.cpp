@@ -52,7 +52,8 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
     const QList<Case> cases = {
         {"all branches, none added yet", [](TopUpForm &f) { f.branch = QStringLiteral("所有"); }, "请先在其它参数设置中添加分店"},
         {"no card", [](TopUpForm &f) { f.cardNumber.clear(); }, "请先进行查询！"},
-        {"no credit", [](TopUpForm &f) { f.credited = QStringLiteral(" "); }, "本次充值金额不能为空!"},
+        {"no credit", [](TopUpForm &f) { f.credited = QStringLiteral(" "); }, "可消费金额不能为空!"},
+        {"no visits", [](TopUpForm &f) { f.credited.clear(); f.countCard = true; }, "可消费次数不能为空!"},
         {"unknown card", [](TopUpForm &f) { f.cardNumber = QStringLiteral("S9"); }, "会员不存在!"},
         {"negative credit", [](TopUpForm &f) { f.credited = QStringLiteral("-100"); }, "可消费金额不对，请输入不小于零的数字！"},
         {"cash no number", [](TopUpForm &f) { f.cash = QStringLiteral("abc"); }, "收现金额不对，请输入不小于零的数字！"},

@@ -144,6 +144,10 @@ void TopUpScreen::lookUp()
     balance_->setText(Money::fromDbText(row->value(QStringLiteral("ye"))).toPlainString());
     name_->setText(row->value(QStringLiteral("khmc")));
     expiry_->setText(row->value(QStringLiteral("yxrq")));
+    // An operator of every branch credits the card at its own branch unless
+    // another is chosen; an operator of one branch always books at that one.
+    const QString fd = row->value(QStringLiteral("fd")).trimmed();
+    if (branch_->isEnabled() && !fd.isEmpty() && branch_->findText(fd) >= 0) branch_->setCurrentText(fd);
     const bool count = row->value(QStringLiteral("sfcsk")) == QStringLiteral("是");
     countCard_->setChecked(count);
     balanceLabel_->setText(count ? QStringLiteral("余    次") : QStringLiteral("余    额"));
