@@ -99,6 +99,8 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     showWhileFocused(number_, pickButton_);
     connect(pickButton_, &QPushButton::clicked, this, [this] { guarded(this, [this] { pick(); }); });
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });
+    // A typed number is looked up at once; reopening stays a button of its own.
+    connect(number_, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { search(); }); });
     connect(reopenButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { reopen(); }); });
     connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     clearBoxes();
