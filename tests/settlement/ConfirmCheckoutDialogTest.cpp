@@ -169,6 +169,43 @@ TEST_F(ConfirmCheckoutDialogTest, EveryEntryOfTheMethodListIsAMethodAndTheTotalS
     EXPECT_EQ(d.methodBox()->currentText(), u("签单"));
 }
 
+// Enter in the password went back to the card number; it goes on to the
+// amount received (another card) or to "确定" (a stored-value card), where
+// Enter settles.
+TEST_F(ConfirmCheckoutDialogTest, EnterGoesFromTheCardThroughThePasswordOnToSettling)
+{
+    const struct {
+        int method;
+        const char *card;
+    } cases[] = {{PM::OtherCard, "C1"}, {PM::StoredValueCard, "S1"}};
+    for (const auto &c : cases) {
+        ConfirmCheckoutDialog d(handOver());
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.selectMethod(c.method);
+        d.cardBox()->setFocus();
+        QTest::keyClicks(d.cardBox(), QString::fromLatin1(c.card));
+        QTest::keyClick(d.cardBox(), Qt::Key_Return);
+        ASSERT_TRUE(d.passwordBox()->hasFocus()) << c.card;
+        QTest::keyClicks(d.passwordBox(), QStringLiteral("123"));
+        QTest::keyClick(d.passwordBox(), Qt::Key_Return);
+        if (c.method == PM::OtherCard) {
+            ASSERT_TRUE(d.cardAmountBox()->hasFocus()) << QApplication::focusWidget()->metaObject()->className();
+            QTest::keyClicks(d.cardAmountBox(), QStringLiteral("100"));
+            QTest::keyClick(d.cardAmountBox(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(d.okButton()->hasFocus()) << c.card << " " << QApplication::focusWidget()->metaObject()->className();
+        EXPECT_FALSE(d.settled());
+        QTest::keyClick(d.okButton(), Qt::Key_Return);
+        EXPECT_TRUE(d.settled()) << c.card << prompt->lastMessage().toStdString();
+        // The next bill for the next card.
+        chooseTable(QStringLiteral("A2"), QStringLiteral("XH-A2"));
+        line(QStringLiteral("A2"), u("鱼"), 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb"), QStringLiteral("khkh in ('C1', 'S1')")), 2);
+}
+
 TEST_F(ConfirmCheckoutDialogTest, CardLookUpSaysWhyACardCannotPay)
 {
     ConfirmCheckoutDialog d(handOver());

@@ -34,6 +34,17 @@ CardPaymentPanel::CardPaymentPanel(QWidget *parent) : QWidget(parent)
     cards->addWidget(changeLabel_, 4, 0);
     cards->addWidget(change_, 4, 1);
 
+    // Enter goes card, password, amount received, then on out of the panel;
+    // the boxes the panel fills are there to read, and Enter passes them by.
+    for (QLineEdit *shown : {memberName_, total_, change_}) {
+        shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::ClickFocus);
+    }
+    setTabOrder(card_, password_);
+    setTabOrder(password_, amount_);
+    setTabOrder(amount_, total_);
+    setTabOrder(total_, change_);
+
     connect(amount_, &QLineEdit::textChanged, this, [this] { amountChanged(); });
     card_->installEventFilter(this);
 }
@@ -42,6 +53,7 @@ void CardPaymentPanel::setStoredValue(bool stored)
 {
     stored_ = stored;
     amount_->setReadOnly(stored);
+    amount_->setFocusPolicy(stored ? Qt::ClickFocus : Qt::StrongFocus);
     amountLabel_->setText(stored ? QStringLiteral("余额") : QStringLiteral("收到"));
     changeLabel_->setVisible(!stored);
     change_->setVisible(!stored);

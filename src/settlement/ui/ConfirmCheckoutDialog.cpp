@@ -10,6 +10,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/SmallDialogs.h"
 #include "members/ui/CardUi.h"
 #include "settlement/BillPrint.h"
@@ -93,6 +94,9 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
     }
+    // The Enter chain ends on "确定" (a click still leaves the focus alone),
+    // and Enter there settles.
+    ok_->setFocusPolicy(Qt::TabFocus);
 
     auto *g = new QGridLayout;
     g->addWidget(new QLabel(QStringLiteral("结帐方式")), 0, 0);
@@ -158,7 +162,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     });
     // Enter moves on from box to box; the card box's own Enter, installed
     // after it, is seen first.
-    installEnterMovesNext(this);
+    setUpEnterKeys(this);
     cardBox()->installEventFilter(this);
     received_->installEventFilter(this);
     connect(cardPanel_, &CardPaymentPanel::cardLeft, this, [this] {

@@ -6,6 +6,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/PasswordDialogs.h"
 #include "settlement/BillPrint.h"
@@ -84,6 +85,8 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
     }
+    // The Enter chain ends on "确定" (a click still leaves the focus alone).
+    ok_->setFocusPolicy(Qt::TabFocus);
 
     auto *g = new QGridLayout;
     g->addWidget(new QLabel(QStringLiteral("结帐方式")), 0, 0);
@@ -135,7 +138,7 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { repay(); }); });
     connect(back_, &QPushButton::clicked, this, [this] { repaid() ? accept() : reject(); });
     for (QLineEdit *e : {discount_, received_}) installNumericKeyFilter(e);
-    installEnterMovesNext(this);
+    setUpEnterKeys(this);
     connect(cardPanel_, &CardPaymentPanel::cardLeft, this, [this] { guarded(this, [this] { lookUpCard(); }); });
 }
 
