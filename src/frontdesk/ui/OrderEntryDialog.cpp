@@ -388,13 +388,18 @@ void OrderEntryDialog::storeEdit(QTableWidgetItem *item)
     const int r = item->row();
     const QString column = editColumn(item->column());
     if (column.isEmpty() || r < 0 || r >= shownLines_.size()) return;
-    if (const auto refusal = OrderEntry::editLine(server(), shownLines_[r].iid, column, item->text())) {
-        // The cell shows the stored value again.
-        filling_ = true;
-        item->setText(lineCells(shownLines_[r]).value(item->column()));
-        filling_ = false;
-        Prompt::info(this, *refusal);
+    ConsumptionLine &line = shownLines_[r];
+    const auto refusal = OrderEntry::editLine(server(), line.iid, column, item->text());
+    if (!refusal) {
+        const QString stored = item->text().trimmed();
+        QString &field = item->column() == ColDyf ? line.Dyf : item->column() == ColKwsm ? line.Kwsm : line.Fwy;
+        field = stored;
     }
+    // The cell shows what is stored: the trimmed text, or the old value after a refusal.
+    filling_ = true;
+    item->setText(lineCells(line).value(item->column()));
+    filling_ = false;
+    if (refusal) Prompt::info(this, *refusal);
 }
 
 bool OrderEntryDialog::eventFilter(QObject *o, QEvent *e)
