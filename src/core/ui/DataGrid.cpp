@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 class WheelFilter : public QObject {
@@ -60,6 +64,17 @@ public:
             sizeColumnsToContent(grid_);
         });
         watch();
+        // A grid that narrows or widens may need its titles wrapped or no longer.
+        grid->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const auto *r = static_cast<QResizeEvent *>(e);
+            if (r->size().width() != r->oldSize().width()) timer_.start();
+        }
+        return false;
     }
 
     void watch()
@@ -99,16 +114,86 @@ public:
 };
 } // namespace
 
+namespace {
+const char *const WrappedTitles = "velmoraWrappedTitles";
+
+// The narrowest width that holds `title` in two lines.
+int twoLineWidth(const QFontMetrics &fm, const QString &title)
+{
+    int best = fm.horizontalAdvance(title);
+    for (int i = 1; i < title.size(); ++i)
+        best = std::min(best, std::max(fm.horizontalAdvance(title.left(i)), fm.horizontalAdvance(title.mid(i))));
+    return best;
+}
+
+// The width a column's cells need, without its title.
+struct ContentPeek : QTableView {
+    static int width(const QTableView *grid, int column)
+    {
+        int (QTableView::*hint)(int) const = &ContentPeek::sizeHintForColumn;
+        return (grid->*hint)(column);
+    }
+};
+
+void wrapTitles(QHeaderView *h, bool wrap)
+{
+    if (h->property(WrappedTitles).toBool() == wrap) return;
+    h->setProperty(WrappedTitles, wrap);
+    const Qt::Alignment a = h->defaultAlignment();
+    if (!wrap) {
+        h->setDefaultAlignment(a & ~Qt::Alignment(Qt::TextWordWrap));
+        h->setMinimumHeight(0);
+        return;
+    }
+    const int oneLine = h->sizeHint().height();
+    h->setDefaultAlignment(a | Qt::Alignment(Qt::TextWordWrap));
+    h->setMinimumHeight(oneLine + h->fontMetrics().lineSpacing());
+}
+} // namespace
+
 void sizeColumnsToContent(QTableView *grid, int cap)
 {
     QHeaderView *h = grid->horizontalHeader();
     if (!h || h->sectionResizeMode(0) == QHeaderView::Stretch) return;
     const bool stretchLast = h->stretchLastSection();
     h->setStretchLastSection(false);
+    int total = 0;
+    QList<int> sized;
     for (int c = 0; c < h->count(); ++c) {
-        if (grid->isColumnHidden(c) || h->sectionResizeMode(c) != QHeaderView::Interactive) continue;
-        grid->resizeColumnToContents(c);
-        if (grid->columnWidth(c) > cap) grid->setColumnWidth(c, cap);
+        if (grid->isColumnHidden(c)) continue;
+        if (h->sectionResizeMode(c) == QHeaderView::Interactive) {
+            grid->resizeColumnToContents(c);
+            if (grid->columnWidth(c) > cap) grid->setColumnWidth(c, cap);
+            sized << c;
+        }
+        total += grid->columnWidth(c);
+    }
+    // Too wide together for the grid: titles take two lines, so a column
+    // whose title is wider than its values gives up that width and the last
+    // columns come into view.
+    const bool wrap = grid->isVisible() && total > grid->viewport()->width();
+    wrapTitles(h, wrap);
+    if (wrap) {
+        QFont bold = h->font();
+        bold.setBold(true); // a title may be drawn bold; sized for that
+        const QFontMetrics fm(bold);
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        QList<std::pair<int, int>> narrower; // width given up, column
+        for (int c : sized) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            // Just the room of the two lines, so that the title breaks in the middle.
+            int need = twoLineWidth(fm, title) + 2 * margin + 2;
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == c) need += h->height() / 2 + 2 * margin;
+            const int saved = grid->columnWidth(c) - std::min(cap, std::max(ContentPeek::width(grid, c), need));
+            if (saved > 0) narrower.append({saved, c});
+        }
+        // The titles that give up most first, until the columns fit.
+        std::sort(narrower.begin(), narrower.end(), std::greater<>());
+        for (const auto &[saved, c] : narrower) {
+            if (total <= grid->viewport()->width()) break;
+            grid->setColumnWidth(c, grid->columnWidth(c) - saved);
+            total -= saved;
+        }
     }
     h->setStretchLastSection(stretchLast);
 }
