@@ -36,85 +36,6 @@ private:
 namespace DataGrid {
 
 namespace {
-constexpr int RowRole = Qt::UserRole + 1;
-
-// Watches the grid's model; a fill emits many signals, the sizing runs once
-// when control is back in the event loop.
-class ColumnSizer : public QObject {
-public:
-    explicit ColumnSizer(QTableView *grid) : QObject(grid), grid_(grid)
-    {
-        timer_.setSingleShot(true);
-        timer_.setInterval(0);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (!grid_) return;
-            // Not while the user types into a cell: the column would jump under
-            // the caret. Once the focus leaves the editor the column fits what
-            // was typed.
-            if (grid_->viewport()->isAncestorOf(QApplication::focusWidget())) {
-                if (!waiting_) {
-                    waiting_ = true;
-                    connect(qApp, &QApplication::focusChanged, this, [this] {
-                        waiting_ = false;
-                        timer_.start();
-                    }, Qt::SingleShotConnection);
-                }
-                return;
-            }
-            sizeColumnsToContent(grid_);
-        });
-        watch();
-        // A grid that narrows or widens may need its titles wrapped or no longer.
-        grid->viewport()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Resize) {
-            const auto *r = static_cast<QResizeEvent *>(e);
-            if (r->size().width() != r->oldSize().width()) timer_.start();
-        }
-        return false;
-    }
-
-    void watch()
-    {
-        QAbstractItemModel *m = grid_->model();
-        if (!m || m == model_) return;
-        if (model_) disconnect(model_, nullptr, this, nullptr);
-        model_ = m;
-        const auto later = [this] { timer_.start(); };
-        connect(m, &QAbstractItemModel::modelReset, this, later);
-        connect(m, &QAbstractItemModel::rowsInserted, this, later);
-        connect(m, &QAbstractItemModel::layoutChanged, this, later);
-        connect(m, &QAbstractItemModel::dataChanged, this, later);
-        connect(m, &QAbstractItemModel::headerDataChanged, this, later);
-        timer_.start();
-    }
-
-private:
-    QPointer<QTableView> grid_;
-    QPointer<QAbstractItemModel> model_;
-    QTimer timer_;
-    bool waiting_ = false;
-};
-
-class GridWatcher : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::Show || e->type() == QEvent::Polish)
-            if (auto *grid = qobject_cast<QTableView *>(o)) {
-                keepColumnsSized(grid);
-                GridCells::useCellEditors(grid);
-            }
-        return false;
-    }
-};
-} // namespace
-
-namespace {
 const char *const WrappedTitles = "velmoraWrappedTitles";
 
 // The narrowest width that holds `title` in two lines.
@@ -149,9 +70,8 @@ void wrapTitles(QHeaderView *h, bool wrap)
     h->setDefaultAlignment(a | Qt::Alignment(Qt::TextWordWrap));
     h->setMinimumHeight(oneLine + h->fontMetrics().lineSpacing());
 }
-} // namespace
 
-void sizeColumnsToContent(QTableView *grid, int cap)
+void sizeColumns(QTableView *grid, int cap, int keep)
 {
     QHeaderView *h = grid->horizontalHeader();
     if (!h || h->sectionResizeMode(0) == QHeaderView::Stretch) return;
@@ -161,7 +81,7 @@ void sizeColumnsToContent(QTableView *grid, int cap)
     QList<int> sized;
     for (int c = 0; c < h->count(); ++c) {
         if (grid->isColumnHidden(c)) continue;
-        if (h->sectionResizeMode(c) == QHeaderView::Interactive) {
+        if (h->sectionResizeMode(c) == QHeaderView::Interactive && c != keep) {
             grid->resizeColumnToContents(c);
             if (grid->columnWidth(c) > cap) grid->setColumnWidth(c, cap);
             sized << c;
@@ -196,6 +116,97 @@ void sizeColumnsToContent(QTableView *grid, int cap)
         }
     }
     h->setStretchLastSection(stretchLast);
+}
+
+constexpr int RowRole = Qt::UserRole + 1;
+
+// Watches the grid's model; a fill emits many signals, the sizing runs once
+// when control is back in the event loop.
+class ColumnSizer : public QObject {
+public:
+    explicit ColumnSizer(QTableView *grid) : QObject(grid), grid_(grid)
+    {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (!grid_) return;
+            // Not the column the user types into: it would jump under the
+            // caret. Once the focus leaves that editor (Enter opens the next
+            // cell's) the column fits what was typed.
+            const int editing = editedColumn();
+            if (editing >= 0 && !waiting_) {
+                waiting_ = true;
+                connect(qApp, &QApplication::focusChanged, this, [this] {
+                    waiting_ = false;
+                    timer_.start();
+                }, Qt::SingleShotConnection);
+            }
+            sizeColumns(grid_, 320, editing);
+        });
+        watch();
+        // A grid that narrows or widens may need its titles wrapped or no longer.
+        grid->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const auto *r = static_cast<QResizeEvent *>(e);
+            if (r->size().width() != r->oldSize().width()) timer_.start();
+        }
+        return false;
+    }
+
+    void watch()
+    {
+        QAbstractItemModel *m = grid_->model();
+        if (!m || m == model_) return;
+        if (model_) disconnect(model_, nullptr, this, nullptr);
+        model_ = m;
+        const auto later = [this] { timer_.start(); };
+        connect(m, &QAbstractItemModel::modelReset, this, later);
+        connect(m, &QAbstractItemModel::rowsInserted, this, later);
+        connect(m, &QAbstractItemModel::layoutChanged, this, later);
+        connect(m, &QAbstractItemModel::dataChanged, this, later);
+        connect(m, &QAbstractItemModel::headerDataChanged, this, later);
+        timer_.start();
+    }
+
+private:
+    // The column whose editor has the focus; -1 when none.
+    int editedColumn() const
+    {
+        QWidget *w = QApplication::focusWidget();
+        if (!w || !grid_->viewport()->isAncestorOf(w)) return -1;
+        while (w->parentWidget() != grid_->viewport()) w = w->parentWidget();
+        const QModelIndex at = grid_->indexAt(w->geometry().topLeft() + QPoint(1, 1));
+        return at.isValid() ? at.column() : grid_->currentIndex().column();
+    }
+
+    QPointer<QTableView> grid_;
+    QPointer<QAbstractItemModel> model_;
+    QTimer timer_;
+    bool waiting_ = false;
+};
+
+class GridWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Polish)
+            if (auto *grid = qobject_cast<QTableView *>(o)) {
+                keepColumnsSized(grid);
+                GridCells::useCellEditors(grid);
+            }
+        return false;
+    }
+};
+} // namespace
+
+void sizeColumnsToContent(QTableView *grid, int cap)
+{
+    sizeColumns(grid, cap, -1);
 }
 
 void keepColumnsSized(QTableView *grid)
