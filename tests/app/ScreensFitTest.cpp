@@ -3,6 +3,7 @@
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
 #include "core/Session.h"
+#include "core/Settings.h"
 #include "core/db/Query.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Prompt.h"
@@ -197,7 +198,8 @@ void everyScreenFits(Rows rows, const QStringList &only = {})
     TextFit::keepPickListsInRoom(*qApp);
     w.resize(kWorkArea);
     // With what the default hides shown, as a full installation has it: the
-    // navigation bar narrows the work area.
+    // navigation bar narrows the work area, and screens show their hidden boxes.
+    Settings::instance().ShowHiddenFunctions = true;
     w.showHiddenFunctions(true);
     w.show();
     QCoreApplication::processEvents();
