@@ -221,6 +221,13 @@ void everyScreenFits(Rows rows, const QStringList &only = {})
         if (QWidget *sub = screen->parentWidget(); sub && !room.contains(roomOf(sub)))
             wrong.prepend(QStringLiteral("frame %1x%2").arg(sub->width()).arg(sub->height()));
         if (area->horizontalScrollBar()->isVisible()) wrong.prepend(QStringLiteral("scrolls sideways"));
+        // Column titles are words of the clinic, not field names.
+        static const QRegularExpression fieldName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        for (QTableView *g : screen->findChildren<QTableView *>())
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                if (const QString t = g->model()->headerData(c, Qt::Horizontal).toString();
+                    !g->isColumnHidden(c) && fieldName.match(t).hasMatch())
+                    wrong << QStringLiteral("a column titled %1").arg(t);
         // A list of a few columns reads whole; a wider one may scroll.
         if (rows == Rows::Everyday)
             for (QTableView *g : screen->findChildren<QTableView *>()) {
