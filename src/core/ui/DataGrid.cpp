@@ -4,6 +4,7 @@
 #include "core/ui/GridCells.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -104,7 +105,8 @@ void sizeColumns(QTableView *grid, int cap, int keep)
             // Just the room of the two lines, so that the title breaks in the middle.
             int need = twoLineWidth(fm, title) + 2 * margin + 2;
             if (h->isSortIndicatorShown() && h->sortIndicatorSection() == c) need += h->height() / 2 + 2 * margin;
-            const int saved = grid->columnWidth(c) - std::min(cap, std::max(ContentPeek::width(grid, c), need));
+            const int narrow = std::max({ContentPeek::width(grid, c), need, h->minimumSectionSize()});
+            const int saved = grid->columnWidth(c) - std::min(cap, narrow);
             if (saved > 0) narrower.append({saved, c});
         }
         // The titles that give up most first, until the columns fit.
@@ -251,7 +253,11 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = rows[r].value(columns[c].field.toLower());
-            auto *item = new QTableWidgetItem(v.isNull() ? QString() : v.toString());
+            // A time from the server reads as the clinic writes it, not in Qt's "T" form.
+            const QString text = v.isNull()                            ? QString()
+                                 : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                                       : v.toString();
+            auto *item = new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);
         }
