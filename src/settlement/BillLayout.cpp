@@ -76,8 +76,8 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
     double longest = 0;
     if (rows_)
         for (int r = 0; r < rows_->rowCount(); ++r)
-            longest = std::max(longest, Renderer::textWidthMm(layout_, FontStyle{}, rows_->value(r, QStringLiteral("xmmcbz")).toString()));
-    const Columns cols(longest + 1);
+            longest = std::max(longest, Renderer::fieldWidthMm(layout_, FontStyle{}, rows_->value(r, QStringLiteral("xmmcbz")).toString()));
+    const Columns cols(longest);
     const auto &[Name, Price, Rate, Qty, Amount, lineWidth] = cols;
 
     const QString rateCaption = v.rateColumnCaption.value_or(member ? QStringLiteral("折扣") : QStringLiteral("折扣价"));

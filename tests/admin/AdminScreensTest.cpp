@@ -179,6 +179,19 @@ TEST_F(AdminScreensTest, GrantedRightIsEnabledAtTheNextLogin)
     Session::current().LoggedIn = false;
 }
 
+// With the hidden functions shown, as the table front desk is, every box
+// shows: table setup's "请先在其它参数设置中添加餐台类型" leads somewhere.
+TEST_F(AdminScreensTest, OtherParametersShowEveryBoxWithTheHiddenFunctions)
+{
+    settings->ShowHiddenFunctions = true;
+    OtherParametersScreen s;
+    for (QGroupBox *b : s.findChildren<QGroupBox *>()) EXPECT_FALSE(b->isHidden()) << b->title().toStdString();
+    s.nameList(OtherParameters::NameList::TableTypes)->setEditText(QStringLiteral("包厢"));
+    s.button(QStringLiteral("餐台类型维护"), QStringLiteral("保存"))->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据保存成功！"));
+    EXPECT_EQ(OtherParameters::names(server(), OtherParameters::NameList::TableTypes), QStringList{QStringLiteral("包厢")});
+}
+
 TEST_F(AdminScreensTest, OtherParametersFormShowsTwoBoxesAndKeepsTheRest)
 {
     OtherParametersScreen s;

@@ -3,6 +3,7 @@
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
 #include "core/Session.h"
+#include "core/Settings.h"
 #include "core/db/Query.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Prompt.h"
@@ -13,11 +14,15 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -64,13 +69,18 @@ QRect roomOf(QWidget *w)
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
 }
 
-// Puts three rows into every table of the server, with long names, large
-// amounts and today's date, so that lists and their totals come out wide.
-void fillWide(db::Database &db)
+enum class Rows { None, Wide, Everyday };
+
+// Puts three rows into every table of the server with today's date: with long
+// names and large amounts, so that lists and their totals come out wide, or
+// with names and amounts as a clinic has them.
+void fill(db::Database &db, Rows rows)
 {
     enum class Kind { Skip, Name, Day, Whole, Amount, Flag };
     const bool pg = db.engine() == db::Engine::PostgreSQL;
-    const QString name = QStringLiteral("颈肩腰腿综合调理推拿加艾灸拔罐刮痧疗程套餐特别长的名字");
+    const bool wide = rows == Rows::Wide;
+    const QString name = wide ? QStringLiteral("颈肩腰腿综合调理推拿加艾灸拔罐刮痧疗程套餐特别长的名字") : QStringLiteral("全身推拿");
+    const Money amount = *Money::parse(wide ? QStringLiteral("9876543210.1234") : QStringLiteral("1288.5"));
     for (const QString &table : db.handle().tables()) {
         if (table == u"schema_version") continue;
         QList<std::pair<QString, Kind>> cols;
@@ -123,7 +133,7 @@ void fillWide(db::Database &db)
                     else ins.bind(c, QDateTime(QDate::currentDate(), QTime(11 + i, 0)));
                     break;
                 case Kind::Whole: ins.bind(c, i + 1); break;
-                case Kind::Amount: ins.bind(c, *Money::parse(QStringLiteral("9876543210.1234"))); break;
+                case Kind::Amount: ins.bind(c, amount); break;
                 case Kind::Flag: ins.bind(c, false); break;
                 }
             }
@@ -144,16 +154,30 @@ void query(QWidget *screen)
             b->click();
             QCoreApplication::processEvents();
         }
-    // A new text asks each layout up the chain in turn.
-    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A list that waits for a choice (a unit, a bill) loads its rows once one is made.
+    for (QComboBox *c : screen->findChildren<QComboBox *>())
+        if (c->isVisibleTo(screen) && c->isEnabled() && c->count() > 0 && c->currentIndex() < 0) {
+            c->setCurrentIndex(0);
+            emit c->activated(0);
+            QCoreApplication::processEvents();
+        }
+    // A new text asks each layout up the chain in turn; grids size their
+    // columns once the loop is back.
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
 
-// Opens every registered screen, and with `loaded` presses its 查询, checking
-// that it and every dialog it runs fit the work area.
-void everyScreenFits(bool loaded)
+// Opens every registered screen (or those named), and with rows presses its
+// 查询 and makes the first choice of its lists, checking that it and every
+// dialog it runs fit the work area; everyday rows show in their grids without
+// a sideways scroll.
+void everyScreenFits(Rows rows, const QStringList &only = {})
 {
+    const bool loaded = rows != Rows::None;
     PromptScope prompt;
     QStringList dialogs;
     setDialogRunner([&dialogs](QDialog &d) {
@@ -173,21 +197,44 @@ void everyScreenFits(bool loaded)
     DataGrid::keepEveryGridSized(*qApp);
     TextFit::keepPickListsInRoom(*qApp);
     w.resize(kWorkArea);
+    // With what the default hides shown, as a full installation has it: the
+    // navigation bar narrows the work area, and screens show their hidden boxes.
+    Settings::instance().ShowHiddenFunctions = true;
+    w.showHiddenFunctions(true);
     w.show();
     QCoreApplication::processEvents();
     int seen = 0;
-    for (const QString &key : ScreenRegistry::names()) {
+    for (const QString &key : only.isEmpty() ? ScreenRegistry::names() : only) {
         w.openScreen(key, key, ScreenHost::CloseKind::All);
         WorkScreen *screen = w.host()->find(key);
         if (!screen) continue;
         QCoreApplication::processEvents();
-        if (loaded) query(screen);
+        if (loaded) {
+            // A 查询 that opens another screen closes this one.
+            const QPointer<WorkScreen> alive(screen);
+            query(screen);
+            if (!alive) continue;
+        }
         QMdiArea *area = w.area();
         const QRect room = roomOf(area->viewport());
         QStringList wrong = outside(screen, room);
         if (QWidget *sub = screen->parentWidget(); sub && !room.contains(roomOf(sub)))
             wrong.prepend(QStringLiteral("frame %1x%2").arg(sub->width()).arg(sub->height()));
         if (area->horizontalScrollBar()->isVisible()) wrong.prepend(QStringLiteral("scrolls sideways"));
+        // Column titles are words of the clinic, not field names.
+        static const QRegularExpression fieldName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        for (QTableView *g : screen->findChildren<QTableView *>())
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                if (const QString t = g->model()->headerData(c, Qt::Horizontal).toString();
+                    !g->isColumnHidden(c) && fieldName.match(t).hasMatch())
+                    wrong << QStringLiteral("a column titled %1").arg(t);
+        // A list of a few columns reads whole; a wider one may scroll.
+        if (rows == Rows::Everyday)
+            for (QTableView *g : screen->findChildren<QTableView *>()) {
+                const int columns = g->horizontalHeader()->count() - g->horizontalHeader()->hiddenSectionCount();
+                if (g->isVisibleTo(screen) && columns <= 15 && g->model()->rowCount() && g->horizontalScrollBar()->isVisible())
+                    wrong << QStringLiteral("a grid of %1 columns scrolls sideways").arg(columns);
+            }
         EXPECT_TRUE(w.isVisible()) << qPrintable(key);
         EXPECT_TRUE(wrong.isEmpty()) << qPrintable(key) << " " << qPrintable(screen->windowTitle()) << ":\n  "
                                      << qPrintable(wrong.mid(0, 8).join(QStringLiteral("\n  ")));
@@ -195,17 +242,45 @@ void everyScreenFits(bool loaded)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ++seen;
     }
-    EXPECT_GT(seen, 40);
+    if (only.isEmpty()) EXPECT_GT(seen, 40);
+    else EXPECT_EQ(seen, only.size());
     EXPECT_TRUE(dialogs.isEmpty()) << qPrintable(dialogs.join(QStringLiteral("\n")));
 }
 
 TEST_F(ScreensFitTest, EveryScreenAndItsOpeningDialogsFitTheWorkArea)
 {
-    everyScreenFits(false);
+    everyScreenFits(Rows::None);
 }
 
 TEST_F(ScreensFitTest, ScreensFitWithWideRowsAndTotalsListed)
 {
-    fillWide(server());
-    everyScreenFits(true);
+    fill(server(), Rows::Wide);
+    everyScreenFits(Rows::Wide);
+}
+
+TEST_F(ScreensFitTest, EverydayRowsShowWithoutScrollingSideways)
+{
+    fill(server(), Rows::Everyday);
+    everyScreenFits(Rows::Everyday);
+}
+
+// Settled bills as the counter leaves them: the lists of bills to reprint or
+// repay show every column, the last (手工单号) too, beside the navigation bar.
+TEST_F(ScreensFitTest, SettledBillListsShowEveryColumn)
+{
+    db::Query(server(), QStringLiteral("insert into qddwb(dwbh, dwmc, zkd) values('001', '城东推拿养生会所', 10)")).exec();
+    const char *methods[] = {"签单", "欠款结帐", "现金结帐"};
+    for (int i = 0; i < 3; ++i) {
+        db::Query q(server(), QStringLiteral(
+            "insert into ftxhhzb(fjh, fjmc, zdlsh, sgdh, rs, djsj, djrq, xsje, zkhje, zhsxsje, btje, cbje, qtje, zjje, "
+            "sgsryhje, fpje, jzfs, jzsj, reallsh, khkh) values('A01', '一号推拿房', :n, 'SG20261215-01', 2, :t, :d, "
+            ":a, :a, :a, 0, :a, 0, 0, 0, 0, :m, :t, :n, '001')"));
+        q.bind("n", QStringLiteral("XH20261215000%1").arg(i))
+            .bind("t", QDateTime(QDate::currentDate(), QTime(14, 3, 22)))
+            .bind("d", QDate::currentDate())
+            .bind("a", *Money::parse(QStringLiteral("1288.5")))
+            .bind("m", QString::fromUtf8(methods[i]))
+            .exec();
+    }
+    everyScreenFits(Rows::Everyday, {QStringLiteral("TFormzdbdy"), QStringLiteral("TFormqdbj"), QStringLiteral("TFormqkbj")});
 }

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,4 +163,41 @@ TEST(Translations, StandardButtonsReadInChinese)
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+// A box holding a number has it selected when the focus comes in, by a click
+// too, so a typed digit replaces a default "1" instead of making it "12"; a
+// box of words, a cell editor and a click into a box already focused keep
+// the caret where it falls.
+TEST(CommonUi, ANumberInABoxIsReplacedByWhatIsTyped)
+{
+    selectNumbersOnFocus();
+    enum How { Click, Keyboard, ClickAgain };
+    const struct {
+        const char *what, *text;
+        How how;
+        bool selected;
+    } cases[] = {
+        {"a default quantity clicked", "1", Click, true},
+        {"a price reached from another box", "168.5", Keyboard, true},
+        {"a word clicked", "推拿", Click, false},
+        {"a number clicked again", "1", ClickAgain, false},
+    };
+    for (const auto &c : cases) {
+        QWidget form;
+        auto *other = new QLineEdit(&form);
+        auto *box = new QLineEdit(QString::fromUtf8(c.text), &form);
+        box->move(0, 40);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        other->setFocus();
+        if (c.how == Keyboard) box->setFocus(Qt::OtherFocusReason);
+        else QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        if (c.how == ClickAgain) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        ASSERT_TRUE(box->hasFocus()) << c.what;
+        EXPECT_EQ(box->hasSelectedText(), c.selected) << c.what;
+        QTest::keyClicks(box, QStringLiteral("2"));
+        EXPECT_EQ(box->text() == QStringLiteral("2"), c.selected) << c.what << " " << box->text().toStdString();
+    }
 }

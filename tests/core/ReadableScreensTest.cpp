@@ -25,6 +25,19 @@ int textWidth(const QTableWidget &grid, const QString &text)
 
 } // namespace
 
+// A day and a time read from the server show as the clinic writes them.
+TEST(ReadableScreens, GridShowsTimesWithoutTheIsoT)
+{
+    const QList<DataGrid::Column> columns{{QStringLiteral("djsj"), QStringLiteral("就餐时间")},
+                                          {QStringLiteral("djrq"), QStringLiteral("日期")}};
+    const std::unique_ptr<QTableWidget> grid(DataGrid::make(nullptr, columns));
+    DataGrid::fill(grid.get(), columns,
+                   {{{QStringLiteral("djsj"), QDateTime(QDate(2026, 12, 14), QTime(9, 30))},
+                     {QStringLiteral("djrq"), QDate(2026, 12, 14)}}});
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("2026-12-14 09:30:00"));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("2026-12-14"));
+}
+
 TEST(ReadableScreens, GridColumnsFitTheirContentUpToACapAfterEveryFill)
 {
     const QString number = QStringLiteral("RK2612140001234");

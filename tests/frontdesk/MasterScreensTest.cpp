@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include "core/db/Query.h"
+#include "core/ui/DataGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -195,4 +198,41 @@ TEST_F(MasterScreensTest, TypingNewRowsWithEnterLosesNoKey)
     q.exec();
     while (q.next()) names << q.text(QStringLiteral("fjmc"));
     EXPECT_EQ(names, (QStringList{QStringLiteral("A1 药膳汤"), QStringLiteral("A2 药膳汤"), QStringLiteral("A3 药膳汤")}));
+}
+
+// A name typed into a register's cell reads whole once Enter has moved on to
+// the next cell, though that cell's editor is open: in a text column, in a
+// drop-down column, and in a unit's name.
+TEST_F(MasterScreensTest, ATypedNameReadsWholeAfterEnter)
+{
+    struct Case {
+        const char *what;
+        std::function<MasterGridScreen *()> make;
+        int column;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"charge item class", [] { return new ChargeItemsScreen; }, ChargeItemsScreen::ColDl, "推拿按摩理疗保健大类"},
+        {"waiter name", [] { return new WaitersScreen; }, WaitersScreen::ColYgxm, "欧阳推拿技师长名字"},
+        {"credit unit name", [] { return new CreditUnitsScreen; }, CreditUnitsScreen::ColDwmc, "城东推拿养生会所有限公司"},
+    };
+    PromptScope prompt;
+    DataGrid::keepEveryGridSized(*qApp);
+    for (const Case &c : cases) {
+        const std::unique_ptr<MasterGridScreen> s(c.make());
+        s->show();
+        s->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+        QTableWidget *g = s->grid();
+        g->setFocus();
+        g->setCurrentCell(0, c.column);
+        QCoreApplication::processEvents();
+        const QString text = QString::fromUtf8(c.text);
+        typeText(text);
+        pressEnter();
+        QCoreApplication::processEvents();
+        ASSERT_NE(g->currentColumn(), c.column) << c.what;
+        EXPECT_EQ(g->item(0, c.column)->text(), text) << c.what;
+        EXPECT_GE(g->columnWidth(c.column), g->fontMetrics().horizontalAdvance(text)) << c.what;
+    }
 }

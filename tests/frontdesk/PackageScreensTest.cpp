@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -65,3 +66,22 @@ TEST_F(PackageScreensTest, EditorBuildsAPackageTheListShowsAndDeletes)
 }
 
 } // namespace
+
+// 新增套餐: a click into the quantity's "1", or into the price the item put
+// there, and a typed number replaces it.
+TEST_F(PackageScreensTest, EditorNumbersAreReplacedByWhatIsTyped)
+{
+    PromptScope prompt;
+    PackageEditorDialog d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.itemGrid()->setCurrentCell(0, 0);
+    d.takePrice();
+    ASSERT_EQ(d.priceBox()->text(), QStringLiteral("10"));
+    for (QLineEdit *box : {d.quantityBox(), d.priceBox()}) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+        QTest::keyClicks(box, QStringLiteral("2"));
+        EXPECT_EQ(box->text(), QStringLiteral("2"));
+    }
+}

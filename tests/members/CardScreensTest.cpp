@@ -376,7 +376,7 @@ TEST_F(CardScreensTest, MemberTypesGridRefusesABadRateAndKeepsOtherChanges)
     ASSERT_GE(gold, 0);
     const double before = *MemberTypes::find(server(), QStringLiteral("金卡"))->Zk;
     const struct { const char *typed, *message; } cases[] = {
-        {"nan", "Zk“nan”不是有效的数值！"}, {"8o", "Zk“8o”不是有效的数值！"}, {"85", "折扣必须是0到10之间的数值！"}};
+        {"nan", "折扣“nan”不是有效的数值！"}, {"8o", "折扣“8o”不是有效的数值！"}, {"85", "折扣必须是0到10之间的数值！"}};
     for (const auto &c : cases) {
         g->setCurrentCell(gold, MemberTypesScreen::ColZk);
         g->item(gold, MemberTypesScreen::ColZk)->setText(QString::fromUtf8(c.typed));

@@ -158,3 +158,21 @@ TEST_F(BillPrintTest, TheItemColumnHoldsTheLongestName)
     ASSERT_EQ(price.page, 1);
     EXPECT_LT(name.right, price.x) << name.right << " " << price.x;
 }
+
+// A long gift's name prints whole: the ink of its closing bracket is on the
+// paper, not cut off at the edge of its column.
+TEST_F(BillPrintTest, ALongGiftNamePrintsWhole)
+{
+    item({.name = "全身推拿按摩(赠送)", .dl = "厨部", .price = "168", .xl = "a热菜"});
+    chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
+    line(QStringLiteral("A1"), u("全身推拿按摩(赠送)"), 1);
+    const SettledCheckout settled = settle(form(PM::Cash));
+    const QString file = dir.filePath(QStringLiteral("gift.pdf"));
+    ASSERT_TRUE(BillPrint::layout(settled, BillPrint::company(server()), 20)->toPdf(file));
+    const QList<PdfText::Word> words = PdfText::words(file);
+    const PdfText::Word name = PdfText::find(words, u("全身推拿按摩(赠送)"));
+    const PdfText::Word price = PdfText::find(words, QStringLiteral("168.00"));
+    ASSERT_EQ(name.page, 1) << PdfText::text(file).toStdString();
+    // The bracket's ink ends within a point of where the text ends.
+    EXPECT_GT(PdfText::inkRight(file, name, price.x), name.right - 1.0) << name.right;
+}

@@ -1,7 +1,9 @@
 #include "support/PdfText.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace PdfText {
 
@@ -25,6 +27,28 @@ QStringList pages(const QString &pdf)
     QStringList p = text(pdf).split(u'\f');
     if (!p.isEmpty() && p.last().trimmed().isEmpty()) p.removeLast();
     return p;
+}
+
+double inkRight(const QString &pdf, const Word &word, double before)
+{
+    constexpr int dpi = 288;
+    constexpr double px = dpi / 72.0;
+    QTemporaryDir dir;
+    const QString page = QString::number(word.page);
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"), page,
+                                         QStringLiteral("-l"), page, pdf, dir.filePath(QStringLiteral("page"))});
+    p.waitForFinished(30000);
+    const QImage image(dir.filePath(QStringLiteral("page.png")));
+    if (image.isNull()) return 0;
+    // The line: from the word's top down by the height of its glyphs.
+    const int top = int(word.y * px), bottom = std::min(image.height(), int((word.y + 8) * px));
+    const int left = int(word.x * px), right = std::min(image.width(), int(before * px));
+    for (int x = right - 1; x >= left; --x)
+        for (int y = top; y < bottom; ++y)
+            if (qGray(image.pixel(x, y)) < 128) return (x + 1) / px;
+    return word.x;
 }
 
 QList<Word> words(const QString &pdf)

@@ -23,4 +23,9 @@ QList<Word> words(const QString &pdf);
 // The first word equal to `text`; page 0 when missing.
 Word find(const QList<Word> &words, const QString &text);
 
+// The right edge, in points, of the ink printed on the line of `word` between
+// its left edge and `before` (points): where the printed word really ends,
+// clipped or not. Rasterised with poppler's pdftoppm.
+double inkRight(const QString &pdf, const Word &word, double before);
+
 }

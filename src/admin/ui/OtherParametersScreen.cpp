@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
 
 #include <QComboBox>
@@ -55,6 +56,9 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
         auto *combo = new QComboBox(b);
         combo->setEditable(true);
         combo->setMaxVisibleItems(30);
+        // As wide as a name is typed, not as the longest name: four boxes share a line.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(10);
         static_cast<QGridLayout *>(b->layout())->addWidget(new QLabel(QString::fromUtf8(lb.label), b), 0, 0);
         static_cast<QGridLayout *>(b->layout())->addWidget(combo, 0, 1);
         lists_[int(lb.list)] = combo;
@@ -172,9 +176,18 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
 
     auto *back = new QPushButton(QStringLiteral("返回"), this);
     connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
-    int i = 0;
-    for (QGroupBox *b : boxes_) layout->addWidget(b, 0, i++);
-    layout->addWidget(back, 1, 0);
+    // The small boxes four to a line, the header and the branches below them.
+    constexpr int perLine = 4;
+    int line = 0, column = 0;
+    for (QGroupBox *b : boxes_) {
+        if (b->isHidden() || b == header || b == branchBox) continue;
+        layout->addWidget(b, line, column);
+        if (++column == perLine) column = 0, ++line;
+    }
+    if (column) ++line;
+    layout->addWidget(header, line, 0, 1, perLine / 2);
+    layout->addWidget(branchBox, line, perLine / 2, 1, perLine / 2);
+    layout->addWidget(back, line + 1, 0);
     setUpEnterKeys(this);
 
     // Showing: the lists, then the single-row values.
@@ -201,7 +214,8 @@ QGroupBox *OtherParametersScreen::addBox(const QString &title, bool shown)
 {
     auto *b = new QGroupBox(title, this);
     new QGridLayout(b);
-    b->setVisible(shown);
+    // The lists the table front desk needs are here: shown with it.
+    b->setVisible(shown || Settings::hiddenFunctionsShown());
     boxes_ << b;
     return b;
 }
@@ -236,6 +250,7 @@ void OtherParametersScreen::fillList(NameList list)
     QComboBox *c = lists_[int(list)];
     c->clear();
     c->addItems(names(server(), list));
+    GridCells::widenList(c);
     c->setCurrentIndex(-1);
     c->setEditText(QString());
 }

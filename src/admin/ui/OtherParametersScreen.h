@@ -14,7 +14,8 @@ class QTableWidget;
 
 // TFormqtcs ("其它参数设置"): look-up lists and single-row parameters. Only
 // the print header and the branches are shown; the other boxes keep their
-// behaviour hidden.
+// behaviour hidden, and show with the hidden functions (the table front desk
+// takes its table types from here).
 class OtherParametersScreen : public WorkScreen {
     Q_OBJECT
 public:

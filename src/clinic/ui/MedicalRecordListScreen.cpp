@@ -74,10 +74,14 @@ MedicalRecordListScreen::MedicalRecordListScreen(QWidget *parent) : WorkScreen(Q
                                   {QStringLiteral("卡号"), card},
                                   {QStringLiteral("联系电话"), phone},
                                   {QStringLiteral("日期从"), from},
-                                  {QStringLiteral("到"), to}},
-                                 {findButton, addButton, editButton, exportButton, visitsButton, picturesButton, backButton});
+                                  {QStringLiteral("到"), to}});
+    // The buttons on a line of their own: beside the boxes they leave the
+    // boxes no room on a small screen.
+    auto *actions = QueryPanel::buttons(
+        this, {findButton, addButton, editButton, exportButton, visitsButton, picturesButton, backButton});
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
+    all->addLayout(actions);
     all->addWidget(grid, 1);
 
     connect(findButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { query(); }); });

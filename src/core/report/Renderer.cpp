@@ -16,6 +16,11 @@
 namespace report {
 
 namespace {
+// The margin inside each side of a field or a ruled box, in millimetres.
+constexpr double FieldPadMm = 0.8;
+}
+
+namespace {
 
 const QRegularExpression &tokenPattern()
 {
@@ -296,6 +301,12 @@ double Renderer::textWidthMm(const Layout &layout, const FontStyle &style, const
     return QFontMetricsF(f).horizontalAdvance(text) / 720.0 * points * 25.4 / 72.0;
 }
 
+double Renderer::fieldWidthMm(const Layout &layout, const FontStyle &style, const QString &text)
+{
+    // Half a millimetre more for the rounding of glyph positions on the device.
+    return textWidthMm(layout, style, text) + 2 * FieldPadMm + 0.5;
+}
+
 QString Renderer::defaultFontFamily()
 {
     static const QString family = [] {
@@ -384,9 +395,9 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
             }
             p.setFont(fontFor(e.font));
             // Keep text off ruled borders and values off their neighbours.
-            const double pad = e.borders || e.kind != ElementKind::Text ? sx * layout.page.fromMm(0.8) : 0;
+            const double pad = e.borders || e.kind != ElementKind::Text ? sx * layout.page.fromMm(FieldPadMm) : 0;
             // Text set against a ruled top or bottom keeps off that rule too.
-            const double vpad = e.borders && !(e.align & Qt::AlignVCenter) ? sy * layout.page.fromMm(0.8) : 0;
+            const double vpad = e.borders && !(e.align & Qt::AlignVCenter) ? sy * layout.page.fromMm(FieldPadMm) : 0;
             int flags = int(e.align) | (e.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
             if (e.kind == ElementKind::Text) flags |= Qt::TextDontClip;
             p.drawText(r.adjusted(pad, vpad, -pad, -vpad), flags, text);

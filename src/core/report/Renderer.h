@@ -37,6 +37,10 @@ public:
     // How wide `text` prints in that font, in millimetres: a layout sizes a
     // column from the longest text it prints.
     static double textWidthMm(const Layout &layout, const FontStyle &style, const QString &text);
+    // How wide a field must be to print `text` whole, in millimetres: a field
+    // keeps its value off its neighbours by a margin on each side and cuts
+    // what does not fit.
+    static double fieldWidthMm(const Layout &layout, const FontStyle &style, const QString &text);
 
     // The placed bands, for tests and the designer's preview.
     struct Placed {

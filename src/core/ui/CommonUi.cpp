@@ -1,16 +1,21 @@
 #include "core/ui/CommonUi.h"
 
-
 #include "core/CommonRoutines.h"
+#include "core/TypedNumber.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenHost.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
 
 bool FilterNumericKey(QChar &key)
 {
@@ -112,6 +117,51 @@ private:
 void selectAllOnFocus(QLineEdit *box)
 {
     new SelectOnFocus(box);
+}
+
+namespace {
+// Boxes of a cell editor, a drop-down or a spin box have their own ways.
+bool holdsTypedNumber(QObject *o)
+{
+    auto *box = qobject_cast<QLineEdit *>(o);
+    if (!box || box->isReadOnly() || box->echoMode() != QLineEdit::Normal || !box->inputMask().isEmpty()) return false;
+    for (QWidget *p = box->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(p) || qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p))
+            return false;
+    return TypedNumber::isPlain(box->text());
+}
+
+class NumberSelection : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn) {
+            const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
+            // Coming back to the window or from a menu is not moving to the box.
+            if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason || !holdsTypedNumber(o)) return false;
+            auto *box = static_cast<QLineEdit *>(o);
+            if (why == Qt::MouseFocusReason) clicked_ = box;
+            else box->selectAll();
+        } else if (e->type() == QEvent::MouseButtonRelease && o == clicked_) {
+            // The press placed the caret; a drag that selected part stays.
+            if (!clicked_->hasSelectedText()) clicked_->selectAll();
+            clicked_ = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QLineEdit> clicked_;
+};
+}
+
+void selectNumbersOnFocus()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp) return;
+    installed = new NumberSelection(qApp);
+    qApp->installEventFilter(installed);
 }
 
 void showPicture(QLabel *label, const QImage &image)

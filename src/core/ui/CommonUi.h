@@ -46,6 +46,11 @@ void installNumericKeyFilter(QWidget *box);
 // The box's text is selected whenever the box gets the focus, by a click too,
 // so what is typed replaces it.
 void selectAllOnFocus(QLineEdit *box);
+// The same for every box of the program that holds a number when it gets the
+// focus (a default "1", a price put in for the user): typing replaces the
+// number instead of running on after it. Program-wide, installed once (every
+// work screen and setUpEnterKeys make sure of it).
+void selectNumbersOnFocus();
 
 // Shows a picture in a label as large as the label allows, keeping its aspect
 // ratio and centred; a null image empties the label.

@@ -4,12 +4,17 @@
 #include "core/ui/GridCells.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 class WheelFilter : public QObject {
@@ -32,6 +37,89 @@ private:
 namespace DataGrid {
 
 namespace {
+const char *const WrappedTitles = "velmoraWrappedTitles";
+
+// The narrowest width that holds `title` in two lines.
+int twoLineWidth(const QFontMetrics &fm, const QString &title)
+{
+    int best = fm.horizontalAdvance(title);
+    for (int i = 1; i < title.size(); ++i)
+        best = std::min(best, std::max(fm.horizontalAdvance(title.left(i)), fm.horizontalAdvance(title.mid(i))));
+    return best;
+}
+
+// The width a column's cells need, without its title.
+struct ContentPeek : QTableView {
+    static int width(const QTableView *grid, int column)
+    {
+        int (QTableView::*hint)(int) const = &ContentPeek::sizeHintForColumn;
+        return (grid->*hint)(column);
+    }
+};
+
+void wrapTitles(QHeaderView *h, bool wrap)
+{
+    if (h->property(WrappedTitles).toBool() == wrap) return;
+    h->setProperty(WrappedTitles, wrap);
+    const Qt::Alignment a = h->defaultAlignment();
+    if (!wrap) {
+        h->setDefaultAlignment(a & ~Qt::Alignment(Qt::TextWordWrap));
+        h->setMinimumHeight(0);
+        return;
+    }
+    const int oneLine = h->sizeHint().height();
+    h->setDefaultAlignment(a | Qt::Alignment(Qt::TextWordWrap));
+    h->setMinimumHeight(oneLine + h->fontMetrics().lineSpacing());
+}
+
+void sizeColumns(QTableView *grid, int cap, int keep)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    if (!h || h->sectionResizeMode(0) == QHeaderView::Stretch) return;
+    const bool stretchLast = h->stretchLastSection();
+    h->setStretchLastSection(false);
+    int total = 0;
+    QList<int> sized;
+    for (int c = 0; c < h->count(); ++c) {
+        if (grid->isColumnHidden(c)) continue;
+        if (h->sectionResizeMode(c) == QHeaderView::Interactive && c != keep) {
+            grid->resizeColumnToContents(c);
+            if (grid->columnWidth(c) > cap) grid->setColumnWidth(c, cap);
+            sized << c;
+        }
+        total += grid->columnWidth(c);
+    }
+    // Too wide together for the grid: titles take two lines, so a column
+    // whose title is wider than its values gives up that width and the last
+    // columns come into view.
+    const bool wrap = grid->isVisible() && total > grid->viewport()->width();
+    wrapTitles(h, wrap);
+    if (wrap) {
+        QFont bold = h->font();
+        bold.setBold(true); // a title may be drawn bold; sized for that
+        const QFontMetrics fm(bold);
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        QList<std::pair<int, int>> narrower; // width given up, column
+        for (int c : sized) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            // Just the room of the two lines, so that the title breaks in the middle.
+            int need = twoLineWidth(fm, title) + 2 * margin + 2;
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == c) need += h->height() / 2 + 2 * margin;
+            const int narrow = std::max({ContentPeek::width(grid, c), need, h->minimumSectionSize()});
+            const int saved = grid->columnWidth(c) - std::min(cap, narrow);
+            if (saved > 0) narrower.append({saved, c});
+        }
+        // The titles that give up most first, until the columns fit.
+        std::sort(narrower.begin(), narrower.end(), std::greater<>());
+        for (const auto &[saved, c] : narrower) {
+            if (total <= grid->viewport()->width()) break;
+            grid->setColumnWidth(c, grid->columnWidth(c) - saved);
+            total -= saved;
+        }
+    }
+    h->setStretchLastSection(stretchLast);
+}
+
 constexpr int RowRole = Qt::UserRole + 1;
 
 // Watches the grid's model; a fill emits many signals, the sizing runs once
@@ -44,22 +132,31 @@ public:
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] {
             if (!grid_) return;
-            // Not while the user types into a cell: the column would jump under
-            // the caret. Once the focus leaves the editor the column fits what
-            // was typed.
-            if (grid_->viewport()->isAncestorOf(QApplication::focusWidget())) {
-                if (!waiting_) {
-                    waiting_ = true;
-                    connect(qApp, &QApplication::focusChanged, this, [this] {
-                        waiting_ = false;
-                        timer_.start();
-                    }, Qt::SingleShotConnection);
-                }
-                return;
+            // Not the column the user types into: it would jump under the
+            // caret. Once the focus leaves that editor (Enter opens the next
+            // cell's) the column fits what was typed.
+            const int editing = editedColumn();
+            if (editing >= 0 && !waiting_) {
+                waiting_ = true;
+                connect(qApp, &QApplication::focusChanged, this, [this] {
+                    waiting_ = false;
+                    timer_.start();
+                }, Qt::SingleShotConnection);
             }
-            sizeColumnsToContent(grid_);
+            sizeColumns(grid_, 320, editing);
         });
         watch();
+        // A grid that narrows or widens may need its titles wrapped or no longer.
+        grid->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const auto *r = static_cast<QResizeEvent *>(e);
+            if (r->size().width() != r->oldSize().width()) timer_.start();
+        }
+        return false;
     }
 
     void watch()
@@ -78,6 +175,16 @@ public:
     }
 
 private:
+    // The column whose editor has the focus; -1 when none.
+    int editedColumn() const
+    {
+        QWidget *w = QApplication::focusWidget();
+        if (!w || !grid_->viewport()->isAncestorOf(w)) return -1;
+        while (w->parentWidget() != grid_->viewport()) w = w->parentWidget();
+        const QModelIndex at = grid_->indexAt(w->geometry().topLeft() + QPoint(1, 1));
+        return at.isValid() ? at.column() : grid_->currentIndex().column();
+    }
+
     QPointer<QTableView> grid_;
     QPointer<QAbstractItemModel> model_;
     QTimer timer_;
@@ -101,16 +208,7 @@ public:
 
 void sizeColumnsToContent(QTableView *grid, int cap)
 {
-    QHeaderView *h = grid->horizontalHeader();
-    if (!h || h->sectionResizeMode(0) == QHeaderView::Stretch) return;
-    const bool stretchLast = h->stretchLastSection();
-    h->setStretchLastSection(false);
-    for (int c = 0; c < h->count(); ++c) {
-        if (grid->isColumnHidden(c) || h->sectionResizeMode(c) != QHeaderView::Interactive) continue;
-        grid->resizeColumnToContents(c);
-        if (grid->columnWidth(c) > cap) grid->setColumnWidth(c, cap);
-    }
-    h->setStretchLastSection(stretchLast);
+    sizeColumns(grid, cap, -1);
 }
 
 void keepColumnsSized(QTableView *grid)
@@ -155,7 +253,11 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = rows[r].value(columns[c].field.toLower());
-            auto *item = new QTableWidgetItem(v.isNull() ? QString() : v.toString());
+            // A time from the server reads as the clinic writes it, not in Qt's "T" form.
+            const QString text = v.isNull()                            ? QString()
+                                 : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                                       : v.toString();
+            auto *item = new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);
         }

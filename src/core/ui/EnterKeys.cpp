@@ -1,5 +1,7 @@
 #include "core/ui/EnterKeys.h"
 
+#include "core/ui/CommonUi.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -132,6 +134,7 @@ void setUpEnterKeys(QWidget *form, EnterKeys keys)
 {
     if (!form) return;
     installButtonEnterKeys();
+    selectNumbersOnFocus();
     for (QPushButton *b : form->findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
         b->setDefault(false);

@@ -14,7 +14,8 @@ enum class EnterKeys {
 // end of an Enter chain that stops on a button); and in EnterKeys::MoveOn forms
 // Enter in a box moves to the next box; the form's own Enter filters (on boxes
 // other than combos)
-// and their own returnPressed handlers still come first.
+// and their own returnPressed handlers still come first. A box holding a
+// number has it selected as the focus comes in (selectNumbersOnFocus).
 void setUpEnterKeys(QWidget *form, EnterKeys keys = EnterKeys::MoveOn);
 
 // Program-wide, installed once (every work screen and setUpEnterKeys make sure

@@ -3,6 +3,11 @@
 #include "core/Session.h"
 #include "core/ui/ProgramIcon.h"
 
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+
 namespace {
 ScreenHost *g_host = nullptr;
 }
@@ -71,6 +76,17 @@ WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::func
         const Session &s = Session::current();
         sub->move(s.ChildFormLeft, s.ChildFormTop);
         sub->show();
+        // Long names from the data may ask for more than the work area has:
+        // the screen takes the room there is, its layout gives way.
+        const QSize room = area_->viewport()->size();
+        // Pick lists give up width as they are shown; their screen's least size follows.
+        for (QLayout *l : {screen->layout(), sub->layout()})
+            if (l) l->activate();
+        if (sub->x() + sub->width() > room.width() || sub->y() + sub->height() > room.height()) {
+            const QSize fit(std::min(sub->width(), room.width() - sub->x()), std::min(sub->height(), room.height() - sub->y()));
+            sub->resize(fit.expandedTo(sub->minimumSizeHint()));
+            if (sub->x() + sub->width() > room.width() || sub->y() + sub->height() > room.height()) sub->move(0, 0);
+        }
     }
     return screen;
 }

@@ -1,5 +1,6 @@
 #include "core/ui/WorkScreen.h"
 
+#include "core/ui/CommonUi.h"
 #include "core/ui/EnterKeys.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@ WorkScreen::WorkScreen(const QString &caption, QWidget *parent) : QWidget(parent
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
     installButtonEnterKeys();
+    selectNumbersOnFocus();
 }
 
 QAction *WorkScreen::addEscapeToClose()

@@ -33,8 +33,9 @@ MemberTypesScreen::MemberTypesScreen(QWidget *parent) : WorkScreen(QStringLitera
     tools->addStretch();
 
     grid_ = new QTableWidget(0, ColCount, this);
-    grid_->setHorizontalHeaderLabels({QStringLiteral("iid"), QStringLiteral("Klx"), QStringLiteral("Jfl"),
-                                      QStringLiteral("Zk"), QStringLiteral("Sfymm"), QStringLiteral("sfczk")});
+    // The clinic reads what each column holds, not the table's field names.
+    grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("会员类型"), QStringLiteral("积分率"),
+                                      QStringLiteral("折扣"), QStringLiteral("是否要密码"), QStringLiteral("是否储值卡")});
     grid_->verticalHeader()->setVisible(false);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->installEventFilter(this);
