@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -57,6 +58,29 @@ void end(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// An X server ended by SIGKILL leaves its lock file behind, and every run
+// would then cost the machine a display: ask it to stop, kill it only if not.
+void endServer(pid_t pid)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        QThread::msleep(20);
+    }
+    end(pid);
+}
+
+// A lock whose server is gone does not hold the display: Xvfb takes it over.
+bool displayTaken(int n)
+{
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+    if (!lock.open(QIODevice::ReadOnly)) return QFileInfo::exists(lock.fileName());
+    bool ok = false;
+    const pid_t owner = lock.readAll().trimmed().toInt(&ok);
+    return !ok || owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH;
+}
+
 // A private X server on a free display; its process id is kept to end it.
 struct PrivateX {
     pid_t pid = -1;
@@ -65,7 +89,7 @@ struct PrivateX {
     PrivateX()
     {
         for (int n = 140; n < 200 && display.empty(); ++n)
-            if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            if (!displayTaken(n))
                 display = ":" + std::to_string(n);
         if (display.empty()) throw std::runtime_error("no free display");
         pid = spawn({"/usr/bin/Xvfb", display, "-screen", "0", "1366x768x24", "-nolisten", "tcp"}, ":0");
@@ -84,7 +108,7 @@ struct PrivateX {
     ~PrivateX()
     {
         if (c) xcb_disconnect(c);
-        end(pid);
+        endServer(pid);
     }
 
     // Milliseconds from the spawn to the first ordinary top-level window the
