@@ -79,7 +79,16 @@ struct Fixture {
         ClinicData::fill(server, scale);
         std::printf("generated in %.1f s\n", double(t.elapsed()) / 1000);
     }
-    ~Fixture() { TestEngine::dispose(server); }
+    ~Fixture()
+    {
+        // VELMORA_BENCH_KEEP=1 leaves the data for a look at its plans.
+        if (!qEnvironmentVariableIsEmpty("VELMORA_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::printf("data kept: %s, schema %s\n", qPrintable(dir.path()), qPrintable(server.params().schema));
+            return;
+        }
+        TestEngine::dispose(server);
+    }
 };
 
 // Made by the first benchmark that runs; gone before the application is,

@@ -94,16 +94,30 @@ Open open(db::Database &server, const Filter &given)
         }
     }
 
-    // The first page is found by a top-N pass over the month instead of a
-    // sort of every line, so the first rows show at once; the rest follow the
-    // last row shown, in the same order, when the grid scrolls to them.
+    // The first page of a range of days merges each day's lines as the index
+    // on (day, code) keeps them, so it reads a page and not the range; a long
+    // range is sorted whole, as the merge would cost more to plan than to sort.
+    const QString key = server.dialect().orderByCode(QStringLiteral("xhpzh"));
     const QString select =
         QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
-                       "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt from xhpzh");
-    const db::Dialect &d = server.dialect();
-    const QString key = d.orderByCode(QStringLiteral("xhpzh"));
+                       "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt, %1 as code from xhpzh").arg(key);
     const QString order = QStringLiteral(" order by ") + key + QStringLiteral(", xhpzhid");
-    r.rows = std::make_unique<Query>(server, select + w.sql + order + QStringLiteral(" limit %1").arg(FirstPage));
+    const qint64 days = w.from.daysTo(w.to) + 1;
+    QString first;
+    if (days >= 1 && days <= MergedDays) {
+        QStringList eachDay;
+        for (QDate d = w.from; d <= w.to; d = d.addDays(1))
+            eachDay << QStringLiteral("select * from (%1 and dxhrq = '%2'%3) day%4")
+                           .arg(select + w.sql, d.toString(Qt::ISODate), order)
+                           .arg(eachDay.size());
+        // Each day ordered on its own and all of them wrapped: PostgreSQL then
+        // merges the days in order instead of sorting them.
+        first = QStringLiteral("select * from (") + eachDay.join(QStringLiteral(" union all "))
+                + QStringLiteral(") days order by code, iid");
+    } else {
+        first = select + w.sql + order;
+    }
+    r.rows = std::make_unique<Query>(server, first + QStringLiteral(" limit %1").arg(FirstPage));
     bindAll(*r.rows, w);
     db::RowsModel::prepare(*r.rows);
     r.rows->exec();

@@ -47,6 +47,8 @@ Result run(db::Database &server, const Filter &f);
 // rows, and the totals from the database.
 // The rows come as a first page and, once the grid reads past it, the rest.
 constexpr int FirstPage = 200;
+// Ranges up to this many days find their first page day by day.
+constexpr int MergedDays = 62;
 struct Open {
     std::unique_ptr<db::Query> rows;
     db::RowsModel::Rest rest;

@@ -64,6 +64,16 @@ void dayTotalsFromTheIndex(Database &db)
     index(db, "xhpzh", {"dxhrq", "xhje", "yhhje", "sl"});
 }
 
+// The first page of a range of days is merged from each day's lines walked
+// in the grid's order, not sorted from every line of the range.
+void dayAndCodeOrder(Database &db)
+{
+    const QString key = db.dialect().orderByCode(QStringLiteral("xhpzh"));
+    Query(db, QStringLiteral("create index ix_xhpzh_day_code on xhpzh (dxhrq, %1, xhpzhid)")
+                  .arg(key == u"xhpzh" ? key : u'(' + key + u')'))
+        .exec();
+}
+
 } // namespace
 
 void registerTreatmentChargeMigrations()
@@ -75,5 +85,8 @@ void registerTreatmentChargeMigrations()
                                        saveKeys},
                                       {QStringLiteral("clinic-charge-003-day-totals"),
                                        QStringLiteral("charge-line amounts beside the date in its index"),
-                                       dayTotalsFromTheIndex}});
+                                       dayTotalsFromTheIndex},
+                                      {QStringLiteral("clinic-charge-004-day-code-order"),
+                                       QStringLiteral("charge lines of a day in the grid's order in an index"),
+                                       dayAndCodeOrder}});
 }

@@ -341,6 +341,44 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
     EXPECT_EQ(totals, 1);
 }
 
+// The first page of a month of charge lines comes in the grid's order from an
+// index: the plan sorts none of the month's lines. As with full reads, the
+// small tables must not make a sort look cheap: PostgreSQL is told to sort
+// only when nothing else gives the order.
+TEST_F(ScreenPlansTest, ChargeLinesFirstPageOfAMonthIsNotSorted)
+{
+    if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("set enable_sort = off"));
+    QList<QPair<QString, Values>> seen;
+    db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
+    ChargeDetailQuery::Filter f;
+    f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
+    ChargeDetailQuery::open(server(), f);
+    db::Query::setObserver(nullptr);
+    int pages = 0;
+    for (const auto &[sql, values] : seen) {
+        if (!sql.contains(QStringLiteral(" limit "))) continue;
+        ++pages;
+        QStringList sorts;
+        if (server().engine() == db::Engine::PostgreSQL) {
+            QString error;
+            const QJsonArray plans = postgresPlan(server(), sql, values, error);
+            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            const std::function<void(const QJsonObject &)> sortsOf = [&](const QJsonObject &node) {
+                if (node.value(QStringLiteral("Node Type")).toString().contains(QStringLiteral("Sort")))
+                    sorts << node.value(QStringLiteral("Node Type")).toString();
+                for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) sortsOf(child.toObject());
+            };
+            for (const auto &p : plans) sortsOf(p.toObject().value(QStringLiteral("Plan")).toObject());
+        } else {
+            for (const PlanLine &line : sqlitePlan(server(), sql, values))
+                if (line.detail.contains(QStringLiteral("TEMP B-TREE")) || line.detail.startsWith(QStringLiteral("explain failed")))
+                    sorts << line.detail;
+        }
+        EXPECT_TRUE(sorts.isEmpty()) << sorts.join(QStringLiteral(", ")).toStdString() << "  <-  " << sql.toStdString();
+    }
+    EXPECT_EQ(pages, 1);
+}
+
 // The check itself: a search on a column without an index is caught, and so
 // is a limited walk that a filter can make read on; a walk that stops after a
 // fixed number of rows is not.

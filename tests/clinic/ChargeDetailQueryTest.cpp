@@ -123,58 +123,68 @@ TEST_F(ChargeDetailQueryTest, ReprintFillsTheWholeVoucherWithItsBalances)
     EXPECT_EQ(count(QStringLiteral("tb_khb")), 1);
 }
 
-// A month longer than the first page: the page and the rest after it give every
-// line once, in the order one sorted statement gives, however the list is read.
+// A range longer than the first page: the page and the rest after it give every
+// line once, in the order one sorted statement gives, however the list is read,
+// whether the page is merged from each day's lines (a short range, numbers of
+// one day sorting between those of another) or sorted from the whole range.
 TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
 {
     const QDate when(2026, 12, 14);
     for (int i = 0; i < 2 * ChargeDetailQuery::FirstPage + 57; ++i) {
+        const QDate day = when.addDays(-(i % 3));
         // Numbers that differ only in case sort together; their lines by id.
         const QString number = QString(i % 2 ? "XF" : "xf") + QString::number(i % 157);
         Query(server(), "insert into xhpzh(xhpzh, dxhrq, xmmc, sl, xhje, yhhje) values(:n, :d, 'X', 1, 1, 1)")
             .bind("n", number)
-            .bind("d", when)
+            .bind("d", day)
             .exec();
     }
-    const db::Dialect &d = server().dialect();
-    Query all(server(), "select xhpzhid from xhpzh where dxhrq >= :a and dxhrq <= :b order by " +
-                            d.orderByCode("xhpzh") + ", xhpzhid");
-    all.bind("a", when).bind("b", when);
-    all.exec();
-    QStringList expected;
-    while (all.next()) expected << all.text("xhpzhid");
-    ASSERT_GT(expected.size(), 2 * ChargeDetailQuery::FirstPage);
+    for (const int days : {3, ChargeDetailQuery::MergedDays + 10}) {
+        SCOPED_TRACE(days);
+        ChargeDetailQuery::Filter range = filter();
+        range.from = when.addDays(1 - days).toString(Qt::ISODate);
+        const db::Dialect &d = server().dialect();
+        Query all(server(), "select xhpzhid from xhpzh where dxhrq >= :a and dxhrq <= :b order by " +
+                                d.orderByCode("xhpzh") + ", xhpzhid");
+        all.bind("a", when.addDays(1 - days)).bind("b", when);
+        all.exec();
+        QStringList expected;
+        while (all.next()) expected << all.text("xhpzhid");
+        ASSERT_GT(expected.size(), 2 * ChargeDetailQuery::FirstPage);
 
-    QStringList viaRun;
-    for (const Row &r : ChargeDetailQuery::run(server(), filter()).rows) viaRun << r.value("iid");
-    EXPECT_EQ(viaRun, expected);
+        QStringList viaRun;
+        for (const Row &r : ChargeDetailQuery::run(server(), range).rows) viaRun << r.value("iid");
+        EXPECT_EQ(viaRun, expected);
 
-    enum Read { Scrolled, Interrupted, Exported };
-    for (const Read read : {Scrolled, Interrupted, Exported}) {
-        SCOPED_TRACE(read == Interrupted ? "another statement runs meanwhile" : read == Exported ? "exported" : "scrolled to the end");
-        ChargeDetailQuery::Open o = ChargeDetailQuery::open(server(), filter());
-        db::RowsModel model(QList<db::RowsModel::Column>{{"iid", "iid"}});
-        model.show(std::move(o.rows), std::move(o.rest));
-        EXPECT_EQ(model.rowCount(), db::RowsModel::Batch);
-        QStringList shown;
-        if (read == Exported) {
-            QTemporaryDir dir;
-            const QString file = dir.filePath("lines.xls");
-            EXPECT_EQ(ModelSheet::write(model, {{0, 0, "iid"}}, file).records, expected.size());
-            XlsReader sheet;
-            sheet.open(file);
-            for (int r = 1; r < sheet.rowCount(); ++r) shown << sheet.cell(0, r);
+        enum Read { Scrolled, Interrupted, Exported };
+        for (const Read read : {Scrolled, Interrupted, Exported}) {
+            SCOPED_TRACE(read == Interrupted ? "another statement runs meanwhile"
+                         : read == Exported  ? "exported"
+                                             : "scrolled to the end");
+            ChargeDetailQuery::Open o = ChargeDetailQuery::open(server(), range);
+            db::RowsModel model(QList<db::RowsModel::Column>{{"iid", "iid"}});
+            model.show(std::move(o.rows), std::move(o.rest));
+            EXPECT_EQ(model.rowCount(), db::RowsModel::Batch);
+            QStringList shown;
+            if (read == Exported) {
+                QTemporaryDir dir;
+                const QString file = dir.filePath("lines.xls");
+                EXPECT_EQ(ModelSheet::write(model, {{0, 0, "iid"}}, file).records, expected.size());
+                XlsReader sheet;
+                sheet.open(file);
+                for (int r = 1; r < sheet.rowCount(); ++r) shown << sheet.cell(0, r);
+                EXPECT_EQ(shown, expected);
+                continue;
+            }
+            if (read == Interrupted) {
+                model.fetchMore({}); // into the rest's statement
+                Query(server(), "select count(*) from xhpzh").exec();
+                EXPECT_FALSE(model.canFetchMore({}));
+            } else {
+                model.fetchAll();
+            }
+            for (int r = 0; r < model.rowCount(); ++r) shown << model.text(r, "iid");
             EXPECT_EQ(shown, expected);
-            continue;
         }
-        if (read == Interrupted) {
-            model.fetchMore({}); // into the rest's statement
-            Query(server(), "select count(*) from xhpzh").exec();
-            EXPECT_FALSE(model.canFetchMore({}));
-        } else {
-            model.fetchAll();
-        }
-        for (int r = 0; r < model.rowCount(); ++r) shown << model.text(r, "iid");
-        EXPECT_EQ(shown, expected);
     }
 }

@@ -5,6 +5,7 @@
 #include "support/DbFixture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace db;
 
@@ -229,4 +230,17 @@ TEST_F(DbLayer, AFailedMigrationLeavesNoTrace)
     Query q(server(), "select count(*) from schema_version where id = 'y-001'");
     q.exec();
     EXPECT_EQ(scalarInt(q), 0);
+}
+
+// The texts a long list reads are made without the general formatting where
+// that is faster; they stay what the general form gives, at every edge.
+TEST(QueryTexts, FastFormsGiveWhatTheGeneralFormGives)
+{
+    for (const double v : {0.0, -0.0, 1.0, -3.0, 10.0, 1e5, 1e14, 999999999999999.0, 1e15, -1e15, 1e16, 0.5, 10.25,
+                           -2.5, 1.0 / 3, 123456789012345.6, 1e-5, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(db::Query::realText(v), QString::number(v, 'g', 15)) << v;
+    for (const QDate &d : {QDate(2026, 12, 1), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(999, 12, 31),
+                           QDate(10000, 1, 1), QDate(-44, 3, 15), QDate()})
+        EXPECT_EQ(db::Query::dateText(d), d.toString(QStringLiteral("yyyy-MM-dd"))) << d.toString().toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <cmath>
 
 namespace db {
 
@@ -221,9 +222,22 @@ QString Query::text(int c) const
     case QMetaType::QDate: return dateText(v.toDate());
     case QMetaType::QDateTime: return dateTimeText(v.toDateTime());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Double: return realText(v.toDouble());
     default: return v.toString();
     }
+}
+
+namespace {
+// Whole numbers are most of the quantities a long list reads; their text is
+// the same as the general form's, made many times faster.
+constexpr double WholeLimit = 1e15;
+}
+
+QString Query::realText(double v)
+{
+    if (std::isfinite(v) && std::abs(v) < WholeLimit && v == std::trunc(v) && !(v == 0 && std::signbit(v)))
+        return QString::number(qint64(v));
+    return QString::number(v, 'g', 15);
 }
 
 namespace {
@@ -304,7 +318,16 @@ QByteArray Query::blob(int c) const
 
 QString Query::dateText(const QDate &d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written digit by digit: a long list reads a date in every row, and a
+    // format string is parsed again at each call.
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (!d.isValid() || y < 1000 || y > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),        u'-',
+                               char16_t(u'0' + m / 10),        char16_t(u'0' + m % 10),       u'-',
+                               char16_t(u'0' + day / 10),      char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QString Query::dateTimeText(const QDateTime &dt)

@@ -81,6 +81,8 @@ public:
     // Text of a date or timestamp as the engines store and compare it.
     static QString dateText(const QDate &d);
     static QString dateTimeText(const QDateTime &dt);
+    // Text of a real number as text() gives it: up to 15 significant digits.
+    static QString realText(double v);
 
     // Called with the text and the bound values of every statement before it
     // runs; for tools that look at what the program asks the engine (plans).

@@ -22,6 +22,15 @@ void fail(BiffFile &h, const QString &why)
     if (h.ok()) h.error = why;
 }
 
+constexpr qsizetype Block = 64 * 1024;
+
+void flush(BiffFile &h)
+{
+    if (!h.ok() || h.pending.isEmpty()) return;
+    if (!h.file.isOpen() || h.file.write(h.pending) != h.pending.size()) fail(h, h.file.errorString());
+    h.pending.clear();
+}
+
 // Cells outside the sheet are refused rather than wrapped onto another row.
 bool placeCell(BiffFile &h, int row, int column)
 {
@@ -96,6 +105,7 @@ bool BiffCloseFile(BiffFile &h)
 {
     if (!h.file.isOpen()) return false;
     BiffWriteEof(h);
+    flush(h);
     if (!h.ok()) {
         h.file.cancelWriting();
         return false;
@@ -209,5 +219,10 @@ void BiffWriteDouble(BiffFile &h, double value)
 void BiffWriteBytes(BiffFile &h, const QByteArray &bytes)
 {
     if (!h.ok() || bytes.isEmpty()) return;
-    if (!h.file.isOpen() || h.file.write(bytes) != bytes.size()) fail(h, h.file.errorString());
+    if (!h.file.isOpen()) {
+        fail(h, h.file.errorString());
+        return;
+    }
+    h.pending.append(bytes);
+    if (h.pending.size() >= Block) flush(h);
 }

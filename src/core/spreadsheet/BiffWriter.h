@@ -18,6 +18,7 @@ struct BiffFile {
     quint8 flags = 0;  // 128 hidden, 64 locked
     quint8 format = 0; // font index * 64 + format index
     quint8 style = 0;  // alignment + 128 shaded, 64 bottom, 32 top, 16 right, 8 left border
+    QByteArray pending; // records not yet handed to the file: one write per block, not per byte
     QString error;
     bool replacedCharacters = false; // a text held a character GBK lacks
     bool ok() const { return error.isEmpty(); }

@@ -2,13 +2,23 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QByteArray> gbk(QStringView text)
 {
-    QStringEncoder encoder("GBK");
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) return std::nullopt;
+    // ASCII is the same in GBK; most cells of an export are figures and codes.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) return text.toLatin1();
+    // Opening the converter costs more than encoding a cell: one per thread,
+    // made anew after a text that leaves state in it (an error, or a high
+    // surrogate it keeps waiting for its pair).
+    thread_local std::optional<QStringEncoder> encoder;
+    if (!encoder) encoder.emplace("GBK");
+    QByteArray bytes = encoder->encode(text);
+    const bool failed = encoder->hasError();
+    if (failed || text.back().isHighSurrogate()) encoder.reset();
+    if (failed) return std::nullopt;
     return bytes;
 }
 
