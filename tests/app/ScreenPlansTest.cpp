@@ -322,6 +322,11 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
         QSqlQuery q(server().handle());
         q.exec(QStringLiteral("checkpoint"));
         q.exec(QStringLiteral("vacuum xhpzh"));
+        // Whether vacuum could mark every page depends on what else the busy
+        // test server runs; when it could not, a bitmap read is cheaper on
+        // these few rows. The question here is whether the index covers the
+        // statement, so that one is ruled out.
+        q.exec(QStringLiteral("set enable_bitmapscan = off"));
     }
     QList<QPair<QString, Values>> seen;
     db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
