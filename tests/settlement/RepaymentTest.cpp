@@ -3,21 +3,12 @@
 #include "core/db/Query.h"
 #include "core/report/RowSource.h"
 #include "settlement/PaymentMethod.h"
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-Money m(const char *s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
 
 using Repayment_ = SettledBillTest;
 
