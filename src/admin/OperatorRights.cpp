@@ -8,9 +8,9 @@ using db::Query;
 
 namespace {
 
-const QString kSuperUser = QStringLiteral("超级用户不能修改");
+const QString kSuperUserFixed = QStringLiteral("超级用户不能修改");
 
-QList<MenuFunction> read(Query &q, const char *e, const char *c)
+QList<MenuFunction> readFunctions(Query &q, const char *e, const char *c)
 {
     QList<MenuFunction> out;
     q.exec();
@@ -51,21 +51,21 @@ QString OperatorRights::operatorName(db::Database &db, const QString &code)
 QList<MenuFunction> OperatorRights::menus(db::Database &db)
 {
     Query q(db, QStringLiteral("select ownerename, ownercname from fcd order by iid"));
-    return read(q, "ownerename", "ownercname");
+    return readFunctions(q, "ownerename", "ownercname");
 }
 
 QList<MenuFunction> OperatorRights::commands(db::Database &db, const QString &menuEname)
 {
     Query q(db, QStringLiteral("select funcename, funccname from scd where ownerename = :o order by iid"));
     q.bind(QStringLiteral("o"), menuEname);
-    return read(q, "funcename", "funccname");
+    return readFunctions(q, "funcename", "funccname");
 }
 
 QList<MenuFunction> OperatorRights::granted(db::Database &db, const QString &code)
 {
     Query q(db, QStringLiteral("select funcename, funccname from yhqxb where loginuser = :u order by iid"));
     q.bind(QStringLiteral("u"), code.trimmed());
-    return read(q, "funcename", "funccname");
+    return readFunctions(q, "funcename", "funccname");
 }
 
 void OperatorRights::grantMenu(db::Database &db, const QString &code, const MenuFunction &menu)
@@ -99,13 +99,13 @@ void OperatorRights::grantAll(db::Database &db, const QString &code)
     };
     for (const MenuFunction &m : menus(db)) insert(m);
     Query all(db, QStringLiteral("select funcename, funccname from scd order by iid"));
-    for (const MenuFunction &c : read(all, "funcename", "funccname")) insert(c);
+    for (const MenuFunction &c : readFunctions(all, "funcename", "funccname")) insert(c);
     t.commit();
 }
 
 std::optional<QString> OperatorRights::revoke(db::Database &db, const QString &code, const QString &funcename)
 {
-    if (OperatorAccounts::isAdminCode(code)) return kSuperUser;
+    if (OperatorAccounts::isAdminCode(code)) return kSuperUserFixed;
     Query(db, QStringLiteral("delete from yhqxb where loginuser = :u and funcename = :f"))
         .bind(QStringLiteral("u"), code.trimmed())
         .bind(QStringLiteral("f"), funcename)
@@ -115,7 +115,7 @@ std::optional<QString> OperatorRights::revoke(db::Database &db, const QString &c
 
 std::optional<QString> OperatorRights::revokeAll(db::Database &db, const QString &code)
 {
-    if (OperatorAccounts::isAdminCode(code)) return kSuperUser;
+    if (OperatorAccounts::isAdminCode(code)) return kSuperUserFixed;
     Query(db, QStringLiteral("delete from yhqxb where loginuser = :u")).bind(QStringLiteral("u"), code.trimmed()).exec();
     return std::nullopt;
 }

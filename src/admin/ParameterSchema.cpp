@@ -8,7 +8,7 @@ using namespace db;
 
 namespace {
 
-Table table(const char *name, QList<Column> cols)
+Table table(const char *name, QList<db::Column> cols)
 {
     return Table{QString::fromLatin1(name), std::move(cols)};
 }
@@ -52,7 +52,7 @@ void lists(Database &d)
     createTable(d, table("y_nrb", {id("iid"), text("bt"), text("nr")}));
     createIndex(d, "y_nrb", {"bt", "nr"});
 
-    QList<Column> titles;
+    QList<db::Column> titles;
     QStringList names, params, values;
     const QStringList defaults{QStringLiteral("主诉"),     QStringLiteral("现病史"),       QStringLiteral("即往史"),
                                QStringLiteral("体格检查"), QStringLiteral("专科检查"),     QStringLiteral("临床功能检查"),

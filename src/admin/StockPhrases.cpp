@@ -6,7 +6,7 @@
 using db::Query;
 
 namespace {
-QList<StockPhrases::Phrase> read(Query &q)
+QList<StockPhrases::Phrase> readStockPhrases(Query &q)
 {
     QList<StockPhrases::Phrase> out;
     q.exec();
@@ -32,14 +32,14 @@ QStringList StockPhrases::categories()
 QList<StockPhrases::Phrase> StockPhrases::all(db::Database &db)
 {
     Query q(db, QStringLiteral("select iid, bt, nr from y_nrb") + order(db));
-    return read(q);
+    return readStockPhrases(q);
 }
 
 QList<StockPhrases::Phrase> StockPhrases::of(db::Database &db, const QString &category)
 {
     Query q(db, QStringLiteral("select iid, bt, nr from y_nrb where bt = :bt") + order(db));
     q.bind(QStringLiteral("bt"), category.trimmed());
-    return read(q);
+    return readStockPhrases(q);
 }
 
 QString StockPhrases::save(db::Database &db, const QString &category, const QString &phrase)

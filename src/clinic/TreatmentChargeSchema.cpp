@@ -8,13 +8,6 @@ using namespace db;
 
 namespace {
 
-void index(Database &db, const char *table, std::initializer_list<const char *> cols, bool unique = false)
-{
-    QStringList c;
-    for (const char *n : cols) c << QString::fromLatin1(n);
-    createIndex(db, QString::fromLatin1(table), c, unique);
-}
-
 void vouchers(Database &db)
 {
     createTable(db, Table{QStringLiteral("xhpzh"),
@@ -26,11 +19,11 @@ void vouchers(Database &db)
                            text("ysxm"), text("fd"), text("jsbh"), text("jsxm"), text("spbh"), text("xhgg"),
                            text("fdmc"), text("sfkc"), text("dw")}});
     // Readers order the lines of a voucher by the identity xhpzhid.
-    index(db, "xhpzh", {"xhpzh"});
-    index(db, "xhpzh", {"khkh"});
-    index(db, "xhpzh", {"dxhrq"});
-    index(db, "xhpzh", {"jsxm"});
-    index(db, "xhpzh", {"fd"});
+    createIndex(db, "xhpzh", {"xhpzh"});
+    createIndex(db, "xhpzh", {"khkh"});
+    createIndex(db, "xhpzh", {"dxhrq"});
+    createIndex(db, "xhpzh", {"jsxm"});
+    createIndex(db, "xhpzh", {"fd"});
 
     createTable(db, Table{QStringLiteral("xhpzhhz"),
                           {id("iid"), text("xhpzh"), text("djh"), text("khkh"), text("khmc"), money("yhhje").def("0"),
@@ -41,11 +34,11 @@ void vouchers(Database &db)
                            text("bzsm"), text("czy")}});
     // One ledger row per voucher: two workstations drawing the same number
     // cannot both store it.
-    index(db, "xhpzhhz", {"xhpzh"}, true);
-    index(db, "xhpzhhz", {"khkh"});
-    index(db, "xhpzhhz", {"drq"});
-    index(db, "xhpzhhz", {"jsbh"});
-    index(db, "xhpzhhz", {"jsxm"});
+    createIndex(db, "xhpzhhz", {"xhpzh"}, true);
+    createIndex(db, "xhpzhhz", {"khkh"});
+    createIndex(db, "xhpzhhz", {"drq"});
+    createIndex(db, "xhpzhhz", {"jsbh"});
+    createIndex(db, "xhpzhhz", {"jsxm"});
 }
 
 // A voucher records the key of the workstation's pending lines it booked, so
@@ -53,7 +46,7 @@ void vouchers(Database &db)
 void saveKeys(Database &db)
 {
     addColumn(db, QStringLiteral("xhpzhhz"), exactText(QStringLiteral("savekey")));
-    index(db, "xhpzhhz", {"savekey"}, true);
+    createIndex(db, "xhpzhhz", {"savekey"}, true);
 }
 
 // The totals of a range of days are read from the index alone: the amounts
@@ -61,7 +54,7 @@ void saveKeys(Database &db)
 void dayTotalsFromTheIndex(Database &db)
 {
     Query(db, QStringLiteral("drop index ix_xhpzh_dxhrq")).exec();
-    index(db, "xhpzh", {"dxhrq", "xhje", "yhhje", "sl"});
+    createIndex(db, "xhpzh", {"dxhrq", "xhje", "yhhje", "sl"});
 }
 
 // The first page of a range of days is merged from each day's lines walked

@@ -10,14 +10,14 @@ using namespace db;
 
 namespace {
 
-QList<Column> texts(std::initializer_list<const char *> names)
+QList<db::Column> texts(std::initializer_list<const char *> names)
 {
-    QList<Column> cols;
+    QList<db::Column> cols;
     for (const char *n : names) cols << text(QString::fromLatin1(n));
     return cols;
 }
 
-Table table(const char *name, QList<Column> cols)
+Table table(const char *name, QList<db::Column> cols)
 {
     return Table{QString::fromLatin1(name), std::move(cols)};
 }
@@ -30,9 +30,9 @@ void serverBase(Database &db)
     createIndex(db, "yhczrz", {"drq"});
 }
 
-QList<Column> stockWorkColumns(bool stockIn)
+QList<db::Column> stockWorkColumns(bool stockIn)
 {
-    QList<Column> c{id("iid"), text("ddbh")};
+    QList<db::Column> c{id("iid"), text("ddbh")};
     if (stockIn) c << text("cgdh");
     else c << text("xsdh");
     c << texts({"khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg", "sppyzjh", "dw"});
@@ -51,19 +51,19 @@ void localBase(Database &db)
     createTable(db, table("dd_rkmxbls", stockWorkColumns(true)));
     createTable(db, table("dd_ckmxbls", stockWorkColumns(false)));
 
-    QList<Column> khb = texts({"zdjh", "ddbh", "khbh", "khmc", "khdz", "lxr", "lxdh", "ywy", "bzsm", "htbh", "pyzjh",
+    QList<db::Column> khb = texts({"zdjh", "ddbh", "khbh", "khmc", "khdz", "lxr", "lxdh", "ywy", "bzsm", "htbh", "pyzjh",
                                "ddzt", "ddsl", "ddje"});
     khb << date("drq");
     khb << texts({"czy", "jedx", "gsmc", "gsdh", "gsdz", "yye", "xye", "fkfs", "skfs"});
     createTable(db, table("tb_khb", khb));
 
-    QList<Column> mxb{text("zdjh"), integer("ixh")};
+    QList<db::Column> mxb{text("zdjh"), integer("ixh")};
     mxb << texts({"ddbh", "khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "czy", "bzsm", "spbh", "spmc",
                   "xhgg", "sppyzjh", "dw", "ddsl", "dj", "ddje"});
     mxb << real("jhdj") << date("drq") << real("yjsl") << real("wjsl") << text("ddzt") << date("yjrq");
     createTable(db, table("tb_mxb", mxb));
 
-    QList<Column> record = texts({"dzblbh", "kh", "xm", "djh"});
+    QList<db::Column> record = texts({"dzblbh", "kh", "xm", "djh"});
     record << timestamp("kbrq");
     record << texts({"xb", "nl", "csrq", "zy", "jg", "hyzk", "whcd", "sfzh", "addr", "lxdh", "yzbm", "zsx", "zs", "xbsx",
                      "xbs", "jwbsx", "jwbs", "tgjcx", "tgjc", "zkjcx", "zkjc", "lcgljcx", "lcgljc", "zyzdx", "zyzd",

@@ -38,3 +38,7 @@ private:
     db::Database local_;
     db::ConnectParams lastServer_;
 };
+
+// The screens' way to the two databases of the run.
+inline db::Database &server() { return DataModule::instance().server(); }
+inline db::Database &local() { return DataModule::instance().local(); }

@@ -8,7 +8,7 @@
 #include <QHostInfo>
 
 namespace {
-Settings *g_instance = nullptr;
+Settings *g_settings = nullptr;
 const QString kSection = QStringLiteral("Judge");
 const QString kDatabase = QStringLiteral("database");
 const QString kDefaults = QStringLiteral("defaults");
@@ -60,23 +60,23 @@ Settings::~Settings()
     } catch (...) {
         // Nothing left to tell at the very end of the run.
     }
-    if (g_instance == this) g_instance = nullptr;
+    if (g_settings == this) g_settings = nullptr;
 }
 
 bool Settings::hiddenFunctionsShown()
 {
-    return g_instance && g_instance->ShowHiddenFunctions;
+    return g_settings && g_settings->ShowHiddenFunctions;
 }
 
 Settings &Settings::instance()
 {
-    Q_ASSERT(g_instance);
-    return *g_instance;
+    Q_ASSERT(g_settings);
+    return *g_settings;
 }
 
 void Settings::setInstance(Settings *s)
 {
-    g_instance = s;
+    g_settings = s;
 }
 
 QString Settings::settingsFileName(const QString &programFileName)

@@ -99,7 +99,7 @@ void tableWork(Database &db)
     createIndex(db, QStringLiteral("zbjzfjb"), {QStringLiteral("fjh")}, true);
     index(db, "zbjzfjb", {"workstation"});
 
-    QList<Column> work = consumptionLineColumns(false);
+    QList<db::Column> work = consumptionLineColumns(false);
     work << workstationColumn();
     createTable(db, Table{QStringLiteral("ftjzmxlsb"), work});
     // Copied lines keep their open-line key; a line added here (the room fee)
@@ -121,7 +121,7 @@ void reservations(Database &db)
 
 } // namespace
 
-QList<Column> consumptionLineColumns(bool ownKey)
+QList<db::Column> consumptionLineColumns(bool ownKey)
 {
     return {ownKey ? id("iid") : integer("iid").required(),
             integer("xh"),
@@ -159,7 +159,7 @@ QList<Column> consumptionLineColumns(bool ownKey)
             text("hbbz").def(QStringLiteral("'N'"))};
 }
 
-Column workstationColumn()
+db::Column workstationColumn()
 {
     return exactText(QStringLiteral("workstation")).required();
 }

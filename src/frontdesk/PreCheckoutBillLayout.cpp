@@ -9,7 +9,6 @@ using namespace report;
 namespace {
 
 constexpr double Row = 6;
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 
 // Column positions of "消目名称", "单价", "数量", "金额", in millimetres.
 constexpr double NameX = 0, NameW = 90, PriceX = 90, PriceW = 30, QuantityX = 120, QuantityW = 25, AmountX = 145,

@@ -4,8 +4,6 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
 ListReportLayout::Definition definition()
 {
     ListReportLayout::Definition s;

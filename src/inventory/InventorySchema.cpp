@@ -11,40 +11,33 @@ using namespace db;
 
 namespace {
 
-void index(Database &db, const char *table, std::initializer_list<const char *> cols, bool unique = false)
-{
-    QStringList c;
-    for (const char *n : cols) c << QString::fromLatin1(n);
-    createIndex(db, QString::fromLatin1(table), c, unique);
-}
-
 // The category node and its eight ancestors, as goods and suppliers store them.
-QList<Column> categoryColumns()
+QList<db::Column> categoryColumns()
 {
-    QList<Column> cols{integer("jiid").def("0"), integer("fid").def("0")};
+    QList<db::Column> cols{integer("jiid").def("0"), integer("fid").def("0")};
     for (int i = 2; i <= 8; ++i) cols << integer(QStringLiteral("fid%1").arg(i)).def("0");
     return cols;
 }
 
 void goods(Database &db)
 {
-    QList<Column> spmcb{id("iid"), text("spbh"), text("spmc"), text("xhgg"), text("dw"), money("jhdj").def("0"),
+    QList<db::Column> spmcb{id("iid"), text("spbh"), text("spmc"), text("xhgg"), text("dw"), money("jhdj").def("0"),
                         money("xsdj").def("0"), text("lb"), text("pyzjh")};
     spmcb << categoryColumns();
     spmcb << text("bzsm") << text("zdspbh") << text("sfkc") << text("sfzk") << text("fdmc")
           << boolean("sfxz").defBool(false);
     createTable(db, Table{QStringLiteral("dd_spmcb"), spmcb});
     // A code has at most one record per branch.
-    index(db, "dd_spmcb", {"spbh", "fdmc"}, true);
-    index(db, "dd_spmcb", {"spmc"});
-    index(db, "dd_spmcb", {"pyzjh"});
-    index(db, "dd_spmcb", {"xhgg"});
-    index(db, "dd_spmcb", {"zdspbh"});
-    index(db, "dd_spmcb", {"fdmc"});
-    index(db, "dd_spmcb", {"sfxz"});
+    createIndex(db, "dd_spmcb", {"spbh", "fdmc"}, true);
+    createIndex(db, "dd_spmcb", {"spmc"});
+    createIndex(db, "dd_spmcb", {"pyzjh"});
+    createIndex(db, "dd_spmcb", {"xhgg"});
+    createIndex(db, "dd_spmcb", {"zdspbh"});
+    createIndex(db, "dd_spmcb", {"fdmc"});
+    createIndex(db, "dd_spmcb", {"sfxz"});
     // The category filter ors over the node and every ancestor column.
-    index(db, "dd_spmcb", {"jiid"});
-    index(db, "dd_spmcb", {"fid"});
+    createIndex(db, "dd_spmcb", {"jiid"});
+    createIndex(db, "dd_spmcb", {"fid"});
     for (int i = 2; i <= 8; ++i) createIndex(db, QStringLiteral("dd_spmcb"), {QStringLiteral("fid%1").arg(i)});
 
     createTable(db, Table{QStringLiteral("dd_kcb"),
@@ -53,27 +46,27 @@ void goods(Database &db)
                            text("kczt").def("'正常'"), real("sx").def("50"), real("xx").def("10"), text("sfkc"),
                            text("fdmc"), boolean("sfxz").defBool(false)}});
     // One stock row per code and branch: movements update it by both.
-    index(db, "dd_kcb", {"spbh", "fdmc"}, true);
-    index(db, "dd_kcb", {"spmc"});
-    index(db, "dd_kcb", {"sppyzjh"});
-    index(db, "dd_kcb", {"xhgg"});
-    index(db, "dd_kcb", {"fdmc"});
-    index(db, "dd_kcb", {"sfxz"});
+    createIndex(db, "dd_kcb", {"spbh", "fdmc"}, true);
+    createIndex(db, "dd_kcb", {"spmc"});
+    createIndex(db, "dd_kcb", {"sppyzjh"});
+    createIndex(db, "dd_kcb", {"xhgg"});
+    createIndex(db, "dd_kcb", {"fdmc"});
+    createIndex(db, "dd_kcb", {"sfxz"});
 
     // Ids are given by the program; the key catches two workstations taking the same one.
     createTable(db, Table{QStringLiteral("jf_qybsp"), {integer("ID").key(), integer("PID").def("0"), text("Caption2"),
                                                        text("kmh"), text("kmm")}});
-    index(db, "jf_qybsp", {"PID"});
+    createIndex(db, "jf_qybsp", {"PID"});
 
-    QList<Column> gysmcb{id("iid"), text("gysbh"), text("gysmc"), text("gysdz"), text("lxr"), text("lxdh"),
+    QList<db::Column> gysmcb{id("iid"), text("gysbh"), text("gysmc"), text("gysdz"), text("lxr"), text("lxdh"),
                          text("pyzjh"), text("lb")};
     gysmcb << categoryColumns();
     gysmcb << text("bzsm") << text("khyh") << text("gszh") << text("gssh") << text("czhm") << text("zdgysbh");
     createTable(db, Table{QStringLiteral("dd_gysmcb"), gysmcb});
-    index(db, "dd_gysmcb", {"gysbh"}, true);
-    index(db, "dd_gysmcb", {"gysmc"});
-    index(db, "dd_gysmcb", {"pyzjh"});
-    index(db, "dd_gysmcb", {"zdgysbh"});
+    createIndex(db, "dd_gysmcb", {"gysbh"}, true);
+    createIndex(db, "dd_gysmcb", {"gysmc"});
+    createIndex(db, "dd_gysmcb", {"pyzjh"});
+    createIndex(db, "dd_gysmcb", {"zdgysbh"});
 }
 
 // An automatic goods code names one record: two workstations generating the
@@ -123,7 +116,7 @@ void goodsTrigramTable(Database &db)
 // index hands over each page without a sort of every row.
 void stockLimitsOrder(Database &db)
 {
-    index(db, "dd_kcb", {"sfkc", "spbh", "spmc", "xhgg", "iid"});
+    createIndex(db, "dd_kcb", {"sfkc", "spbh", "spmc", "xhgg", "iid"});
 }
 
 // Marking every stock row or giving the marked ones limits rewrites tens of

@@ -7,67 +7,60 @@ using namespace db;
 
 namespace {
 
-QList<Column> texts(std::initializer_list<const char *> names)
+QList<db::Column> texts(std::initializer_list<const char *> names)
 {
-    QList<Column> cols;
+    QList<db::Column> cols;
     for (const char *n : names) cols << text(QString::fromLatin1(n));
     return cols;
-}
-
-void index(Database &db, const char *table, std::initializer_list<const char *> cols, bool unique = false)
-{
-    QStringList c;
-    for (const char *n : cols) c << QString::fromLatin1(n);
-    createIndex(db, QString::fromLatin1(table), c, unique);
 }
 
 void documents(Database &db)
 {
     // The document number identifies one header: a second workstation saving
     // the same new number must fail rather than replace the first document.
-    QList<Column> rkhz{id("iid"), text("ddbh").required()};
+    QList<db::Column> rkhz{id("iid"), text("ddbh").required()};
     rkhz << texts({"cgdh", "khbh", "khmc", "khdz", "pyzjh", "lxr", "lxdh", "ywy"});
     rkhz << real("sl").def("0") << money("je").def("0") << date("drq") << text("czy") << text("bzsm") << text("htbh")
          << text("ddzt") << text("fdmc") << money("yfkje") << money("wfkje");
     createTable(db, Table{QStringLiteral("dd_rkhzb"), rkhz});
-    index(db, "dd_rkhzb", {"ddbh"}, true);
-    index(db, "dd_rkhzb", {"drq"});
+    createIndex(db, "dd_rkhzb", {"ddbh"}, true);
+    createIndex(db, "dd_rkhzb", {"drq"});
 
-    QList<Column> rkmx{id("iid"), text("ddbh")};
+    QList<db::Column> rkmx{id("iid"), text("ddbh")};
     rkmx << texts({"cgdh", "khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg", "sppyzjh",
                    "dw"});
     rkmx << real("sl").def("0") << money("dj").def("0") << money("je").def("0") << text("czy") << date("drq")
          << text("bzsm") << money("jhdj").def("0") << text("htbh") << text("ddzt") << text("fdmc");
     createTable(db, Table{QStringLiteral("dd_rkmxb"), rkmx});
-    index(db, "dd_rkmxb", {"ddbh"});
-    index(db, "dd_rkmxb", {"drq"});
+    createIndex(db, "dd_rkmxb", {"ddbh"});
+    createIndex(db, "dd_rkmxb", {"drq"});
 
-    QList<Column> ckhz{id("iid"), text("xsdh").required(), text("ddbh")};
+    QList<db::Column> ckhz{id("iid"), text("xsdh").required(), text("ddbh")};
     ckhz << texts({"khbh", "khmc", "khdz", "pyzjh", "lxr", "lxdh", "ywy", "htbh", "bzsm"});
     ckhz << real("sl").def("0") << money("je").def("0") << money("llje").def("0") << date("drq") << text("czy")
          << text("ddzt") << money("thje").def("0");
     createTable(db, Table{QStringLiteral("dd_ckhzb"), ckhz});
-    index(db, "dd_ckhzb", {"xsdh"}, true);
-    index(db, "dd_ckhzb", {"drq"});
-    index(db, "dd_ckhzb", {"ddbh"});
+    createIndex(db, "dd_ckhzb", {"xsdh"}, true);
+    createIndex(db, "dd_ckhzb", {"drq"});
+    createIndex(db, "dd_ckhzb", {"ddbh"});
 
-    QList<Column> ckmx{id("iid"), text("ddbh"), text("xsdh")};
+    QList<db::Column> ckmx{id("iid"), text("ddbh"), text("xsdh")};
     ckmx << texts({"khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg", "sppyzjh", "dw"});
     ckmx << real("sl").def("0") << money("dj").def("0") << money("je").def("0") << text("czy") << date("drq")
          << text("bzsm") << money("jhdj").def("0") << text("htbh") << text("ddzt");
     createTable(db, Table{QStringLiteral("dd_ckmxb"), ckmx});
-    index(db, "dd_ckmxb", {"xsdh"});
+    createIndex(db, "dd_ckmxb", {"xsdh"});
 
     createTable(db, Table{QStringLiteral("dd_hzb"), {id("iid"), text("ddbh"), money("fhje").def("0")}});
-    index(db, "dd_hzb", {"ddbh"});
+    createIndex(db, "dd_hzb", {"ddbh"});
 
-    QList<Column> kh{id("iid")};
+    QList<db::Column> kh{id("iid")};
     kh << texts({"khbh", "khmc", "pyzjh", "khdz", "lxr", "lxdh"});
     createTable(db, Table{QStringLiteral("dd_khmcb"), kh});
-    index(db, "dd_khmcb", {"khbh"});
+    createIndex(db, "dd_khmcb", {"khbh"});
 
     createTable(db, Table{QStringLiteral("dd_hkb"), {id("iid"), text("qkdh"), money("je").def("0"), date("drq")}});
-    index(db, "dd_hkb", {"qkdh"});
+    createIndex(db, "dd_hkb", {"qkdh"});
 }
 
 // A document records the key of the workstation's lines it was saved from, so
@@ -76,7 +69,7 @@ void saveKeys(Database &db)
 {
     for (const char *t : {"dd_rkhzb", "dd_ckhzb"}) {
         addColumn(db, QString::fromLatin1(t), exactText(QStringLiteral("savekey")));
-        index(db, t, {"savekey"}, true);
+        createIndex(db, t, {"savekey"}, true);
     }
 }
 

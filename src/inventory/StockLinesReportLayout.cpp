@@ -4,9 +4,7 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-ListReportLayout::Definition definition(StockLinesReportLayout::Direction direction)
+ListReportLayout::Definition linesDefinition(StockLinesReportLayout::Direction direction)
 {
     ListReportLayout::Definition s;
     s.title = direction == StockLinesReportLayout::Direction::In ? QStringLiteral("产品入库明细报表")
@@ -30,6 +28,6 @@ ListReportLayout::Definition definition(StockLinesReportLayout::Direction direct
 }
 
 StockLinesReportLayout::StockLinesReportLayout(Direction direction, std::shared_ptr<const RowSource> rows)
-    : ListReportLayout(definition(direction), std::move(rows))
+    : ListReportLayout(linesDefinition(direction), std::move(rows))
 {
 }

@@ -6,8 +6,6 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
 // Stock value = quantity × unit price, as the stock query computes it.
 std::shared_ptr<const RowSource> withValue(std::shared_ptr<const RowSource> rows)
 {
@@ -18,7 +16,7 @@ std::shared_ptr<const RowSource> withValue(std::shared_ptr<const RowSource> rows
          }}});
 }
 
-ListReportLayout::Definition definition()
+ListReportLayout::Definition stockDefinition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("产品库存报表");
@@ -37,6 +35,6 @@ ListReportLayout::Definition definition()
 }
 }
 
-StockReportLayout::StockReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), withValue(std::move(rows)))
+StockReportLayout::StockReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(stockDefinition(), withValue(std::move(rows)))
 {
 }

@@ -6,8 +6,6 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
 // The counted minus the recorded quantity, as the stock-take query computes it.
 std::shared_ptr<const RowSource> withDifference(std::shared_ptr<const RowSource> rows)
 {
@@ -19,7 +17,7 @@ std::shared_ptr<const RowSource> withDifference(std::shared_ptr<const RowSource>
          }}});
 }
 
-ListReportLayout::Definition definition()
+ListReportLayout::Definition stockTakeDefinition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("产品盘点报表");
@@ -41,6 +39,6 @@ ListReportLayout::Definition definition()
 }
 }
 
-StockTakeReportLayout::StockTakeReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), withDifference(std::move(rows)))
+StockTakeReportLayout::StockTakeReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(stockTakeDefinition(), withDifference(std::move(rows)))
 {
 }

@@ -4,9 +4,7 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-ListReportLayout::Definition definition()
+ListReportLayout::Definition balanceDefinition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("余额查询报表");
@@ -27,6 +25,6 @@ ListReportLayout::Definition definition()
 }
 }
 
-BalanceQueryReportLayout::BalanceQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), std::move(rows))
+BalanceQueryReportLayout::BalanceQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(balanceDefinition(), std::move(rows))
 {
 }

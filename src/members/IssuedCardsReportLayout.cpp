@@ -4,9 +4,7 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-ListReportLayout::Definition definition()
+ListReportLayout::Definition issuedCardsDefinition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("发卡报表");
@@ -29,6 +27,6 @@ ListReportLayout::Definition definition()
 }
 }
 
-IssuedCardsReportLayout::IssuedCardsReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), std::move(rows))
+IssuedCardsReportLayout::IssuedCardsReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(issuedCardsDefinition(), std::move(rows))
 {
 }

@@ -9,9 +9,9 @@ using namespace db;
 
 namespace {
 
-QList<Column> texts(std::initializer_list<const char *> names)
+QList<db::Column> texts(std::initializer_list<const char *> names)
 {
-    QList<Column> cols;
+    QList<db::Column> cols;
     for (const char *n : names) cols << text(QString::fromLatin1(n));
     return cols;
 }
@@ -25,7 +25,7 @@ void index(Database &db, const char *table, std::initializer_list<const char *> 
 
 void cards(Database &db)
 {
-    QList<Column> fkb{id("iid"), text("khkh").required(), text("khmc"), text("sfzh"), text("tell"), timestamp("bkrq"),
+    QList<db::Column> fkb{id("iid"), text("khkh").required(), text("khmc"), text("sfzh"), text("tell"), timestamp("bkrq"),
                       money("cvalue").def("0"), exactText("mm"), money("ye").def("0"), date("dbkrq"), text("jsr"),
                       text("csrq"), real("kzk").def("10"), text("fd"), text("kbz"), text("bzsm"), text("klx"),
                       text("ygxm"), money("ygtcje").def("0")};
@@ -95,7 +95,7 @@ void cards(Database &db)
 
 void medicalRecords(Database &db)
 {
-    QList<Column> c{id("iid")};
+    QList<db::Column> c{id("iid")};
     c << texts({"djh", "dzblbh", "kh", "xm"});
     c << timestamp("kbrq");
     c << texts({"xb", "nl", "csrq", "zy", "jg", "hyzk", "whcd", "sfzh", "addr", "gzdw", "lxdh", "yzbm", "zsx", "zs",

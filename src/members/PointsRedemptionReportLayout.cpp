@@ -4,9 +4,7 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-ListReportLayout::Definition definition()
+ListReportLayout::Definition redemptionDefinition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("积分兑换明细表");
@@ -28,6 +26,6 @@ ListReportLayout::Definition definition()
 }
 }
 
-PointsRedemptionReportLayout::PointsRedemptionReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), std::move(rows))
+PointsRedemptionReportLayout::PointsRedemptionReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(redemptionDefinition(), std::move(rows))
 {
 }

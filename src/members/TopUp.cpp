@@ -13,7 +13,7 @@
 using db::Query;
 
 namespace {
-const QString kBreak = QStringLiteral("\n\r\n\r");
+const QString kTopUpBreak = QStringLiteral("\n\r\n\r");
 }
 
 Rows TopUp::lookUp(const QString &typed) const
@@ -119,13 +119,13 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
     out.title = QStringLiteral("提示");
     const QString cashText = f.cash.trimmed(), creditText = f.credited.trimmed();
     if (f.countCard)
-        out.message = QStringLiteral("原余次数为:") + out.oldBalance.toPlainString() + kBreak + QStringLiteral("本次充值:")
-            + cashText + kBreak + QStringLiteral("卡现余次数:") + out.newBalance.toPlainString() + kBreak
+        out.message = QStringLiteral("原余次数为:") + out.oldBalance.toPlainString() + kTopUpBreak + QStringLiteral("本次充值:")
+            + cashText + kTopUpBreak + QStringLiteral("卡现余次数:") + out.newBalance.toPlainString() + kTopUpBreak
             + QStringLiteral("     充值成功!");
     else
-        out.message = QStringLiteral("卡原余额为:") + out.oldBalance.toPlainString() + kBreak + QStringLiteral("本次充值:")
-            + cashText + kBreak + QStringLiteral("本次可消费金额:") + creditText + kBreak + QStringLiteral("现余金额:")
-            + out.newBalance.toPlainString() + kBreak + QStringLiteral("     充值成功!");
+        out.message = QStringLiteral("卡原余额为:") + out.oldBalance.toPlainString() + kTopUpBreak + QStringLiteral("本次充值:")
+            + cashText + kTopUpBreak + QStringLiteral("本次可消费金额:") + creditText + kTopUpBreak + QStringLiteral("现余金额:")
+            + out.newBalance.toPlainString() + kTopUpBreak + QStringLiteral("     充值成功!");
     return out;
 }
 

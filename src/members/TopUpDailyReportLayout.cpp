@@ -4,10 +4,8 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
 // Designed in screen pixels: 5 mm at the top, 10 mm elsewhere.
-ListReportLayout::Definition definition()
+ListReportLayout::Definition topUpDailyDefinition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("充值日报表");
@@ -38,7 +36,7 @@ ListReportLayout::Definition definition()
 
 TopUpDailyReportLayout::TopUpDailyReportLayout(std::shared_ptr<const RowSource> rows, const QString &madeAt,
                                                const QString &handledBy)
-    : ListReportLayout(definition(), std::move(rows))
+    : ListReportLayout(topUpDailyDefinition(), std::move(rows))
 {
     Band &header = *layout_.band(BandKind::PageHeader);
     const double y = header.height;

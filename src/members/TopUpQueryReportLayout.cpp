@@ -4,9 +4,7 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-ListReportLayout::Definition definition()
+ListReportLayout::Definition topUpQueryDefinition()
 {
     ListReportLayout::Definition s;
     s.title = QStringLiteral("充值查询报表");
@@ -31,6 +29,6 @@ ListReportLayout::Definition definition()
 }
 }
 
-TopUpQueryReportLayout::TopUpQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), std::move(rows))
+TopUpQueryReportLayout::TopUpQueryReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(topUpQueryDefinition(), std::move(rows))
 {
 }

@@ -9,8 +9,7 @@ using namespace report;
 namespace {
 
 constexpr double Width = 60; // the receipt's printed width, mm
-constexpr double Row = 4.5;
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+constexpr double BillRow = 4.5;
 
 struct Col {
     double x, w;
@@ -33,20 +32,20 @@ void columnTitles(Band &b, double y, const QString &rateCaption, const Columns &
 {
     const auto &[Name, Price, Rate, Qty, Amount, lineWidth] = cols;
     Q_UNUSED(lineWidth)
-    b.text(QRectF(Name.x, y, Name.w, Row), QStringLiteral("项目名称"));
-    b.text(QRectF(Price.x, y, Price.w, Row), QStringLiteral("单价")).right();
-    b.text(QRectF(Rate.x, y, Rate.w, Row), rateCaption, QStringLiteral("QRLabel5")).right();
-    b.text(QRectF(Qty.x, y, Qty.w, Row), QStringLiteral("数量")).right();
-    b.text(QRectF(Amount.x, y, Amount.w, Row), QStringLiteral("金额")).right();
+    b.text(QRectF(Name.x, y, Name.w, BillRow), QStringLiteral("项目名称"));
+    b.text(QRectF(Price.x, y, Price.w, BillRow), QStringLiteral("单价")).right();
+    b.text(QRectF(Rate.x, y, Rate.w, BillRow), rateCaption, QStringLiteral("QRLabel5")).right();
+    b.text(QRectF(Qty.x, y, Qty.w, BillRow), QStringLiteral("数量")).right();
+    b.text(QRectF(Amount.x, y, Amount.w, BillRow), QStringLiteral("金额")).right();
 }
 
 // A caption and its value on one line of the heading or the summary.
 void pair(Band &b, double &y, const QString &caption, const QString &value, const QString &captionName = QString(),
           const QString &valueName = QString(), double captionWidth = 18)
 {
-    b.text(QRectF(0, y, captionWidth, Row), caption, captionName);
-    b.text(QRectF(captionWidth, y, Width - captionWidth, Row), value, valueName);
-    y += Row;
+    b.text(QRectF(0, y, captionWidth, BillRow), caption, captionName);
+    b.text(QRectF(captionWidth, y, Width - captionWidth, BillRow), value, valueName);
+    y += BillRow;
 }
 
 }
@@ -104,51 +103,51 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
     y += 1;
     if (!member) {
         columnTitles(header, y, rateCaption, cols);
-        y += Row;
+        y += BillRow;
     }
     header.height = y + 0.5;
 
     // The class only starts a group; nothing of it prints above the lines.
     layout_.addBand(BandKind::GroupHeader, 0);
-    if (member) columnTitles(layout_.addBand(BandKind::GroupChild, Row), 0, rateCaption, cols);
+    if (member) columnTitles(layout_.addBand(BandKind::GroupChild, BillRow), 0, rateCaption, cols);
 
-    Band &detail = layout_.addBand(BandKind::Detail, Row);
-    detail.field(QRectF(Name.x, 0, Name.w, Row), QStringLiteral("xmmcbz"));
-    detail.field(QRectF(Price.x, 0, Price.w, Row), QStringLiteral("yfhdj"), QStringLiteral("0.00")).right();
-    detail.field(QRectF(Rate.x, 0, Rate.w, Row), QStringLiteral("zkd")).right();
-    detail.field(QRectF(Qty.x, 0, Qty.w, Row), QStringLiteral("sl")).right();
-    detail.field(QRectF(Amount.x, 0, Amount.w, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).right();
+    Band &detail = layout_.addBand(BandKind::Detail, BillRow);
+    detail.field(QRectF(Name.x, 0, Name.w, BillRow), QStringLiteral("xmmcbz"));
+    detail.field(QRectF(Price.x, 0, Price.w, BillRow), QStringLiteral("yfhdj"), QStringLiteral("0.00")).right();
+    detail.field(QRectF(Rate.x, 0, Rate.w, BillRow), QStringLiteral("zkd")).right();
+    detail.field(QRectF(Qty.x, 0, Qty.w, BillRow), QStringLiteral("sl")).right();
+    detail.field(QRectF(Amount.x, 0, Amount.w, BillRow), QStringLiteral("zkhje"), QStringLiteral("0.00")).right();
 
-    Band &footer = layout_.addBand(BandKind::GroupFooter, Row);
-    footer.field(QRectF(0, 0, 20, Row), QStringLiteral("dl")).bold().right();
-    footer.text(QRectF(lineWidth - 38, 0, 18, Row), QStringLiteral("小计栏：")).bold();
-    footer.sum(QRectF(lineWidth - 20, 0, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
+    Band &footer = layout_.addBand(BandKind::GroupFooter, BillRow);
+    footer.field(QRectF(0, 0, 20, BillRow), QStringLiteral("dl")).bold().right();
+    footer.text(QRectF(lineWidth - 38, 0, 18, BillRow), QStringLiteral("小计栏：")).bold();
+    footer.sum(QRectF(lineWidth - 20, 0, 20, BillRow), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
 
     Band &summary = layout_.addBand(BandKind::Summary, 0);
     y = 0;
-    summary.text(QRectF(lineWidth - 38, y, 18, Row), QStringLiteral("总计栏：")).bold();
-    summary.sum(QRectF(lineWidth - 20, y, 20, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
-    y += Row;
+    summary.text(QRectF(lineWidth - 38, y, 18, BillRow), QStringLiteral("总计栏：")).bold();
+    summary.sum(QRectF(lineWidth - 20, y, 20, BillRow), QStringLiteral("zkhje"), QStringLiteral("0.00")).bold().right();
+    y += BillRow;
     summary.line(QPointF(0, y + 0.5), QPointF(lineWidth, y + 0.5));
     y += 1;
     const double caption = 26;
     pair(summary, y, QStringLiteral("结帐人："), v.cashier, QString(), QStringLiteral("qjzr"), caption);
     pair(summary, y, QStringLiteral("手工单号："), v.manualNumber, QString(), QStringLiteral("qsgdh"), caption);
-    summary.text(QRectF(0, y, caption, Row), v.totalCaption.value_or(QStringLiteral("折扣后总金额：")),
+    summary.text(QRectF(0, y, caption, BillRow), v.totalCaption.value_or(QStringLiteral("折扣后总金额：")),
                  QStringLiteral("QRLabel23"))
         .bold();
-    summary.text(QRectF(caption, y, Width - caption, Row), v.totalAmount, QStringLiteral("qsdje")).bold();
-    y += Row;
+    summary.text(QRectF(caption, y, Width - caption, BillRow), v.totalAmount, QStringLiteral("qsdje")).bold();
+    y += BillRow;
     pair(summary, y, v.discountCaption.value_or(QStringLiteral("优惠金额：")), v.discountAmount,
          QStringLiteral("QRLabel22"), QStringLiteral("qyfje"), caption);
     if (member) {
-        summary.text(QRectF(0, y, caption, Row), QStringLiteral("消费总金额："));
-        summary.sum(QRectF(caption, y, Width - caption, Row), QStringLiteral("zkhje"), QStringLiteral("0.00"))
+        summary.text(QRectF(0, y, caption, BillRow), QStringLiteral("消费总金额："));
+        summary.sum(QRectF(caption, y, Width - caption, BillRow), QStringLiteral("zkhje"), QStringLiteral("0.00"))
             .aligned(Qt::AlignLeft | Qt::AlignVCenter);
-        y += Row;
+        y += BillRow;
     }
     pair(summary, y, v.afterCaption.value_or(member ? QStringLiteral("找零：") : QStringLiteral("其中赠卷金额:")),
          v.afterAmount, QStringLiteral("QRLabel24"), QStringLiteral("qzl"), caption);
-    summary.text(QRectF(0, y, Width, Row), v.remark, QStringLiteral("qrbz")).wrapped();
-    summary.height = y + 2 * Row;
+    summary.text(QRectF(0, y, Width, BillRow), v.remark, QStringLiteral("qrbz")).wrapped();
+    summary.height = y + 2 * BillRow;
 }

@@ -4,9 +4,7 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-QList<Column> columns()
+QList<report::Column> columns()
 {
     return {
         {QStringLiteral("自动流水号"), QStringLiteral("xhpzh"), 32},
@@ -23,7 +21,7 @@ QList<Column> columns()
     };
 }
 
-ListReportLayout::Definition definition()
+ListReportLayout::Definition businessDefinition()
 {
     ListReportLayout::Definition d;
     d.title = QStringLiteral("会员消息汇总表");
@@ -43,13 +41,13 @@ ListReportLayout::Definition definition()
 }
 
 BusinessReportLayout::BusinessReportLayout(std::shared_ptr<const RowSource> rows)
-    : ListReportLayout(definition(), std::move(rows))
+    : ListReportLayout(businessDefinition(), std::move(rows))
 {
     // The second sum and the page number share the line of the first sum.
     Band *summary = layout_.band(BandKind::Summary);
     const double row = 6;
     double x = 0, total = 0;
-    for (const Column &c : columns()) {
+    for (const report::Column &c : columns()) {
         if (c.field == QLatin1String("yhhje")) summary->sum(QRectF(x, row * 0.25, c.width, row), c.field).right();
         x += c.width;
     }

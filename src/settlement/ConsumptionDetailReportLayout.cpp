@@ -4,9 +4,7 @@ using namespace report;
 
 namespace {
 
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-ListReportLayout::Definition definition()
+ListReportLayout::Definition consumptionDefinition()
 {
     ListReportLayout::Definition d;
     d.title = QStringLiteral("消费明细报表");
@@ -35,6 +33,6 @@ ListReportLayout::Definition definition()
 }
 
 ConsumptionDetailReportLayout::ConsumptionDetailReportLayout(std::shared_ptr<const RowSource> rows)
-    : ListReportLayout(definition(), std::move(rows))
+    : ListReportLayout(consumptionDefinition(), std::move(rows))
 {
 }

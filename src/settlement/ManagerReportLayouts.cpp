@@ -5,22 +5,21 @@ using namespace report;
 namespace {
 
 using Kind = ManagerReportLayout::Kind;
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-constexpr double Row = 6;
+constexpr double ReportRow = 6;
 
-Column text(const char *title, const char *field, double width)
+report::Column text(const char *title, const char *field, double width)
 {
-    return Column(QString::fromUtf8(title), QString::fromLatin1(field), width);
+    return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width);
 }
-Column number(const char *title, const char *field, double width)
+report::Column number(const char *title, const char *field, double width)
 {
-    return Column(QString::fromUtf8(title), QString::fromLatin1(field), width, QString(), Right);
+    return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width, QString(), Right);
 }
 
 struct Shape {
     const char *title;
     Orientation orientation = Orientation::Portrait;
-    QList<Column> columns;
+    QList<report::Column> columns;
     QStringList sums;
     int across = 1;
 };
@@ -73,7 +72,7 @@ Shape shapeOf(Kind kind)
     return {};
 }
 
-ListReportLayout::Definition definition(Kind kind)
+ListReportLayout::Definition managerDefinition(Kind kind)
 {
     const Shape s = shapeOf(kind);
     ListReportLayout::Definition d;
@@ -82,18 +81,18 @@ ListReportLayout::Definition definition(Kind kind)
                                       kind == Kind::Commissions ? 3 : 8);
     d.page.orientation = s.orientation;
     d.columns = s.columns;
-    d.rowHeight = Row;
+    d.rowHeight = ReportRow;
     return d;
 }
 
 // Sums of `fields` under their columns in `band`, from y.
-void sumsUnder(Band &band, const QList<Column> &columns, const QStringList &fields, double y,
+void sumsUnder(Band &band, const QList<report::Column> &columns, const QStringList &fields, double y,
                const QMap<QString, QString> &totals = {})
 {
     double x = 0;
-    for (const Column &c : columns) {
-        if (totals.contains(c.field)) band.text(QRectF(x, y, c.width, Row), totals.value(c.field)).right();
-        else if (fields.contains(c.field)) band.sum(QRectF(x, y, c.width, Row), c.field).right();
+    for (const report::Column &c : columns) {
+        if (totals.contains(c.field)) band.text(QRectF(x, y, c.width, ReportRow), totals.value(c.field)).right();
+        else if (fields.contains(c.field)) band.sum(QRectF(x, y, c.width, ReportRow), c.field).right();
         x += c.width;
     }
 }
@@ -102,11 +101,11 @@ void sumsUnder(Band &band, const QList<Column> &columns, const QStringList &fiel
 
 ManagerReportLayout::ManagerReportLayout(Kind kind, std::shared_ptr<const RowSource> rows,
                                          const QMap<QString, QString> &totals)
-    : ListReportLayout(definition(kind), std::move(rows))
+    : ListReportLayout(managerDefinition(kind), std::move(rows))
 {
     const Shape s = shapeOf(kind);
     double width = 0;
-    for (const Column &c : s.columns) width += c.width;
+    for (const report::Column &c : s.columns) width += c.width;
     layout_.columns = s.across;
     layout_.columnGap = s.across > 1 ? layout_.contentWidth() - width * s.across : 0;
 
@@ -115,25 +114,25 @@ ManagerReportLayout::ManagerReportLayout(Kind kind, std::shared_ptr<const RowSou
         layout_.groups = {Group{QStringLiteral("ygxm")}};
         Band header = *layout_.band(BandKind::ColumnHeader);
         layout_.bands.removeIf([](const Band &b) { return b.kind == BandKind::ColumnHeader; });
-        Band &group = layout_.addBand(BandKind::GroupHeader, Row * 2.4);
-        group.text(QRectF(0, 0, 25, Row), QStringLiteral("员工姓名")).bold();
-        group.field(QRectF(25, 0, 60, Row), QStringLiteral("ygxm")).bold();
+        Band &group = layout_.addBand(BandKind::GroupHeader, ReportRow * 2.4);
+        group.text(QRectF(0, 0, 25, ReportRow), QStringLiteral("员工姓名")).bold();
+        group.field(QRectF(25, 0, 60, ReportRow), QStringLiteral("ygxm")).bold();
         for (Element e : header.elements) {
-            e.rect.translate(0, Row * 1.2);
+            e.rect.translate(0, ReportRow * 1.2);
             group.elements << e;
         }
-        Band &footer = layout_.addBand(BandKind::GroupFooter, Row * 1.5);
-        footer.text(QRectF(0, Row * 0.25, 45, Row), QStringLiteral("小计栏：")).right();
-        sumsUnder(footer, s.columns, s.sums, Row * 0.25);
+        Band &footer = layout_.addBand(BandKind::GroupFooter, ReportRow * 1.5);
+        footer.text(QRectF(0, ReportRow * 0.25, 45, ReportRow), QStringLiteral("小计栏：")).right();
+        sumsUnder(footer, s.columns, s.sums, ReportRow * 0.25);
     }
 
-    Band &summary = layout_.addBand(BandKind::Summary, Row * 1.5);
+    Band &summary = layout_.addBand(BandKind::Summary, ReportRow * 1.5);
     summary.line(QPointF(0, 0), QPointF(width * s.across + layout_.columnGap * (s.across - 1), 0));
     if (!s.sums.isEmpty()) {
         const QString caption = kind == Kind::Commissions ? QStringLiteral("总计栏：") : QStringLiteral("合计栏：");
-        summary.text(QRectF(0, Row * 0.25, 22, Row), caption);
-        sumsUnder(summary, s.columns, s.sums, Row * 0.25, totals);
+        summary.text(QRectF(0, ReportRow * 0.25, 22, ReportRow), caption);
+        sumsUnder(summary, s.columns, s.sums, ReportRow * 0.25, totals);
     }
     const double full = layout_.contentWidth();
-    summary.expr(QRectF(full - 40, Row * 0.25, 40, Row), QStringLiteral("当前页数：[page]")).right();
+    summary.expr(QRectF(full - 40, ReportRow * 0.25, 40, ReportRow), QStringLiteral("当前页数：[page]")).right();
 }

@@ -57,7 +57,7 @@ void bills(Database &db)
 // see or clear each other's rows.
 void workstationTables(Database &db)
 {
-    QList<Column> staging = consumptionLineColumns(false);
+    QList<db::Column> staging = consumptionLineColumns(false);
     staging << workstationColumn();
     createTable(db, Table{QStringLiteral("ftqdbj"), staging});
     index(db, "ftqdbj", {"workstation", "reallsh"});

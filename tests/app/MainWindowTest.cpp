@@ -45,9 +45,9 @@ public:
     bool isTableBoard() const override { return true; }
 };
 
-class CardIssue : public WorkScreen {
+class FakeCardIssue : public WorkScreen {
 public:
-    CardIssue() : WorkScreen(QStringLiteral("办理新卡(真)")) { ++created; }
+    FakeCardIssue() : WorkScreen(QStringLiteral("办理新卡(真)")) { ++created; }
     static inline int created = 0;
 };
 
@@ -196,9 +196,9 @@ TEST_F(MenuTest, EveryScreenItemOpensItsScreenOnce)
 
 TEST_F(MenuTest, DispatchClosesOthersAndReopensAnew)
 {
-    ScreenRegistry::add(QStringLiteral("s_blxk"), [] { return new CardIssue; });
+    ScreenRegistry::add(QStringLiteral("s_blxk"), [] { return new FakeCardIssue; });
     ScreenRegistry::add(QStringLiteral("board"), [] { return new TableBoard; });
-    CardIssue::created = 0;
+    FakeCardIssue::created = 0;
     w.menu()->applyRights({QStringLiteral("s_blxk"), QStringLiteral("s_czcx"), QStringLiteral("s_fyyecx")});
 
     // The same item twice: closed by the close step, then created again.
@@ -207,7 +207,7 @@ TEST_F(MenuTest, DispatchClosesOthersAndReopensAnew)
     w.menuAction("s_blxk")->trigger();
     settle();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(CardIssue::created, 2);
+    EXPECT_EQ(FakeCardIssue::created, 2);
     EXPECT_EQ(openTitles(w), QStringList{"办理新卡(真)"});
 
     // A screen closed by itself is opened anew next time.
@@ -215,7 +215,7 @@ TEST_F(MenuTest, DispatchClosesOthersAndReopensAnew)
     settle();
     EXPECT_TRUE(openTitles(w).isEmpty());
     w.menuAction("s_blxk")->trigger();
-    EXPECT_EQ(CardIssue::created, 3);
+    EXPECT_EQ(FakeCardIssue::created, 3);
 
     // "board" items keep the table board, "all" items close it.
     w.openScreen(QStringLiteral("board"), QString(), ScreenHost::CloseKind::All);

@@ -18,14 +18,14 @@ namespace TC = TreatmentCharge;
 
 namespace {
 
-const QString Card = QStringLiteral("8001");
+const QString OutageCard = QStringLiteral("8001");
 
 class ServerOutage : public ChargeTest {
 protected:
     void SetUp() override
     {
         ChargeTest::SetUp();
-        addCard(Card, QStringLiteral("金卡"), "500", false);
+        addCard(OutageCard, QStringLiteral("金卡"), "500", false);
         addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("否"), 0);
     }
     void TearDown() override
@@ -41,9 +41,9 @@ protected:
 
     TopUp::Outcome topUp(const char *amount)
     {
-        const Rows rows = TopUp(server()).lookUp(Card);
+        const Rows rows = TopUp(server()).lookUp(OutageCard);
         TopUpForm f;
-        f.cardNumber = Card;
+        f.cardNumber = OutageCard;
         f.name = rows.value(0).value(QStringLiteral("khmc"));
         f.balance = Money::fromDbText(rows.value(0).value(QStringLiteral("ye"))).toPlainString();
         f.cash = QString::fromLatin1(amount);
@@ -55,7 +55,7 @@ protected:
     ChargeResult charge()
     {
         if (count(QStringLiteral("xhmxlsb")) == 0) line(QStringLiteral("A"), "50", 1, 10, QStringLiteral("否"));
-        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        ChargeForm f = memberForm(OutageCard, QStringLiteral("金卡"));
         const ChargePlan plan = TC::prepareSave(server(), local(), f);
         return TC::save(server(), local(), plan, f, context());
     }
@@ -102,11 +102,11 @@ TEST_F(ServerOutage, AfterTheServerEndedTheSessionATopUpAndAChargeGoThrough)
     endProgramSession();
     const TopUp::Outcome t = topUp("100");
     EXPECT_TRUE(t.ok) << t.message.toStdString();
-    EXPECT_EQ(balanceOf(Card), cash("600"));
+    EXPECT_EQ(balanceOf(OutageCard), cash("600"));
 
     endProgramSession();
     EXPECT_NO_THROW(charge());
-    EXPECT_EQ(balanceOf(Card), cash("550"));
+    EXPECT_EQ(balanceOf(OutageCard), cash("550"));
     EXPECT_EQ(vouchers(), 1);
 }
 
@@ -135,12 +135,12 @@ TEST_F(ServerOutage, AChargeCutOffInFlightStoresNothingAndGoesThroughWhenPressed
     }
     db::Query::setObserver(nullptr);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(balanceOf(Card), cash("500"));
+    EXPECT_EQ(balanceOf(OutageCard), cash("500"));
     EXPECT_EQ(vouchers(), 0);
     EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
 
     EXPECT_NO_THROW(charge());
-    EXPECT_EQ(balanceOf(Card), cash("450"));
+    EXPECT_EQ(balanceOf(OutageCard), cash("450"));
     EXPECT_EQ(vouchers(), 1);
 }
 
@@ -189,12 +189,12 @@ TEST_F(ServerOutage, AFullDiskDuringAChargeSaysSoAndTheChargeGoesThroughOnceTher
         EXPECT_EQ(e.kind(), db::DbError::Kind::DiskFull) << e.detail().toStdString();
         EXPECT_EQ(e.message(), QStringLiteral("磁盘空间不足，数据没有保存"));
     }
-    EXPECT_EQ(balanceOf(Card), cash("500"));
+    EXPECT_EQ(balanceOf(OutageCard), cash("500"));
     EXPECT_EQ(vouchers(), 0);
 
     if (mounted) QFile::remove(filler);
     else Query(server(), QStringLiteral("pragma max_page_count = 1073741823")).exec();
     EXPECT_NO_THROW(charge());
-    EXPECT_EQ(balanceOf(Card), cash("450"));
+    EXPECT_EQ(balanceOf(OutageCard), cash("450"));
     EXPECT_EQ(vouchers(), 1);
 }

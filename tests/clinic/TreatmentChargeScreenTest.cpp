@@ -21,7 +21,7 @@
 using db::Query;
 
 namespace {
-const QString Card = QStringLiteral("8001");
+const QString ScreenCard = QStringLiteral("8001");
 }
 
 class ChargeScreenTest : public ChargeTest {
@@ -67,16 +67,16 @@ TEST_F(ChargeScreenTest, OpeningReconnectsAClosedServerConnection)
 
 TEST_F(ChargeScreenTest, CardLookUpsFillTheCustomer)
 {
-    addCard(Card, QStringLiteral("金卡"), "120.5", false);
+    addCard(ScreenCard, QStringLiteral("金卡"), "120.5", false);
     Query(server(), QStringLiteral("update fkb set tell = '13900001111', xb = :x where khkh = :k"))
         .bind("x", QStringLiteral("女"))
-        .bind("k", Card)
+        .bind("k", ScreenCard)
         .exec();
     TreatmentChargeScreen s;
     EXPECT_EQ(s.payableTotal(), QStringLiteral("0"));
     EXPECT_EQ(s.sexBox()->currentText(), QString()); // no customer yet
     enter(s.cardBox(), QStringLiteral("1390000"));
-    EXPECT_EQ(s.cardBox()->text(), Card);
+    EXPECT_EQ(s.cardBox()->text(), ScreenCard);
     EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李四"));
     EXPECT_EQ(s.sexBox()->currentText(), QStringLiteral("女"));
     EXPECT_EQ(s.balanceBox()->text(), QStringLiteral("120.5"));
@@ -86,8 +86,8 @@ TEST_F(ChargeScreenTest, CardLookUpsFillTheCustomer)
     EXPECT_EQ(s.balanceLabel()->text(), QStringLiteral("卡内余额"));
 
     // Lost: only the card box is cleared.
-    Query(server(), QStringLiteral("insert into gsb(khkh, gsflag) values(:k, 'Y')")).bind("k", Card).exec();
-    enter(s.cardBox(), Card);
+    Query(server(), QStringLiteral("insert into gsb(khkh, gsflag) values(:k, 'Y')")).bind("k", ScreenCard).exec();
+    enter(s.cardBox(), ScreenCard);
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("此卡已挂失不能消费！"));
     EXPECT_EQ(s.cardBox()->text(), QString());
     EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李四"));
@@ -95,11 +95,11 @@ TEST_F(ChargeScreenTest, CardLookUpsFillTheCustomer)
 
 TEST_F(ChargeScreenTest, TodaysOpenAppointmentTakesTheAppointmentRoad)
 {
-    addCard(Card, QStringLiteral("金卡"), "5", true);
-    addAppointment(QStringLiteral("YY1"), Card);
+    addCard(ScreenCard, QStringLiteral("金卡"), "5", true);
+    addAppointment(QStringLiteral("YY1"), ScreenCard);
     addAppointment(QStringLiteral("YY2"), QStringLiteral("5555"), QDate::currentDate().addDays(-1));
     TreatmentChargeScreen s;
-    enter(s.cardBox(), Card);
+    enter(s.cardBox(), ScreenCard);
     EXPECT_EQ(s.appointmentBox()->text(), QStringLiteral("YY1"));
     EXPECT_EQ(s.balanceLabel()->text(), QStringLiteral("卡内余次数"));
     EXPECT_EQ(s.countCardBox()->text(), QStringLiteral("是"));
@@ -206,10 +206,10 @@ TEST_F(ChargeScreenTest, AddLineDialogComputesAndAppendsLines)
 
 TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
 {
-    addCard(Card, QStringLiteral("金卡"), "500", false);
-    setExpiry(Card, QDate::currentDate());
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    setExpiry(ScreenCard, QDate::currentDate());
     TreatmentChargeScreen s;
-    enter(s.cardBox(), Card);
+    enter(s.cardBox(), ScreenCard);
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     s.remarkBox()->setText(QStringLiteral("复诊"));
     line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
@@ -221,7 +221,7 @@ TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
     installTemplate(QStringLiteral("sdgckw.rmf"));
     prompt->previewPdf = folder->file(QStringLiteral("receipt.pdf"));
     s.saveCharge();
-    EXPECT_EQ(balanceOf(Card), cash("452"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("452"));
     const QString printed = PdfText::text(prompt->previewPdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("现余额:452"))) << printed.toStdString();
     EXPECT_TRUE(prompt->lastMessage().startsWith(QStringLiteral("卡原余额为:500")));
@@ -234,9 +234,9 @@ TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
 
 TEST_F(ChargeScreenTest, ARepeatedSaveOfBookedLinesSaysTheyWereSavedAndChargesOnce)
 {
-    addCard(Card, QStringLiteral("金卡"), "500", false);
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
     TreatmentChargeScreen s;
-    enter(s.cardBox(), Card);
+    enter(s.cardBox(), ScreenCard);
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
     s.refreshLines();
@@ -244,7 +244,7 @@ TEST_F(ChargeScreenTest, ARepeatedSaveOfBookedLinesSaysTheyWereSavedAndChargesOn
                                   "begin select raise(abort, '磁盘已满'); end"))
         .exec();
     s.saveCharge();
-    EXPECT_EQ(balanceOf(Card), cash("452"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("452"));
     const QStringList shown = prompt->messages();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString &m) {
         return m.startsWith(QStringLiteral("消费已保存（单号：")) && m.contains(QStringLiteral("，但本机数据未能更新：") + db::DbError::messageFor(db::DbError::Kind::Constraint));
@@ -252,22 +252,22 @@ TEST_F(ChargeScreenTest, ARepeatedSaveOfBookedLinesSaysTheyWereSavedAndChargesOn
     EXPECT_EQ(s.grid()->rowCount(), 1);
 
     Query(local(), QStringLiteral("drop trigger refuse")).exec();
-    enter(s.cardBox(), Card);
+    enter(s.cardBox(), ScreenCard);
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     prompt->answers.push_back(true);
     s.saveCharge();
     EXPECT_TRUE(prompt->shown.last().text.startsWith(QStringLiteral("这笔消费已经保存过了（单号：")));
     EXPECT_TRUE(prompt->shown.last().text.endsWith(QStringLiteral("不能重复保存！\n是否清除待结明细？")));
-    EXPECT_EQ(balanceOf(Card), cash("452"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("452"));
     EXPECT_EQ(s.grid()->rowCount(), 0);
 }
 
 TEST_F(ChargeScreenTest, CancelledPasswordWritesNothing)
 {
     addType(QStringLiteral("密码卡"), 0, true);
-    addCard(Card, QStringLiteral("密码卡"), "500", false, QStringLiteral("1234"));
+    addCard(ScreenCard, QStringLiteral("密码卡"), "500", false, QStringLiteral("1234"));
     TreatmentChargeScreen s;
-    enter(s.cardBox(), Card);
+    enter(s.cardBox(), ScreenCard);
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     line(QStringLiteral("A"), "60", 1, 10, QStringLiteral("否"));
     s.refreshLines();
@@ -280,17 +280,17 @@ TEST_F(ChargeScreenTest, CancelledPasswordWritesNothing)
     EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
     prompt->inputs.push_back(QStringLiteral("1234"));
     s.saveCharge();
-    EXPECT_EQ(balanceOf(Card), cash("440"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("440"));
 }
 
 TEST_F(ChargeScreenTest, ExpiredCardGetsNoLinesAndClosingDropsPendingLines)
 {
-    addCard(Card, QStringLiteral("金卡"), "500", false);
-    setExpiry(Card, QDate::currentDate().addDays(-1));
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    setExpiry(ScreenCard, QDate::currentDate().addDays(-1));
     line(QStringLiteral("A"), "60", 1); // left over from an earlier run
     auto *s = new TreatmentChargeScreen;
     EXPECT_EQ(s->grid()->rowCount(), 1);
-    enter(s->cardBox(), Card);
+    enter(s->cardBox(), ScreenCard);
     s->addLine();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("会员已过有效期，不能消费了！"));
 
@@ -310,18 +310,18 @@ TEST_F(ChargeScreenTest, ExpiredCardGetsNoLinesAndClosingDropsPendingLines)
 
 TEST_F(ChargeScreenTest, ReversalAsksThenRefunds)
 {
-    addCard(Card, QStringLiteral("金卡"), "50", false);
+    addCard(ScreenCard, QStringLiteral("金卡"), "50", false);
     TreatmentChargeScreen s;
-    enter(s.cardBox(), Card);
+    enter(s.cardBox(), ScreenCard);
     line(QStringLiteral("A"), "100", 1, 10, QStringLiteral("否"));
     s.refreshLines();
     prompt->answers.push_back(false);
     s.reverseCharge();
     EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要冲正销售吗？"));
-    EXPECT_EQ(balanceOf(Card), cash("50"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("50"));
     prompt->answers.push_back(true);
     s.reverseCharge();
-    EXPECT_EQ(balanceOf(Card), cash("150"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("150"));
     EXPECT_EQ(s.grid()->rowCount(), 0);
     EXPECT_EQ(s.cardBox()->text(), QString());
 }
@@ -337,22 +337,22 @@ TEST_F(ChargeScreenTest, ReprintButtonShowsOnlyWithTheHiddenFunctions)
 
 TEST_F(ChargeScreenTest, ReprintShowsTheDaysLastVoucherOfTheCard)
 {
-    addCard(Card, QStringLiteral("金卡"), "500", false);
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
     for (int voucher = 0; voucher < 2; ++voucher) {
         line(QStringLiteral("A"), voucher == 0 ? "10" : "50", 2, 10, QStringLiteral("否"));
-        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        ChargeForm f = memberForm(ScreenCard, QStringLiteral("金卡"));
         const ChargePlan plan = TreatmentCharge::prepareSave(server(), local(), f);
         TreatmentCharge::save(server(), local(), plan, f, context());
     }
     TreatmentChargeScreen s;
     line(QStringLiteral("P"), "5", 1); // pending, not part of the voucher
     s.refreshLines();
-    s.cardBox()->setText(Card);
+    s.cardBox()->setText(ScreenCard);
     s.typeBox()->setText(QStringLiteral("金卡"));
     QString day = QStringLiteral("2026-12-14");
     setDialogRunner([&](QDialog &d) {
         auto &r = dynamic_cast<ReprintDialog &>(d);
-        EXPECT_EQ(r.numberBox()->text(), Card);
+        EXPECT_EQ(r.numberBox()->text(), ScreenCard);
         r.dateBox()->setText(day);
         return int(QDialog::Accepted);
     });
@@ -366,12 +366,12 @@ TEST_F(ChargeScreenTest, ReprintShowsTheDaysLastVoucherOfTheCard)
     EXPECT_EQ(s.cardBox()->text(), QString());
     EXPECT_EQ(s.grid()->rowCount(), 1);
 
-    s.cardBox()->setText(Card);
+    s.cardBox()->setText(ScreenCard);
     s.typeBox()->setText(QStringLiteral("金卡"));
     day = QStringLiteral("2026-12-13");
     s.reprint();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到您需要的数据！"));
-    EXPECT_EQ(s.cardBox()->text(), Card);
+    EXPECT_EQ(s.cardBox()->text(), ScreenCard);
 }
 
 TEST_F(ChargeScreenTest, TechnicianLookUp)

@@ -11,21 +11,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <stdexcept>
-
-namespace {
-
-struct RunnerScope {
-    explicit RunnerScope(std::function<int(QDialog &)> r) { setDialogRunner(std::move(r)); }
-    ~RunnerScope() { setDialogRunner(nullptr); }
-};
-
-void enter(QWidget *w)
-{
-    QKeyEvent k(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(w, &k);
-}
-
-} // namespace
+#include "support/DialogKeys.h"
 
 TEST(DatePicker, OpensOnTodayAndEnterChoosesIt)
 {

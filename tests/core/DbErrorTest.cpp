@@ -15,7 +15,7 @@
 #include <thread>
 
 using namespace db;
-using Kind = DbError::Kind;
+using ErrorKind = DbError::Kind;
 
 namespace {
 
@@ -79,21 +79,21 @@ QString randomHanzi(int n)
 TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
 {
     enum Engines { Both, SQLiteOnly, PostgresOnly };
-    struct Case { const char *name; Engines on; Kind kind; std::function<void()> run; const char *says = nullptr; };
+    struct Case { const char *name; Engines on; ErrorKind kind; std::function<void()> run; const char *says = nullptr; };
     const bool pg = TestEngine::postgres();
     const QList<Case> cases = {
-        {"duplicate key", Both, Kind::Duplicate, [&] { insert(server(), "A"); insert(server(), "a"); }},
-        {"not null", Both, Kind::Constraint, [&] { Query(server(), "insert into t_err(k) values('B')").exec(); }},
-        {"foreign key", Both, Kind::Constraint, [&] {
+        {"duplicate key", Both, ErrorKind::Duplicate, [&] { insert(server(), "A"); insert(server(), "a"); }},
+        {"not null", Both, ErrorKind::Constraint, [&] { Query(server(), "insert into t_err(k) values('B')").exec(); }},
+        {"foreign key", Both, ErrorKind::Constraint, [&] {
              Query(server(), "create table t_parent (iid integer primary key)").exec();
              Query(server(), "create table t_child (pid integer references t_parent(iid))").exec();
              Query(server(), "insert into t_child(pid) values(7)").exec();
          }},
-        {"text past an index row", PostgresOnly, Kind::TooLong, [&] { insert(server(), randomHanzi(3000)); }},
-        {"amount bound past the range", Both, Kind::OutOfRange, [&] {
+        {"text past an index row", PostgresOnly, ErrorKind::TooLong, [&] { insert(server(), randomHanzi(3000)); }},
+        {"amount bound past the range", Both, ErrorKind::OutOfRange, [&] {
              Query(server(), "update t_err set ye = :y").bind("y", Money::fromUnits(Money::MaxUnits + 1)).exec();
          }},
-        {"sum past the range", Both, Kind::OutOfRange, [&] {
+        {"sum past the range", Both, ErrorKind::OutOfRange, [&] {
              for (const char *k : {"S1", "S2", "S3"}) {
                  insert(server(), k);
                  Query(server(), "update t_err set ye = 900000000000000 where k = :k").bind("k", k).exec();
@@ -102,16 +102,16 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
              s.exec();
              scalarMoney(s);
          }},
-        {"syntax", Both, Kind::Failed, [&] { Query(server(), "selec 1").exec(); }},
-        {"no such table", Both, Kind::Failed, [&] { Query(server(), "select * from t_nowhere").exec(); }},
-        {"no such column read", Both, Kind::Failed, [&] {
+        {"syntax", Both, ErrorKind::Failed, [&] { Query(server(), "selec 1").exec(); }},
+        {"no such table", Both, ErrorKind::Failed, [&] { Query(server(), "select * from t_nowhere").exec(); }},
+        {"no such column read", Both, ErrorKind::Failed, [&] {
              insert(server(), "C");
              Query q(server(), "select k from t_err");
              q.exec();
              q.next();
              q.text("nowhere");
          }},
-        {"read on after a transaction began", Both, Kind::Failed, [&] {
+        {"read on after a transaction began", Both, ErrorKind::Failed, [&] {
              insert(server(), "R1");
              insert(server(), "R2");
              Query q(server(), "select k from t_err order by k");
@@ -122,7 +122,7 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
              EXPECT_FALSE(q.text("k").isEmpty()); // the row it stood on stays readable
              q.next();
          }},
-        {"statement failed inside a transaction", Both, Kind::Refused, [&] {
+        {"statement failed inside a transaction", Both, ErrorKind::Refused, [&] {
              Transaction t(server());
              try {
                  Query(server(), "insert into t_nowhere values(1)").exec();
@@ -130,7 +130,7 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
              }
              t.commit();
          }},
-        {"busy", Both, Kind::Busy, [&] {
+        {"busy", Both, ErrorKind::Busy, [&] {
              Database &holder = another();
              insert(server(), "L");
              Transaction hold(holder);
@@ -141,7 +141,7 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
              Query(mine, t.lockForUpdate("select k from t_err where k = 'L'")).exec();
              Query(mine, "update t_err set n = 3 where k = 'L'").exec();
          }, "数据库正忙，请稍后再试"},
-        {"cannot connect", Both, Kind::CannotConnect, [&] {
+        {"cannot connect", Both, ErrorKind::CannotConnect, [&] {
              ConnectParams p = server().params();
              p.sqliteFile = folder->file("no/such/folder/x.db");
              p.port = 1;
@@ -149,7 +149,7 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
              Connection c(QStringLiteral("nowhere"));
              c.db.open(p);
          }},
-        {"connection lost", PostgresOnly, Kind::ConnectionLost, [&] {
+        {"connection lost", PostgresOnly, ErrorKind::ConnectionLost, [&] {
              Database &mine = another();
              Query pid(mine, "select pg_backend_pid()");
              pid.exec();
@@ -157,12 +157,12 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
              Query(server(), "select pg_terminate_backend(:p)").bind("p", id).exec();
              Query(mine, "select 1").exec();
          }},
-        {"newer program", Both, Kind::Unusable, [&] {
+        {"newer program", Both, ErrorKind::Unusable, [&] {
              Query(server(), "insert into schema_version(id, description, applied_at) values('z-999', 'future', '')").exec();
              migrate(server(), registeredMigrations(Side::Server));
          }},
         // Last: the file stays full.
-        {"disk full", SQLiteOnly, Kind::DiskFull, [&] {
+        {"disk full", SQLiteOnly, ErrorKind::DiskFull, [&] {
              Query pages(server(), "pragma page_count");
              pages.exec();
              Query(server(), QStringLiteral("pragma max_page_count = %1").arg(scalarInt(pages) + 1)).exec();
@@ -183,7 +183,7 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
             if (c.says) {
                 EXPECT_EQ(e.message(), QString::fromUtf8(c.says));
             }
-            if (c.kind != Kind::Refused) {
+            if (c.kind != ErrorKind::Refused) {
                 EXPECT_FALSE(e.detail().isEmpty());
             }
         }

@@ -17,12 +17,12 @@ void press(QWidget *w, int key, const QString &text = QString())
     QApplication::sendEvent(w, &down);
 }
 
-void type(QWidget *w, const QString &text)
+void typeKeys(QWidget *w, const QString &text)
 {
     for (QChar c : text) press(w, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode(), QString(c));
 }
 
-void enter(QWidget *w) { press(w, Qt::Key_Return, QStringLiteral("\r")); }
+void pressEnter(QWidget *w) { press(w, Qt::Key_Return, QStringLiteral("\r")); }
 
 struct Results {
     Results() { EnteredPassword = QStringLiteral("left"); ConfirmedPassword = QStringLiteral("as is"); }
@@ -59,11 +59,11 @@ TEST(NewPasswordDialog, ChecksInOrderAndHandsOverBothPasswords)
 
     // Enter in the confirmation box runs the same checks under other titles.
     dlg.newBox()->clear();
-    enter(dlg.confirmBox());
+    pressEnter(dlg.confirmBox());
     EXPECT_EQ(prompt->shown.last().title, QStringLiteral("IC卡系统"));
     dlg.newBox()->setText(QStringLiteral("1234567"));
     dlg.confirmBox()->setText(QStringLiteral("1234567"));
-    enter(dlg.confirmBox());
+    pressEnter(dlg.confirmBox());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(EnteredPassword, QStringLiteral("1234567"));
     EXPECT_EQ(ConfirmedPassword, QStringLiteral("1234567"));
@@ -74,7 +74,7 @@ TEST(NewPasswordDialog, NewBoxTakesDigitsUpToTheLengthCallersAccept)
     PromptScope prompt;
     NewPasswordDialog dlg;
     dlg.show();
-    type(dlg.newBox(), QStringLiteral("12a3.-45678"));
+    typeKeys(dlg.newBox(), QStringLiteral("12a3.-45678"));
     EXPECT_EQ(dlg.newBox()->text(), QStringLiteral("123.-45")); // seven characters at most
     EXPECT_EQ(prompt->beeps, 1);
     EXPECT_EQ(dlg.newBox()->echoMode(), QLineEdit::Password);
@@ -82,10 +82,10 @@ TEST(NewPasswordDialog, NewBoxTakesDigitsUpToTheLengthCallersAccept)
 
     // Enter moves on (and beeps, the filter drops it); the confirmation box takes anything.
     dlg.newBox()->setFocus();
-    enter(dlg.newBox());
+    pressEnter(dlg.newBox());
     EXPECT_EQ(dlg.focusWidget(), dlg.confirmBox());
     EXPECT_EQ(prompt->beeps, 2);
-    type(dlg.confirmBox(), QStringLiteral("ab"));
+    typeKeys(dlg.confirmBox(), QStringLiteral("ab"));
     EXPECT_EQ(dlg.confirmBox()->text(), QStringLiteral("ab"));
 }
 
@@ -133,14 +133,14 @@ TEST(ChangePasswordDialog, ChecksAndKeys)
     // Letters (and the point) never reach the old and new boxes; each refusal says why.
     dlg.oldBox()->clear();
     const int before = int(prompt->shown.size());
-    type(dlg.oldBox(), QStringLiteral("1a2."));
+    typeKeys(dlg.oldBox(), QStringLiteral("1a2."));
     EXPECT_EQ(dlg.oldBox()->text(), QStringLiteral("12"));
     EXPECT_EQ(prompt->shown.size(), before + 2);
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("密码为数字，且最大长度为7位"));
 
     dlg.newBox()->setText(QStringLiteral("55"));
     dlg.confirmBox()->setText(QStringLiteral("55"));
-    enter(dlg.confirmBox());
+    pressEnter(dlg.confirmBox());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(EnteredPassword, QStringLiteral("12"));
     EXPECT_EQ(ConfirmedPassword, QStringLiteral("55"));

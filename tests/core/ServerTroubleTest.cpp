@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace db;
-using Kind = DbError::Kind;
+using ErrorKind = DbError::Kind;
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_F(ServerTrouble, ADeadConnectionIsLostForEveryStatementAndComesBackOutsideA
                 Query(mine, QString::fromLatin1(sql)).exec();
                 ADD_FAILURE() << sql << " ran on a dead connection";
             } catch (const DbError &e) {
-                EXPECT_EQ(e.kind(), Kind::ConnectionLost) << sql << ": " << e.detail().toStdString();
+                EXPECT_EQ(e.kind(), ErrorKind::ConnectionLost) << sql << ": " << e.detail().toStdString();
                 EXPECT_EQ(e.message(), kLost);
             }
         }
@@ -144,7 +144,7 @@ TEST_F(ServerTrouble, AnIdleConnectionEndedByTheServerReconnectsAndSaysSoWhileIt
             count();
             ADD_FAILURE() << "read while the server refuses";
         } catch (const DbError &e) {
-            EXPECT_EQ(e.kind(), Kind::ConnectionLost) << e.detail().toStdString();
+            EXPECT_EQ(e.kind(), ErrorKind::ConnectionLost) << e.detail().toStdString();
             EXPECT_EQ(e.message(), kLost);
         }
     }
@@ -169,14 +169,14 @@ TEST_F(ServerTrouble, AFailingRollbackOrLookNeverHidesTheErrorThatCausedIt)
         try {
             DocumentNumbers::storeUnderFreeNumber(
                 server(), [] { return QStringLiteral("N1"); },
-                [](const QString &) -> bool { throw DbError(Kind::Failed, QStringLiteral("look failed")); },
+                [](const QString &) -> bool { throw DbError(ErrorKind::Failed, QStringLiteral("look failed")); },
                 [&](const QString &n) {
                     if (c.transactionGoes) QSqlQuery(server().handle()).exec(QStringLiteral("rollback"));
                     Query(server(), "insert into t_trouble(k) values(:k)").bind("k", n).exec();
                 });
             ADD_FAILURE() << "stored a taken number";
         } catch (const DbError &e) {
-            EXPECT_EQ(e.kind(), Kind::Duplicate) << e.detail().toStdString();
+            EXPECT_EQ(e.kind(), ErrorKind::Duplicate) << e.detail().toStdString();
         }
         if (c.transactionGoes) {
             EXPECT_THROW(t.commit(), DbError);

@@ -41,7 +41,7 @@ using db::Query;
 using K = StockDocKind;
 
 namespace {
-const QString B1 = QStringLiteral("分店1");
+const QString Branch1 = QStringLiteral("分店1");
 QString today(const char *letters) { return QLatin1String(letters) + QDate::currentDate().toString("yyMMdd") + "001"; }
 }
 
@@ -50,9 +50,9 @@ protected:
     void SetUp() override
     {
         StockTest::SetUp();
-        Session::current().OperatorBranch = B1;
+        Session::current().OperatorBranch = Branch1;
         Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('分店1'), ('分店2')")).exec();
-        addGoods("A1", B1, "2.5", "是", 10.0, QStringLiteral("当归"));
+        addGoods("A1", Branch1, "2.5", "是", 10.0, QStringLiteral("当归"));
         Query(server(), QStringLiteral("update dd_spmcb set xsdj = 4 where spbh = 'A1'")).exec();
     }
     void TearDown() override
@@ -82,7 +82,7 @@ TEST_F(StockScreensTest, StockInEditorAddsLinesAndSavesIntoStock)
     StockDocEditor e(K::In);
     e.ini();
     EXPECT_EQ(e.numberBox->text(), today("RK") + "0001");
-    EXPECT_EQ(e.branch->currentText(), B1);
+    EXPECT_EQ(e.branch->currentText(), Branch1);
     EXPECT_FALSE(e.branch->isEnabled());
 
     // A check stops the add before anything is written.
@@ -112,7 +112,7 @@ TEST_F(StockScreensTest, StockInEditorAddsLinesAndSavesIntoStock)
     EXPECT_TRUE(e.goodsCode->text().isEmpty());
 
     e.saveButton->click();
-    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 14);
+    EXPECT_DOUBLE_EQ(stockOf("A1", Branch1), 14);
     EXPECT_EQ(count("select count(*) from dd_rkmxb where ddbh = :n", today("RK") + "0001"), 2);
     // Ready for the next document.
     EXPECT_EQ(e.numberBox->text(), today("RK") + "0002");
@@ -156,8 +156,8 @@ TEST_F(StockScreensTest, SaveWithPrintOnSavePrintsThroughThePrintDialog)
 TEST_F(StockScreensTest, SeveralGoodsGoThroughThePickersMarks)
 {
     PromptScope prompt;
-    addGoods("A2", B1, "3", "是", 0.0, QStringLiteral("当归片"));
-    addGoods("A3", B1, "1", "是", 0.0, QStringLiteral("当归粉"));
+    addGoods("A2", Branch1, "3", "是", 0.0, QStringLiteral("当归片"));
+    addGoods("A3", Branch1, "1", "是", 0.0, QStringLiteral("当归粉"));
     Query(server(), QStringLiteral("update dd_spmcb set xsdj = 9 where spbh = 'A3'")).exec();
     auto iidOf = [&](const char *code) {
         Query q(server(), QStringLiteral("select iid from dd_spmcb where spbh = :s"));
@@ -293,7 +293,7 @@ TEST_F(StockScreensTest, StockInListEditsAndDeletesTheClickedDocument)
         typeLine(e, "A1", qty);
         e.saveButton->click();
     }
-    ASSERT_DOUBLE_EQ(stockOf("A1", B1), 22);
+    ASSERT_DOUBLE_EQ(stockOf("A1", Branch1), 22);
 
     StockDocListScreen list(K::In);
     ASSERT_EQ(list.headers->rowCount(), 2);
@@ -306,7 +306,7 @@ TEST_F(StockScreensTest, StockInListEditsAndDeletesTheClickedDocument)
     StockDocListScreen::setEditorHook([&](StockDocEditor &e) {
         EXPECT_EQ(e.numberBox->text(), today("RK") + "0002");
         EXPECT_EQ(e.partnerName->text(), QStringLiteral("同仁药业"));
-        EXPECT_EQ(e.branch->currentText(), B1);
+        EXPECT_EQ(e.branch->currentText(), Branch1);
         ASSERT_EQ(e.grid->rowCount(), 1);
         e.grid->setCurrentCell(0, 0);
         e.grid->item(0, 4)->setText("4"); // edited in place: amount follows
@@ -314,7 +314,7 @@ TEST_F(StockScreensTest, StockInListEditsAndDeletesTheClickedDocument)
         e.saveButton->click();
     });
     list.editButton->click();
-    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 19);
+    EXPECT_DOUBLE_EQ(stockOf("A1", Branch1), 19);
     EXPECT_EQ(list.headers->currentRow(), 1); // back on the document last clicked
     EXPECT_EQ(DataGrid::rowAt(list.headers, 1).value("je").toString(), QStringLiteral("10"));
 
@@ -324,7 +324,7 @@ TEST_F(StockScreensTest, StockInListEditsAndDeletesTheClickedDocument)
     list.deleteButton->click();
     EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除你选择的这条记录吗？"));
     EXPECT_EQ(list.headers->rowCount(), 1);
-    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 15);
+    EXPECT_DOUBLE_EQ(stockOf("A1", Branch1), 15);
 }
 
 TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
@@ -339,7 +339,7 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
 
     setDialogRunner([&](QDialog &d) {
         auto *o = qobject_cast<OpeningStockDialog *>(&d);
-        EXPECT_EQ(o->branch->text(), B1);
+        EXPECT_EQ(o->branch->text(), Branch1);
         o->quantity->setText("");
         o->saveButton->click();
         EXPECT_EQ(prompt->lastMessage(), QStringLiteral("期初库存数量不能为空！"));
@@ -349,7 +349,7 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
     });
     list.openingButton->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("保存成功"));
-    EXPECT_DOUBLE_EQ(stockOf("A1", B1), 60);
+    EXPECT_DOUBLE_EQ(stockOf("A1", Branch1), 60);
     EXPECT_EQ(list.grid->item(0, 4)->text(), QStringLiteral("60.000"));
 
     StockLimitsDialog limits;

@@ -10,21 +10,12 @@
 #include <functional>
 #include <latch>
 #include <thread>
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-Money m(const char *s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
 
 using AfterCheckoutConcurrency = SettledBillTest;
 

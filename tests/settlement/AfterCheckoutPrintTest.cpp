@@ -18,16 +18,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 class AfterCheckoutPrint : public SettledBillTest {
 protected:

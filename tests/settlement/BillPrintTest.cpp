@@ -7,16 +7,12 @@
 #include "support/PdfText.h"
 
 #include <QTemporaryDir>
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 class BillPrintTest : public CheckoutTest {
 protected:

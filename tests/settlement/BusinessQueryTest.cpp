@@ -23,13 +23,12 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+#include "support/Literals.h"
 
 using namespace db;
 using BusinessQuery::CardKind;
 
 namespace {
-
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 struct Ledger {
     const char *voucher, *card, *countCard, *technician, *branch;

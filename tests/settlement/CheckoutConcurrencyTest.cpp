@@ -10,20 +10,11 @@
 
 #include <latch>
 #include <thread>
+#include "support/Literals.h"
 
 using db::Query;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-Money m(const char *s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
 
 using CheckoutConcurrency = CheckoutTest;
 

@@ -6,21 +6,12 @@
 #include "settlement/PaymentMethod.h"
 
 #include <cmath>
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-Money m(const char *s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
 
 using CheckoutLines = CheckoutTest;
 

@@ -6,21 +6,12 @@
 #include "members/CardQueries.h"
 #include "settlement/BusinessQuery.h"
 #include "settlement/PaymentMethod.h"
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-Money m(const char *s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
 
 const QString Failure = u("消费失败，请核对一下数据后，再重新消费");
 

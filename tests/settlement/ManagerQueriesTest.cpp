@@ -5,13 +5,12 @@
 #include "settlement/ManagerTestData.h"
 
 #include <gtest/gtest.h>
+#include "support/Literals.h"
 
 using namespace db;
 namespace MQ = ManagerQueries;
 
 namespace {
-
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 QStringList column(const MQ::Result &r, const char *field)
 {

@@ -20,10 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/Literals.h"
 
 namespace {
-
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 class ManagerQueryScreensTest : public ManagerTestData {
 protected:

@@ -5,21 +5,12 @@
 #include "settlement/PaymentMethod.h"
 #include "settlement/Reopening.h"
 #include "frontdesk/FrontCashier.h"
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-Money m(const char *s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
 
 class Reopening_ : public SettledBillTest {
 protected:

@@ -4,21 +4,12 @@
 #include "core/report/RowSource.h"
 #include "settlement/BillPrint.h"
 #include "settlement/PaymentMethod.h"
+#include "support/Literals.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-Money m(const char *s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
 
 using Repayment_ = SettledBillTest;
 

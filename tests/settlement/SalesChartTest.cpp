@@ -19,12 +19,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/Literals.h"
 
 using namespace db;
 
 namespace {
-
-QString u(const char *s) { return QString::fromUtf8(s); }
 
 class SalesChartTest : public DbTest {
 protected:

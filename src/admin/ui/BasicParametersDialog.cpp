@@ -22,12 +22,8 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
 
-QLineEdit *field(QGridLayout *g, QWidget *owner, const QString &label)
+QLineEdit *basicField(QGridLayout *g, QWidget *owner, const QString &label)
 {
     const int row = g->rowCount();
     auto *e = new QLineEdit(owner);
@@ -51,9 +47,9 @@ BasicParametersDialog::BasicParametersDialog(QWidget *parent) : QDialog(parent),
 
     auto *company = new QWidget;
     auto *cg = new QGridLayout(company);
-    company_ = field(cg, company, QStringLiteral("公司名称"));
-    address_ = field(cg, company, QStringLiteral("公司地址"));
-    phone_ = field(cg, company, QStringLiteral("公司电话"));
+    company_ = basicField(cg, company, QStringLiteral("公司名称"));
+    address_ = basicField(cg, company, QStringLiteral("公司地址"));
+    phone_ = basicField(cg, company, QStringLiteral("公司电话"));
     printOnSave_ = new QCheckBox(QStringLiteral("点保存按钮自动打印"), company);
     cg->addWidget(printOnSave_, cg->rowCount(), 0, 1, 2);
     connect(button(cg, company, QStringLiteral("保存"), 0), &QPushButton::clicked, this,
@@ -125,11 +121,11 @@ QWidget *BasicParametersDialog::auxiliaryPage()
     // Payer: checks only, nothing is stored.
     auto *payer = new QGroupBox(QStringLiteral("交款人信息设置"), page);
     auto *pg = new QGridLayout(payer);
-    payerName_ = field(pg, payer, QStringLiteral("姓名"));
-    payerCard_ = field(pg, payer, QStringLiteral("卡号"));
-    payerAccount_ = field(pg, payer, QStringLiteral("账户序号"));
+    payerName_ = basicField(pg, payer, QStringLiteral("姓名"));
+    payerCard_ = basicField(pg, payer, QStringLiteral("卡号"));
+    payerAccount_ = basicField(pg, payer, QStringLiteral("账户序号"));
     for (const char *n : {"本期消费积分", "上期积分", "本期奖励积分", "本期调整积分", "余额", "上期转入积分", "本期积分"})
-        payerNumbers_ << field(pg, payer, QString::fromUtf8(n));
+        payerNumbers_ << basicField(pg, payer, QString::fromUtf8(n));
     connect(payerName_, &QLineEdit::textChanged, this,
             [this](const QString &name) { payerCard_->setText(PinyinInitials(name)); });
     connect(button(pg, payer, QStringLiteral("重填"), 0), &QPushButton::clicked, this, [this] {
@@ -149,7 +145,7 @@ QWidget *BasicParametersDialog::auxiliaryPage()
 
     auto *receipt = new QGroupBox(QStringLiteral("普通收据(收款方式设置)//输出单据规格设置"), page);
     auto *rg = new QGridLayout(receipt);
-    payment_ = field(rg, receipt, QStringLiteral("收款方式"));
+    payment_ = basicField(rg, receipt, QStringLiteral("收款方式"));
     connect(button(rg, receipt, QStringLiteral("保存"), 0), &QPushButton::clicked, this,
             [this] { guarded(this, [&] { savePayment(); }); });
     grid->addWidget(receipt, 0, 1);
@@ -157,7 +153,7 @@ QWidget *BasicParametersDialog::auxiliaryPage()
     auto *staff = new QGroupBox(QStringLiteral("操作员管理"), page);
     auto *sg = new QGridLayout(staff);
     const char *staffLabels[] = {"操作员编号", "姓名", "密码", "确认密码"};
-    for (int i = 0; i < 4; ++i) staff_[i] = field(sg, staff, QString::fromUtf8(staffLabels[i]));
+    for (int i = 0; i < 4; ++i) staff_[i] = basicField(sg, staff, QString::fromUtf8(staffLabels[i]));
     staff_[2]->setEchoMode(QLineEdit::Password);
     staff_[3]->setEchoMode(QLineEdit::Password);
     staffMaintain_ = new QCheckBox(QStringLiteral("新增修改删除"), staff);
@@ -185,7 +181,7 @@ QWidget *BasicParametersDialog::auxiliaryPage()
     auto *ug = new QGridLayout(unit);
     const char *unitLabels[] = {"单位名称", "电话", "QQ", "E-mail", "传真"};
     for (int i = 0; i < 5; ++i) {
-        unit_[i] = field(ug, unit, QString::fromUtf8(unitLabels[i]));
+        unit_[i] = basicField(ug, unit, QString::fromUtf8(unitLabels[i]));
         if (i > 0) {
             unit_[i]->hide();
             ug->itemAtPosition(ug->rowCount() - 1, 0)->widget()->hide();
@@ -210,7 +206,7 @@ QWidget *BasicParametersDialog::auxiliaryPage()
     phraseCategory_->setEditText(QString());
     og->addWidget(new QLabel(QStringLiteral("标志"), other), 0, 0);
     og->addWidget(phraseCategory_, 0, 1);
-    phrase_ = field(og, other, QStringLiteral("内容"));
+    phrase_ = basicField(og, other, QStringLiteral("内容"));
     phraseGrid_ = new QTableWidget(other);
     phraseGrid_->setColumnCount(2);
     phraseGrid_->setHorizontalHeaderLabels({QStringLiteral("标志"), QStringLiteral("内容")});
@@ -231,7 +227,7 @@ QWidget *BasicParametersDialog::auxiliaryPage()
 
     auto *rateBox = new QGroupBox(page);
     auto *rg2 = new QGridLayout(rateBox);
-    rate_ = field(rg2, rateBox, QStringLiteral("收益率"));
+    rate_ = basicField(rg2, rateBox, QStringLiteral("收益率"));
     rg2->addWidget(new QLabel(QStringLiteral("（比如：0.08）"), rateBox), rg2->rowCount() - 1, 2);
     new KeyCharFilter(rate_, [](QChar &c) {
         if (!c.isDigit() && c != u'.' && c != QChar(0x08)) c = QChar();

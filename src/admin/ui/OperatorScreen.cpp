@@ -19,10 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
 const QString kSuperUser = QStringLiteral("超级用户不能修改！");
 }
 

@@ -20,13 +20,9 @@
 using namespace OtherParameters;
 
 namespace {
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
 
 // Label and box side by side in the box's grid.
-QLineEdit *field(QGroupBox *box, const QString &label)
+QLineEdit *otherField(QGroupBox *box, const QString &label)
 {
     auto *g = static_cast<QGridLayout *>(box->layout());
     const int row = g->rowCount();
@@ -82,8 +78,8 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     period_->addItems({QString(), QStringLiteral("中午餐"), QStringLiteral("晚餐"), QStringLiteral("夜宵")});
     static_cast<QGridLayout *>(meal->layout())->addWidget(new QLabel(QStringLiteral("餐次"), meal), 0, 0);
     static_cast<QGridLayout *>(meal->layout())->addWidget(period_, 0, 1);
-    start_ = field(meal, QStringLiteral("开始时间"));
-    end_ = field(meal, QStringLiteral("到"));
+    start_ = otherField(meal, QStringLiteral("开始时间"));
+    end_ = otherField(meal, QStringLiteral("到"));
     for (QLineEdit *e : {start_, end_}) e->setInputMask(QStringLiteral("90:00; "));
     connect(period_, &QComboBox::currentTextChanged, this, [this](const QString &p) {
         guarded(this, [&] {
@@ -97,11 +93,11 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     });
 
     QGroupBox *header = addBox(QStringLiteral("打印报表抬头信息设置"), true);
-    company_ = field(header, QStringLiteral("抬头公司名称"));
-    remark_ = field(header, QStringLiteral("备注"));
-    margin_ = field(header, QStringLiteral("打印左边距"));
-    address_ = field(header, QStringLiteral("公司地址"));
-    phone_ = field(header, QStringLiteral("公司电话"));
+    company_ = otherField(header, QStringLiteral("抬头公司名称"));
+    remark_ = otherField(header, QStringLiteral("备注"));
+    margin_ = otherField(header, QStringLiteral("打印左边距"));
+    address_ = otherField(header, QStringLiteral("公司地址"));
+    phone_ = otherField(header, QStringLiteral("公司电话"));
     new KeyCharFilter(margin_, [](QChar &c) {
         // Enter passes too: it moves on to the next box.
         if (c.isDigit() || c == u'-' || c == QChar(0x08) || c == QChar(0x1B) || c == QChar(0x0D)) return;
@@ -116,8 +112,8 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     });
 
     QGroupBox *hours = addBox(QStringLiteral("小时约定"), false);
-    over_ = field(hours, QStringLiteral("大于"));
-    under_ = field(hours, QStringLiteral("小于"));
+    over_ = otherField(hours, QStringLiteral("大于"));
+    under_ = otherField(hours, QStringLiteral("小于"));
     for (const auto &[box, unit] : {std::pair{over_, "算1小时"}, std::pair{under_, "算半小时"}}) {
         auto *g = static_cast<QGridLayout *>(hours->layout());
         int row = 0, col = 0, rs = 0, cs = 0;
@@ -127,7 +123,7 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     addButton(hours, QStringLiteral("保存"), [this] { say(saveHourRules(server(), {over_->text(), under_->text()})); });
 
     QGroupBox *discount = addBox(QStringLiteral("手动折扣设置时需要的密码"), false);
-    discount_ = field(discount, QStringLiteral("密码"));
+    discount_ = otherField(discount, QStringLiteral("密码"));
     discount_->setEchoMode(QLineEdit::Password);
     addButton(discount, QStringLiteral("保存"), [this] {
         const QString msg = saveDiscountPassword(server(), discount_->text());
@@ -143,13 +139,13 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     addButton(stock, QStringLiteral("保存"), [this] { say(saveStockHandling(server(), atCheckout_->isChecked())); });
 
     QGroupBox *names = addBox(QString(), false);
-    doctor_ = field(names, QStringLiteral("医生姓名"));
-    pharmacist_ = field(names, QStringLiteral("配药师姓名"));
+    doctor_ = otherField(names, QStringLiteral("医生姓名"));
+    pharmacist_ = otherField(names, QStringLiteral("配药师姓名"));
     addButton(names, QStringLiteral("保存"),
               [this, st = &settings] { say(saveDoctorNames(*st, doctor_->text(), pharmacist_->text())); });
 
     QGroupBox *branchBox = addBox(QStringLiteral("分店名称设置"), true);
-    branch_ = field(branchBox, QStringLiteral("分店名称"));
+    branch_ = otherField(branchBox, QStringLiteral("分店名称"));
     addButton(branchBox, QStringLiteral("保存"), [this] {
         if (const QString msg = addBranch(server(), branch_->text()); !msg.isEmpty()) return say(msg);
         fillBranches();
@@ -171,7 +167,7 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
     static_cast<QGridLayout *>(branchBox->layout())->addWidget(branches_, 10, 0, 1, 2);
 
     QGroupBox *dns = addBox(QStringLiteral("花生壳信息设置"), false);
-    domain_ = field(dns, QStringLiteral("您申请的花生壳域名"));
+    domain_ = otherField(dns, QStringLiteral("您申请的花生壳域名"));
     addButton(dns, QStringLiteral("保存"), [this, st = &settings] { say(saveDynamicDnsDomain(*st, domain_->text())); });
 
     auto *back = new QPushButton(QStringLiteral("返回"), this);

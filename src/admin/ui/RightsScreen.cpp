@@ -14,10 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
 
 QStringList captions(const QList<MenuFunction> &rows)
 {

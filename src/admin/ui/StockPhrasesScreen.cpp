@@ -14,14 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-
-}
-
 StockPhrasesScreen::StockPhrasesScreen(QWidget *parent)
     : WorkScreen(QStringLiteral("辅助参数设置"), parent), category_(new QComboBox(this)), phrase_(new QLineEdit(this)),
       grid_(new QTableWidget(this))

@@ -30,9 +30,7 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
-const QList<StaffGrid::Column> &columns()
+const QList<StaffGrid::Column> &appointmentColumns()
 {
     static const QList<StaffGrid::Column> c{
         {QStringLiteral("khkh"), QStringLiteral("会员卡号/病历号")}, {QStringLiteral("khmc"), QStringLiteral("姓名")},
@@ -259,7 +257,7 @@ AppointmentScreen::AppointmentScreen(QWidget *parent) : WorkScreen(QStringLitera
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
     connect(to_, &DateBox::picked, this, [this] { finished_->setFocus(); });
 
-    grid_ = StaffGrid::make(this, columns());
+    grid_ = StaffGrid::make(this, appointmentColumns());
     auto *status = new QStatusBar(this);
     count_ = StatusPairs::add(status, {QStringLiteral("总记录数")}, QString(), 0).first();
     auto *layout = new QVBoxLayout(this);
@@ -282,7 +280,7 @@ void AppointmentScreen::runQuery()
 {
     rows_ = Appointments::list(server(), {card_->text(), name_->text(), from_->text(), to_->text(),
                                           finished_->currentText(), branch_->currentText()});
-    StaffGrid::fill(grid_, columns(), rows_);
+    StaffGrid::fill(grid_, appointmentColumns(), rows_);
     count_->setText(QString::number(rows_.size()));
 }
 

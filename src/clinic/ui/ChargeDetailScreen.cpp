@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 using C = db::RowsModel::Column;
 }
 

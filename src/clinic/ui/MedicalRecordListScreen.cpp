@@ -24,7 +24,7 @@
 
 namespace {
 
-QList<DataGrid::Column> columns()
+QList<DataGrid::Column> recordColumns()
 {
     QList<DataGrid::Column> c{
         {QStringLiteral("_n"), QStringLiteral("序号")},     {QStringLiteral("kh"), QStringLiteral("卡号")},
@@ -65,7 +65,7 @@ MedicalRecordListScreen::MedicalRecordListScreen(QWidget *parent) : WorkScreen(Q
     visitsButton = new QPushButton(QStringLiteral("就诊记录"), this);
     picturesButton = new QPushButton(QStringLiteral("拍片图管理"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = DataGrid::make(this, columns());
+    grid = DataGrid::make(this, recordColumns());
     grid->setToolTip(QStringLiteral("双击可以修改病历"));
     DataGrid::installWheelMovesRow(grid);
 
@@ -121,7 +121,7 @@ void MedicalRecordListScreen::query()
         return;
     }
     for (int i = 0; i < rows.size(); ++i) rows[i].insert(QStringLiteral("_n"), i + 1);
-    DataGrid::fill(grid, columns(), rows);
+    DataGrid::fill(grid, recordColumns(), rows);
 }
 
 QVariantMap MedicalRecordListScreen::currentRow() const

@@ -26,8 +26,6 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
 const QString kAll = QStringLiteral("所有");
 
 const QList<StaffGrid::Column> &listColumns()

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QList<DataGrid::Column> kColumns{{QStringLiteral("_n"), QStringLiteral("序号")},
+const QList<DataGrid::Column> kTemplateColumns{{QStringLiteral("_n"), QStringLiteral("序号")},
                                       {QStringLiteral("mbbt"), QStringLiteral("标题")},
                                       {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")},
                                       {QStringLiteral("mbnrx"), QStringLiteral("内容")},
@@ -36,7 +36,7 @@ TemplateListScreen::TemplateListScreen(QWidget *parent) : WorkScreen(QStringLite
     deleteButton = new QPushButton(QStringLiteral("删除"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = DataGrid::make(this, kColumns);
+    grid = DataGrid::make(this, kTemplateColumns);
     DataGrid::installWheelMovesRow(grid);
     auto *bar = new QStatusBar(this);
     count = StatusPairs::add(bar, {QStringLiteral("记录数：")}).value(0);
@@ -65,7 +65,7 @@ void TemplateListScreen::query()
 {
     QList<QVariantMap> rows = MedicalTemplates::list(DataModule::instance().server(), search->text());
     for (int i = 0; i < rows.size(); ++i) rows[i].insert(QStringLiteral("_n"), i + 1);
-    DataGrid::fill(grid, kColumns, rows);
+    DataGrid::fill(grid, kTemplateColumns, rows);
     count->setText(QString::number(rows.size()));
 }
 

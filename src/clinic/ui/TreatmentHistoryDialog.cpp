@@ -21,7 +21,7 @@
 
 namespace {
 
-const QList<db::RowsModel::Column> kColumns{
+const QList<db::RowsModel::Column> kHistoryColumns{
     {QStringLiteral("xmmc"), QStringLiteral("项目名称")}, {QStringLiteral("cpbz"), QStringLiteral("项目类别")},
     {QStringLiteral("sl"), QStringLiteral("消费数量"), true},   {QStringLiteral("dj"), QStringLiteral("单价"), true},
     {QStringLiteral("xhje"), QStringLiteral("消费金额"), true}, {QStringLiteral("yhje"), QStringLiteral("优惠金额"), true},
@@ -40,7 +40,7 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    rows = new db::RowsModel(kColumns, this);
+    rows = new db::RowsModel(kHistoryColumns, this);
     grid = makeListView(this, rows);
     for (QPushButton *b : {findButton, exportButton, backButton}) b->setAutoDefault(false);
     auto *top = QueryPanel::line(

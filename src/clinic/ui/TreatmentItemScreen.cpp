@@ -25,9 +25,7 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
-const QList<StaffGrid::Column> &columns()
+const QList<StaffGrid::Column> &itemColumns()
 {
     static const QList<StaffGrid::Column> c{
         {QStringLiteral("lb"), QStringLiteral("类别")},         {QStringLiteral("ypmc"), QStringLiteral("药品名称")},
@@ -148,7 +146,7 @@ TreatmentItemScreen::TreatmentItemScreen(QWidget *parent) : WorkScreen(QStringLi
                             {QStringLiteral("删除"), [this] { deleteCurrent(); }},
                             {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
                             {QStringLiteral("返回"), [this] { close(); }}});
-    grid_ = StaffGrid::make(this, columns());
+    grid_ = StaffGrid::make(this, itemColumns());
     auto *status = new QStatusBar(this);
     count_ = new QLabel(this);
     status->addWidget(count_);
@@ -172,7 +170,7 @@ QPushButton *TreatmentItemScreen::button(const QString &caption) const
 void TreatmentItemScreen::runQuery()
 {
     rows_ = TreatmentItems::list(server(), search_->text());
-    StaffGrid::fill(grid_, columns(), rows_);
+    StaffGrid::fill(grid_, itemColumns(), rows_);
     count_->setText(QStringLiteral("总记录数：%1").arg(rows_.size()));
 }
 

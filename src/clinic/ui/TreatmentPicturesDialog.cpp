@@ -23,7 +23,7 @@
 
 namespace {
 
-const QList<DataGrid::Column> kColumns{{QStringLiteral("khkh"), QStringLiteral("会员卡号")},
+const QList<DataGrid::Column> kPictureColumns{{QStringLiteral("khkh"), QStringLiteral("会员卡号")},
                                       {QStringLiteral("khmc"), QStringLiteral("姓名")},
                                       {QStringLiteral("tpbt"), QStringLiteral("图片名称")},
                                       {QStringLiteral("drq"), QStringLiteral("日期")}};
@@ -35,7 +35,7 @@ TreatmentPicturesDialog::TreatmentPicturesDialog(const QString &card, const QStr
     : QDialog(parent), card_(card), name_(name), table_(pictureTableNumber)
 {
     setWindowTitle(QStringLiteral("治疗图片管理"));
-    grid = DataGrid::make(this, kColumns);
+    grid = DataGrid::make(this, kPictureColumns);
     previewLabel = new QLabel(this);
     previewLabel->setFixedSize(320, 240);
     previewLabel->setFrameShape(QFrame::Box);
@@ -85,7 +85,7 @@ void TreatmentPicturesDialog::setPreview(const QImage &image, bool fromFile)
 
 void TreatmentPicturesDialog::refresh()
 {
-    DataGrid::fill(grid, kColumns, TreatmentPictures::list(DataModule::instance().server(), table_, card_));
+    DataGrid::fill(grid, kPictureColumns, TreatmentPictures::list(DataModule::instance().server(), table_, card_));
 }
 
 void TreatmentPicturesDialog::choosePicture()

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QList<DataGrid::Column> kColumns{
+const QList<DataGrid::Column> kVisitColumns{
     {QStringLiteral("_n"), QStringLiteral("序号")},           {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
     {QStringLiteral("cpbz"), QStringLiteral("项目类别")},     {QStringLiteral("sl"), QStringLiteral("消费数量"), true},
     {QStringLiteral("dj"), QStringLiteral("单价"), true},           {QStringLiteral("xhje"), QStringLiteral("消费金额"), true},
@@ -43,7 +43,7 @@ VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const QStrin
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    grid = DataGrid::make(this, kColumns);
+    grid = DataGrid::make(this, kVisitColumns);
     for (QPushButton *b : {findButton, exportButton, backButton}) b->setAutoDefault(false);
     auto *top = QueryPanel::line(this, {{QStringLiteral("日期从"), from}, {QStringLiteral("到"), to}},
                                  {findButton, exportButton, backButton});
@@ -70,7 +70,7 @@ namespace {
 void showLines(QTableWidget *grid, QLabel *gross, QLabel *net, VisitHistory::Lines lines)
 {
     for (int i = 0; i < lines.rows.size(); ++i) lines.rows[i].insert(QStringLiteral("_n"), i + 1);
-    DataGrid::fill(grid, kColumns, lines.rows);
+    DataGrid::fill(grid, kVisitColumns, lines.rows);
     gross->setText(lines.gross.toString(2));
     net->setText(lines.net.toString(2));
 }

@@ -11,6 +11,9 @@ namespace report {
 
 // Layout coordinates are in millimetres or in 96-dpi screen pixels, as the
 // layout was designed; the renderer converts to the device.
+// Figures stand right-aligned, centred in their line.
+inline constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
 enum class Unit { Millimetre, Pixel };
 enum class Paper { A4, B5, Custom };
 enum class Orientation { Portrait, Landscape };

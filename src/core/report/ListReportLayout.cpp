@@ -29,12 +29,12 @@ ListReportLayout::ListReportLayout(const Definition &def, std::shared_ptr<const 
     if (!def.sumField.isEmpty() || !def.summaryNote.isEmpty()) {
         Band &summary = layout_.addBand(BandKind::Summary, row * (def.summaryNote.isEmpty() ? 1.5 : 2.5));
         double total = 0;
-        for (const Column &c : def.columns) total += c.width;
+        for (const report::Column &c : def.columns) total += c.width;
         summary.line(QPointF(0, 0), QPointF(total, 0));
         if (!def.sumField.isEmpty()) {
             // The sum sits under its own column, its caption to the left of it.
             double x = 0, w = 0;
-            for (const Column &c : def.columns) {
+            for (const report::Column &c : def.columns) {
                 if (c.field.compare(def.sumField, Qt::CaseInsensitive) == 0) {
                     w = c.width;
                     break;

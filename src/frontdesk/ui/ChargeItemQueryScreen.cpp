@@ -16,8 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
-QString plain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
+QString itemQueryPlain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
 }
 
 ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目查询"), parent)
@@ -72,7 +71,7 @@ void ChargeItemQueryScreen::show(const QList<ChargeItemRow> &rows)
     grid_->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const ChargeItemRow &i = rows[r];
-        const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, plain(i.cbdj), plain(i.yhhdj)};
+        const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, itemQueryPlain(i.cbdj), itemQueryPlain(i.yhhdj)};
         for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
         int c = int(cells.size());
         for (bool flag : {i.Sfcykc, i.sfcyjf, i.Sfcyyf}) {
@@ -81,7 +80,7 @@ void ChargeItemQueryScreen::show(const QList<ChargeItemRow> &rows)
             item->setCheckState(flag ? Qt::Checked : Qt::Unchecked);
             grid_->setItem(r, c++, item);
         }
-        grid_->setItem(r, c++, new QTableWidgetItem(plain(i.Ygtc)));
+        grid_->setItem(r, c++, new QTableWidgetItem(itemQueryPlain(i.Ygtc)));
         grid_->setItem(r, c, new QTableWidgetItem(i.Pyjsm));
     }
 }

@@ -26,12 +26,10 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
 const QString Failed = QStringLiteral("数据操作失败，请核对一下数据，再进行操作！");
 const QString DoubleClickHint = QStringLiteral("提示：请双击列表中的记录！");
 
-QTableWidget *grid(QWidget *parent, const QStringList &titles)
+QTableWidget *cashierGrid(QWidget *parent, const QStringList &titles)
 {
     auto *g = new QTableWidget(0, int(titles.size()), parent);
     g->setHorizontalHeaderLabels(titles);
@@ -61,9 +59,9 @@ QList<QStringList> tableCells(const QList<FrontCashier::TableRow> &rows)
 
 FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLiteral("前台收银管理"), parent)
 {
-    candidates_ = grid(this, {QStringLiteral("餐台号"), QStringLiteral("餐台名称")});
-    chosen_ = grid(this, {QStringLiteral("房间号"), QStringLiteral("房间名称")});
-    lines_ = grid(this, {QStringLiteral("序号"), QStringLiteral("餐台号"), QStringLiteral("项目名称"),
+    candidates_ = cashierGrid(this, {QStringLiteral("餐台号"), QStringLiteral("餐台名称")});
+    chosen_ = cashierGrid(this, {QStringLiteral("房间号"), QStringLiteral("房间名称")});
+    lines_ = cashierGrid(this, {QStringLiteral("序号"), QStringLiteral("餐台号"), QStringLiteral("项目名称"),
                          QStringLiteral("数量/小时"), QStringLiteral("单价"), QStringLiteral("金额"),
                          QStringLiteral("登记时间"), QStringLiteral("记帐人")});
     for (QTableWidget *g : {candidates_, chosen_}) g->setToolTip(DoubleClickHint);

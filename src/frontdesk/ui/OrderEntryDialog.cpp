@@ -34,9 +34,7 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
-QTableWidget *grid(QWidget *parent, const QStringList &titles)
+QTableWidget *orderGrid(QWidget *parent, const QStringList &titles)
 {
     auto *g = new QTableWidget(0, int(titles.size()), parent);
     g->setHorizontalHeaderLabels(titles);
@@ -98,7 +96,7 @@ OrderEntryDialog::OrderEntryDialog(const QString &fjh, const QString &caption, M
     selectAllOnFocus(quantity_);
     category_ = new QComboBox(this);
     add_ = new QPushButton(QStringLiteral("添加"), this);
-    items_ = grid(this, {QStringLiteral("检索码"), QStringLiteral("项目名称"), QStringLiteral("销售单价"), QStringLiteral("单位")});
+    items_ = orderGrid(this, {QStringLiteral("检索码"), QStringLiteral("项目名称"), QStringLiteral("销售单价"), QStringLiteral("单位")});
     items_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     items_->setToolTip(QStringLiteral("双击可以新增消费"));
     auto *picker = new QGroupBox(QStringLiteral("消费项目清单"), this);
@@ -113,7 +111,7 @@ OrderEntryDialog::OrderEntryDialog(const QString &fjh, const QString &caption, M
     p->addWidget(items_, 1, 0, 1, 7);
     p->addWidget(new QLabel(QStringLiteral("提示：双击网络中一条记录可以新增消费"), picker), 2, 0, 1, 7);
 
-    lines_ = grid(this, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("数量"),
+    lines_ = orderGrid(this, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("数量"),
                          QStringLiteral("单价"), QStringLiteral("消费金额"), QStringLiteral("打印否"), QStringLiteral("口味说明"),
                          QStringLiteral("服务员"), QStringLiteral("操作员")});
     // A double click deletes; typing edits the kitchen flag, taste note and waiter in place.

@@ -20,10 +20,9 @@
 #include <algorithm>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 const QString AllClasses = QStringLiteral("所有类别");
 
-QTableWidget *grid(QWidget *parent, const QStringList &titles)
+QTableWidget *editorGrid(QWidget *parent, const QStringList &titles)
 {
     auto *g = new QTableWidget(0, int(titles.size()), parent);
     g->setHorizontalHeaderLabels(titles);
@@ -48,8 +47,8 @@ PackageEditorDialog::PackageEditorDialog(QWidget *parent) : QDialog(parent)
     installNumericKeyFilter(quantity_);
     installNumericKeyFilter(commission_);
     installNumericKeyFilter(persons_);
-    items_ = grid(this, {QStringLiteral("检索码"), QStringLiteral("项目名称"), QStringLiteral("销售单价"), QStringLiteral("单位")});
-    package_ = grid(this, {QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("优惠单价"), QStringLiteral("数量"),
+    items_ = editorGrid(this, {QStringLiteral("检索码"), QStringLiteral("项目名称"), QStringLiteral("销售单价"), QStringLiteral("单位")});
+    package_ = editorGrid(this, {QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("优惠单价"), QStringLiteral("数量"),
                            QStringLiteral("套餐名称")});
     set_ = new QPushButton(QStringLiteral("设置>>>"), this);
     auto *unset = new QPushButton(QStringLiteral("<<<取消"), this);

@@ -11,9 +11,8 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 
-QTableWidget *grid(QWidget *parent, const QStringList &titles)
+QTableWidget *packagesGrid(QWidget *parent, const QStringList &titles)
 {
     auto *g = new QTableWidget(0, int(titles.size()), parent);
     g->setHorizontalHeaderLabels(titles);
@@ -26,8 +25,8 @@ QTableWidget *grid(QWidget *parent, const QStringList &titles)
 
 PackagesScreen::PackagesScreen(QWidget *parent) : WorkScreen(QStringLiteral("套餐设置"), parent)
 {
-    packages_ = grid(this, {QStringLiteral("套餐名称"), QStringLiteral("人数"), QStringLiteral("提成金额")});
-    items_ = grid(this, {QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("优惠单价"),
+    packages_ = packagesGrid(this, {QStringLiteral("套餐名称"), QStringLiteral("人数"), QStringLiteral("提成金额")});
+    items_ = packagesGrid(this, {QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("优惠单价"),
                          QStringLiteral("登记日期")});
     auto *add = new QPushButton(QStringLiteral("新增套餐"), this);
     auto *removePackage = new QPushButton(QStringLiteral("删除套餐"), this);

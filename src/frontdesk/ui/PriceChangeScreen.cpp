@@ -20,8 +20,7 @@
 #include <stdexcept>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
-QString plain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
+QString priceChangePlain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
 }
 
 PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目价格批量调整"), parent)
@@ -112,7 +111,7 @@ void PriceChangeScreen::refresh()
     grid_->setRowCount(int(rows_.size()));
     for (int r = 0; r < rows_.size(); ++r) {
         const ChargeItemRow &i = rows_[r];
-        const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, plain(i.cbdj), plain(i.yhhdj), i.Pyjsm};
+        const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, priceChangePlain(i.cbdj), priceChangePlain(i.yhhdj), i.Pyjsm};
         for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
 }

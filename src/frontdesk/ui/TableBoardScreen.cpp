@@ -25,8 +25,6 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
 // Drawn when a state's picture file is missing: the tile still shows the state.
 QPixmap drawnPicture(const QString &fjzt)
 {

@@ -17,8 +17,6 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
 const QString Occupied = QStringLiteral("占用");
 const QString Free = QStringLiteral("空闲");
 

@@ -14,10 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server() { return DataModule::instance().server(); }
-}
-
 TableSetupScreen::TableSetupScreen(QWidget *parent) : MasterGridScreen(QStringLiteral("餐台设置"), parent)
 {
     const QStringList offered{QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("60")};

@@ -11,10 +11,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server() { return DataModule::instance().server(); }
-}
-
 WaitersScreen::WaitersScreen(QWidget *parent) : MasterGridScreen(QStringLiteral("服务员登记"), parent)
 {
     setColumns({{QStringLiteral("序号"), Column::ReadOnly},

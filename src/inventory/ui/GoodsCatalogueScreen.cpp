@@ -26,7 +26,7 @@
 
 namespace {
 using GoodsGrid::Field;
-const QList<GoodsGrid::Column> Columns{
+const QList<GoodsGrid::Column> CatalogueColumns{
     {Field::Code, QStringLiteral("商品编号")},      {Field::Name, QStringLiteral("商品名称")},
     {Field::Spec, QStringLiteral("型号规格 ")},     {Field::Unit, QStringLiteral("单位")},
     {Field::PurchasePrice, QStringLiteral("进货价")}, {Field::SalePrice, QStringLiteral("销售单价")},
@@ -34,10 +34,6 @@ const QList<GoodsGrid::Column> Columns{
     {Field::Stocked, QStringLiteral("是否库存")},   {Field::Discount, QStringLiteral("是否允许打折")},
     {Field::Branch, QStringLiteral("分店名称")}};
 
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
 }
 
 GoodsCatalogueScreen::GoodsCatalogueScreen(QWidget *parent)
@@ -55,7 +51,7 @@ GoodsCatalogueScreen::GoodsCatalogueScreen(QWidget *parent)
                             {QStringLiteral("返回"), [this] { closeScreen(); }}});
     buttons->addStretch();
 
-    GoodsGrid::setUp(grid_, Columns);
+    GoodsGrid::setUp(grid_, CatalogueColumns);
     grid_->setSortingEnabled(true);
     DataGrid::installWheelMovesRow(grid_);
     auto *split = new QSplitter(this);
@@ -112,7 +108,7 @@ void GoodsCatalogueScreen::list(const std::function<QList<GoodsRecord>()> &sourc
 void GoodsCatalogueScreen::reload()
 {
     rows_ = source_ ? source_() : QList<GoodsRecord>();
-    GoodsGrid::fill(grid_, Columns, rows_);
+    GoodsGrid::fill(grid_, CatalogueColumns, rows_);
 }
 
 std::optional<GoodsRecord> GoodsCatalogueScreen::current() const

@@ -25,8 +25,7 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
-using C = db::RowsModel::Column;
+using RC = db::RowsModel::Column;
 }
 
 GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QStringLiteral("商品消费出库查询"), parent)
@@ -52,11 +51,11 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
     backButton = new QPushButton(QStringLiteral("返回"), this);
     auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton}, QueryPanel::clickQueryFirst());
 
-    const QList<C> columns{C{"iid", "iid"},          C{"xhpzh", "自动流水号"}, C{"spbh", "项目编号"},   C{"xmmc", "项目名称"},
-                C{"xhgg", "规格"},        C{"dw", "单位"},          C{"sl", "消费数量", true},     C{"dj", "单价", true},
-                C{"xhje", "消费金额", true},    C{"yhje", "优惠金额", true},    C{"yhhje", "折扣后金额", true}, C{"kzk", "打几折", true},
-                C{"khkh", "会员卡号/病历号"}, C{"khmc", "姓名"},    C{"dxhrq", "消费日期"},  C{"jsr", "操作员"},
-                C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"}, C{"fdmc", "分店名称"},   C{"xhzt", "记录状态"}};
+    const QList<RC> columns{RC{"iid", "iid"},          RC{"xhpzh", "自动流水号"}, RC{"spbh", "项目编号"},   RC{"xmmc", "项目名称"},
+                RC{"xhgg", "规格"},        RC{"dw", "单位"},          RC{"sl", "消费数量", true},     RC{"dj", "单价", true},
+                RC{"xhje", "消费金额", true},    RC{"yhje", "优惠金额", true},    RC{"yhhje", "折扣后金额", true}, RC{"kzk", "打几折", true},
+                RC{"khkh", "会员卡号/病历号"}, RC{"khmc", "姓名"},    RC{"dxhrq", "消费日期"},  RC{"jsr", "操作员"},
+                RC{"klx", "卡类型"},       RC{"sfcsk", "是否次数卡"}, RC{"fdmc", "分店名称"},   RC{"xhzt", "记录状态"}};
     rows = new db::RowsModel(columns, this);
     grid = makeListView(this, rows);
     grid->setColumnHidden(0, true);

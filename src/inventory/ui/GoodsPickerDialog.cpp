@@ -19,17 +19,13 @@
 
 namespace {
 using GoodsGrid::Field;
-const QList<GoodsGrid::Column> Columns{
+const QList<GoodsGrid::Column> PickerColumns{
     {Field::Mark, QStringLiteral("选择 ")},        {Field::Code, QStringLiteral("商品编号")},
     {Field::Name, QStringLiteral("商品名称")},     {Field::Spec, QStringLiteral("型号规格 ")},
     {Field::Unit, QStringLiteral("单位")},         {Field::SalePrice, QStringLiteral("销售单价")},
     {Field::PurchasePrice, QStringLiteral("进货价")}, {Field::Pinyin, QStringLiteral("拼音助记符")},
     {Field::Remark, QStringLiteral("备注说明")}};
 
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
 }
 
 GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &source, QWidget *parent)
@@ -55,7 +51,7 @@ GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &
     edit_->hide();
     return_->hide();
 
-    GoodsGrid::setUp(grid_, Columns);
+    GoodsGrid::setUp(grid_, PickerColumns);
     auto *split = new QSplitter(this);
     split->addWidget(panel_);
     split->addWidget(grid_);
@@ -118,7 +114,7 @@ void GoodsPickerDialog::reload()
 {
     rows_ = source_ ? source_() : QList<GoodsRecord>();
     const QSignalBlocker block(grid_);
-    GoodsGrid::fill(grid_, Columns, rows_);
+    GoodsGrid::fill(grid_, PickerColumns, rows_);
 }
 
 void GoodsPickerDialog::showEditButtons(bool shown)

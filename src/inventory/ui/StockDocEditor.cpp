@@ -42,8 +42,6 @@
 #include <stdexcept>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
-db::Database &local() { return DataModule::instance().local(); }
 
 enum Col { ColCode, ColName, ColSpec, ColUnit, ColQty, ColPrice, ColAmount, ColRemark, ColCount };
 

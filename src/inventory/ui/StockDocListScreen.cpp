@@ -29,8 +29,6 @@
 #include <QWheelEvent>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
-db::Database &local() { return DataModule::instance().local(); }
 std::function<void(StockDocEditor &)> &editorHook()
 {
     static std::function<void(StockDocEditor &)> hook;

@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 using C = DataGrid::Column;
 }
 

@@ -19,11 +19,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server() { return DataModule::instance().server(); }
-
-}
-
 LimitsEntryDialog::LimitsEntryDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("提示"));

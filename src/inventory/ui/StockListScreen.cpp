@@ -31,7 +31,6 @@
 #include <stdexcept>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 using C = DataGrid::Column;
 
 void shapeRows(QList<QVariantMap> &rows)

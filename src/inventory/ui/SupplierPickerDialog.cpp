@@ -14,13 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-}
-
 SupplierPickerDialog::SupplierPickerDialog(const QList<Supplier> &rows, QWidget *parent)
     : QDialog(parent), search_(new QLineEdit(this)), searchButton_(new QPushButton(QStringLiteral("查询"), this)),
       choose_(new QPushButton(QStringLiteral("选择"), this)), cancel_(new QPushButton(QStringLiteral("取消"), this)),

@@ -17,13 +17,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-}
-
 SupplierScreen::SupplierScreen(QWidget *parent) : WorkScreen(QStringLiteral("供应商管理"), parent), grid_(new QTableWidget(this))
 {
     auto *buttons = new QHBoxLayout;

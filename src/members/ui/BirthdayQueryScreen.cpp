@@ -18,8 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
-const QList<TextGrid::Column> kColumns{{"khkh", "卡号"}, {"khmc", "客户名称"}, {"tell", "联系电话"}, {"csrq", "生日"}};
+const QList<TextGrid::Column> kBirthdayColumns{{"khkh", "卡号"}, {"khmc", "客户名称"}, {"tell", "联系电话"}, {"csrq", "生日"}};
 }
 
 BirthdayQueryScreen::BirthdayQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("生日查询"), parent)
@@ -33,7 +32,7 @@ BirthdayQueryScreen::BirthdayQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     exportButton = new QPushButton(QStringLiteral("数据导出"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
     auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton});
-    grid = TextGrid::make(this, kColumns);
+    grid = TextGrid::make(this, kBirthdayColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     countPanel = new QLabel(QStringLiteral("总人数"), status);
@@ -58,7 +57,7 @@ void BirthdayQueryScreen::query()
 {
     if (from->text().isEmpty() || to->text().isEmpty()) return;
     rows_ = CardQueries::birthdays(server(), CardQueries::dateOf(from->text()), CardQueries::dateOf(to->text()));
-    TextGrid::fill(grid, kColumns, rows_);
+    TextGrid::fill(grid, kBirthdayColumns, rows_);
     countPanel->setText(QString::number(rows_.size()));
 }
 

@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 using C = TextGrid::Column;
 const QList<C> kReturnColumns{{"khkh", "客户卡号"}, {"khmc", "名称"}, {"tkje", "金额", false, true},
                               {"sfcsk", "是否次数卡"}, {"tkrq", "日期"}, {"czy", "操作员"}};

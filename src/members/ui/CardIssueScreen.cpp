@@ -34,7 +34,6 @@
 #include <algorithm>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 
 QComboBox *combo(QWidget *parent, const QStringList &items, bool editable = true)
 {

@@ -28,7 +28,6 @@
 // The single-member query, member edit and voucher reprint of the card-issue screen.
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 QString plain(const QString &dbText) { return Money::fromDbText(dbText).toPlainString(); }
 }
 

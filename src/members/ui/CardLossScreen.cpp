@@ -14,10 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server() { return DataModule::instance().server(); }
-}
-
 CardLossScreen::CardLossScreen(bool cancel, QWidget *parent)
     : WorkScreen(cancel ? QStringLiteral("挂失取消") : QStringLiteral("卡挂失"), parent), cancel_(cancel)
 {

@@ -17,9 +17,8 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 
-QHBoxLayout *buttonRow(QList<QWidget *> buttons)
+QHBoxLayout *passwordButtons(QList<QWidget *> buttons)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -49,7 +48,7 @@ CardPasswordScreen::CardPasswordScreen(QWidget *parent) : WorkScreen(QStringLite
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
-    layout->addLayout(buttonRow({ok_, back_, Help::button(this, 32)}));
+    layout->addLayout(passwordButtons({ok_, back_, Help::button(this, 32)}));
 
     auto *resetAction = new QAction(QStringLiteral("重填密码"), this);
     addAction(resetAction);

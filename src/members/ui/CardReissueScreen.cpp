@@ -17,10 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server() { return DataModule::instance().server(); }
-}
-
 CardReissueScreen::CardReissueScreen(QWidget *parent) : WorkScreen(QStringLiteral("挂失补办"), parent)
 {
     resize(420, 260);

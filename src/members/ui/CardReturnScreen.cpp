@@ -18,9 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 
-QHBoxLayout *buttonRow(QList<QWidget *> buttons)
+QHBoxLayout *returnButtons(QList<QWidget *> buttons)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -44,7 +43,7 @@ CardReturnScreen::CardReturnScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
-    layout->addLayout(buttonRow({ok_, back_, Help::button(this, 41)}));
+    layout->addLayout(returnButtons({ok_, back_, Help::button(this, 41)}));
     addEscapeToClose();
 
     connect(card_, &QLineEdit::returnPressed, password_, qOverload<>(&QWidget::setFocus));

@@ -28,9 +28,8 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 using C = TextGrid::Column;
-const QList<C> kColumns{{"khkh", "卡号"},      {"khmc", "姓名"},        {"cvalue", "存卡金额", false, true},
+const QList<C> kIssuedColumns{{"khkh", "卡号"},      {"khmc", "姓名"},        {"cvalue", "存卡金额", false, true},
                         {"ye", "可消费金额/次数", false, true}, {"csrq", "生日"},        {"klx", "会员类型"},
                         {"jsr", "操作员"},      {"bkrq", "日期"},        {"tell", "电话"},
                         {"kzk", "卡折扣"},      {"kbz", "储值卡否"},     {"ygxm", "员工姓名"},
@@ -77,7 +76,7 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     right->addWidget(photo);
     right->addStretch();
 
-    grid = TextGrid::make(this, kColumns);
+    grid = TextGrid::make(this, kIssuedColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     total = StatusPairs::add(status, {QStringLiteral("总发卡数")}, QString(), 100).first();
@@ -125,7 +124,7 @@ void IssuedCardQueryScreen::query()
     f.kind = storedValue->isChecked() ? CardQueries::Kind::StoredValue
                                       : count->isChecked() ? CardQueries::Kind::Count : CardQueries::Kind::All;
     rows_ = CardQueries::issuedCards(server(), f);
-    TextGrid::fill(grid, kColumns, rows_);
+    TextGrid::fill(grid, kIssuedColumns, rows_);
     if (rows_.isEmpty()) {
         Prompt::info(this, QStringLiteral("没有您需要查询的数据!"));
         return;

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 
 QString number(const std::optional<double> &v) { return v ? QString::number(*v) : QString(); }
 }

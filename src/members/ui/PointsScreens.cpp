@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 using C = TextGrid::Column;
 const QList<C> kRedemptionColumns{{"khkh", "卡号"}, {"khmc", "姓名"},   {"bcdhjf", "本次兑换积分", false, false, true}, {"yjf", "余积分", false, false, true},
                                   {"bz", "状态"},   {"sm", "备注"},     {"czy", "操作员"},          {"rq", "日期"},

@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-db::Database &server() { return DataModule::instance().server(); }
 using C = TextGrid::Column;
 const QList<C> kTopUpColumns{{"czpzh", "凭证号"},         {"khkh", "客户号"},        {"khmc", "客户名称"},
                              {"xsje", "现收", false, true},            {"czje", "可消费金额/次数", false, true}, {"yye", "原余额/次数", false, true},

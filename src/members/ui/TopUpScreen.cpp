@@ -26,10 +26,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-db::Database &server() { return DataModule::instance().server(); }
-}
-
 TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值"), parent)
 {
     resize(620, 360);

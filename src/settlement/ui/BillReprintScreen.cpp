@@ -16,15 +16,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-
-}
-
 BillReprintScreen::BillReprintScreen(QWidget *parent) : WorkScreen(QStringLiteral("帐单补打印"), parent)
 {
     columns_ = {{QStringLiteral("fjh"), QStringLiteral("餐台号")},

@@ -32,8 +32,6 @@
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
 struct GridColumn {
     const char *field;
     const char *title;
@@ -41,7 +39,7 @@ struct GridColumn {
 };
 
 // Column 0 is the row number; the rest are fields of the result.
-const GridColumn kColumns[] = {
+const GridColumn kBusinessColumns[] = {
     {"", "序号"},           {"xhpzh", "自动流水号"},    {"khkh", "会员卡号/病历号"}, {"khmc", "姓名"},
     {"xhje", "消费金额", true},   {"kzk", "打几折", true},          {"yhhje", "折扣后金额", true},     {"yye", "会员原余额/次数", true},
     {"xye", "会员现余额/次数", true}, {"sfcsk", "是否次数卡"}, {"drq", "消费日期"},         {"czy", "操作员"},
@@ -84,12 +82,12 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     detailsButton->hide();
     auto *buttons = QueryPanel::buttons(this, {findButton, previewButton, exportButton, detailsButton, backButton});
 
-    grid = new QTableWidget(0, int(std::size(kColumns)), this);
+    grid = new QTableWidget(0, int(std::size(kBusinessColumns)), this);
     QStringList titles;
-    for (const GridColumn &c : kColumns) titles << QString::fromUtf8(c.title);
+    for (const GridColumn &c : kBusinessColumns) titles << QString::fromUtf8(c.title);
     grid->setHorizontalHeaderLabels(titles);
-    for (int c = 0; c < int(std::size(kColumns)); ++c)
-        grid->horizontalHeaderItem(c)->setData(ModelSheet::NumberColumnRole, kColumns[c].number);
+    for (int c = 0; c < int(std::size(kBusinessColumns)); ++c)
+        grid->horizontalHeaderItem(c)->setData(ModelSheet::NumberColumnRole, kBusinessColumns[c].number);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -174,9 +172,9 @@ void BusinessQueryScreen::fill()
     const int rows = result_.rows ? result_.rows->rowCount() : 0;
     grid->setRowCount(rows);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < int(std::size(kColumns)); ++c) {
+        for (int c = 0; c < int(std::size(kBusinessColumns)); ++c) {
             const QVariant v =
-                c == 0 ? QVariant(r + 1) : result_.rows->value(r, QString::fromLatin1(kColumns[c].field));
+                c == 0 ? QVariant(r + 1) : result_.rows->value(r, QString::fromLatin1(kBusinessColumns[c].field));
             grid->setItem(r, c, new QTableWidgetItem(v.isNull() ? QString() : v.toString()));
         }
     if (rows > 0) grid->setCurrentCell(0, 1);
@@ -186,7 +184,7 @@ QVariantMap BusinessQueryScreen::rowAt(int r) const
 {
     if (result_.isEmpty() || r < 0 || r >= result_.rows->rowCount()) return {};
     QVariantMap m;
-    for (const GridColumn &c : kColumns)
+    for (const GridColumn &c : kBusinessColumns)
         if (*c.field) m.insert(QString::fromLatin1(c.field), result_.rows->value(r, QString::fromLatin1(c.field)));
     return m;
 }

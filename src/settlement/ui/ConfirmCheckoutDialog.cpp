@@ -32,12 +32,7 @@
 
 namespace {
 
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-
-QLineEdit *readOnly(QLineEdit *e)
+QLineEdit *confirmReadOnly(QLineEdit *e)
 {
     e->setReadOnly(true);
     return e;
@@ -57,13 +52,13 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     PaymentMethodBox::fill(method_, PaymentMethod::texts());
     method_->setMaxVisibleItems(15);
     totalLabel_ = new QLabel(QStringLiteral("金额合计"));
-    total_ = readOnly(new QLineEdit(bill.total.toPlainString()));
+    total_ = confirmReadOnly(new QLineEdit(bill.total.toPlainString()));
     discountLabel_ = new QLabel(QStringLiteral("优惠金额"));
     discount_ = new QLineEdit(QStringLiteral("0"));
     receivedLabel_ = new QLabel(QStringLiteral("收到"));
     received_ = new QLineEdit;
     changeLabel_ = new QLabel(QStringLiteral("应找"));
-    change_ = readOnly(new QLineEdit);
+    change_ = confirmReadOnly(new QLineEdit);
     invoice_ = new QCheckBox(QStringLiteral("客户要发票开"));
     invoiceAmount_ = new QLineEdit;
     invoiceUnit_ = new QLabel(QStringLiteral("元"));
@@ -75,7 +70,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     creditPanel_ = new QWidget;
     unit_ = new QComboBox;
     unit_->setMaxVisibleItems(20);
-    creditTotal_ = readOnly(new QLineEdit);
+    creditTotal_ = confirmReadOnly(new QLineEdit);
     auto *credit = new QGridLayout(creditPanel_);
     credit->setContentsMargins(0, 0, 0, 0);
     credit->addWidget(new QLabel(QStringLiteral("签单单位")), 0, 0);

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const char *const kColumns[][2] = {
+const char *const kDetailColumns[][2] = {
     {"bz", "备注"},     {"xmmcbz", "项目名称"}, {"dw", "单位"},   {"zkd", "打几折"},           {"sl", "数量"},
     {"yfhdj", "单价"}, {"zkhje", "实收金额"},  {"khkh", "客户卡号/签单"}, {"jzsj", "记帐时间"}, {"jzr", "操作员"},
 };
@@ -21,16 +21,16 @@ ConsumptionDetailDialog::ConsumptionDetailDialog(std::shared_ptr<const report::R
     : QDialog(parent), lines_(std::move(lines))
 {
     setWindowTitle(QStringLiteral("消费明细查询"));
-    const int columns = int(std::size(kColumns));
+    const int columns = int(std::size(kDetailColumns));
     grid = new QTableWidget(lines_->rowCount(), columns, this);
     QStringList titles;
-    for (const auto &c : kColumns) titles << QString::fromUtf8(c[1]);
+    for (const auto &c : kDetailColumns) titles << QString::fromUtf8(c[1]);
     grid->setHorizontalHeaderLabels(titles);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (int r = 0; r < lines_->rowCount(); ++r)
         for (int c = 0; c < columns; ++c) {
-            const QVariant v = lines_->value(r, QString::fromLatin1(kColumns[c][0]));
+            const QVariant v = lines_->value(r, QString::fromLatin1(kDetailColumns[c][0]));
             grid->setItem(r, c, new QTableWidgetItem(v.isNull() ? QString() : v.toString()));
         }
 

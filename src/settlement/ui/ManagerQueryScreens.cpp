@@ -27,8 +27,6 @@ namespace MQ = ManagerQueries;
 
 namespace {
 
-db::Database &server() { return DataModule::instance().server(); }
-
 // Amounts, quantities, prices and discounts of these screens: exported as numbers.
 bool isNumberField(const QString &field)
 {

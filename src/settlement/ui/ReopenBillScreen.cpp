@@ -21,12 +21,7 @@
 
 namespace {
 
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-
-QLineEdit *readOnly(QWidget *parent)
+QLineEdit *reopenReadOnly(QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
     e->setReadOnly(true);
@@ -52,13 +47,13 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     auto *back = new QPushButton(QStringLiteral("返回"), this);
     table_ = new QLabel(this);
     amount_ = new QLabel(this);
-    method_ = readOnly(this);
-    discount_ = readOnly(this);
-    card_ = readOnly(this);
-    voucher_ = readOnly(this);
-    topUp_ = readOnly(this);
-    invoice_ = readOnly(this);
-    balance_ = readOnly(this);
+    method_ = reopenReadOnly(this);
+    discount_ = reopenReadOnly(this);
+    card_ = reopenReadOnly(this);
+    voucher_ = reopenReadOnly(this);
+    topUp_ = reopenReadOnly(this);
+    invoice_ = reopenReadOnly(this);
+    balance_ = reopenReadOnly(this);
     cardCaption_ = new QLabel(QStringLiteral("会员卡号"), this);
     topUpCaption_ = new QLabel(this);
     balanceCaption_ = new QLabel(QStringLiteral("会员余额"), this);

@@ -30,12 +30,7 @@ namespace {
 
 namespace PM = PaymentMethod;
 
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-
-QLineEdit *readOnly(QLineEdit *e)
+QLineEdit *repaymentReadOnly(QLineEdit *e)
 {
     e->setReadOnly(true);
     return e;
@@ -54,13 +49,13 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     PaymentMethodBox::fill(method_, Repayment::methods(kind));
     method_->setMaxVisibleItems(15);
     method_->setCurrentIndex(-1);
-    total_ = readOnly(new QLineEdit(bill.total));
+    total_ = repaymentReadOnly(new QLineEdit(bill.total));
     discountLabel_ = new QLabel(QStringLiteral("优惠金额"));
     discount_ = new QLineEdit(QStringLiteral("0"));
     receivedLabel_ = new QLabel(QStringLiteral("收到"));
     received_ = new QLineEdit;
     changeLabel_ = new QLabel(QStringLiteral("应找"));
-    change_ = readOnly(new QLineEdit);
+    change_ = repaymentReadOnly(new QLineEdit);
     invoice_ = new QCheckBox(QStringLiteral("客户要发票开"));
     invoiceAmount_ = new QLineEdit;
     invoiceUnit_ = new QLabel(QStringLiteral("元"));
@@ -68,7 +63,7 @@ RepaymentDialog::RepaymentDialog(RepaymentKind kind, const Bill &bill, QWidget *
     creditPanel_ = new QWidget;
     unit_ = new QComboBox;
     unit_->setMaxVisibleItems(20);
-    creditTotal_ = readOnly(new QLineEdit);
+    creditTotal_ = repaymentReadOnly(new QLineEdit);
     auto *credit = new QGridLayout(creditPanel_);
     credit->setContentsMargins(0, 0, 0, 0);
     credit->addWidget(new QLabel(QStringLiteral("签单单位")), 0, 0);

@@ -20,11 +20,6 @@
 
 namespace {
 
-db::Database &server()
-{
-    return DataModule::instance().server();
-}
-
 QList<DataGrid::Column> headerColumns(bool debt)
 {
     return {{QStringLiteral("fjh"), QStringLiteral("餐台号")},
