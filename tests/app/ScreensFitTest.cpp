@@ -69,16 +69,16 @@ QRect roomOf(QWidget *w)
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
 }
 
-enum class Rows { None, Wide, Everyday };
+enum class FitData { None, Wide, Everyday };
 
 // Puts three rows into every table of the server with today's date: with long
 // names and large amounts, so that lists and their totals come out wide, or
 // with names and amounts as a clinic has them.
-void fill(db::Database &db, Rows rows)
+void fill(db::Database &db, FitData rows)
 {
     enum class Kind { Skip, Name, Day, Whole, Amount, Flag };
     const bool pg = db.engine() == db::Engine::PostgreSQL;
-    const bool wide = rows == Rows::Wide;
+    const bool wide = rows == FitData::Wide;
     const QString name = wide ? QStringLiteral("颈肩腰腿综合调理推拿加艾灸拔罐刮痧疗程套餐特别长的名字") : QStringLiteral("全身推拿");
     const Money amount = *Money::parse(wide ? QStringLiteral("9876543210.1234") : QStringLiteral("1288.5"));
     for (const QString &table : db.handle().tables()) {
@@ -175,9 +175,9 @@ void query(QWidget *screen)
 // 查询 and makes the first choice of its lists, checking that it and every
 // dialog it runs fit the work area; everyday rows show in their grids without
 // a sideways scroll.
-void everyScreenFits(Rows rows, const QStringList &only = {})
+void everyScreenFits(FitData rows, const QStringList &only = {})
 {
-    const bool loaded = rows != Rows::None;
+    const bool loaded = rows != FitData::None;
     PromptScope prompt;
     QStringList dialogs;
     setDialogRunner([&dialogs](QDialog &d) {
@@ -229,7 +229,7 @@ void everyScreenFits(Rows rows, const QStringList &only = {})
                     !g->isColumnHidden(c) && fieldName.match(t).hasMatch())
                     wrong << QStringLiteral("a column titled %1").arg(t);
         // A list of a few columns reads whole; a wider one may scroll.
-        if (rows == Rows::Everyday)
+        if (rows == FitData::Everyday)
             for (QTableView *g : screen->findChildren<QTableView *>()) {
                 const int columns = g->horizontalHeader()->count() - g->horizontalHeader()->hiddenSectionCount();
                 if (g->isVisibleTo(screen) && columns <= 15 && g->model()->rowCount() && g->horizontalScrollBar()->isVisible())
@@ -249,19 +249,19 @@ void everyScreenFits(Rows rows, const QStringList &only = {})
 
 TEST_F(ScreensFitTest, EveryScreenAndItsOpeningDialogsFitTheWorkArea)
 {
-    everyScreenFits(Rows::None);
+    everyScreenFits(FitData::None);
 }
 
 TEST_F(ScreensFitTest, ScreensFitWithWideRowsAndTotalsListed)
 {
-    fill(server(), Rows::Wide);
-    everyScreenFits(Rows::Wide);
+    fill(server(), FitData::Wide);
+    everyScreenFits(FitData::Wide);
 }
 
 TEST_F(ScreensFitTest, EverydayRowsShowWithoutScrollingSideways)
 {
-    fill(server(), Rows::Everyday);
-    everyScreenFits(Rows::Everyday);
+    fill(server(), FitData::Everyday);
+    everyScreenFits(FitData::Everyday);
 }
 
 // Settled bills as the counter leaves them: the lists of bills to reprint or
@@ -282,5 +282,5 @@ TEST_F(ScreensFitTest, SettledBillListsShowEveryColumn)
             .bind("m", QString::fromUtf8(methods[i]))
             .exec();
     }
-    everyScreenFits(Rows::Everyday, {QStringLiteral("TFormzdbdy"), QStringLiteral("TFormqdbj"), QStringLiteral("TFormqkbj")});
+    everyScreenFits(FitData::Everyday, {QStringLiteral("TFormzdbdy"), QStringLiteral("TFormqdbj"), QStringLiteral("TFormqkbj")});
 }
