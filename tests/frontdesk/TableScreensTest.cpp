@@ -248,6 +248,13 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
         EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXh)->text(), QStringLiteral("2"));
         EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("68"));
 
+        // Enter in the order list orders nothing more.
+        e.lineGrid()->setFocus();
+        QTest::keyClick(e.lineGrid(), Qt::Key_Return);
+        QTest::keyClick(e.lineGrid(), Qt::Key_Enter);
+        EXPECT_EQ(e.lineGrid()->rowCount(), 2);
+        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("68"));
+
         // A taste note typed into the grid is stored.
         e.lineGrid()->item(1, OrderEntryDialog::ColKwsm)->setText(QStringLiteral("加冰"));
 

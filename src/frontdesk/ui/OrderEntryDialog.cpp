@@ -171,7 +171,7 @@ OrderEntryDialog::OrderEntryDialog(const QString &fjh, const QString &caption, M
     layout->addWidget(linesBox, 3);
     layout->addLayout(buttons);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{search_, quantity_, items_}) w->installEventFilter(this);
+    for (QWidget *w : std::initializer_list<QWidget *>{search_, quantity_, items_, lines_}) w->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, [this] { guarded(this, [this] { searchItems(); }); });
     connect(category_, &QComboBox::activated, this, [this] { guarded(this, [this] { chooseCategory(); }); });
     connect(add_, &QPushButton::clicked, this, [this] { guarded(this, [this] { addCurrentItem(); }); });
@@ -416,6 +416,9 @@ bool OrderEntryDialog::eventFilter(QObject *o, QEvent *e)
         add_->setFocus();
         return true;
     }
+    // The order list leaves Enter to no one: the dialog's default button
+    // would order the chosen item again.
+    if (o == lines_ && enter) return true;
     if (o == items_ && enter) {
         if (!shownItems_.isEmpty()) guarded(this, [this] { addCurrentItem(); });
         return true;
