@@ -93,8 +93,8 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     bar->addStretch();
     bar->addWidget(auto_);
     auto *filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("选择分"), this));
-    filters->addWidget(new QLabel(QStringLiteral("类餐台"), this));
+    // One caption: laid out as two, it read "选择分  类餐台".
+    filters->addWidget(new QLabel(QStringLiteral("选择分类餐台"), this));
     filters->addWidget(type_);
     filters->addWidget(byType);
     filters->addSpacing(16);
