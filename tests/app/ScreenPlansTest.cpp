@@ -221,6 +221,18 @@ protected:
     }
 
     QString day(int back) const { return scale.lastDay.addDays(-back).toString(QStringLiteral("yyyy-MM-dd")); }
+
+    // What opening the last month of charge lines sends, with its values.
+    QList<QPair<QString, Values>> chargeMonthStatements()
+    {
+        QList<QPair<QString, Values>> seen;
+        db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
+        ChargeDetailQuery::Filter f;
+        f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
+        ChargeDetailQuery::open(server(), f);
+        db::Query::setObserver(nullptr);
+        return seen;
+    }
     ClinicData::Scale scale;
 };
 
@@ -328,12 +340,7 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
         // statement, so that one is ruled out.
         q.exec(QStringLiteral("set enable_bitmapscan = off"));
     }
-    QList<QPair<QString, Values>> seen;
-    db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
-    ChargeDetailQuery::Filter f;
-    f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
-    ChargeDetailQuery::open(server(), f);
-    db::Query::setObserver(nullptr);
+    const auto seen = chargeMonthStatements();
     int totals = 0;
     for (const auto &[sql, values] : seen) {
         if (!sql.contains(QStringLiteral("sum("))) continue;
@@ -353,12 +360,7 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
 TEST_F(ScreenPlansTest, ChargeLinesFirstPageOfAMonthIsNotSorted)
 {
     if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("set enable_sort = off"));
-    QList<QPair<QString, Values>> seen;
-    db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
-    ChargeDetailQuery::Filter f;
-    f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
-    ChargeDetailQuery::open(server(), f);
-    db::Query::setObserver(nullptr);
+    const auto seen = chargeMonthStatements();
     int pages = 0;
     for (const auto &[sql, values] : seen) {
         if (!sql.contains(QStringLiteral(" limit "))) continue;
