@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "settlement/Checkout.h"
@@ -82,7 +83,9 @@ void debit(db::Database &db, const QString &card, const Money &amount)
 {
     // Relative to the stored balance and never below zero, whatever another
     // workstation did to the card since it was read.
-    Query q(db, QStringLiteral("update fkb set ye = round(ye - :d, 4) where khkh = :k and round(ye - :d2, 4) >= 0"));
+    const db::Dialect &d = db.dialect();
+    Query q(db, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye - :d"))
+                    + QStringLiteral(" where khkh = :k and ") + d.money(QStringLiteral("ye - :d2")) + QStringLiteral(" >= 0"));
     q.bind(QStringLiteral("d"), amount).bind(QStringLiteral("d2"), amount).bind(QStringLiteral("k"), card).exec();
     if (q.rowsAffected() != 1) refuse(QStringLiteral("会员余额不足,请先充值！"));
 }

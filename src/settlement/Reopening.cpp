@@ -2,6 +2,7 @@
 
 #include "core/Dates.h"
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
@@ -244,7 +245,8 @@ Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &
             took.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), r.card).exec();
             if (stored || storedAndCash) r.refunded = db::scalarMoney(took);
             remove(db, QStringLiteral("delete from xhpzhhz where xhpzh = :n"), number);
-            Query card(db, QStringLiteral("update fkb set ye = round(ye + :ye, 4), kdhzjf = kdhzjf - :p where khkh = :k"));
+            Query card(db, QStringLiteral("update fkb set ye = ") + db.dialect().money(QStringLiteral("ye + :ye"))
+                               + QStringLiteral(", kdhzjf = kdhzjf - :p where khkh = :k"));
             card.bind(QStringLiteral("ye"), r.refunded).bind(QStringLiteral("p"), r.points);
             card.bind(QStringLiteral("k"), r.card).exec();
             if (card.rowsAffected() != 1) throw std::runtime_error("the bill's card is gone");
