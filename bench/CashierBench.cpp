@@ -3,6 +3,7 @@
 // open lines each. PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/ProcessSetup.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
@@ -100,6 +101,7 @@ BENCHMARK(ChooseTableOfHundredLines)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 // number rows. PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/ProcessSetup.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
@@ -210,6 +211,7 @@ BENCHMARK(SettleCash)->Unit(benchmark::kMillisecond)->Iterations(bare::iteration
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

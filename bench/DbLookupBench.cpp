@@ -4,6 +4,7 @@
 // VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs it on a few hundred rows.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/ProcessSetup.h"
 #include "core/Settings.h"
 #include "core/db/Schema.h"
 #include "data/ClinicData.h"
@@ -56,6 +57,7 @@ BENCHMARK(CardLookUp)->Unit(benchmark::kMillisecond)->Iterations(bare::small() ?
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 // 300 ms. PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/ProcessSetup.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
@@ -138,6 +139,7 @@ BENCHMARK(CreditRepaymentsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchm
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

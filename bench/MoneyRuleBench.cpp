@@ -7,6 +7,7 @@
 // same on a few thousand rows.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/ProcessSetup.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
@@ -122,6 +123,7 @@ BENCHMARK(GuardedCardDebit)->Iterations(bare::iterations(50))->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

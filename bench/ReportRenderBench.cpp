@@ -1,4 +1,5 @@
 // A 1,000-line list with a group per 50 lines rendered to PDF (budget: 2 s).
+#include "core/ProcessSetup.h"
 #include "core/report/Renderer.h"
 
 #include <QGuiApplication>
@@ -48,6 +49,7 @@ BENCHMARK(BM_ThousandRowsToPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

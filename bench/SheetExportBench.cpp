@@ -6,6 +6,7 @@
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "clinic/ui/ChargeDetailScreen.h"
+#include "core/ProcessSetup.h"
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -87,6 +88,7 @@ BENCHMARK(ChargeLinesToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 // server. Usage: bench_StartupBench [PROGRAM] (default: velmora beside the
 // build, or $VELMORA_PROGRAM).
 #include "BareBeside.h"
+#include "core/ProcessSetup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -154,6 +155,7 @@ int bareWindow(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     if (argc > 1 && std::string(argv[1]) == "--bare-window") return bareWindow(argc, argv);
     QCoreApplication app(argc, argv);
     QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("VELMORA_PROGRAM");

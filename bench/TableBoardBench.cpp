@@ -4,6 +4,7 @@
 // there are reservations for today. PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/ProcessSetup.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
@@ -113,6 +114,7 @@ BENCHMARK(BoardOf300TablesFills)->Unit(benchmark::kMillisecond)->Iterations(bare
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

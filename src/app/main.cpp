@@ -3,6 +3,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/ReminderNotices.h"
 #include "core/DataModule.h"
+#include "core/ProcessSetup.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/ui/DataGrid.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char *argv[])
 {
+    ProcessSetup::apply();
     GuardedApplication app(argc, argv);
     installChineseTranslations();
     DataGrid::keepEveryGridSized(app);

@@ -243,4 +243,8 @@ TEST(QueryTexts, FastFormsGiveWhatTheGeneralFormGives)
     for (const QDate &d : {QDate(2026, 12, 1), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(999, 12, 31),
                            QDate(10000, 1, 1), QDate(-44, 3, 15), QDate()})
         EXPECT_EQ(db::Query::dateText(d), d.toString(QStringLiteral("yyyy-MM-dd"))) << d.toString().toStdString();
+    for (const QDateTime &t : {QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)),
+                               QDateTime(QDate(1000, 1, 1), QTime(9, 5, 7)), QDateTime(QDate(999, 12, 31), QTime(12, 0)),
+                               QDateTime(QDate(2026, 6, 1), QTime(8, 30), Qt::UTC), QDateTime()})
+        EXPECT_EQ(db::Query::dateTimeText(t), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << t.toString().toStdString();
 }

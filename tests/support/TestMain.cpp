@@ -1,11 +1,13 @@
 #include "support/ScriptedPrompt.h"
 
+#include "core/ProcessSetup.h"
 #include "core/ui/GuardedApplication.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     // The program's own application object: its guard is under test too.
     GuardedApplication app(argc, argv);

@@ -332,7 +332,17 @@ QString Query::dateText(const QDate &d)
 
 QString Query::dateTimeText(const QDateTime &dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The date as above and the time beside it: a visit list reads a time in
+    // every row.
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!dt.isValid() || d.year() < 1000 || d.year() > 9999) return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const int h = t.hour(), m = t.minute(), s = t.second();
+    QString text = dateText(d);
+    const char16_t time[9] = {u' ', char16_t(u'0' + h / 10), char16_t(u'0' + h % 10), u':', char16_t(u'0' + m / 10),
+                              char16_t(u'0' + m % 10), u':', char16_t(u'0' + s / 10), char16_t(u'0' + s % 10)};
+    text.append(reinterpret_cast<const QChar *>(time), 9);
+    return text;
 }
 
 qint64 scalarInt(Query &q)
