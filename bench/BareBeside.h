@@ -109,8 +109,10 @@ inline bool transactionControl(const QString &sql)
 
 // Runs the statements as a bare program would. A read is read `rowsEach` rows
 // far; one left unfinished stays open in `open`, as a grid keeps it.
+// `eachRow`, when given, sees every row read.
 inline void replay(const Statements &statements, int rowsEach = INT_MAX,
-                   std::vector<std::unique_ptr<QSqlQuery>> *open = nullptr)
+                   std::vector<std::unique_ptr<QSqlQuery>> *open = nullptr,
+                   const std::function<void(const QSqlQuery &)> &eachRow = {})
 {
     if (statements.isEmpty()) throw std::runtime_error("the program sent no statement: nothing to compare with");
     for (const Statement &s : statements) {
@@ -126,8 +128,11 @@ inline void replay(const Statements &statements, int rowsEach = INT_MAX,
         if (!ok) throw std::runtime_error(("bare replay failed: " + s.sql + QStringLiteral(": ") + q->lastError().text()).toStdString());
         const int n = q->record().count();
         bool more = true;
-        for (int r = 0; r < rowsEach && (more = q->next()); ++r)
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q->value(i));
+        for (int r = 0; r < rowsEach && (more = q->next()); ++r) {
+            if (eachRow) eachRow(*q);
+            else
+                for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q->value(i));
+        }
         if (more && open && q->isSelect()) open->push_back(std::move(q));
     }
 }

@@ -10,6 +10,7 @@
 #include "clinic/TreatmentCharge.h"
 #include "clinic/TreatmentWorkTable.h"
 #include "clinic/VisitHistory.h"
+#include "core/ProcessSetup.h"
 #include "core/DataModule.h"
 #include "core/DocumentNumbers.h"
 #include "core/PasswordHash.h"
@@ -35,6 +36,8 @@
 #include "support/DbFixture.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -72,8 +75,18 @@ struct Fixture {
         registerAllMigrations();
         db::ConnectParams p = TestEngine::freshServer(dir.path());
         if (p.engine == db::Engine::SQLite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
+        // VELMORA_BENCH_DATA names data an earlier run kept (a schema, or a
+        // SQLite file): the read benchmarks then start at once.
+        const QString kept = qEnvironmentVariable("VELMORA_BENCH_DATA");
+        if (!kept.isEmpty()) (p.engine == db::Engine::SQLite ? p.sqliteFile : p.schema) = kept;
         data.connectServer(p);
         data.openLocal();
+        if (!kept.isEmpty()) {
+            db::Query q(server, QStringLiteral("select count(*) from xhpzh"));
+            q.exec();
+            if (db::scalarInt(q) == 0) throw std::runtime_error("VELMORA_BENCH_DATA names no kept data");
+            return;
+        }
         QElapsedTimer t;
         t.start();
         ClinicData::fill(server, scale);
@@ -82,7 +95,7 @@ struct Fixture {
     ~Fixture()
     {
         // VELMORA_BENCH_KEEP=1 leaves the data for a look at its plans.
-        if (!qEnvironmentVariableIsEmpty("VELMORA_BENCH_KEEP")) {
+        if (!qEnvironmentVariableIsEmpty("VELMORA_BENCH_KEEP") || !qEnvironmentVariableIsEmpty("VELMORA_BENCH_DATA")) {
             dir.setAutoRemove(false);
             std::printf("data kept: %s, schema %s\n", qPrintable(dir.path()), qPrintable(server.params().schema));
             return;
@@ -287,8 +300,22 @@ void ConsumptionMonthAll(benchmark::State &state)
 {
     everyRow(state, "goods-consumption month (every row read)", openConsumptionMonth);
 }
-void VisitHistoryMonth(benchmark::State &state) { shown(state, "visit history month (shown)", openVisitMonth); }
-void VisitHistoryMonthAll(benchmark::State &state) { everyRow(state, "visit history month (every row read)", openVisitMonth); }
+// The history is opened from a patient's record, for that card and the last
+// 400 days. Every card's month is harder than any card's year, so it is timed
+// too, though no screen asks for it.
+void VisitHistoryCard(benchmark::State &state)
+{
+    shown(state, "visit history of a card, 400 days", [](db::RowsModel &m) {
+        m.show(VisitHistory::openHistory(fixture().server, ClinicData::card(2), day(scale().lastDay.addDays(-400)),
+                                         day(scale().lastDay)));
+        if (m.rowCount() == 0) throw std::runtime_error("the card has no history");
+    });
+}
+void VisitHistoryMonth(benchmark::State &state) { shown(state, "visit history, every card's month (shown)", openVisitMonth); }
+void VisitHistoryMonthAll(benchmark::State &state)
+{
+    everyRow(state, "visit history, every card's month (every row read)", openVisitMonth);
+}
 
 // The resident set of the process, in MB, after what was freed went back.
 double residentMb()
@@ -365,15 +392,42 @@ void TopUpsByName(benchmark::State &state)
 }
 
 // The dialog opening on every stock row, until it is painted.
+// The dialog as the user waits for it, painted, beside its statements
+// replayed bare into a plain Qt table of the same rows, shown and painted:
+// what any window over those rows costs.
 void StockLimitsOpen(benchmark::State &state)
 {
     fixture();
-    bare::measure(state, "stock-limits dialog opens (every stock row)", 300, [&] {
+    auto program = [] {
         StockLimitsDialog d;
         d.show();
         QCoreApplication::processEvents();
         d.repaint();
         d.hide();
+    };
+    bare::guarded(state, "stock-limits dialog opens (every stock row)", 300, [&](bare::Figures &f) {
+        const bare::Statements statements = bare::capture(program);
+        bare::show("stock-limits dialog", statements);
+        for (int i = 0; i < int(state.max_iterations); ++i) {
+            f.own.push_back(bare::timed(program));
+            f.bare.push_back(bare::timed([&] {
+                QStandardItemModel rows;
+                bare::replay(statements, INT_MAX, nullptr, [&](const QSqlQuery &q) {
+                    QList<QStandardItem *> cells;
+                    for (int c = 0; c < q.record().count(); ++c) cells << new QStandardItem(q.value(c).toString());
+                    rows.appendRow(cells);
+                });
+                QDialog d;
+                auto *grid = new QTableView(&d);
+                grid->setModel(&rows);
+                d.resize(900, 560);
+                grid->resize(d.size());
+                d.show();
+                QCoreApplication::processEvents();
+                d.repaint();
+                d.hide();
+            }));
+        }
     });
 }
 
@@ -525,6 +579,7 @@ BENCHMARK(ChargeDetailMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark
 BENCHMARK(ChargeDetailExport)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsumptionMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsumptionMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(VisitHistoryCard)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(VisitHistoryMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(VisitHistoryMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(ThreeMonthLists)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
@@ -552,6 +607,7 @@ BENCHMARK(BirthdayRoll)->Iterations(bare::iterations(3))->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
+    ProcessSetup::apply();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -61,7 +61,10 @@ std::unique_ptr<Query> openHistory(db::Database &db, const QString &card, const 
 {
     if (from.isEmpty() || to.isEmpty()) throw RecordError(QStringLiteral("日期不能为空！"));
     const QDate d0 = dateOf(from), d1 = dateOf(to);
-    QString sql = QStringLiteral("select * from xhpzh where dxhrq >= :rq0 and dxhrq <= :rq1");
+    // What the history shows, not every column of a charge line: a year of a
+    // regular's lines is read whole.
+    QString sql = QStringLiteral("select xhpzhid, khkh, khmc, xmmc, cpbz, sl, dj, xhje, yhje, yhhje, kzk, xhrq, dxhrq from xhpzh "
+                                 "where dxhrq >= :rq0 and dxhrq <= :rq1");
     if (!card.isEmpty()) sql += QStringLiteral(" and khkh = :khkh");
     sql += QStringLiteral(" order by xhrq, xhpzhid");
     auto q = std::make_unique<Query>(db, sql);
