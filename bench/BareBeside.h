@@ -16,6 +16,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QCoreApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <climits>
@@ -304,6 +307,39 @@ inline int finish()
     if (n == 3) std::printf("load average: %.2f, %.2f, %.2f\n", load[0], load[1], load[2]);
     std::fflush(stdout);
     return status;
+}
+
+// A window as the user waits for it, shown and painted, beside its statements
+// replayed bare into a plain Qt table of the rows they read, shown and painted
+// at the same size: what any window over those rows costs.
+inline void measureWindow(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
+                          QSize size = QSize(900, 560))
+{
+    guarded(state, what, budgetMs, [&](Figures &f) {
+        const Statements statements = capture(program);
+        show(what, statements);
+        for (int i = 0; i < int(state.max_iterations); ++i) {
+            f.own.push_back(timed(program));
+            f.bare.push_back(timed([&] {
+                QStandardItemModel rows;
+                replay(statements, INT_MAX, nullptr, [&](const QSqlQuery &q) {
+                    QList<QStandardItem *> cells;
+                    const int n = q.record().count();
+                    for (int c = 0; c < n; ++c) cells << new QStandardItem(q.value(c).toString());
+                    rows.appendRow(cells);
+                });
+                QWidget w;
+                auto *grid = new QTableView(&w);
+                grid->setModel(&rows);
+                w.resize(size);
+                grid->resize(size);
+                w.show();
+                QCoreApplication::processEvents();
+                w.repaint();
+                w.hide();
+            }));
+        }
+    });
 }
 
 } // namespace bare

@@ -392,42 +392,15 @@ void TopUpsByName(benchmark::State &state)
 }
 
 // The dialog opening on every stock row, until it is painted.
-// The dialog as the user waits for it, painted, beside its statements
-// replayed bare into a plain Qt table of the same rows, shown and painted:
-// what any window over those rows costs.
 void StockLimitsOpen(benchmark::State &state)
 {
     fixture();
-    auto program = [] {
+    bare::measureWindow(state, "stock-limits dialog opens (every stock row)", 300, [] {
         StockLimitsDialog d;
         d.show();
         QCoreApplication::processEvents();
         d.repaint();
         d.hide();
-    };
-    bare::guarded(state, "stock-limits dialog opens (every stock row)", 300, [&](bare::Figures &f) {
-        const bare::Statements statements = bare::capture(program);
-        bare::show("stock-limits dialog", statements);
-        for (int i = 0; i < int(state.max_iterations); ++i) {
-            f.own.push_back(bare::timed(program));
-            f.bare.push_back(bare::timed([&] {
-                QStandardItemModel rows;
-                bare::replay(statements, INT_MAX, nullptr, [&](const QSqlQuery &q) {
-                    QList<QStandardItem *> cells;
-                    for (int c = 0; c < q.record().count(); ++c) cells << new QStandardItem(q.value(c).toString());
-                    rows.appendRow(cells);
-                });
-                QDialog d;
-                auto *grid = new QTableView(&d);
-                grid->setModel(&rows);
-                d.resize(900, 560);
-                grid->resize(d.size());
-                d.show();
-                QCoreApplication::processEvents();
-                d.repaint();
-                d.hide();
-            }));
-        }
     });
 }
 

@@ -1,17 +1,25 @@
 // The manager's month queries over 2,000,000 settled bill lines (200,000 bills
-// over a year), each beside the same statements run bare, against a budget of
-// 300 ms. PostgreSQL when VELMORA_TEST_PG is set.
+// over a year), each timed as the user waits for it: the screen asked for a
+// month until its grid and totals are painted, beside the statements it sent
+// replayed bare into a plain Qt table of their rows; budget 300 ms.
+// PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/DataModule.h"
 #include "core/ProcessSetup.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "settlement/ManagerQueries.h"
+#include "settlement/ui/ManagerQueryScreens.h"
+#include "core/ui/DateBox.h"
 #include "support/DbFixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -25,7 +33,8 @@ struct Fixture {
     QTemporaryDir dir;
     TempProgramFolder folder;
     Settings settings;
-    db::Database db{QStringLiteral("manager-bench")};
+    DataModule data; // the connections the screens use
+    db::Database &db = data.server();
     Fixture()
     {
         Settings::setInstance(&settings);
@@ -34,8 +43,8 @@ struct Fixture {
         db::ConnectParams p = TestEngine::freshServer(dir.path());
         const bool sqlite = p.engine == db::Engine::SQLite;
         if (sqlite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
-        db.open(p);
-        db::migrate(db, db::registeredMigrations(db::Side::Server));
+        data.connectServer(p);
+        data.openLocal();
         // Day i % 365 of 2026 for row i.
         const QString day = sqlite ? QStringLiteral("date('2026-01-01', '+' || (i % 365) || ' days')")
                                    : QStringLiteral("date '2026-01-01' + (i % 365)::int");
@@ -64,66 +73,72 @@ struct Fixture {
     ~Fixture() { TestEngine::dispose(db); }
 };
 
-Fixture &fixture()
+// Gone before the application is: the screens' connections end with it.
+std::unique_ptr<Fixture> &fixtureSlot()
 {
-    static Fixture f;
+    static std::unique_ptr<Fixture> f;
     return f;
 }
 
-namespace MQ = ManagerQueries;
+Fixture &fixture()
+{
+    if (!fixtureSlot()) fixtureSlot() = std::make_unique<Fixture>();
+    return *fixtureSlot();
+}
 
 constexpr double kBudgetMs = 300;
 
-void measure(benchmark::State &state, const char *what, const std::function<int(db::Database &)> &run)
+// The screen asked for the month, until its grid and totals are painted.
+template <typename Screen>
+void measure(benchmark::State &state, const char *what, const std::function<void(Screen &)> &conditions = {})
 {
-    Fixture &f = fixture();
-    bare::measure(state, what, kBudgetMs, [&] { benchmark::DoNotOptimize(run(f.db)); });
+    fixture();
+    bare::measureWindow(state, what, kBudgetMs, [&] {
+        Screen screen;
+        screen.resize(1366, 700);
+        screen.QWidget::show();
+        screen.from->setDate(kFrom);
+        screen.to->setDate(kTo);
+        if (conditions) conditions(screen);
+        screen.query();
+        if (screen.result.isEmpty()) throw std::runtime_error("the month shows nothing");
+        QCoreApplication::processEvents();
+        screen.repaint();
+        screen.hide();
+    }, QSize(1366, 700));
 }
 
-void SettledBillsMonth(benchmark::State &s)
+// A category picked that the charge-item list does not hold: the box offers
+// what the items table has, the bench's lines carry their own.
+void pick(QComboBox *box, const QString &text)
 {
-    measure(s, "settled bills, every cashier", [](db::Database &db) {
-        return MQ::settledBills(db, kFrom, kTo, MQ::allStaff()).rows->rowCount();
-    });
+    if (box->findText(text) < 0) box->addItem(text);
+    box->setCurrentText(text);
 }
-void BusinessDaysMonth(benchmark::State &s)
-{
-    measure(s, "business days", [](db::Database &db) { return MQ::businessDays(db, kFrom, kTo).rows->rowCount(); });
-}
-void CategoryIncomeMonth(benchmark::State &s)
-{
-    measure(s, "category income", [](db::Database &db) { return MQ::categoryIncome(db, kFrom, kTo).rows->rowCount(); });
-}
-void SettlementMethodsMonth(benchmark::State &s)
-{
-    measure(s, "settlement methods", [](db::Database &db) {
-        return MQ::settlementMethods(db, kFrom, kTo).rows->rowCount();
-    });
-}
+
+void SettledBillsMonth(benchmark::State &s) { measure<SettledBillsScreen>(s, "settled bills, every cashier"); }
+void BusinessDaysMonth(benchmark::State &s) { measure<BusinessDaysScreen>(s, "business days"); }
+void CategoryIncomeMonth(benchmark::State &s) { measure<CategoryIncomeScreen>(s, "category income"); }
+void SettlementMethodsMonth(benchmark::State &s) { measure<SettlementMethodsScreen>(s, "settlement methods"); }
 void ItemSalesMonth(benchmark::State &s)
 {
-    measure(s, "item sales", [](db::Database &db) {
-        return MQ::itemSales(db, kFrom, kTo, QString(), QString(), MQ::SalesOrder::Amount).rows->rowCount();
-    });
+    measure<ItemSalesScreen>(s, "item sales", [](ItemSalesScreen &sc) { sc.byAmount->setChecked(true); });
 }
 void ItemSalesOfACategoryMonth(benchmark::State &s)
 {
-    measure(s, "item sales of a big and small category", [](db::Database &db) {
-        return MQ::itemSales(db, kFrom, kTo, QStringLiteral("D1"), QStringLiteral("C4"), MQ::SalesOrder::Quantity)
-            .rows->rowCount();
+    measure<ItemSalesScreen>(s, "item sales of a big and small category", [](ItemSalesScreen &sc) {
+        pick(sc.category, QStringLiteral("D1"));
+        pick(sc.subcategory, QStringLiteral("C4"));
+        sc.byQuantity->setChecked(true);
     });
 }
 void GiftsMonth(benchmark::State &s)
 {
-    measure(s, "gifts", [](db::Database &db) {
-        return MQ::returnsAndGifts(db, kFrom, kTo, MQ::Handout::Gifts, QString()).rows->rowCount();
-    });
+    measure<ReturnsAndGiftsScreen>(s, "gifts", [](ReturnsAndGiftsScreen &sc) { sc.gifts->setChecked(true); });
 }
 void CreditRepaymentsMonth(benchmark::State &s)
 {
-    measure(s, "credit repayments", [](db::Database &db) {
-        return MQ::creditAccounts(db, kFrom, kTo, MQ::allUnits(), MQ::CreditMode::Received).rows->rowCount();
-    });
+    measure<CreditAccountsScreen>(s, "credit repayments", [](CreditAccountsScreen &sc) { sc.received->setChecked(true); });
 }
 
 BENCHMARK(SettledBillsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
@@ -140,9 +155,11 @@ BENCHMARK(CreditRepaymentsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchm
 int main(int argc, char **argv)
 {
     ProcessSetup::apply();
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtureSlot().reset();
     return bare::finish();
 }

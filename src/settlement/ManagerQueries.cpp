@@ -60,7 +60,9 @@ QMap<QString, QString> totals(const report::RecordRows &rows, const QStringList 
     QMap<QString, QString> out;
     for (const QString &f : fields) {
         Money sum;
-        for (int i = 0; i < rows.rowCount(); ++i) sum += Money::fromDbText(rows.value(i, f).toString());
+        const int c = rows.column(f);
+        if (c >= 0)
+            for (int i = 0; i < rows.rowCount(); ++i) sum += Money::fromDbText(rows.at(i, c).toString());
         out.insert(f, sum.toPlainString());
     }
     return out;

@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -463,4 +464,59 @@ TEST_F(GridExportDb, FilledGridsExportNumberColumnsAsNumbers)
                                       {4, 2, 0}, {3, 2, 1}, {4, 2, 4}};
         EXPECT_EQ(cells, expected) << out.toStdString();
     }
+}
+
+// A month of bills shows its first rows at once and makes the rest while the
+// program waits; sorting, exporting and a new fill each see whole lists.
+TEST(DataGridFill, ALongListShowsAtOnceAndIsWholeWhenSortedOrExported)
+{
+    const QList<DataGrid::Column> columns{{"n", "编号"}};
+    auto rowsDown = [](int count) {
+        QList<QVariantMap> rows;
+        for (int i = count - 1; i >= 0; --i) rows << QVariantMap{{"n", QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'))}};
+        return rows;
+    };
+    QWidget parent;
+    QTableWidget *grid = DataGrid::make(&parent, columns);
+    auto madeRows = [&] {
+        int made = 0;
+        while (made < grid->rowCount() && grid->item(made, 0)) ++made;
+        return made;
+    };
+
+    DataGrid::fill(grid, columns, rowsDown(1000));
+    EXPECT_EQ(grid->rowCount(), 1000);
+    EXPECT_LT(madeRows(), 1000);
+    EXPECT_FALSE(grid->isSortingEnabled());
+    for (int turn = 0; turn < 50 && madeRows() < 1000; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(madeRows(), 1000);
+    EXPECT_TRUE(grid->isSortingEnabled());
+    EXPECT_EQ(DataGrid::rowAt(grid, 999).value("n").toString(), QStringLiteral("0000"));
+
+    // A click on the title before the rest is there sorts every row.
+    DataGrid::fill(grid, columns, rowsDown(1000));
+    emit grid->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(madeRows(), 1000);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("0000"));
+    EXPECT_EQ(grid->item(999, 0)->text(), QStringLiteral("0999"));
+
+    // A new fill drops what the last one still owed.
+    DataGrid::fill(grid, columns, rowsDown(1000));
+    DataGrid::fill(grid, columns, rowsDown(3));
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(madeRows(), 3);
+
+    PromptScope prompt;
+    DesktopScope desktop;
+    QTemporaryDir dir;
+    DataGrid::fill(grid, columns, rowsDown(1000));
+    prompt->files.push_back(dir.filePath(QStringLiteral("all.xls")));
+    ExportGridToXls(grid);
+    XlsReader r;
+    r.open(dir.filePath(QStringLiteral("all.xls")));
+    EXPECT_EQ(r.rowCount(), 1001);
+    // In the order of the title clicked last, as the grid shows it.
+    EXPECT_EQ(r.cell(0, 1), QStringLiteral("0000"));
+    EXPECT_EQ(r.cell(0, 1000), QStringLiteral("0999"));
 }

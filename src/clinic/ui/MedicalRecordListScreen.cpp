@@ -145,6 +145,7 @@ void MedicalRecordListScreen::editRecord()
         connect(&editor, &MedicalRecordEditor::saved, this, [this] { query(); });
         runDialog(editor);
     }
+    DataGrid::complete(grid);
     for (int r = 0; r < grid->rowCount(); ++r)
         if (DataGrid::rowAt(grid, r).value(QStringLiteral("iid")).toLongLong() == selectedRecordId) {
             grid->setCurrentCell(r, 0);

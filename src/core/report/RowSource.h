@@ -35,6 +35,9 @@ public:
 
     int rowCount() const override { return rows_; }
     QVariant value(int row, const QString &field) const override;
+    // A field's place, found once for a pass over every row; -1 when no row has it.
+    int column(const QString &field) const { return positions_.value(field.toLower(), -1); }
+    const QVariant &at(int row, int column) const { return cells_.at(qsizetype(row) * fields_.size() + column); }
     // Every row with lower-case field names.
     QList<QVariantMap> maps() const;
 

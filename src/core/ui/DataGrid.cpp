@@ -121,6 +121,9 @@ void sizeColumns(QTableView *grid, int cap, int keep)
 }
 
 constexpr int RowRole = Qt::UserRole + 1;
+const char *const PendingName = "velmoraPendingRows";
+// Set on a grid while a fill is still making its rows: sized once they are all there.
+const char *const Filling = "velmoraFilling";
 
 // Watches the grid's model; a fill emits many signals, the sizing runs once
 // when control is back in the event loop.
@@ -131,7 +134,7 @@ public:
         timer_.setSingleShot(true);
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            if (!grid_) return;
+            if (!grid_ || grid_->property(Filling).toBool()) return;
             // Not the column the user types into: it would jump under the
             // caret. Once the focus leaves that editor (Enter opens the next
             // cell's) the column fits what was typed.
@@ -245,14 +248,13 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
     return grid;
 }
 
-void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows)
+namespace {
+
+void makeRows(QTableWidget *grid, const QStringList &fields, const QList<QVariantMap> &rows, int from, int to)
 {
-    grid->setSortingEnabled(false);
-    grid->clearContents();
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < columns.size(); ++c) {
-            const QVariant v = rows[r].value(columns[c].field.toLower());
+    for (int r = from; r < to; ++r)
+        for (int c = 0; c < fields.size(); ++c) {
+            const QVariant v = rows[r].value(fields[c]);
             // A time from the server reads as the clinic writes it, not in Qt's "T" form.
             const QString text = v.isNull()                            ? QString()
                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -261,9 +263,94 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);
         }
-    grid->setSortingEnabled(true);
+}
+
+// Made at once: more than a screenful. A longer list makes the rest a batch
+// each turn of the event loop, so a month of bills shows at once and the
+// screen answers while the rest arrives.
+constexpr int FirstRows = 200;
+constexpr int MoreRows = 500;
+
+// The rows of a long fill still to be made. Sorting waits for them: a click on
+// a title first makes the rest, then sorts.
+class PendingRows : public QObject {
+public:
+    PendingRows(QTableWidget *grid, QStringList fields, QList<QVariantMap> rows, int next)
+        : QObject(grid), grid_(grid), fields_(std::move(fields)), rows_(std::move(rows)), next_(next)
+    {
+        setObjectName(QLatin1String(PendingName));
+        grid->setProperty(Filling, true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { step(MoreRows); });
+        timer_.start();
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+            QTableWidget *g = grid_;
+            finish();
+            g->sortByColumn(section, Qt::AscendingOrder);
+        });
+    }
+    void finish() { step(INT_MAX); }
+    // A new fill replaces these rows.
+    void drop()
+    {
+        done();
+        grid_->setProperty(Filling, false);
+    }
+
+private:
+    void step(int most)
+    {
+        if (done_) return;
+        const int to = int(std::min<qsizetype>(rows_.size(), qsizetype(next_) + most));
+        makeRows(grid_, fields_, rows_, next_, to);
+        next_ = to;
+        if (next_ < rows_.size()) return;
+        drop();
+        grid_->setSortingEnabled(true);
+        sizeColumnsToContent(grid_);
+    }
+    void done()
+    {
+        done_ = true;
+        timer_.stop();
+        setObjectName(QString());
+        deleteLater();
+    }
+
+    QTableWidget *grid_;
+    QStringList fields_;
+    QList<QVariantMap> rows_;
+    int next_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+PendingRows *pendingRows(QTableWidget *grid)
+{
+    return static_cast<PendingRows *>(grid->findChild<QObject *>(QLatin1String(PendingName), Qt::FindDirectChildrenOnly));
+}
+
+} // namespace
+
+void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows)
+{
+    if (PendingRows *p = pendingRows(grid)) p->drop();
+    grid->setSortingEnabled(false);
+    grid->clearContents();
+    grid->setRowCount(int(rows.size()));
+    QStringList fields;
+    for (const Column &c : columns) fields << c.field.toLower();
+    const int first = int(std::min<qsizetype>(rows.size(), FirstRows));
+    makeRows(grid, fields, rows, 0, first);
+    if (first < rows.size()) new PendingRows(grid, fields, rows, first);
+    else grid->setSortingEnabled(true);
     sizeColumnsToContent(grid);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
+}
+
+void complete(QTableWidget *grid)
+{
+    if (PendingRows *p = pendingRows(grid)) p->finish();
 }
 
 QVariantMap rowAt(QTableWidget *grid, int r)
@@ -275,6 +362,7 @@ QVariantMap rowAt(QTableWidget *grid, int r)
 bool selectByKey(QTableWidget *grid, const QString &field, const QString &key)
 {
     if (key.isEmpty()) return false;
+    complete(grid);
     for (int r = 0; r < grid->rowCount(); ++r)
         if (rowAt(grid, r).value(field).toString().startsWith(key, Qt::CaseInsensitive)) {
             grid->setCurrentCell(r, 0);

@@ -22,7 +22,12 @@ struct Column {
 // column title.
 QTableWidget *make(QWidget *parent, const QList<Column> &columns);
 // Loads rows; the grid keeps each row's map in its first cell for rowAt().
+// A long list shows its first rows at once and makes the rest while the
+// program waits for the user; until then sorting waits and rowAt() of a row
+// not yet made is empty.
 void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows);
+// Makes every row a fill still owes: before reading the whole grid.
+void complete(QTableWidget *grid);
 // The row under grid row `r` whatever the sorting; empty outside the grid.
 QVariantMap rowAt(QTableWidget *grid, int r);
 // Makes current the first row whose `field` begins with `key` (any case); false when none.

@@ -4,6 +4,7 @@
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/SheetText.h"
 #include "core/spreadsheet/SpreadsheetError.h"
+#include "core/ui/DataGrid.h"
 #include "core/ui/Desktop.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTableWidget>
 #include <optional>
 
 namespace {
@@ -73,8 +75,15 @@ QList<ModelSheet::Column> gridColumns(QTableView *grid, int first, bool packed)
     return out;
 }
 
+// A list grid still making its rows makes them all first: the file holds every row.
+void completeRows(QTableView *grid)
+{
+    if (auto *w = qobject_cast<QTableWidget *>(grid)) DataGrid::complete(w);
+}
+
 void exportGrid(QTableView *grid, int firstColumn)
 {
+    completeRows(grid);
     if (!grid || !grid->model() || grid->model()->rowCount() == 0) return;
     QString name = Prompt::get().saveFileName(grid, QStringLiteral("另存为"), QString(),
                                               QStringLiteral("Excel files (*.xls)"));
@@ -121,6 +130,7 @@ void ExportGridToXlsSkipFirstColumn(QTableView *grid)
 
 bool ExportGridViaExcel(QTableView *grid)
 {
+    completeRows(grid);
     if (!grid || !grid->model()) return false;
     QAbstractItemModel &model = *grid->model();
     ModelSheet::fetchAll(model);

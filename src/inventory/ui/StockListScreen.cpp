@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "core/ui/DataGrid.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
@@ -56,6 +57,7 @@ void colourRowByStatus(QTableWidget *grid, int r, int statusColumn)
 
 void colourByStatus(QTableWidget *grid, int statusColumn)
 {
+    DataGrid::complete(grid);
     for (int r = 0; r < grid->rowCount(); ++r) colourRowByStatus(grid, r, statusColumn);
 }
 
