@@ -311,33 +311,47 @@ inline int finish()
 
 // A window as the user waits for it, shown and painted, beside its statements
 // replayed bare into a plain Qt table of the rows they read, shown and painted
-// at the same size: what any window over those rows costs.
+// at the same size: what any window over those rows costs. A window that
+// reads its list as it shows it reads `read.rowsEach` rows at first, and so
+// does the bare side; `read.close` (untimed) closes the window, as the bare
+// side's statements are then closed.
 inline void measureWindow(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
-                          QSize size = QSize(900, 560))
+                          QSize size, const Read &read = {})
 {
     guarded(state, what, budgetMs, [&](Figures &f) {
+        std::vector<std::unique_ptr<QSqlQuery>> open;
+        auto after = [&] {
+            if (read.close) read.close();
+            open.clear();
+        };
         const Statements statements = capture(program);
         show(what, statements);
+        after();
         for (int i = 0; i < int(state.max_iterations); ++i) {
             f.own.push_back(timed(program));
+            after();
+            std::unique_ptr<QStandardItemModel> rows;
+            std::unique_ptr<QWidget> window;
             f.bare.push_back(timed([&] {
-                QStandardItemModel rows;
-                replay(statements, INT_MAX, nullptr, [&](const QSqlQuery &q) {
+                rows = std::make_unique<QStandardItemModel>();
+                replay(statements, read.rowsEach, &open, [&](const QSqlQuery &q) {
                     QList<QStandardItem *> cells;
                     const int n = q.record().count();
                     for (int c = 0; c < n; ++c) cells << new QStandardItem(q.value(c).toString());
-                    rows.appendRow(cells);
+                    rows->appendRow(cells);
                 });
-                QWidget w;
-                auto *grid = new QTableView(&w);
-                grid->setModel(&rows);
-                w.resize(size);
+                window = std::make_unique<QWidget>();
+                auto *grid = new QTableView(window.get());
+                grid->setModel(rows.get());
+                window->resize(size);
                 grid->resize(size);
-                w.show();
+                window->show();
                 QCoreApplication::processEvents();
-                w.repaint();
-                w.hide();
+                window->repaint();
             }));
+            window.reset();
+            rows.reset();
+            after();
         }
     });
 }

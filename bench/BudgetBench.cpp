@@ -33,6 +33,8 @@
 #include "members/PickLists.h"
 #include "members/TopUp.h"
 #include "members/TopUpVouchers.h"
+#include "members/ui/TopUpQueryScreen.h"
+#include "core/ui/DateBox.h"
 #include "support/DbFixture.h"
 
 #include <QApplication>
@@ -378,6 +380,41 @@ void ChargeDetailExport(benchmark::State &state)
     });
 }
 
+// The member screens that list a month of top-ups or every card, timed as
+// the user waits for them: the screen asked, until its grid and totals are
+// painted.
+template <typename Screen>
+void cardScreen(benchmark::State &state, const char *what, const std::function<void(Screen &)> &conditions)
+{
+    fixture();
+    std::unique_ptr<Screen> screen;
+    bare::measureWindow(state, what, 300, [&] {
+        screen = std::make_unique<Screen>();
+        screen->resize(1366, 700);
+        screen->QWidget::show();
+        conditions(*screen);
+        screen->query();
+        QCoreApplication::processEvents();
+        screen->repaint();
+    }, QSize(1366, 700), {db::RowsModel::Batch, [&] { screen.reset(); }});
+}
+
+void TopUpsOfAMonth(benchmark::State &state)
+{
+    cardScreen<TopUpQueryScreen>(state, "top-up query, a month of every card (screen)", [](TopUpQueryScreen &s) {
+        s.from->setDate(monthStart());
+        s.to->setDate(scale().lastDay);
+    });
+}
+
+void EveryCardsBalance(benchmark::State &state)
+{
+    cardScreen<BalanceQueryScreen>(state, "card balances, every card (screen)", [](BalanceQueryScreen &s) {
+        s.from->setDate(scale().lastDay.addDays(-(scale().days - 1)));
+        s.to->setDate(scale().lastDay);
+    });
+}
+
 void TopUpsByName(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -401,7 +438,7 @@ void StockLimitsOpen(benchmark::State &state)
         QCoreApplication::processEvents();
         d.repaint();
         d.hide();
-    });
+    }, QSize(900, 560));
 }
 
 // The dialog open on every stock row, its first row ticked and current.
@@ -557,6 +594,8 @@ BENCHMARK(VisitHistoryMonth)->Iterations(bare::iterations(7))->Unit(benchmark::k
 BENCHMARK(VisitHistoryMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(ThreeMonthLists)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(TopUpsByName)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(TopUpsOfAMonth)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(EveryCardsBalance)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSetOne)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSelectAllAndSet)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);

@@ -93,19 +93,19 @@ template <typename Screen>
 void measure(benchmark::State &state, const char *what, const std::function<void(Screen &)> &conditions = {})
 {
     fixture();
+    std::unique_ptr<Screen> screen;
     bare::measureWindow(state, what, kBudgetMs, [&] {
-        Screen screen;
-        screen.resize(1366, 700);
-        screen.QWidget::show();
-        screen.from->setDate(kFrom);
-        screen.to->setDate(kTo);
-        if (conditions) conditions(screen);
-        screen.query();
-        if (screen.result.isEmpty()) throw std::runtime_error("the month shows nothing");
+        screen = std::make_unique<Screen>();
+        screen->resize(1366, 700);
+        screen->QWidget::show();
+        screen->from->setDate(kFrom);
+        screen->to->setDate(kTo);
+        if (conditions) conditions(*screen);
+        screen->query();
+        if (screen->result.isEmpty()) throw std::runtime_error("the month shows nothing");
         QCoreApplication::processEvents();
-        screen.repaint();
-        screen.hide();
-    }, QSize(1366, 700));
+        screen->repaint();
+    }, QSize(1366, 700), {INT_MAX, [&] { screen.reset(); }});
 }
 
 // A category picked that the charge-item list does not hold: the box offers

@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 #include "core/db/PrefixMatch.h"
 
 #include <QRegularExpression>
@@ -115,7 +116,19 @@ QList<QStringList> issuedCardsExport(db::Database &db, const IssuedFilter &f)
     return out;
 }
 
-TopUpList topUps(db::Database &db, const TopUpFilter &f)
+namespace {
+// A list's statement for a grid that keeps it open and reads as it shows.
+std::unique_ptr<Query> openList(db::Database &db, const QString &sql, const Where &w)
+{
+    auto q = std::make_unique<Query>(db, sql);
+    w.apply(*q);
+    db::RowsModel::prepare(*q);
+    q->exec();
+    return q;
+}
+} // namespace
+
+OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f)
 {
     Where w;
     w.prefix(QStringLiteral("khkh"), f.card);
@@ -124,8 +137,8 @@ TopUpList topUps(db::Database &db, const TopUpFilter &f)
     if (!f.to.isEmpty()) w.add(QStringLiteral("dczrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
     if (!f.branch.isEmpty() && f.branch != AllBranches) w.add(QStringLiteral("fd = :fd1"), QStringLiteral("fd1"), f.branch);
     if (f.kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(f.kind));
-    TopUpList l;
-    l.rows = run(db, QStringLiteral("select * from czpzb where 1 = 1") + w.sql + QStringLiteral(" order by czpzh"), w);
+    OpenTopUps l;
+    // Totals first: the rows' statement stays open while the grid reads it.
     Where issue = w, later = w;
     issue.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("是"));
     later.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("否"));
@@ -133,10 +146,20 @@ TopUpList topUps(db::Database &db, const TopUpFilter &f)
                          + QStringLiteral(" from czpzb where 1 = 1");
     l.issueTotal = sumOf(db, sold + issue.sql, issue);
     l.topUpTotal = sumOf(db, sold + later.sql, later);
+    // In the order the voucher number compares, folded once a row rather than
+    // at every comparison: a month of top-ups is sorted before its first row.
+    l.rows = openList(db, QStringLiteral("select * from czpzb where 1 = 1") + w.sql + QStringLiteral(" order by ")
+                              + db.dialect().orderByCode(QStringLiteral("czpzh")) + QStringLiteral(", iid"), w);
     return l;
 }
 
-BalanceList balances(db::Database &db, const BalanceFilter &f)
+TopUpList topUps(db::Database &db, const TopUpFilter &f)
+{
+    OpenTopUps o = openTopUps(db, f);
+    return {fetchRows(*o.rows), o.issueTotal, o.topUpTotal};
+}
+
+OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
 {
     Where w;
     w.prefix(QStringLiteral("khkh"), f.card);
@@ -145,18 +168,26 @@ BalanceList balances(db::Database &db, const BalanceFilter &f)
     if (!f.to.isEmpty()) w.add(QStringLiteral("dbkrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
     static const char *orders[] = {" order by khkh", " order by cvalue desc, khkh", " order by ye desc, khkh",
                                    " order by bkrq, khkh"};
-    BalanceList l;
-    l.rows = run(db, QStringLiteral("select * from fkb where 1 = 1") + w.sql + QString::fromLatin1(orders[int(f.order)]), w);
+    OpenBalances l;
     const db::Dialect &d = db.dialect();
-    Query q(db, QStringLiteral("select ") + d.moneySum(QStringLiteral("cvalue")) + QStringLiteral(" as s1, ")
-                    + d.moneySum(QStringLiteral("ye")) + QStringLiteral(" as s2 from fkb where 1 = 1") + w.sql);
-    w.apply(q);
-    q.exec();
-    if (q.next()) {
-        l.paidIn = q.isNull(QStringLiteral("s1")) ? Money() : q.money(QStringLiteral("s1"));
-        l.balance = q.isNull(QStringLiteral("s2")) ? Money() : q.money(QStringLiteral("s2"));
+    {
+        Query q(db, QStringLiteral("select ") + d.moneySum(QStringLiteral("cvalue")) + QStringLiteral(" as s1, ")
+                        + d.moneySum(QStringLiteral("ye")) + QStringLiteral(" as s2 from fkb where 1 = 1") + w.sql);
+        w.apply(q);
+        q.exec();
+        if (q.next()) {
+            l.paidIn = q.isNull(QStringLiteral("s1")) ? Money() : q.money(QStringLiteral("s1"));
+            l.balance = q.isNull(QStringLiteral("s2")) ? Money() : q.money(QStringLiteral("s2"));
+        }
     }
+    l.rows = openList(db, QStringLiteral("select * from fkb where 1 = 1") + w.sql + QString::fromLatin1(orders[int(f.order)]), w);
     return l;
+}
+
+BalanceList balances(db::Database &db, const BalanceFilter &f)
+{
+    OpenBalances o = openBalances(db, f);
+    return {fetchRows(*o.rows), o.paidIn, o.balance};
 }
 
 void zeroWalkInBalance(db::Database &db)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/db/Query.h"
 #include "core/db/Rows.h"
+
+#include <memory>
 
 #include <QDate>
 #include <QString>
@@ -45,6 +48,13 @@ struct TopUpList {
     Money topUpTotal;  // cash of the later top-ups
 };
 TopUpList topUps(db::Database &db, const TopUpFilter &f);
+// The same for a grid that reads as it shows: the totals, and the executed
+// statement of the rows, read as the user scrolls.
+struct OpenTopUps {
+    std::unique_ptr<db::Query> rows;
+    Money issueTotal, topUpTotal;
+};
+OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f);
 
 // Balances (TFormyecx).
 enum class BalanceOrder { Card, PaidIn, Balance, IssueDate };
@@ -58,6 +68,11 @@ struct BalanceList {
     Money paidIn, balance;
 };
 BalanceList balances(db::Database &db, const BalanceFilter &f);
+struct OpenBalances {
+    std::unique_ptr<db::Query> rows;
+    Money paidIn, balance;
+};
+OpenBalances openBalances(db::Database &db, const BalanceFilter &f);
 // The walk-in card keeps no balance.
 void zeroWalkInBalance(db::Database &db);
 

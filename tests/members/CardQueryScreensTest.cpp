@@ -1,5 +1,6 @@
 #include "MembersFixture.h"
 
+#include "core/db/Transaction.h"
 #include "core/ui/DateBox.h"
 #include "members/ui/BirthdayQueryScreen.h"
 #include "members/ui/IssuedCardQueryScreen.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 
 namespace {
@@ -74,7 +76,15 @@ TEST_F(CardQueryScreensTest, TopUpQueryOpensOnTodayAndPreviews)
     s.to->setText(QStringLiteral("2026-12-14"));
     s.branch->setCurrentText(QStringLiteral("所有"));
     s.findButton->click();
-    EXPECT_EQ(s.grid->rowCount(), 2);
+    ASSERT_EQ(s.grid->model()->rowCount(), 2);
+    // Amounts as plain decimals on both engines (PostgreSQL hands "154.0000" over).
+    Money shown;
+    for (int r = 0; r < 2; ++r) {
+        const QString cash = s.grid->model()->index(r, 3).data().toString();
+        EXPECT_EQ(cash, Money::fromDbText(cash).toPlainString());
+        shown += Money::fromDbText(cash);
+    }
+    EXPECT_EQ(shown.toPlainString(), QStringLiteral("308"));
     EXPECT_EQ(s.issueTotal->text(), QStringLiteral("308"));
     EXPECT_EQ(s.total->text(), QStringLiteral("308"));
     prompt->previewPdf = folder->file(QStringLiteral("topups.pdf"));
@@ -83,6 +93,31 @@ TEST_F(CardQueryScreensTest, TopUpQueryOpensOnTodayAndPreviews)
     s.from->setText(QStringLiteral("x"));
     s.findButton->click();
     EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("x")));
+}
+
+// Every card of a large clinic: a page shows at once, the rest as the grid
+// scrolls, and the print holds every card.
+TEST_F(CardQueryScreensTest, BalancesShowAPageAndPrintEveryCard)
+{
+    PromptScope prompt;
+    {
+        db::Transaction t(server());
+        for (int i = 0; i < 250; ++i)
+            db::Query(server(), QStringLiteral("insert into fkb(khkh, khmc, cvalue, ye) values(:k, :m, 10, 10)"))
+                .bind(QStringLiteral("k"), QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')))
+                .bind(QStringLiteral("m"), QStringLiteral("会员"))
+                .exec();
+        t.commit();
+    }
+    BalanceQueryScreen s;
+    s.findButton->click();
+    EXPECT_LT(s.grid->model()->rowCount(), 252);
+    EXPECT_EQ(s.grid->model()->index(1, 0).data().toString(), QStringLiteral("A001")); // after the walk-in card
+    EXPECT_EQ(s.grid->model()->index(1, 4).data().toString(), QStringLiteral("300"));
+    EXPECT_TRUE(s.grid->isColumnHidden(2));
+    prompt->previewPdf = folder->file(QStringLiteral("balances.pdf"));
+    s.printButton->click();
+    EXPECT_TRUE(PdfText::text(prompt->previewPdf).contains(QStringLiteral("C0249")));
 }
 
 TEST_F(CardQueryScreensTest, RedeemThenReverseThroughTheScreens)

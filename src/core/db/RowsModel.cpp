@@ -1,5 +1,6 @@
 #include "core/db/RowsModel.h"
 
+#include "core/Money.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/spreadsheet/ModelSheet.h"
@@ -111,13 +112,15 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
     const int p = positions_.value(index.column(), -1);
-    return p < 0 ? QVariant() : QVariant(rows_->text(index.row(), p));
+    if (p < 0) return {};
+    const QString text = rows_->text(index.row(), p);
+    return columns_[index.column()].money && !text.isEmpty() ? Money::fromDbText(text).toPlainString() : text;
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role == ModelSheet::NumberColumnRole && orientation == Qt::Horizontal)
-        return section < columns_.size() && columns_[section].number;
+        return section < columns_.size() && (columns_[section].number || columns_[section].money);
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return section < columns_.size() ? QVariant(columns_[section].title) : QVariant();
     return section + 1;

@@ -275,25 +275,29 @@ constexpr int MoreRows = 500;
 // a title first makes the rest, then sorts.
 class PendingRows : public QObject {
 public:
-    PendingRows(QTableWidget *grid, QStringList fields, QList<QVariantMap> rows, int next)
-        : QObject(grid), grid_(grid), fields_(std::move(fields)), rows_(std::move(rows)), next_(next)
+    PendingRows(QTableWidget *grid, int count, int next, std::function<void(int, int)> make, bool sortable)
+        : QObject(grid), grid_(grid), make_(std::move(make)), count_(count), next_(next), sortable_(sortable)
     {
         setObjectName(QLatin1String(PendingName));
         grid->setProperty(Filling, true);
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] { step(MoreRows); });
         timer_.start();
-        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-            QTableWidget *g = grid_;
-            finish();
-            g->sortByColumn(section, Qt::AscendingOrder);
-        });
+        if (sortable)
+            connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+                QTableWidget *g = grid_;
+                finish();
+                g->sortByColumn(section, Qt::AscendingOrder);
+            });
     }
     void finish() { step(INT_MAX); }
     // A new fill replaces these rows.
     void drop()
     {
-        done();
+        done_ = true;
+        timer_.stop();
+        setObjectName(QString());
+        deleteLater();
         grid_->setProperty(Filling, false);
     }
 
@@ -301,26 +305,19 @@ private:
     void step(int most)
     {
         if (done_) return;
-        const int to = int(std::min<qsizetype>(rows_.size(), qsizetype(next_) + most));
-        makeRows(grid_, fields_, rows_, next_, to);
+        const int to = int(std::min<qint64>(count_, qint64(next_) + most));
+        make_(next_, to);
         next_ = to;
-        if (next_ < rows_.size()) return;
+        if (next_ < count_) return;
         drop();
-        grid_->setSortingEnabled(true);
+        if (sortable_) grid_->setSortingEnabled(true);
         sizeColumnsToContent(grid_);
-    }
-    void done()
-    {
-        done_ = true;
-        timer_.stop();
-        setObjectName(QString());
-        deleteLater();
     }
 
     QTableWidget *grid_;
-    QStringList fields_;
-    QList<QVariantMap> rows_;
-    int next_;
+    std::function<void(int, int)> make_;
+    int count_, next_;
+    bool sortable_;
     QTimer timer_;
     bool done_ = false;
 };
@@ -332,18 +329,23 @@ PendingRows *pendingRows(QTableWidget *grid)
 
 } // namespace
 
-void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows)
+void fillRows(QTableWidget *grid, int count, const std::function<void(int, int)> &make, bool sortable)
 {
     if (PendingRows *p = pendingRows(grid)) p->drop();
     grid->setSortingEnabled(false);
     grid->clearContents();
-    grid->setRowCount(int(rows.size()));
+    grid->setRowCount(count);
+    const int first = std::min(count, FirstRows);
+    make(0, first);
+    if (first < count) new PendingRows(grid, count, first, make, sortable);
+    else if (sortable) grid->setSortingEnabled(true);
+}
+
+void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows)
+{
     QStringList fields;
     for (const Column &c : columns) fields << c.field.toLower();
-    const int first = int(std::min<qsizetype>(rows.size(), FirstRows));
-    makeRows(grid, fields, rows, 0, first);
-    if (first < rows.size()) new PendingRows(grid, fields, rows, first);
-    else grid->setSortingEnabled(true);
+    fillRows(grid, int(rows.size()), [grid, fields, rows](int from, int to) { makeRows(grid, fields, rows, from, to); }, true);
     sizeColumnsToContent(grid);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }

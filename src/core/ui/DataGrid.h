@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 class QApplication;
 class QTableView;
@@ -28,6 +29,10 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns);
 void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows);
 // Makes every row a fill still owes: before reading the whole grid.
 void complete(QTableWidget *grid);
+// The rule of both fills: `count` rows made by `make(from, to)`, the first
+// screenful at once and the rest while the program waits; a `sortable` grid
+// sorts again once every row is there.
+void fillRows(QTableWidget *grid, int count, const std::function<void(int from, int to)> &make, bool sortable);
 // The row under grid row `r` whatever the sorting; empty outside the grid.
 QVariantMap rowAt(QTableWidget *grid, int r);
 // Makes current the first row whose `field` begins with `key` (any case); false when none.

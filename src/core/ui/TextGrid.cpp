@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/ui/DataGrid.h"
 
 #include <QTableWidget>
 
@@ -25,14 +26,16 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
 
 void fill(QTableWidget *grid, const QList<Column> &columns, const Rows &rows)
 {
-    grid->clearContents();
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < columns.size(); ++c) {
-            const QString v = rows[r].value(columns[c].field.toLower());
-            const bool money = columns[c].money && !v.isEmpty();
-            grid->setItem(r, c, new QTableWidgetItem(money ? Money::fromDbText(v).toPlainString() : v));
-        }
+    QStringList fields;
+    for (const Column &c : columns) fields << c.field.toLower();
+    DataGrid::fillRows(grid, int(rows.size()), [grid, columns, fields, rows](int from, int to) {
+        for (int r = from; r < to; ++r)
+            for (int c = 0; c < columns.size(); ++c) {
+                const QString v = rows[r].value(fields[c]);
+                const bool money = columns[c].money && !v.isEmpty();
+                grid->setItem(r, c, new QTableWidgetItem(money ? Money::fromDbText(v).toPlainString() : v));
+            }
+    }, false);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }
 

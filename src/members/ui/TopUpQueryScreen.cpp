@@ -7,7 +7,8 @@
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
-#include "core/ui/TextGrid.h"
+#include "core/db/RowsModel.h"
+#include "core/ui/ListView.h"
 #include "members/CardQueries.h"
 #include "members/ui/CardUi.h"
 #include "members/ui/QueryPrints.h"
@@ -22,17 +23,29 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
-using C = TextGrid::Column;
+using C = db::RowsModel::Column;
+// Amounts read as plain decimals on both engines.
 const QList<C> kTopUpColumns{{"czpzh", "凭证号"},         {"khkh", "客户号"},        {"khmc", "客户名称"},
                              {"xsje", "现收", false, true},            {"czje", "可消费金额/次数", false, true}, {"yye", "原余额/次数", false, true},
                              {"xye", "现余额/次数", false, true},      {"czrq", "充值日期"},      {"jsr", "经手人"},
                              {"sfcsk", "是否次数卡"},     {"fd", "分店名称"}};
-const QList<C> kBalanceColumns{{"khkh", "卡号"},   {"khmc", "客户名称"}, {"sfzh", "身份证", true},
+const QList<C> kBalanceColumns{{"khkh", "卡号"},   {"khmc", "客户名称"}, {"sfzh", "身份证"},
                                {"cvalue", "总充值", false, true}, {"ye", "余额", false, true},       {"bkrq", "办卡日期"}};
+constexpr int kBalanceIdColumn = 2; // kept, not shown
+
+// Every row of the list, read to its end: a print holds them all.
+Rows everyRow(db::RowsModel &list)
+{
+    list.fetchAll();
+    Rows rows;
+    rows.reserve(list.rowCount());
+    for (int r = 0; r < list.rowCount(); ++r) rows << list.row(r);
+    return rows;
+}
 
 QPushButton *button(QWidget *parent, const QString &caption) { return new QPushButton(caption, parent); }
 }
@@ -62,7 +75,8 @@ TopUpQueryScreen::TopUpQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     for (QPushButton *b : {findButton, previewButton, backButton}) right->addWidget(b);
     right->addWidget(Help::button(this, 33, QStringLiteral("帮助&H")));
     right->addStretch();
-    grid = TextGrid::make(this, kTopUpColumns);
+    list = new db::RowsModel(kTopUpColumns, this);
+    grid = makeListView(this, list);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     const auto values = StatusPairs::add(
@@ -104,10 +118,10 @@ void TopUpQueryScreen::query()
     f.branch = branch->currentText();
     f.kind = storedValue->isChecked() ? CardQueries::Kind::StoredValue
                                       : count->isChecked() ? CardQueries::Kind::Count : CardQueries::Kind::All;
-    const CardQueries::TopUpList l = CardQueries::topUps(server(), f);
-    rows_ = l.rows;
-    TextGrid::fill(grid, kTopUpColumns, rows_);
-    if (rows_.isEmpty()) {
+    CardQueries::OpenTopUps l = CardQueries::openTopUps(server(), f);
+    list->show(std::move(l.rows));
+    listFilled(grid);
+    if (list->rowCount() == 0) {
         Prompt::info(this, QStringLiteral("没有您需要查询的数据1"), QStringLiteral("系统"));
         issueTotal->setText(QStringLiteral("0"));
         cardBox->setFocus();
@@ -118,7 +132,7 @@ void TopUpQueryScreen::query()
     total->setText((l.issueTotal + l.topUpTotal).toPlainString());
 }
 
-void TopUpQueryScreen::preview() { QueryPrints::topUps(this, rows_); }
+void TopUpQueryScreen::preview() { QueryPrints::topUps(this, everyRow(*list)); }
 
 BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("余额查询"), parent)
 {
@@ -146,7 +160,9 @@ BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLite
     for (QPushButton *b : {findButton, printButton, backButton}) buttons->addWidget(b);
     buttons->addWidget(Help::button(this, 35, QStringLiteral("帮助&H")));
     buttons->addStretch();
-    grid = TextGrid::make(this, kBalanceColumns);
+    list = new db::RowsModel(kBalanceColumns, this);
+    grid = makeListView(this, list);
+    grid->setColumnHidden(kBalanceIdColumn, true);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     const auto values = StatusPairs::add(status, {QStringLiteral("充值合计"), QStringLiteral("余额合计")}, QString(), 100);
@@ -184,10 +200,10 @@ void BalanceQueryScreen::query()
               : byBalance->isChecked()   ? CardQueries::BalanceOrder::Balance
               : byIssueDate->isChecked() ? CardQueries::BalanceOrder::IssueDate
                                          : CardQueries::BalanceOrder::Card;
-    const CardQueries::BalanceList l = CardQueries::balances(server(), f);
-    rows_ = l.rows;
-    TextGrid::fill(grid, kBalanceColumns, rows_);
-    if (rows_.isEmpty()) {
+    CardQueries::OpenBalances l = CardQueries::openBalances(server(), f);
+    list->show(std::move(l.rows));
+    listFilled(grid);
+    if (list->rowCount() == 0) {
         Prompt::info(this, QStringLiteral("没有您需要查询的数据1"), QStringLiteral("系统"));
         paidInTotal->setText(QStringLiteral("0"));
         cardBox->setFocus();
@@ -197,4 +213,4 @@ void BalanceQueryScreen::query()
     balanceTotal->setText(l.balance.toPlainString());
 }
 
-void BalanceQueryScreen::print() { QueryPrints::balances(this, rows_); }
+void BalanceQueryScreen::print() { QueryPrints::balances(this, everyRow(*list)); }

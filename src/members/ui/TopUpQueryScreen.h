@@ -9,7 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
+namespace db { class RowsModel; }
 
 // TFormczcx: top-up vouchers with the cash of issues and of later top-ups.
 class TopUpQueryScreen : public WorkScreen {
@@ -22,15 +23,12 @@ public:
     QRadioButton *all, *storedValue, *count;
     QComboBox *branch;
     QPushButton *findButton, *previewButton, *backButton;
-    QTableWidget *grid;
+    QTableView *grid;
+    db::RowsModel *list; // read as the grid shows it
     QLabel *issueTotal, *topUpTotal, *total;
 
     void query();
     void preview();
-    const Rows &rows() const { return rows_; }
-
-private:
-    Rows rows_;
 };
 
 // TFormyecx: card balances in one of four orders with their totals.
@@ -43,13 +41,10 @@ public:
     DateBox *from, *to;
     QRadioButton *byCard, *byPaidIn, *byBalance, *byIssueDate;
     QPushButton *findButton, *printButton, *backButton;
-    QTableWidget *grid;
+    QTableView *grid;
+    db::RowsModel *list; // read as the grid shows it
     QLabel *paidInTotal, *balanceTotal;
 
     void query();
     void print();
-    const Rows &rows() const { return rows_; }
-
-private:
-    Rows rows_;
 };
