@@ -139,6 +139,11 @@ QString Money::toString(int decimals) const
     return neg ? u'-' + s : s;
 }
 
+QString Money::plainDbText(const QString &text)
+{
+    return text.isEmpty() ? text : fromDbText(text).toPlainString();
+}
+
 QString Money::toPlainString() const
 {
     QString s = toString(4);

@@ -47,6 +47,9 @@ public:
     QString toString(int decimals = 2) const;
     // Plain decimal without trailing zeros: "12.5", "3", "-0.25".
     QString toPlainString() const;
+    // A stored amount as a list shows it on both engines: plain decimal, an
+    // empty cell left empty (PostgreSQL hands "10.0000" over, SQLite "10").
+    static QString plainDbText(const QString &text);
 
     // Half-to-even on the decimal value.
     Money roundedTo(int decimals) const;

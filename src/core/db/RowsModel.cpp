@@ -114,7 +114,7 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
     const int p = positions_.value(index.column(), -1);
     if (p < 0) return {};
     const QString text = rows_->text(index.row(), p);
-    return columns_[index.column()].money && !text.isEmpty() ? Money::fromDbText(text).toPlainString() : text;
+    return columns_[index.column()].money ? Money::plainDbText(text) : text;
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const

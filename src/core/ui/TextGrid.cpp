@@ -32,8 +32,7 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const Rows &rows)
         for (int r = from; r < to; ++r)
             for (int c = 0; c < columns.size(); ++c) {
                 const QString v = rows[r].value(fields[c]);
-                const bool money = columns[c].money && !v.isEmpty();
-                grid->setItem(r, c, new QTableWidgetItem(money ? Money::fromDbText(v).toPlainString() : v));
+                grid->setItem(r, c, new QTableWidgetItem(columns[c].money ? Money::plainDbText(v) : v));
             }
     }, false);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
