@@ -88,6 +88,15 @@ void RowsModel::fetchAll()
     while (query_) read(4096);
 }
 
+Rows RowsModel::allRows()
+{
+    fetchAll();
+    Rows rows;
+    rows.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r) rows << Row(rows_, r);
+    return rows;
+}
+
 Row RowsModel::row(int r) const
 {
     return r >= 0 && r < rowCount() ? Row(rows_, r) : Row();

@@ -39,6 +39,8 @@ public:
     void clear();
     // Reads every row not read yet.
     void fetchAll();
+    // Every row of the list, read to its end first: a print holds them all.
+    Rows allRows();
     // Every column of the query for grid row `r`, by lower-case name; empty outside.
     Row row(int r) const;
     QString text(int r, const QString &field) const;

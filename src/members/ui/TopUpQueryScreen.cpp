@@ -37,16 +37,6 @@ const QList<C> kBalanceColumns{{"khkh", "卡号"},   {"khmc", "客户名称"}, {
                                {"cvalue", "总充值", false, true}, {"ye", "余额", false, true},       {"bkrq", "办卡日期"}};
 constexpr int kBalanceIdColumn = 2; // kept, not shown
 
-// Every row of the list, read to its end: a print holds them all.
-Rows everyRow(db::RowsModel &list)
-{
-    list.fetchAll();
-    Rows rows;
-    rows.reserve(list.rowCount());
-    for (int r = 0; r < list.rowCount(); ++r) rows << list.row(r);
-    return rows;
-}
-
 QPushButton *button(QWidget *parent, const QString &caption) { return new QPushButton(caption, parent); }
 }
 
@@ -132,7 +122,7 @@ void TopUpQueryScreen::query()
     total->setText((l.issueTotal + l.topUpTotal).toPlainString());
 }
 
-void TopUpQueryScreen::preview() { QueryPrints::topUps(this, everyRow(*list)); }
+void TopUpQueryScreen::preview() { QueryPrints::topUps(this, list->allRows()); }
 
 BalanceQueryScreen::BalanceQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("余额查询"), parent)
 {
@@ -213,4 +203,4 @@ void BalanceQueryScreen::query()
     balanceTotal->setText(l.balance.toPlainString());
 }
 
-void BalanceQueryScreen::print() { QueryPrints::balances(this, everyRow(*list)); }
+void BalanceQueryScreen::print() { QueryPrints::balances(this, list->allRows()); }
