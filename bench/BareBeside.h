@@ -356,4 +356,23 @@ inline void measureWindow(benchmark::State &state, const char *what, double budg
     });
 }
 
+// A work screen at the size of the main window's work area, asked for its
+// list by `ask` (conditions set, 查询 pressed) and timed until painted; it
+// reads `rowsEach` rows at first and is closed after the clock.
+template <typename Screen>
+void measureScreen(benchmark::State &state, const char *what, double budgetMs, const std::function<void(Screen &)> &ask,
+                   int rowsEach = INT_MAX)
+{
+    const QSize size(1366, 700);
+    std::unique_ptr<Screen> screen;
+    measureWindow(state, what, budgetMs, [&] {
+        screen = std::make_unique<Screen>();
+        screen->resize(size);
+        screen->QWidget::show();
+        ask(*screen);
+        QCoreApplication::processEvents();
+        screen->repaint();
+    }, size, {rowsEach, [&] { screen.reset(); }});
+}
+
 } // namespace bare

@@ -387,16 +387,10 @@ template <typename Screen>
 void cardScreen(benchmark::State &state, const char *what, const std::function<void(Screen &)> &conditions)
 {
     fixture();
-    std::unique_ptr<Screen> screen;
-    bare::measureWindow(state, what, 300, [&] {
-        screen = std::make_unique<Screen>();
-        screen->resize(1366, 700);
-        screen->QWidget::show();
-        conditions(*screen);
-        screen->query();
-        QCoreApplication::processEvents();
-        screen->repaint();
-    }, QSize(1366, 700), {db::RowsModel::Batch, [&] { screen.reset(); }});
+    bare::measureScreen<Screen>(state, what, 300, [&](Screen &s) {
+        conditions(s);
+        s.query();
+    }, db::RowsModel::Batch);
 }
 
 void TopUpsOfAMonth(benchmark::State &state)

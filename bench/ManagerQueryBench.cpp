@@ -93,19 +93,13 @@ template <typename Screen>
 void measure(benchmark::State &state, const char *what, const std::function<void(Screen &)> &conditions = {})
 {
     fixture();
-    std::unique_ptr<Screen> screen;
-    bare::measureWindow(state, what, kBudgetMs, [&] {
-        screen = std::make_unique<Screen>();
-        screen->resize(1366, 700);
-        screen->QWidget::show();
-        screen->from->setDate(kFrom);
-        screen->to->setDate(kTo);
-        if (conditions) conditions(*screen);
-        screen->query();
-        if (screen->result.isEmpty()) throw std::runtime_error("the month shows nothing");
-        QCoreApplication::processEvents();
-        screen->repaint();
-    }, QSize(1366, 700), {INT_MAX, [&] { screen.reset(); }});
+    bare::measureScreen<Screen>(state, what, kBudgetMs, [&](Screen &s) {
+        s.from->setDate(kFrom);
+        s.to->setDate(kTo);
+        if (conditions) conditions(s);
+        s.query();
+        if (s.result.isEmpty()) throw std::runtime_error("the month shows nothing");
+    });
 }
 
 // A category picked that the charge-item list does not hold: the box offers
