@@ -173,6 +173,7 @@ struct Fixture {
         f.method = method;
         f.tableNumber = QStringLiteral("A1");
         f.tableName = QStringLiteral("A1厅");
+        f.tables = {QStringLiteral("A1"), QStringLiteral("A2")};
         f.total = QStringLiteral("362.5");
         f.discount = QStringLiteral("0");
         f.card = cardOf((round * 7919) % kMembers);

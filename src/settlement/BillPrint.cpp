@@ -109,27 +109,14 @@ BillLabels labels(const SettledCheckout &b, const Company &company, int margin)
         return l;
     }
 
+    // The amounts are the ones the bill stored, to the fen.
     l.totalCaption = QStringLiteral("消费总金额");
-    switch (handling) {
-    case PaymentMethod::Handling::CreditAccount:
-        l.totalCaption = QStringLiteral("折扣后总金额");
-        l.totalAmount = b.sum.toPlainString();
-        discountLines(l, b, QStringLiteral("优惠金额："), (b.sum - b.discount).toPlainString());
-        break;
-    case PaymentMethod::Handling::CashAndVoucher:
-        l.totalAmount = b.totalText;
-        discountLines(l, b, QStringLiteral("其中赠卷金额"), b.totalText);
-        break;
-    default:
-        if (b.manualDiscount) {
-            l.totalAmount = b.sum.toPlainString();
-            discountLines(l, b, QStringLiteral("优惠金额："), (b.sum - b.discount).toPlainString());
-        } else {
-            l.totalAmount = b.totalText;
-            discountLines(l, b, QStringLiteral("优惠金额："), (b.total - b.discount).toPlainString());
-        }
-        break;
-    }
+    l.totalAmount = b.due.toPlainString();
+    if (handling == PaymentMethod::Handling::CreditAccount) l.totalCaption = QStringLiteral("折扣后总金额");
+    if (handling == PaymentMethod::Handling::CashAndVoucher)
+        discountLines(l, b, QStringLiteral("其中赠卷金额"), b.charged.toPlainString());
+    else
+        discountLines(l, b, QStringLiteral("优惠金额："), b.charged.toPlainString());
     return l;
 }
 
@@ -208,12 +195,12 @@ BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const C
     // A debt repaid with cash and voucher shows the table's own bill number.
     if (voucher && kind == RepaymentKind::Debt && rows.rowCount())
         l.billNumber = rows.value(0, QStringLiteral("zdlsh")).toString();
-    l.totalAmount = b.totalText;
+    l.totalAmount = b.due.toPlainString();
     if (shown) {
         l.discountAmount = b.discountText;
         l.discountCaption = voucher ? QStringLiteral("其中赠卷金额") : QStringLiteral("优惠金额：");
         l.afterCaption = QStringLiteral("优惠后总金额:");
-        l.afterAmount = (voucher ? b.total : b.total - b.discount).toPlainString();
+        l.afterAmount = (voucher ? b.due : b.due - b.discount).toPlainString();
     } else if (voucher && kind == RepaymentKind::CreditAccount) {
         l.afterCaption = QStringLiteral("其中赠卷金额:");
         l.afterAmount = b.discountText;

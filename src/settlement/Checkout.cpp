@@ -237,6 +237,18 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
         while (held.next()) {
         }
     }
+    // The bill is what is stored now: a table released by another cashier
+    // since the dialog took the bill takes its lines along, and the dialog's
+    // total no longer charges what stands on the tables.
+    const QList<CheckoutWork::Table> tables = CheckoutWork::tables(db, ws);
+    const QList<CheckoutWork::Line> lines = CheckoutWork::lines(db, ws);
+    if (lines.isEmpty() && tables.isEmpty()) refuse(failureMessage(f.method), Then::Refresh);
+    QStringList chosen;
+    for (const CheckoutWork::Table &table : tables) chosen << table.fjh;
+    Money gross;
+    for (const CheckoutWork::Line &l : lines) gross += l.xsje;
+    if (chosen != f.tables || gross != total) refuse(changedMessage(), Then::Refresh);
+
     CardPayment::Card c;
     if (card) c = CardPayment::check(db, t, f.card, f.password, f.method);
     std::optional<double> unitRate;
@@ -247,9 +259,6 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
         r.creditUnitItem = f.creditUnit;
     }
 
-    const QList<CheckoutWork::Table> tables = CheckoutWork::tables(db, ws);
-    const QList<CheckoutWork::Line> lines = CheckoutWork::lines(db, ws);
-    if (lines.isEmpty() && tables.isEmpty()) refuse(failureMessage(f.method));
     r.tableNumber = !f.tableNumber.isEmpty() || tables.isEmpty() ? f.tableNumber : tables.first().fjh;
     const QString tableName = !f.tableName.isEmpty() || tables.isEmpty() ? f.tableName : tables.first().fjmc;
 
@@ -292,18 +301,21 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
         if (CheckoutWork::itemOf(items, snap.value(i, QStringLiteral("xmmc")).toString()).points) earning += zkhje;
     }
 
-    // What the discount is taken off, and what the bill charges.
+    // What the discount is taken off, and what the bill charges: to the fen
+    // whatever the method, so that the bill stores, prints and is repaid as
+    // one figure.
     Money base;
     switch (handling) {
     case Handling::CashLike: base = manualRate ? r.sum : total; break;
     case Handling::StoredValueCard:
-    case Handling::OtherCard: base = RoundToDecimals(r.sum, 2); break;
+    case Handling::OtherCard:
     case Handling::CreditAccount: base = r.sum; break;
     case Handling::CashAndVoucher: base = total; break;
     case Handling::Refused: refuse(noMethod());
     }
-    if (discount > Money() && discount > base) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
-    r.charged = handling == Handling::CashAndVoucher ? total : base - discount;
+    r.due = CheckoutWork::due(base);
+    if (discount > Money() && discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
+    r.charged = handling == Handling::CashAndVoucher ? r.due : r.due - discount;
 
     BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, handling == Handling::CashAndVoucher,
                                           SettledBill::FirstLine::BySmallClass);
@@ -374,6 +386,11 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
 }
 
 } // namespace
+
+QString changedMessage()
+{
+    return QStringLiteral("此结帐单的餐台或金额刚被其他收银台改动过，现在显示的是最新的金额，请核对后再结帐！");
+}
 
 QString failureMessage(int method)
 {

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +23,7 @@ struct CheckoutForm {
     int method = -1;              // PaymentMethod index; -1: none chosen
     QString tableNumber;          // Edit6: the first chosen table
     QString tableName;            // Edit4
+    QStringList tables;           // every chosen table as the dialog took them
     QString total;                // Edit5: the cashier's total as shown
     QString discount;             // Edit7: discount amount, or the voucher part
     bool invoice = false;         // cb1
@@ -49,7 +51,8 @@ struct CheckoutContext {
 // A settlement stopped before anything was stored; what() is the message.
 class CheckoutRefused : public std::runtime_error {
 public:
-    enum class Then { Stay, FocusRate, UntickManual };
+    // Refresh: the bill's tables or total changed since the dialog took them.
+    enum class Then { Stay, FocusRate, UntickManual, Refresh };
     explicit CheckoutRefused(const QString &message, Then then = Then::Stay)
         : std::runtime_error(message.toStdString()), then(then)
     {
@@ -71,6 +74,7 @@ struct SettledCheckout {
     Money total, discount;
     bool manualDiscount = false;
     Money sum;          // zkhje over the stored lines
+    Money due;          // what the bill charges before the discount, to the fen
     Money charged;      // the header's zkhje
     QString creditUnitItem;
     // Card payments.
@@ -94,5 +98,8 @@ SettledCheckout settle(db::Database &db, const CheckoutForm &form, const Checkou
 
 // The failure message of a method.
 QString failureMessage(int method);
+
+// The refusal of a bill whose tables or total changed after the dialog took them.
+QString changedMessage();
 
 }

@@ -1,5 +1,6 @@
 #include "settlement/CheckoutWork.h"
 
+#include "core/CommonRoutines.h"
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -91,6 +92,11 @@ QHash<QString, Item> items(db::Database &db, const QString &workstation)
 Item itemOf(const QHash<QString, Item> &items, const QString &xmmc)
 {
     return items.value(key(xmmc));
+}
+
+Money due(const Money &amount)
+{
+    return RoundToDecimals(amount, 2);
 }
 
 Money grossTotal(db::Database &db, const QString &workstation)

@@ -48,6 +48,9 @@ QList<Line> lines(db::Database &db, const QString &workstation);
 QHash<QString, Item> items(db::Database &db, const QString &workstation);
 Item itemOf(const QHash<QString, Item> &items, const QString &xmmc);
 
+// What a bill charges of an amount: to the fen, for every method.
+Money due(const Money &amount);
+
 Money grossTotal(db::Database &db, const QString &workstation);      // sum of xsje
 Money discountedTotal(db::Database &db, const QString &workstation); // sum of zkhje
 

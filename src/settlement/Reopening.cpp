@@ -6,6 +6,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
+#include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/SettledBill.h"
 
@@ -26,11 +27,12 @@ const QString NotFound = QStringLiteral("没有找到您需要的数据！");
     throw CheckoutRefused(message);
 }
 
-Money linesTotal(db::Database &db, const QString &number)
+// What the bill took: its lines as charged, to the fen, less the amount given off.
+Money received(db::Database &db, const QString &number, const Money &givenOff)
 {
     Query q(db, QStringLiteral("select sum(zkhje) from ftxhmxb where reallsh = :n"));
     q.bind(QStringLiteral("n"), number).exec();
-    return db::scalarMoney(q);
+    return CheckoutWork::due(db::scalarMoney(q)) - givenOff;
 }
 
 // Each table of the bill, still free, takes the bill number and the first
@@ -164,7 +166,6 @@ std::optional<Shown> show(db::Database &db, const QString &number)
     Shown s;
     s.lines = lines;
     s.table = lines->value(0, QStringLiteral("fjh")).toString();
-    const Money total = linesTotal(db, number);
 
     Query h(db, QStringLiteral("select jzfs, zjje, khkh, fpje, sgsryhje from ftxhhzb where reallsh = :n"));
     h.bind(QStringLiteral("n"), number).exec();
@@ -176,7 +177,7 @@ std::optional<Shown> show(db::Database &db, const QString &number)
         s.invoice = h.money(QStringLiteral("fpje")).toPlainString();
         manual = h.money(QStringLiteral("sgsryhje"));
     }
-    s.received = total - manual;
+    s.received = received(db, number, manual);
     Query c(db, QStringLiteral("select ye from fkb where khkh = :k"));
     c.bind(QStringLiteral("k"), s.card).exec();
     s.balance = (c.next() ? c.money(QStringLiteral("ye")) : Money()).toPlainString();
@@ -211,13 +212,14 @@ report::RecordRows settledLines(db::Database &db, const QDate &from, const QDate
     return report::RecordRows::fromQuery(q);
 }
 
-Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &ctx, const QString &shownMethod)
+Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &ctx, const QString &shownMethod,
+                std::optional<Money> shownReceived)
 {
     try {
         db::Transaction t(db);
         // The header is held first: a second reopening or a repayment of the
         // same bill waits here, and then finds it gone or changed.
-        Query h(db, t.lockForUpdate(QStringLiteral("select jzfs, khkh from ftxhhzb where reallsh = :n")));
+        Query h(db, t.lockForUpdate(QStringLiteral("select jzfs, khkh, sgsryhje from ftxhhzb where reallsh = :n")));
         h.bind(QStringLiteral("n"), number).exec();
         const bool found = h.next();
         if (!found) refuse(shownMethod.isEmpty() ? NotFound : changedElsewhere());
@@ -225,6 +227,9 @@ Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &
         if (!shownMethod.isEmpty() && method != shownMethod) refuse(changedElsewhere());
         Reopened r;
         r.card = h.text(QStringLiteral("khkh"));
+        const Money givenOff = h.money(QStringLiteral("sgsryhje"));
+        h.raw().finish();
+        if (shownReceived && *shownReceived != received(db, number, givenOff)) refuse(changedElsewhere());
 
         occupyTables(db, t, number);
         openLines(db, number);

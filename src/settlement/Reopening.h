@@ -20,7 +20,7 @@ namespace Reopening {
 struct Shown {
     std::shared_ptr<report::RecordRows> lines; // `iid` order
     QString table;       // the first line's table
-    Money received;      // zkhje of the lines less the header's manual discount
+    Money received;      // zkhje of the lines to the fen, less the header's manual discount
     QString method;      // jzfs
     QString discount;    // 优惠金额
     QString card;        // khkh
@@ -49,10 +49,11 @@ struct Reopened {
 // One transaction; throws CheckoutRefused with the message to show ("转换失败！"
 // for a database failure), and then nothing has changed. `shownMethod` is the
 // method the screen showed: a bill that another workstation reopened or
-// repaid since is refused with changedElsewhere(). Without it a bill that is
-// gone is simply not found.
+// repaid since is refused with changedElsewhere(), and so is one that no
+// longer took `shownReceived`. Without them a bill that is gone is simply not
+// found.
 Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &ctx,
-                const QString &shownMethod = QString());
+                const QString &shownMethod = QString(), std::optional<Money> shownReceived = std::nullopt);
 
 // The refusal of a bill that another workstation changed since it was shown.
 QString changedElsewhere();

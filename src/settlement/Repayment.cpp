@@ -1,6 +1,5 @@
 #include "settlement/Repayment.h"
 
-#include "core/CommonRoutines.h"
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -159,10 +158,10 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
     fillCommon(h, f, old, ctx, r.methodText, invoice);
     if (debt) {
         h.xsje = r.total;
-        h.zkhje = r.total;
+        h.zkhje = r.due;
     } else {
         h.xsje = h.btje + h.cbje + h.qtje;
-        h.zkhje = voucher ? r.total : r.total - discount;
+        h.zkhje = voucher ? r.due : r.due - discount;
         h.khkh = f.creditUnit.trimmed().isEmpty() ? old.khkh : f.creditUnit.trimmed();
     }
     h.zjje = voucher ? discount : Money();
@@ -200,9 +199,10 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
     for (const StagedLine &l : stagedLines(db, f.workstation)) r.sum += l.zkhje;
 
     r.storedValue = f.method == PaymentMethod::StoredValueCard;
-    if (discount > RoundToDecimals(r.sum, 2)) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
+    r.due = CheckoutWork::due(r.sum);
+    if (discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
     if (r.storedValue && c.balance < r.sum - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
-    r.charged = RoundToDecimals(r.sum, 2) - discount;
+    r.charged = r.due - discount;
 
     // The stored-value card's print goes by small class, the other card's by
     // big class; the header's first line is the print's first line, with
@@ -394,13 +394,17 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
         db::Transaction t(db);
         const OldHeader old = takeBill(db, f.kind, f.bill);
         r.total = f.kind == RepaymentKind::Debt ? old.xsje : old.zkhje;
-        r.totalText = r.total.toPlainString();
+        r.due = CheckoutWork::due(r.total);
+        r.totalText = r.due.toPlainString();
+        // Reopened and settled again under its number since the list showed
+        // it, the bill may charge another amount than the dialog shows.
+        if (!f.total.trimmed().isEmpty() && Money::parse(f.total) != r.due) refuse(Reopening::changedElsewhere());
         r.tableNumber = f.tableNumber.isEmpty() ? old.fjh : f.tableNumber;
         r.startTime = old.djsj;
         if (handling == Handling::StoredValueCard || handling == Handling::OtherCard) {
             repayByCard(db, t, f, ctx, old, *discount, *invoice, r);
         } else {
-            if (*discount > r.total) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
+            if (*discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
             repayPlain(db, f, ctx, old, *discount, *invoice, r);
         }
         t.commit();

@@ -20,6 +20,7 @@ struct RepaymentForm {
     int method = -1;       // position in the dialog's list; -1: none chosen
     QString tableNumber;   // Edit6
     QString tableName;     // Edit4
+    QString total;         // Edit5 as shown; a bill that no longer charges it is refused
     QString discount;      // Edit7: amount given off, or the voucher part
     bool invoice = false;
     QString invoiceAmount;

@@ -128,4 +128,51 @@ TEST_F(AfterCheckoutConcurrency, TheLoserOfAReopeningAndARepaymentHearsTheBillCh
     }
 }
 
+// The screen showed a bill of 80; meanwhile another workstation, on its own
+// connection, reopened it and settled it again under its number at 90. The
+// repayment or reopening of what was shown is refused and changes nothing;
+// asked again on the fresh figure, it goes through.
+TEST_F(AfterCheckoutConcurrency, ABillSettledAgainAtAnotherAmountSinceItWasShownIsRefused)
+{
+    enum class Act { RepayDebt, RepayCredit, Reopen };
+    const CheckoutContext ctx = CheckoutContext::current();
+    db::Database other(QStringLiteral("other-cashier"));
+    other.open(server().params());
+    int n = 0;
+    for (const Act act : {Act::RepayDebt, Act::RepayCredit, Act::Reopen}) {
+        const QString fjh = QStringLiteral("T%1").arg(n++);
+        const RepaymentKind kind = act == Act::RepayDebt ? RepaymentKind::Debt : RepaymentKind::CreditAccount;
+        const QString bill = act == Act::Reopen ? settled(fjh) : owed(kind, fjh, today);
+        const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
+        auto attempt = [&](const QString &shown) -> QString {
+            try {
+                if (act == Act::Reopen) {
+                    Reopening::reopen(server(), bill, ctx, PM::text(PM::Cash), *Money::parse(shown));
+                } else {
+                    RepaymentForm f = repayment(kind, bill, PM::Cash);
+                    f.total = shown;
+                    Repayment::repay(server(), f, ctx);
+                }
+            } catch (const CheckoutRefused &r) {
+                return r.message();
+            }
+            return QString();
+        };
+        for (const char *sql : {"update ftxhmxb set xsje = xsje + 10, zkhje = zkhje + 10 where reallsh = :n and xmmc = '鱼'",
+                                "update ftxhhzb set xsje = xsje + 10, zkhje = zkhje + 10 where reallsh = :n"})
+            Query(other, QString::fromUtf8(sql)).bind(QStringLiteral("n"), bill).exec();
+
+        EXPECT_EQ(attempt(QStringLiteral("80")), Reopening::changedElsewhere()) << n;
+        EXPECT_EQ(count("ftxhhzb", where + " and sfybz = '否'"), 1) << n;
+        EXPECT_EQ(count("ftxhmxb", where), 2) << n;
+        EXPECT_EQ(count("ftqdbj"), 0) << n;
+        EXPECT_EQ(text("select fjzt from ftb where fjh = '" + fjh + "'"), u("空闲")) << n;
+
+        EXPECT_EQ(attempt(QStringLiteral("90")), QString()) << n;
+        if (act == Act::Reopen) EXPECT_EQ(count("ftxhhzb", where), 0);
+        else EXPECT_EQ(money("select zkhje from ftxhhzb where " + where + " and sfybz = '是'"), m("90")) << n;
+    }
+    other.close();
+}
+
 }

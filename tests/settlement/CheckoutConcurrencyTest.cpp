@@ -5,6 +5,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "frontdesk/FrontCashier.h"
 #include "settlement/PaymentMethod.h"
 #include "support/OtherWorkstation.h"
 
@@ -128,6 +129,55 @@ TEST_F(CheckoutConcurrency, ASecondSettlementOfTheSameWorkRowsFindsThemGone)
     EXPECT_EQ(count(QStringLiteral("zdlshb")), 1);
 }
 
+// Workstation B's dialog took tables 01 (10) and 02 (6) for 16; a cashier at
+// A, on a connection of its own, releases one of them. B's "确定" stores
+// nothing; the bill as it stands then settles, and a released table stays
+// open to be charged.
+TEST_F(CheckoutConcurrency, ATableReleasedUnderAnOpenDialogIsNotBilledAtTheOldTotal)
+{
+    item({.name = "宴席", .price = "1"});
+    const struct {
+        QStringList released;
+        QString refusal;
+        const char *fresh; // the bill's total afterwards; nullptr: nothing left
+        const char *table; // the table it is then settled under
+    } cases[] = {
+        {{QStringLiteral("01")}, Checkout::changedMessage(), "6", "02"},
+        {{QStringLiteral("02")}, Checkout::changedMessage(), "10", "01"},
+        {{QStringLiteral("01"), QStringLiteral("02")}, Checkout::failureMessage(PaymentMethod::Cash), nullptr, ""},
+    };
+    db::Database a(QStringLiteral("cashier-a"));
+    a.open(server().params());
+    const FrontCashier::Releaser admin{QStringLiteral("admin"), u("管理员"), QDateTime::currentDateTime()};
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString b = QStringLiteral("ws-b-%1").arg(n);
+        const QString prefix = QStringLiteral("%1-").arg(n++);
+        chooseTable(prefix + "01", "ZD" + prefix + "01", b);
+        chooseTable(prefix + "02", "ZD" + prefix + "02", b);
+        line(prefix + "01", u("宴席"), 10, QString(), b);
+        line(prefix + "02", u("宴席"), 6, QString(), b);
+        const CheckoutForm shown = form(PaymentMethod::Cash, b);
+        ASSERT_EQ(shown.total, QStringLiteral("16"));
+        for (const QString &t : c.released)
+            ASSERT_FALSE(FrontCashier::release(a, QStringLiteral("ws-a"), prefix + t, admin));
+
+        EXPECT_EQ(refusal(shown), c.refusal) << n;
+        EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 0) << n;
+        for (const QString &t : c.released)
+            EXPECT_EQ(text("select fjzt from ftb where fjh = '" + prefix + t + "'"), u("占用")) << n;
+        if (!c.fresh) continue;
+        const CheckoutForm fresh = form(PaymentMethod::Cash, b);
+        EXPECT_EQ(fresh.total, QString::fromLatin1(c.fresh));
+        const SettledCheckout bill = settle(fresh);
+        EXPECT_EQ(bill.tableNumber, prefix + c.table);
+        EXPECT_EQ(money("select xsje from ftxhhzb where reallsh = '" + bill.number + "'"), m(c.fresh)) << n;
+        EXPECT_EQ(money("select sum(xsje) from ftxhmxb where reallsh = '" + bill.number + "'"), m(c.fresh)) << n;
+        EXPECT_EQ(text("select fjzt from ftb where fjh = '" + prefix + c.table + "'"), u("空闲")) << n;
+        Query(server(), QStringLiteral("delete from ftxhhzb")).exec();
+    }
+    a.close();
+}
 
 // A card checkout made while a birthday batch holds the card's row waits for
 // the batch and then settles, on another connection, as the counter does

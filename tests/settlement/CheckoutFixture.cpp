@@ -135,9 +135,12 @@ CheckoutForm CheckoutTest::form(int method, const QString &workstation)
     f.method = method;
     Query t(server(), QStringLiteral("select fjh, fjmc from zbjzfjb where workstation = :ws order by iid"));
     t.bind(QStringLiteral("ws"), f.workstation).exec();
-    if (t.next()) {
-        f.tableNumber = t.text(QStringLiteral("fjh"));
-        f.tableName = t.text(QStringLiteral("fjmc"));
+    while (t.next()) {
+        if (f.tables.isEmpty()) {
+            f.tableNumber = t.text(QStringLiteral("fjh"));
+            f.tableName = t.text(QStringLiteral("fjmc"));
+        }
+        f.tables << t.text(QStringLiteral("fjh"));
     }
     Query s(server(), QStringLiteral("select sum(xsje) from ftjzmxlsb where workstation = :ws"));
     s.bind(QStringLiteral("ws"), f.workstation).exec();

@@ -2,16 +2,19 @@
 
 #include "admin/OtherParameters.h"
 #include "core/Settings.h"
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SmallDialogs.h"
 #include "frontdesk/CheckoutHandOver.h"
+#include "frontdesk/FrontCashier.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/ui/ConfirmCheckoutDialog.h"
 #include "support/PdfText.h"
 #include "support/LostConnection.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -58,6 +61,7 @@ protected:
         h.tableName = f.tableName;
         h.total = *Money::parse(f.total);
         h.workstation = ws;
+        h.tables = f.tables;
         return h;
     }
     // Answers the manual-discount password dialog with `password`.
@@ -301,6 +305,91 @@ TEST_F(ConfirmCheckoutDialogTest, APrintThatFailsLeavesTheBillSettledAndTheNextO
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 1);
     EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), *Money::parse(QStringLiteral("75")));
+}
+
+// Typing "15" passes "1" on its way: that rate is applied like any other,
+// "15" gives no amount due and so no change, and 应找 follows every change
+// of the amount due: the rate, the discount given off, the tick itself.
+TEST_F(ConfirmCheckoutDialogTest, TheChangeFollowsTheManualRateAsItIsTyped)
+{
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::Cash);
+    passwordAnswer(settings->DefaultDiscountPassword);
+    d.manualCheck()->click();
+    d.receivedBox()->setText(QStringLiteral("400"));
+    const struct {
+        const char *rate, *discount, *label, *change;
+    } steps[] = {
+        {"10", "0", "打折后金额:80", "320"},
+        {"1", "0", "打折后金额:35", "365"},
+        {"15", "0", "", ""},
+        {"1", "0", "打折后金额:35", "365"},
+        {"", "0", "", ""},
+        {"9", "0", "打折后金额:75", "325"},
+        {"9", "5", "打折后金额:75", "330"},
+        {"9.", "5", "打折后金额:75", "330"},
+    };
+    for (const auto &s : steps) {
+        d.discountBox()->setText(QString::fromLatin1(s.discount));
+        d.rateBox()->setText(QString::fromLatin1(s.rate));
+        EXPECT_EQ(d.manualTotalLabel()->text(), u(s.label)) << s.rate;
+        EXPECT_EQ(d.changeBox()->text(), QString::fromLatin1(s.change)) << s.rate;
+    }
+    EXPECT_EQ(money(QStringLiteral("select sum(zkhje) from ftjzmxlsb")), m("75"));
+    d.manualCheck()->click();
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("325"));
+    EXPECT_TRUE(prompt->messages().isEmpty()) << prompt->lastMessage().toStdString();
+}
+
+// Another cashier releases the second table while the dialog is open: "确定"
+// stores nothing and the dialog shows the bill as it stands, which then
+// settles under its one table.
+TEST_F(ConfirmCheckoutDialogTest, ATableReleasedMeanwhileShowsTheFreshTotalInsteadOfSettling)
+{
+    chooseTable(QStringLiteral("A2"), QStringLiteral("XH-A2"));
+    line(QStringLiteral("A2"), u("鱼"), 2);
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::Cash);
+    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("180"));
+    d.receivedBox()->setText(QStringLiteral("200"));
+    {
+        db::Database other(QStringLiteral("cashier-a"));
+        other.open(server().params());
+        const FrontCashier::Releaser admin{QStringLiteral("admin"), u("管理员"), QDateTime::currentDateTime()};
+        ASSERT_FALSE(FrontCashier::release(other, QStringLiteral("ws-a"), QStringLiteral("A2"), admin));
+        other.close();
+    }
+    d.okButton()->click();
+    EXPECT_FALSE(d.settled());
+    EXPECT_EQ(prompt->lastMessage(), Checkout::changedMessage());
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 0);
+    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("80"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("120"));
+    d.okButton()->click();
+    EXPECT_TRUE(d.settled());
+    EXPECT_EQ(money(QStringLiteral("select xsje from ftxhhzb")), m("80"));
+    EXPECT_EQ(text(QStringLiteral("select fjh from ftxhhzb")), QStringLiteral("A1"));
+    EXPECT_EQ(text(QStringLiteral("select fjzt from ftb where fjh = 'A2'")), u("占用"));
+}
+
+// With the manual discount ticked at 1366x768 the hint showed cut and the
+// amount received shrank to a sliver.
+TEST_F(ConfirmCheckoutDialogTest, TheManualDiscountFitsBesideTheBoxesAbove)
+{
+    ConfirmCheckoutDialog d(handOver());
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.selectMethod(PM::Cash);
+    const int received = d.receivedBox()->width();
+    passwordAnswer(settings->DefaultDiscountPassword);
+    d.manualCheck()->click();
+    ASSERT_TRUE(d.rateHint()->isVisible());
+    QApplication::processEvents();
+    EXPECT_GE(d.rateHint()->width(), d.rateHint()->sizeHint().width());
+    EXPECT_GE(d.receivedBox()->width(), std::max(received, 80));
+    EXPECT_GE(d.rateBox()->width(), 40);
+    EXPECT_LE(d.frameGeometry().width(), 1366);
+    EXPECT_LE(d.frameGeometry().height(), 768);
 }
 
 }

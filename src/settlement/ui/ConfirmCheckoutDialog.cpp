@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QTimer>
 
 namespace {
@@ -108,8 +109,18 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     g->addWidget(invoiceAmount_, 4, 1);
     g->addWidget(invoiceUnit_, 4, 2);
     g->addWidget(manual_, 5, 0);
-    g->addWidget(rate_, 5, 1);
-    g->addWidget(rateHint_, 5, 2, 1, 2);
+    // The hint takes the width it needs beside the rate without widening a
+    // column of the boxes above, and the row keeps its room while hidden, so
+    // ticking the box squeezes nothing.
+    for (QWidget *w : {static_cast<QWidget *>(rate_), static_cast<QWidget *>(rateHint_)}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+    auto *rateRow = new QHBoxLayout;
+    rateRow->addWidget(rate_, 1);
+    rateRow->addWidget(rateHint_);
+    g->addLayout(rateRow, 5, 1, 1, 3);
     g->addWidget(manualTotal_, 6, 1, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -143,6 +154,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     connect(manual_, &QCheckBox::clicked, this, [this](bool ticked) { manualClicked(ticked); });
     connect(rate_, &QLineEdit::textChanged, this, [this] { rateChanged(); });
     connect(received_, &QLineEdit::textChanged, this, [this] { receivedChanged(); });
+    connect(discount_, &QLineEdit::textChanged, this, [this] { showChange(false); });
     connect(invoice_, &QCheckBox::toggled, this, [this](bool on) {
         invoiceAmount_->setVisible(on);
         invoiceUnit_->setVisible(on);
@@ -267,7 +279,7 @@ void ConfirmCheckoutDialog::lookUpCard()
         return;
     }
     const bool total = r.refusal.isEmpty() && r.discounted;
-    cardPanel_->showCard(r.name, r.balance, total ? std::optional<Money>(r.discountedTotal) : std::nullopt);
+    cardPanel_->showCard(r.name, r.balance, total ? std::optional<Money>(CheckoutWork::due(r.discountedTotal)) : std::nullopt);
     if (!r.refusal.isEmpty()) Prompt::info(this, r.refusal);
 }
 
@@ -279,8 +291,9 @@ void ConfirmCheckoutDialog::unitChosen()
         return;
     }
     guarded(this, [this] {
-        creditTotal_->setText(
-            CheckoutWork::chooseCreditUnit(server(), bill_.workstation, unit_->currentText()).toPlainString());
+        creditTotal_->setText(CheckoutWork::due(CheckoutWork::chooseCreditUnit(server(), bill_.workstation,
+                                                                                unit_->currentText()))
+                                  .toPlainString());
     });
 }
 
@@ -290,6 +303,7 @@ void ConfirmCheckoutDialog::untickManual()
     manualTotal_->clear();
     rate_->hide();
     rateHint_->hide();
+    showChange(false);
 }
 
 void ConfirmCheckoutDialog::manualClicked(bool ticked)
@@ -325,51 +339,79 @@ void ConfirmCheckoutDialog::manualClicked(bool ticked)
     rate_->setText(QStringLiteral("10"));
 }
 
+namespace {
+
+// A rate on its way to another ("1" of "15") is applied like any other;
+// one that does not read or lies outside 0 to 10 gives no amount due.
+std::optional<double> manualRate(const QString &text)
+{
+    const auto rate = TypedNumber::read(text);
+    if (!rate || !TypedNumber::isRate(*rate)) return std::nullopt;
+    return rate;
+}
+
+}
+
 void ConfirmCheckoutDialog::rateChanged()
 {
     const QString text = rate_->text();
-    if (text.isEmpty() || text == QStringLiteral("0") || !manual_->isChecked()) {
-        manualTotal_->clear();
-        return;
+    manualTotal_->clear();
+    if (!text.isEmpty() && text != QStringLiteral("0") && manual_->isChecked()) {
+        if (!TypedNumber::read(text)) Prompt::warn(this, QStringLiteral("'%1' 不是有效的浮点数值").arg(text));
+        if (const auto rate = manualRate(text)) {
+            guarded(this, [&] {
+                const Money sum = CheckoutWork::applyManualRate(server(), bill_.workstation, *rate);
+                manualTotal_->setText(ManualTotalCaption + CheckoutWork::due(sum).toPlainString());
+            });
+        }
     }
-    manualTotal_->setText(QStringLiteral("0"));
-    const auto typed = TypedNumber::read(text);
-    if (!typed) {
-        Prompt::warn(this, QStringLiteral("'%1' 不是有效的浮点数值").arg(text));
-        return;
-    }
-    const double rate = *typed;
-    // The settlement refuses a rate outside 0 to 10; nothing is written for one.
-    if (!TypedNumber::isRate(rate)) return;
-    guarded(this, [&] {
-        const Money sum = CheckoutWork::applyManualRate(server(), bill_.workstation, rate);
-        manualTotal_->setText(ManualTotalCaption + sum.toPlainString());
-    });
+    showChange(false);
 }
 
 void ConfirmCheckoutDialog::receivedChanged()
 {
-    if (received_->text().isEmpty()) {
-        change_->clear();
-        return;
+    if (!received_->text().isEmpty()) {
+        if (discount_->text().isEmpty()) discount_->setText(QStringLiteral("0"));
+        if (total_->text().isEmpty()) total_->setText(QStringLiteral("0"));
     }
-    if (discount_->text().isEmpty()) discount_->setText(QStringLiteral("0"));
-    if (total_->text().isEmpty()) total_->setText(QStringLiteral("0"));
+    showChange(true);
+}
+
+void ConfirmCheckoutDialog::showChange(bool fillManualTotal)
+{
+    change_->clear();
+    if (received_->text().isEmpty()) return;
     QString due = total_->text();
     if (manual_->isChecked()) {
-        if (rate_->text().isEmpty()) return;
-        if (manualTotal_->text().isEmpty()) manualTotal_->setText(NoManualTotal);
+        const QString rate = rate_->text();
+        if (rate.isEmpty() || (rate != QStringLiteral("0") && !manualRate(rate))) return;
+        if (manualTotal_->text().isEmpty() && fillManualTotal) manualTotal_->setText(NoManualTotal);
         QString part = manualTotal_->text();
         if (part.startsWith(ManualTotalCaption)) part = part.mid(ManualTotalCaption.size());
         part = part.trimmed();
         due = part.isEmpty() ? NoManualTotal : part;
     }
-    const auto change = CheckoutWork::change(received_->text(), due, discount_->text());
-    if (!change) {
-        change_->clear();
-        return;
-    }
-    change_->setText(change->toPlainString());
+    if (const auto change = CheckoutWork::change(received_->text(), due, discount_->text()))
+        change_->setText(change->toPlainString());
+}
+
+void ConfirmCheckoutDialog::refreshBill()
+{
+    guarded(this, [this] {
+        const QList<CheckoutWork::Table> tables = CheckoutWork::tables(server(), bill_.workstation);
+        bill_.tables.clear();
+        for (const CheckoutWork::Table &t : tables) bill_.tables << t.fjh;
+        bill_.tableNumber = tables.isEmpty() ? QString() : tables.first().fjh;
+        bill_.tableName = tables.isEmpty() ? QString() : tables.first().fjmc;
+        bill_.total = CheckoutWork::grossTotal(server(), bill_.workstation);
+        total_->setText(bill_.total.toPlainString());
+        // The discounted totals belonged to the bill as it was.
+        creditTotal_->clear();
+        cardTotalBox()->clear();
+        if (unit_->currentIndex() >= 0) unitChosen();
+        if (!cardBox()->text().isEmpty()) lookUpCard();
+        rateChanged();
+    });
 }
 
 CheckoutForm ConfirmCheckoutDialog::form() const
@@ -379,6 +421,7 @@ CheckoutForm ConfirmCheckoutDialog::form() const
     f.method = method();
     f.tableNumber = bill_.tableNumber;
     f.tableName = bill_.tableName;
+    f.tables = bill_.tables;
     f.total = total_->text();
     f.discount = discount_->text();
     f.invoice = invoice_->isChecked();
@@ -405,6 +448,7 @@ void ConfirmCheckoutDialog::settle()
         Prompt::info(this, r.message());
         if (r.then == CheckoutRefused::Then::FocusRate) rate_->setFocus();
         if (r.then == CheckoutRefused::Then::UntickManual) untickManual();
+        if (r.then == CheckoutRefused::Then::Refresh) refreshBill();
         return;
     }
     print(*settled_);

@@ -49,6 +49,7 @@ public:
     QCheckBox *manualCheck() const { return manual_; }
     QLineEdit *rateBox() const { return rate_; }
     QLabel *manualTotalLabel() const { return manualTotal_; }
+    QLabel *rateHint() const { return rateHint_; }
     QWidget *creditPanel() const { return creditPanel_; }
     QComboBox *unitBox() const { return unit_; }
     QLineEdit *creditTotalBox() const { return creditTotal_; }
@@ -74,6 +75,10 @@ private:
     void untickManual();
     void rateChanged();
     void receivedChanged();
+    // 应找 for the amount due as it stands now.
+    void showChange(bool fillManualTotal);
+    // The bill's tables and total as stored now, after a settlement refused them.
+    void refreshBill();
     CheckoutForm form() const;
     void print(const SettledCheckout &bill);
     void finish();

@@ -170,7 +170,7 @@ void ReopenBillScreen::reopen()
     if (!Prompt::ask(this, QStringLiteral("您确定要把结帐号为：") + shown_ + QStringLiteral("单据置成未结帐状态吗？")))
         return;
     try {
-        Reopening::reopen(server(), shown_, CheckoutContext::current(), method_->text());
+        Reopening::reopen(server(), shown_, CheckoutContext::current(), method_->text(), Money::parse(amount_->text()));
     } catch (const CheckoutRefused &r) {
         Prompt::warn(this, r.message());
         return;

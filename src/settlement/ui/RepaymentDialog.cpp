@@ -243,7 +243,8 @@ void RepaymentDialog::unitChosen()
     creditTotal_->clear();
     guarded(this, [this] {
         const auto rate = CheckoutWork::creditUnitRate(server(), CheckoutWork::creditUnitCode(unit_->currentText()));
-        creditTotal_->setText(Repayment::discountedTotal(server(), bill_.number, rate.value_or(10), false).toPlainString());
+        creditTotal_->setText(
+            CheckoutWork::due(Repayment::discountedTotal(server(), bill_.number, rate.value_or(10), false)).toPlainString());
     });
 }
 
@@ -257,7 +258,8 @@ void RepaymentDialog::lookUpCard()
         cardBox()->clear();
         return;
     }
-    cardPanel_->showCard(p.name, p.balance, p.discounted ? std::optional<Money>(p.discountedTotal) : std::nullopt);
+    cardPanel_->showCard(p.name, p.balance,
+                         p.discounted ? std::optional<Money>(CheckoutWork::due(p.discountedTotal)) : std::nullopt);
 }
 
 void RepaymentDialog::repay()
@@ -286,6 +288,7 @@ void RepaymentDialog::repay()
     f.method = chosen;
     f.tableNumber = bill_.tableNumber;
     f.tableName = bill_.tableName;
+    f.total = total_->text();
     f.discount = discount_->text();
     f.invoice = invoice_->isChecked();
     f.invoiceAmount = invoiceAmount_->text();
