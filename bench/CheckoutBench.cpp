@@ -5,6 +5,7 @@
 // number rows. PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
+#include "core/Money.h"
 #include "core/ProcessSetup.h"
 #include "core/Session.h"
 #include "core/Settings.h"
@@ -39,6 +40,7 @@ struct Fixture {
     db::Database server{QStringLiteral("checkout-bench")};
     qint64 nextIid = 1;
     int round = 0;
+    QString total; // of the bill gathered last
 
     Fixture()
     {
@@ -163,6 +165,9 @@ struct Fixture {
                 open.exec();
             }
         }
+        // What the cashier hands the dialog: the settlement refuses another total.
+        q.exec(QStringLiteral("select sum(xsje) from ftjzmxlsb where workstation = '%1'").arg(kStation));
+        total = q.next() ? Money::fromDbText(q.value(0).toString()).toPlainString() : QString();
         tx.commit();
     }
 
@@ -174,7 +179,7 @@ struct Fixture {
         f.tableNumber = QStringLiteral("A1");
         f.tableName = QStringLiteral("A1厅");
         f.tables = {QStringLiteral("A1"), QStringLiteral("A2")};
-        f.total = QStringLiteral("362.5");
+        f.total = total;
         f.discount = QStringLiteral("0");
         f.card = cardOf((round * 7919) % kMembers);
         return f;
