@@ -1,6 +1,5 @@
 #include "settlement/Checkout.h"
 
-#include "core/CommonRoutines.h"
 #include "core/DocumentNumbers.h"
 #include "core/Session.h"
 #include "core/Settings.h"
