@@ -2,7 +2,6 @@
 
 #include "core/TypedNumber.h"
 #include "core/CommonRoutines.h"
-#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
@@ -10,6 +9,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardQueries.h"
+#include "members/CardRules.h"
 #include "members/MemberTypes.h"
 #include "members/TopUpVouchers.h"
 
@@ -146,7 +146,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         const auto issued = parseDateTime(f.issueDate);
         if (!cash || !amount || !issued) throw db::DbError(out.message);
         const QString branch = stored ? f.branch : Settings::instance().BranchCode;
-        const QString hash = PasswordHash::hash(password);
+        const QString hash = CardRules::passwordHash(password);
         const QDate today = QDate::currentDate();
 
         db::Transaction t(db_);

@@ -1,7 +1,6 @@
 #include "members/MemberEdit.h"
 
 #include "core/TypedNumber.h"
-#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -62,7 +61,7 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
     const QString card = f.cardNumber.trimmed();
     const QString name = f.name.trimmed();
     try {
-        const QString hash = PasswordHash::hash(newPassword);
+        const QString hash = CardRules::passwordHash(newPassword);
         const auto issued = CardIssue::parseDateTime(f.issueDate);
         const auto cash = CardIssue::parseAmount(f.cash);
         const auto amount = CardIssue::parseAmount(f.amount);
