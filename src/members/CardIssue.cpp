@@ -118,11 +118,14 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
 
 std::optional<QString> CardIssue::branchRefusal(db::Database &db, const QString &branch)
 {
-    if (branch != CardQueries::AllBranches) return std::nullopt;
+    // An empty box is a branch list that could not be read (the server was
+    // down when the screen opened): no more a branch than "所有".
+    const bool empty = branch.trimmed().isEmpty();
+    if (!empty && branch != CardQueries::AllBranches) return std::nullopt;
     Query q(db, QStringLiteral("select count(*) from x_fdmcb where fdmc <> :all"));
     q.bind(QStringLiteral("all"), CardQueries::AllBranches).exec();
     if (db::scalarInt(q) == 0) return FillFirstMessage(QStringLiteral("其它参数设置"), QStringLiteral("分店"));
-    return QStringLiteral("分店名称不能为所有");
+    return empty ? QStringLiteral("分店名称不能为空") : QStringLiteral("分店名称不能为所有");
 }
 
 std::optional<CardIssue::Refusal> CardIssue::checkPassword(const QString &entered, const QString &confirmed)

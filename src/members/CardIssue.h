@@ -76,9 +76,9 @@ public:
     Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password) const;
 
     static QString failureMessage(CardKind kind);
-    // A stored-value card carries a real branch, never "所有": the refusal of
-    // top-up and card issue alike, naming where branches are added while
-    // there is none.
+    // A stored-value card carries a real branch, never "所有" nor none: the
+    // refusal of top-up and card issue alike, naming where branches are added
+    // while there is none.
     static std::optional<QString> branchRefusal(db::Database &db, const QString &branch);
     static QString successMessage(const CardIssueForm &form);
 

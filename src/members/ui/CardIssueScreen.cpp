@@ -276,6 +276,7 @@ void CardIssueScreen::focusOn(CardIssue::Focus f)
 
 void CardIssueScreen::issue()
 {
+    LookupBoxes::refillEmptyBranchList(branch_, server());
     CardIssueForm f = form();
     CardIssue ci(server());
     CardIssue::TypeRule rule;
