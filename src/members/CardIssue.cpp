@@ -101,6 +101,9 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
     if (!amount) return Refusal{unit + QStringLiteral("不对，请输入不小于零的数字！"), QStringLiteral("提示"), Focus::Amount};
     if (f.kind == CardKind::StoredValue && amount->isZero())
         return Refusal{QStringLiteral("储值卡可消费金额不能为零"), QStringLiteral("提示"), Focus::Amount};
+    const bool takesMoney = f.kind == CardKind::StoredValue || !cash->isZero() || !amount->isZero();
+    if (const auto refusal = walkInRefusal(db_, f.memberType, takesMoney))
+        return Refusal{*refusal, QStringLiteral("提示"), Focus::MemberType};
     if (!parseDateTime(f.issueDate))
         return Refusal{QStringLiteral("办卡日期格式不对！格式如：2026-09-10 08:30:00"), QStringLiteral("提示"),
                        Focus::IssueDate};
@@ -126,6 +129,16 @@ std::optional<QString> CardIssue::branchRefusal(db::Database &db, const QString 
     q.bind(QStringLiteral("all"), CardQueries::AllBranches).exec();
     if (db::scalarInt(q) == 0) return FillFirstMessage(QStringLiteral("其它参数设置"), QStringLiteral("分店"));
     return empty ? QStringLiteral("分店名称不能为空") : QStringLiteral("分店名称不能为所有");
+}
+
+std::optional<QString> CardIssue::walkInRefusal(db::Database &db, const QString &memberType, bool takesMoney)
+{
+    if (!takesMoney || memberType.trimmed() != MemberTypes::WalkInMemberType) return std::nullopt;
+    Query q(db, QStringLiteral("select count(*) from fyklxb where Klx <> :k"));
+    q.bind(QStringLiteral("k"), MemberTypes::WalkInMemberType).exec();
+    const QString why = QStringLiteral("无卡会员是非会员消费的类型，办卡收钱后消费时不会扣卡，");
+    if (db::scalarInt(q) == 0) return why + FillFirstMessage(QStringLiteral("会员类型设置"), QStringLiteral("会员类型"));
+    return why + QStringLiteral("请选择其它会员类型");
 }
 
 std::optional<CardIssue::Refusal> CardIssue::checkPassword(const QString &entered, const QString &confirmed)

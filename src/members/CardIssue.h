@@ -81,6 +81,10 @@ public:
     // while there is none.
     static std::optional<QString> branchRefusal(db::Database &db, const QString &branch);
     static QString successMessage(const CardIssueForm &form);
+    // Charging treats a card of the walk-in type as no card: one that takes
+    // money (a stored-value card, or cash or visits on it) would never be
+    // debited.
+    static std::optional<QString> walkInRefusal(db::Database &db, const QString &memberType, bool takesMoney);
 
     // This year's birthday of a "yyyy-mm-dd" birth date; 29 February falls on
     // 28 February in a common year.
