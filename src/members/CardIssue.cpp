@@ -166,6 +166,12 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         const QDate today = QDate::currentDate();
 
         db::Transaction t(db_);
+        // A type renamed or deleted since the checks would leave the card with none.
+        const auto type = MemberTypes::hold(db_, t, f.memberType);
+        if (!type) {
+            out.message = MemberTypes::typeChangedMessage();
+            return out;
+        }
         Query fkb(db_, QStringLiteral(
             "insert into fkb(khkh,khmc,sfzh,tell,bkrq,cvalue,mm,ye,dbkrq,jsr,csrq,kzk,fd,kbz,bzsm,klx,ygxm,ygtcje,xb,nl,zy,"
             "jg,hyzk,whcd,sfzhr,yzbm,gzdw,dzblbh,addr,sfcsk,yxrq,srcx) values(:khkh,:khmc,:sfzh,:tell,:bkrq,:cvalue,:mm,"
