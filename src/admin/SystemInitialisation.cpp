@@ -51,6 +51,16 @@ QList<Statement> always()
             plain("gzkgs", "delete from gzkgs  ")};
 }
 
+// A card's own rows go with it, whichever group deleted the card: a new card
+// of the same number would be born lost, or show the old member's photo.
+// History (top-ups, redemptions, charges) follows its own groups.
+QList<Statement> rowsOfDeletedCards()
+{
+    return {plain("gsb", "delete from gsb where not exists (select 1 from fkb where fkb.khkh = gsb.khkh)"),
+            plain("x_tpb", "delete from x_tpb where not exists (select 1 from fkb where fkb.khkh = x_tpb.khkh)"),
+            plain("fyjfb", "delete from fyjfb where not exists (select 1 from fkb where fkb.khkh = fyjfb.khkh)")};
+}
+
 QList<Statement> vouchers(Vouchers which, const QDateTime &d)
 {
     switch (which) {
@@ -126,6 +136,7 @@ QStringList run(db::Database &db, const Options &options)
     // The groups run in their fixed order, whatever order the caller listed them in.
     for (int g = int(Group::NewCards); g <= int(Group::CreditUnits); ++g)
         if (options.groups.contains(Group(g))) all += group(Group(g), options);
+    all += rowsOfDeletedCards();
 
     QStringList skipped;
     QHash<QString, bool> exists;

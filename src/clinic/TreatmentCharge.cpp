@@ -6,12 +6,12 @@
 #include "core/TypedNumber.h"
 #include "core/CommonRoutines.h"
 #include "core/DocumentNumbers.h"
-#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TwoDatabaseSave.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardRules.h"
 
 using db::Query;
 
@@ -327,7 +327,7 @@ void verifyCardPassword(db::Database &server, const QString &card, const QString
 {
     Query q(server, QStringLiteral("select mm from fkb where khkh = :khkh"));
     q.bind(QStringLiteral("khkh"), card).exec();
-    if (!q.next() || !PasswordHash::verify(typed, q.text(QStringLiteral("mm"))))
+    if (!q.next() || !CardRules::passwordMatches(q.text(QStringLiteral("mm")), typed))
         throw ChargeRefused(QStringLiteral("密码不对！"));
 }
 

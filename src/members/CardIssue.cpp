@@ -2,7 +2,6 @@
 
 #include "core/TypedNumber.h"
 #include "core/CommonRoutines.h"
-#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
@@ -10,6 +9,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardQueries.h"
+#include "members/CardRules.h"
 #include "members/MemberTypes.h"
 #include "members/TopUpVouchers.h"
 
@@ -101,6 +101,9 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
     if (!amount) return Refusal{unit + QStringLiteral("不对，请输入不小于零的数字！"), QStringLiteral("提示"), Focus::Amount};
     if (f.kind == CardKind::StoredValue && amount->isZero())
         return Refusal{QStringLiteral("储值卡可消费金额不能为零"), QStringLiteral("提示"), Focus::Amount};
+    const bool takesMoney = f.kind == CardKind::StoredValue || !cash->isZero() || !amount->isZero();
+    if (const auto refusal = walkInRefusal(db_, f.memberType, takesMoney))
+        return Refusal{*refusal, QStringLiteral("提示"), Focus::MemberType};
     if (!parseDateTime(f.issueDate))
         return Refusal{QStringLiteral("办卡日期格式不对！格式如：2026-09-10 08:30:00"), QStringLiteral("提示"),
                        Focus::IssueDate};
@@ -118,11 +121,24 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
 
 std::optional<QString> CardIssue::branchRefusal(db::Database &db, const QString &branch)
 {
-    if (branch != CardQueries::AllBranches) return std::nullopt;
+    // An empty box is a branch list that could not be read (the server was
+    // down when the screen opened): no more a branch than "所有".
+    const bool empty = branch.trimmed().isEmpty();
+    if (!empty && branch != CardQueries::AllBranches) return std::nullopt;
     Query q(db, QStringLiteral("select count(*) from x_fdmcb where fdmc <> :all"));
     q.bind(QStringLiteral("all"), CardQueries::AllBranches).exec();
     if (db::scalarInt(q) == 0) return FillFirstMessage(QStringLiteral("其它参数设置"), QStringLiteral("分店"));
-    return QStringLiteral("分店名称不能为所有");
+    return empty ? QStringLiteral("分店名称不能为空") : QStringLiteral("分店名称不能为所有");
+}
+
+std::optional<QString> CardIssue::walkInRefusal(db::Database &db, const QString &memberType, bool takesMoney)
+{
+    if (!takesMoney || memberType.trimmed() != MemberTypes::WalkInMemberType) return std::nullopt;
+    Query q(db, QStringLiteral("select count(*) from fyklxb where Klx <> :k"));
+    q.bind(QStringLiteral("k"), MemberTypes::WalkInMemberType).exec();
+    const QString why = QStringLiteral("无卡会员是非会员消费的类型，办卡收钱后消费时不会扣卡，");
+    if (db::scalarInt(q) == 0) return why + FillFirstMessage(QStringLiteral("会员类型设置"), QStringLiteral("会员类型"));
+    return why + QStringLiteral("请选择其它会员类型");
 }
 
 std::optional<CardIssue::Refusal> CardIssue::checkPassword(const QString &entered, const QString &confirmed)
@@ -146,10 +162,16 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         const auto issued = parseDateTime(f.issueDate);
         if (!cash || !amount || !issued) throw db::DbError(out.message);
         const QString branch = stored ? f.branch : Settings::instance().BranchCode;
-        const QString hash = PasswordHash::hash(password);
+        const QString hash = CardRules::passwordHash(password);
         const QDate today = QDate::currentDate();
 
         db::Transaction t(db_);
+        // A type renamed or deleted since the checks would leave the card with none.
+        const auto type = MemberTypes::hold(db_, t, f.memberType);
+        if (!type) {
+            out.message = MemberTypes::typeChangedMessage();
+            return out;
+        }
         Query fkb(db_, QStringLiteral(
             "insert into fkb(khkh,khmc,sfzh,tell,bkrq,cvalue,mm,ye,dbkrq,jsr,csrq,kzk,fd,kbz,bzsm,klx,ygxm,ygtcje,xb,nl,zy,"
             "jg,hyzk,whcd,sfzhr,yzbm,gzdw,dzblbh,addr,sfcsk,yxrq,srcx) values(:khkh,:khmc,:sfzh,:tell,:bkrq,:cvalue,:mm,"

@@ -76,11 +76,15 @@ public:
     Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password) const;
 
     static QString failureMessage(CardKind kind);
-    // A stored-value card carries a real branch, never "所有": the refusal of
-    // top-up and card issue alike, naming where branches are added while
-    // there is none.
+    // A stored-value card carries a real branch, never "所有" nor none: the
+    // refusal of top-up and card issue alike, naming where branches are added
+    // while there is none.
     static std::optional<QString> branchRefusal(db::Database &db, const QString &branch);
     static QString successMessage(const CardIssueForm &form);
+    // Charging treats a card of the walk-in type as no card: one that takes
+    // money (a stored-value card, or cash or visits on it) would never be
+    // debited.
+    static std::optional<QString> walkInRefusal(db::Database &db, const QString &memberType, bool takesMoney);
 
     // This year's birthday of a "yyyy-mm-dd" birth date; 29 February falls on
     // 28 February in a common year.

@@ -1,6 +1,5 @@
 #include "members/CardPasswordChange.h"
 
-#include "core/PasswordHash.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "members/CardRules.h"
@@ -20,7 +19,7 @@ CardPasswordChange::Outcome CardPasswordChange::change(const QString &card, cons
     if (!row || !CardRules::passwordMatches(*row, oldPassword))
         return {false, CardNotice{QStringLiteral("原始密码不对！"), QStringLiteral("提示"), F::None}};
     Query up(db_, QStringLiteral("update fkb set mm = :mm where khkh = :k"));
-    up.bind(QStringLiteral("mm"), PasswordHash::hash(confirmed.trimmed())).bind(QStringLiteral("k"), card.trimmed()).exec();
+    up.bind(QStringLiteral("mm"), CardRules::passwordHash(confirmed)).bind(QStringLiteral("k"), card.trimmed()).exec();
     if (up.rowsAffected() != 1) return {false, CardNotice{QStringLiteral("原始密码不对！"), QStringLiteral("提示"), F::None}};
     return {true, CardNotice{successMessage(), sys, F::None}};
 }
@@ -28,6 +27,6 @@ CardPasswordChange::Outcome CardPasswordChange::change(const QString &card, cons
 bool CardPasswordChange::reset(const QString &card, const QString &password) const
 {
     Query up(db_, QStringLiteral("update fkb set mm = :mm where khkh = :k"));
-    up.bind(QStringLiteral("mm"), PasswordHash::hash(password)).bind(QStringLiteral("k"), card.trimmed()).exec();
+    up.bind(QStringLiteral("mm"), CardRules::passwordHash(password)).bind(QStringLiteral("k"), card.trimmed()).exec();
     return up.rowsAffected() == 1;
 }

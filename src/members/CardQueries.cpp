@@ -90,7 +90,13 @@ QDate dateOf(const QString &box)
 
 QString pointsText(double points)
 {
-    return QString::number(points, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    // Cut to four places, never rounded up: all the points shown can be
+    // redeemed. Ten places first keep a typed 10.6667, held as 10.66669999...,
+    // at 10.6667.
+    QString t = QString::number(points, 'f', 10);
+    t.chop(6);
+    t.remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
 }
 
 Rows issuedCards(db::Database &db, const IssuedFilter &f)

@@ -99,6 +99,7 @@ struct PointsList {
 PointsList pointsEarned(db::Database &db, const QDate &from, const QDate &to, const QString &card);
 QList<QStringList> pointsEarnedExport(const Rows &rows);
 
-// A points figure as plain decimal text ("120", "12.5").
+// A points figure as plain decimal text ("120", "12.5"), at most four places,
+// never more than the figure itself.
 QString pointsText(double points);
 }

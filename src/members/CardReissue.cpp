@@ -1,6 +1,5 @@
 #include "members/CardReissue.h"
 
-#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -44,7 +43,7 @@ bool CardReissue::reissue(const QString &oldNumber, const QString &newNumber, co
 {
     const QString fresh = newNumber.trimmed();
     try {
-        const QString hash = PasswordHash::hash(password);
+        const QString hash = CardRules::passwordHash(password);
         db::Transaction t(db_);
         Query old(db_, t.lockForUpdate(QStringLiteral("select * from fkb where khkh = :k")));
         old.bind(QStringLiteral("k"), oldNumber).exec();

@@ -30,9 +30,16 @@ bool asksPassword(db::Database &db, const Row &card)
         && typeNeedsPassword(db, card.value(QStringLiteral("klx")));
 }
 
+QString passwordHash(const QString &typed) { return PasswordHash::hash(typed.trimmed()); }
+
+bool passwordMatches(const QString &storedHash, const QString &typed)
+{
+    return PasswordHash::verify(typed.trimmed(), storedHash);
+}
+
 bool passwordMatches(const Row &card, const QString &typed)
 {
-    return PasswordHash::verify(typed.trimmed(), card.value(QStringLiteral("mm")));
+    return passwordMatches(card.value(QStringLiteral("mm")), typed);
 }
 
 bool isLost(db::Database &db, const QString &number)

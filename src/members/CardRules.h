@@ -15,7 +15,10 @@ std::optional<Row> card(db::Database &db, const QString &number);
 bool typeNeedsPassword(db::Database &db, const QString &memberType);
 // The password is asked when the card's flag is "是" and its type needs one.
 bool asksPassword(db::Database &db, const Row &card);
-// The typed password (trimmed) against the card's stored hash.
+// A card password is stored and compared as its text without blanks at its
+// edges: a password box keeps what was typed, blanks included.
+QString passwordHash(const QString &typed);
+bool passwordMatches(const QString &storedHash, const QString &typed);
 bool passwordMatches(const Row &card, const QString &typed);
 // The card is reported lost (gsb flag "Y").
 bool isLost(db::Database &db, const QString &number);

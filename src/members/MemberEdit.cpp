@@ -1,7 +1,6 @@
 #include "members/MemberEdit.h"
 
 #include "core/TypedNumber.h"
-#include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -62,12 +61,14 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
     const QString card = f.cardNumber.trimmed();
     const QString name = f.name.trimmed();
     try {
-        const QString hash = PasswordHash::hash(newPassword);
+        const QString hash = CardRules::passwordHash(newPassword);
         const auto issued = CardIssue::parseDateTime(f.issueDate);
         const auto cash = CardIssue::parseAmount(f.cash);
         const auto amount = CardIssue::parseAmount(f.amount);
         if (!issued || !cash || !amount) return false;
         db::Transaction t(db_);
+        // A type renamed or deleted since the checks would leave the card with none.
+        if (!MemberTypes::hold(db_, t, f.memberType)) return false;
         Query up(db_, QStringLiteral(
             "update fkb set khmc=:t0,sfzh=:t1,addr=:t2,tell=:t3,bkrq=:t4,mm=:t5,csrq=:t6,kzk=:t7,bzsm=:t8,kbz=:t9,"
             "klx=:t11,xb=:xb,nl=:nl,zy=:zy,jg=:jg,hyzk=:hyzk,whcd=:whcd,sfzhr=:sfzhr,yzbm=:yzbm,gzdw=:gzdw,"

@@ -39,6 +39,16 @@ QList<MemberType> list(db::Database &db)
     return out;
 }
 
+std::optional<MemberType> hold(db::Database &db, const db::Transaction &t, const QString &klx)
+{
+    Query q(db, t.lockForUpdate(QStringLiteral("select * from fyklxb where Klx = :klx")));
+    q.bind(QStringLiteral("klx"), klx).exec();
+    if (!q.next()) return std::nullopt;
+    return read(q);
+}
+
+QString typeChangedMessage() { return QStringLiteral("会员类型刚被其他工作站改动过，请重新选择后再操作！"); }
+
 std::optional<MemberType> find(db::Database &db, const QString &klx)
 {
     Query q(db, QStringLiteral("select * from fyklxb where Klx = :klx"));
@@ -83,6 +93,22 @@ std::optional<QString> save(db::Database &db, const MemberType &loaded, MemberTy
         q.bind(QStringLiteral("m"), row.Sfymm).bind(QStringLiteral("c"), row.sfczk).exec();
         if (q.next()) row.iid = q.integer(QStringLiteral("iid"));
     } else {
+        db::Transaction t(db);
+        const QString gone = QStringLiteral("此会员类型已被其他工作站删除，请刷新后再修改！");
+        Query held(db, t.lockForUpdate(QStringLiteral("select Klx from fyklxb where iid = :iid")));
+        held.bind(QStringLiteral("iid"), row.iid).exec();
+        if (!held.next()) return gone;
+        if (row.Klx != loaded.Klx) {
+            // Cards, charging and checkout find a type by its name.
+            if (loaded.Klx == WalkInMemberType) return QStringLiteral("系统默认固有的数据，不能修改类型名称！");
+            // The cards to follow are those of the name stored now.
+            if (held.text(QStringLiteral("Klx")) != loaded.Klx)
+                return QStringLiteral("此会员类型刚被其他工作站改动过，请重新打开会员类型设置后再修改！");
+            Query(db, QStringLiteral("update fkb set klx = :klx where klx = :old"))
+                .bind(QStringLiteral("klx"), row.Klx)
+                .bind(QStringLiteral("old"), loaded.Klx)
+                .exec();
+        }
         db::ChangedColumns changed;
         changed.compare(QStringLiteral("Klx"), loaded.Klx, row.Klx)
             .compare(QStringLiteral("Jfl"), loaded.Jfl, row.Jfl)
@@ -92,8 +118,9 @@ std::optional<QString> save(db::Database &db, const MemberType &loaded, MemberTy
         changed.update(db, QStringLiteral("fyklxb"), QStringLiteral("iid"), row.iid);
         Query q(db, QStringLiteral("select * from fyklxb where iid = :iid"));
         q.bind(QStringLiteral("iid"), row.iid).exec();
-        if (!q.next()) return QStringLiteral("此会员类型已被其他工作站删除，请刷新后再修改！");
+        if (!q.next()) return gone;
         row = read(q);
+        t.commit();
     }
     return std::nullopt;
 }
@@ -116,12 +143,13 @@ void removeUnnamed(db::Database &db)
 
 std::optional<QString> remove(db::Database &db, qint64 iid)
 {
-    Query q(db, QStringLiteral("select Klx from fyklxb where iid = :iid"));
+    db::Transaction t(db);
+    // Held, so that a card issued meanwhile with this type is counted below.
+    Query q(db, t.lockForUpdate(QStringLiteral("select Klx from fyklxb where iid = :iid")));
     q.bind(QStringLiteral("iid"), iid).exec();
     if (!q.next()) return std::nullopt;
     const QString klx = q.text(QStringLiteral("Klx"));
     if (klx == WalkInMemberType) return QStringLiteral("系统默认固有的数据，不能删除！");
-    db::Transaction t(db);
     Query used(db, QStringLiteral("select count(*) from fkb where klx = :klx"));
     used.bind(QStringLiteral("klx"), klx).exec();
     if (db::scalarInt(used) != 0) return QStringLiteral("该会员类型已有会员卡在使用，不能删除！");

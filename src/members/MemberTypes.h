@@ -4,7 +4,10 @@
 #include <QString>
 #include <optional>
 
-namespace db { class Database; }
+namespace db {
+class Database;
+class Transaction;
+}
 
 // One row of fyklxb as the member-type grid edits it.
 struct MemberType {
@@ -22,11 +25,18 @@ inline const QString WalkInMemberType = QStringLiteral("无卡会员");
 
 QList<MemberType> list(db::Database &db);
 std::optional<MemberType> find(db::Database &db, const QString &klx);
+// The type as stored now, its row held to the end of `t`: a card that stores
+// this name waits for a rename or delete elsewhere, or sees it.
+std::optional<MemberType> hold(db::Database &db, const db::Transaction &t, const QString &klx);
+// The refusal of a write whose type was renamed or deleted since its screen read it.
+QString typeChangedMessage();
 
 // Stores a new or edited row; returns the refusal text, or nothing when stored.
 // A new row gets Jfl 0, Zk 10 when left empty and is saved as a stored-value
 // type; any row needs a name no other type has.
-// A stored row writes only the columns where `row` differs from `loaded`.
+// A stored row writes only the columns where `row` differs from `loaded`; a
+// new name goes to the type's cards in the same transaction. The walk-in type
+// keeps its name.
 std::optional<QString> save(db::Database &db, const MemberType &loaded, MemberType &row);
 // The same, `loaded` being the row as stored now.
 std::optional<QString> save(db::Database &db, MemberType &row);

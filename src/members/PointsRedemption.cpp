@@ -53,6 +53,9 @@ std::optional<PointsRedemption::Outcome> PointsRedemption::check(const Form &f) 
     if (f.redeemable.isEmpty()) return refuse(QStringLiteral("可兑换积分不能为空！"));
     if (f.redeemable == QStringLiteral("0")) return refuse(QStringLiteral("可兑换积分不能0！"));
     if (f.card.isEmpty()) return refuse(QStringLiteral("卡号不能为空！"), Outcome::Focus::Points);
+    // A card typed over the one found would pay without its password check.
+    if (f.checked.isEmpty() || f.card.trimmed().compare(f.checked, Qt::CaseInsensitive) != 0)
+        return refuse(QStringLiteral("会员卡号已改动，请先查询！"), Outcome::Focus::Card);
     if (f.points.isEmpty()) return refuse(QStringLiteral("准备兑换积分不能为空！"), Outcome::Focus::Points);
     if (f.points == QStringLiteral("0")) return refuse(QStringLiteral("准备兑换积分不能0！"), Outcome::Focus::Points);
     const auto points = pointsOf(f.points);
@@ -72,7 +75,7 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
     try {
         db::Transaction t(db_);
         Query held(db_, t.lockForUpdate(QStringLiteral("select kdhzjf from fkb where khkh = :khkh")));
-        held.bind(QStringLiteral("khkh"), f.card).exec();
+        held.bind(QStringLiteral("khkh"), f.checked).exec();
         if (!held.next()) return out;
         // Points spent elsewhere since the query are not spent twice.
         const double left = held.real(QStringLiteral("kdhzjf")) - points;
@@ -82,7 +85,7 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
         }
         Query(db_, QStringLiteral("insert into jfdhmxb(khkh,khmc,addr,tell,bcdhjf,yjf,rq,czy,bz,sm,fdmc) "
                                   "values(:khkh,:khmc,:addr,:tell,:bcdhjf,:yjf,:rq,:czy,:bz,:sm,:fdmc)"))
-            .bind(QStringLiteral("khkh"), f.card)
+            .bind(QStringLiteral("khkh"), f.checked)
             .bind(QStringLiteral("khmc"), f.name)
             .bind(QStringLiteral("addr"), f.address)
             .bind(QStringLiteral("tell"), f.phone)
@@ -95,7 +98,7 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
             .bind(QStringLiteral("fdmc"), f.branch)
             .exec();
         Query up(db_, QStringLiteral("update fkb set kdhzjf = kdhzjf - :t0 where khkh = :khkh and kdhzjf >= :t1"));
-        up.bind(QStringLiteral("t0"), points).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("t1"), points - 1e-9).exec();
+        up.bind(QStringLiteral("t0"), points).bind(QStringLiteral("khkh"), f.checked).bind(QStringLiteral("t1"), points - 1e-9).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("points"));
         t.commit();
         out.ok = true;

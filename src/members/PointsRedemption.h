@@ -10,7 +10,8 @@
 class PointsRedemption {
 public:
     struct Form {
-        QString card;
+        QString card;    // the box as it stands
+        QString checked; // the card "查询" found and checked; the one that pays
         QString name, address, phone;
         QString redeemable; // as shown after the query
         QString points;     // to redeem
@@ -20,7 +21,7 @@ public:
     struct Outcome {
         bool ok = false;
         QString message;
-        enum class Focus { None, Points } focus = Focus::None;
+        enum class Focus { None, Points, Card } focus = Focus::None;
         double left = 0; // points left on the card
     };
 

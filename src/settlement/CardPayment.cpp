@@ -1,11 +1,11 @@
 #include "settlement/CardPayment.h"
 
-#include "core/PasswordHash.h"
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardRules.h"
 #include "settlement/Checkout.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
@@ -49,7 +49,7 @@ Card check(db::Database &db, const db::Transaction &t, const QString &card, cons
         c.pointsRate = type.real(QStringLiteral("Jfl")) / 100.0;
     }
     if (!needsPassword && !found) refuse(QStringLiteral("卡号不存在,不能消费！"));
-    if (needsPassword && (!found || !PasswordHash::verify(password.trimmed(), mm)))
+    if (needsPassword && (!found || !CardRules::passwordMatches(mm, password)))
         refuse(QStringLiteral("卡号或密码不对！"));
 
     Query lost(db, QStringLiteral("select count(*) from gsb where khkh = :khkh and gsflag = :y"));

@@ -36,11 +36,15 @@ protected:
         q.exec();
         return int(db::scalarInt(q));
     }
+    // Cards A001 and A002 beside the walk-in card, which keeps a loss row too.
     void cards()
     {
+        if (count(QStringLiteral("fkb"), QStringLiteral("khkh = '0000'")) == 0)
+            insert(QStringLiteral("insert into fkb(khkh, khmc) values('0000', 'x')"));
         for (const char *k : {"A001", "A002"})
             insert(QStringLiteral("insert into fkb(khkh, khmc) values('%1', 'x')").arg(QLatin1String(k)));
         insert(QStringLiteral("insert into gsb(khkh) values('A001')"));
+        insert(QStringLiteral("insert into gsb(khkh) values('0000')"));
         insert(QStringLiteral("insert into bkpzh(khkh) values('A002')"));
         insert(QStringLiteral("insert into czpzb(czpzh, khkh) values('CZ1', 'A001')"));
     }
@@ -85,9 +89,32 @@ TEST_F(SystemInitialisationTest, FixedDeletesEmptyChargesAndCardsButKeepTheWalkI
     for (const char *t : {"x_yyb", "xhpzh", "xhpzhhz", "gzkgs", "bkpzh"}) EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;
     EXPECT_EQ(count(QStringLiteral("fkb")), 1);
     EXPECT_EQ(count(QStringLiteral("fkb"), QStringLiteral("khkh = '0000'")), 1);
-    EXPECT_EQ(count(QStringLiteral("gsb")), 1);
+    EXPECT_EQ(count(QStringLiteral("gsb"), QStringLiteral("khkh = '0000'")), 1);
     EXPECT_EQ(count(QStringLiteral("czpzb")), 1);
     EXPECT_TRUE(SystemInitialisation::run(server(), {}).contains(QStringLiteral("x_jsb")));
+}
+
+// A card's own rows go with the card: a new card of the number is not born
+// lost and shows no old photo. History keeps to its own groups.
+TEST_F(SystemInitialisationTest, RowsOfADeletedCardGoWithIt)
+{
+    cards();
+    insert(QStringLiteral("update gsb set gsflag = 'Y' where khkh = 'A001'"));
+    for (const char *k : {"A001", "0000"}) {
+        insert(QStringLiteral("insert into x_tpb(khkh, khxm) values('%1', 'x')").arg(QLatin1String(k)));
+        insert(QStringLiteral("insert into fyjfb(khkh, kdhjf) values('%1', 5)").arg(QLatin1String(k)));
+    }
+    insert(QStringLiteral("insert into jfdhmxb(khkh, bcdhjf, rq) values('A001', 5, '2026-12-01')"));
+    initialise(true);
+    for (const char *t : {"gsb", "x_tpb", "fyjfb"}) {
+        EXPECT_EQ(count(QString::fromLatin1(t), QStringLiteral("khkh = 'A001'")), 0) << t;
+        EXPECT_EQ(count(QString::fromLatin1(t), QStringLiteral("khkh = '0000'")), 1) << t;
+    }
+    EXPECT_EQ(count(QStringLiteral("czpzb")), 1);
+    EXPECT_EQ(count(QStringLiteral("jfdhmxb")), 1);
+
+    initialise(true, [](SystemInitialisationScreen &s) { s.groupBox(Group::NewCards)->setChecked(true); });
+    for (const char *t : {"fkb", "gsb", "x_tpb", "fyjfb"}) EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;
 }
 
 TEST_F(SystemInitialisationTest, AnsweringNoChangesNothing)

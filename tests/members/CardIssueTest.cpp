@@ -77,6 +77,44 @@ TEST_F(CardIssueTest, ChecksRefuseOrPassInTheScreensOrder)
     EXPECT_EQ(refusal->text, QStringLiteral("分店名称不能为所有"));
 }
 
+// A card of the walk-in type is charged as no card: one that takes money
+// would never be debited.
+TEST_F(CardIssueTest, WalkInTypeIssuesNoCardThatTakesMoney)
+{
+    const QString why = QStringLiteral("无卡会员是非会员消费的类型，办卡收钱后消费时不会扣卡，");
+    struct Case {
+        const char *name;
+        CardKind kind;
+        const char *cash, *amount;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"stored-value card", CardKind::StoredValue, "100", "100", true},
+        {"count card with visits", CardKind::Count, "0", "10", true},
+        {"count card with cash only", CardKind::Count, "100", "0", true},
+        {"count card taking nothing", CardKind::Count, "0", "0", false},
+    };
+    for (const bool otherTypes : {true, false}) {
+        if (!otherTypes) db::Query(server(), QStringLiteral("delete from fyklxb where Klx <> '无卡会员'")).exec();
+        int n = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (otherTypes ? "" : ", no other type"));
+            CardIssueForm f = storedValueForm(QStringLiteral("W%1%2").arg(int(otherTypes)).arg(++n));
+            f.memberType = QStringLiteral("无卡会员");
+            f.kind = c.kind;
+            f.cash = QString::fromLatin1(c.cash);
+            f.amount = QString::fromLatin1(c.amount);
+            CardIssue::TypeRule rule;
+            const auto refusal = CardIssue(server()).check(f, rule);
+            ASSERT_EQ(refusal.has_value(), c.refused);
+            if (!c.refused) continue;
+            EXPECT_EQ(refusal->text, why + (otherTypes ? QStringLiteral("请选择其它会员类型")
+                                                        : QStringLiteral("请先在会员类型设置中添加会员类型")));
+            EXPECT_EQ(refusal->focus, CardIssue::Focus::MemberType);
+        }
+    }
+}
+
 TEST_F(CardIssueTest, StoredValueCardWritesEveryRow)
 {
     CardIssueForm f = storedValueForm(QStringLiteral(" C100 "), QStringLiteral("1200.50"));

@@ -1,10 +1,15 @@
 #include "MembersFixture.h"
 
+#include "clinic/TreatmentCharge.h"
 #include "core/PasswordHash.h"
+#include "core/db/Transaction.h"
 #include "members/CardLoss.h"
 #include "members/CardPasswordChange.h"
 #include "members/CardReissue.h"
 #include "members/CardReturn.h"
+#include "members/CardRules.h"
+#include "settlement/CardPayment.h"
+#include "settlement/PaymentMethod.h"
 
 namespace {
 
@@ -173,6 +178,38 @@ TEST_F(CardLifecycleTest, PasswordChangeAndReset)
     EXPECT_TRUE(pw.reset(QStringLiteral("P001"), settings->CardResetPassword));
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("418052"), mm()));
     EXPECT_FALSE(pw.reset(QStringLiteral("NONE"), QStringLiteral("1")));
+}
+
+// A password box keeps blanks at its edges; whatever stores a card password
+// and whatever compares one take it without them, or the card is locked.
+TEST_F(CardLifecycleTest, PasswordWithBlanksAtItsEdgesOpensTheCard)
+{
+    CardPasswordChange pw(server());
+    const struct {
+        const char *name;
+        std::function<void()> store;
+    } stores[] = {
+        {"reset", [&] { ASSERT_TRUE(pw.reset(QStringLiteral("P001"), QStringLiteral(" 418052 "))); }},
+        {"change", [&] {
+             pw.reset(QStringLiteral("P001"), QStringLiteral("2468"));
+             ASSERT_TRUE(pw.change(QStringLiteral("P001"), QStringLiteral("2468"), QStringLiteral("418052 "),
+                                   QStringLiteral("418052 ")).ok);
+         }},
+    };
+    for (const auto &s : stores) {
+        SCOPED_TRACE(s.name);
+        s.store();
+        for (const char *typed : {"418052", " 418052 "}) {
+            const QString t = QString::fromLatin1(typed);
+            SCOPED_TRACE(typed);
+            EXPECT_TRUE(CardRules::passwordMatches(*CardRules::card(server(), QStringLiteral("P001")), t));
+            EXPECT_TRUE(CardLoss(server()).find(QStringLiteral("P001"), t).has_value());
+            EXPECT_NO_THROW(TreatmentCharge::verifyCardPassword(server(), QStringLiteral("P001"), t));
+            db::Transaction tx(server());
+            EXPECT_NO_THROW(CardPayment::check(server(), tx, QStringLiteral("P001"), t, PaymentMethod::StoredValueCard));
+            tx.rollback();
+        }
+    }
 }
 
 }

@@ -192,13 +192,17 @@ TEST_F(CardQueriesTest, PointsRedemptionAndReversal)
 
     PointsRedemption::Form f;
     f.card = QStringLiteral("A001");
+    f.checked = QStringLiteral("A001");
     f.name = QStringLiteral("李雷");
     f.redeemable = QStringLiteral("120");
     f.branch = QStringLiteral("总店");
     struct Case {
         const char *points, *redeemable, *branch, *message;
+        const char *card = "A001";
     } refusals[] = {
         {"10", "120", "", "分店名不能为空！"},
+        // A card typed over the one the query found and checked.
+        {"10", "120", "总店", "会员卡号已改动，请先查询！", "A002"},
         {"10", "120", "所有", "分店名不能为所有！"},
         {"10", "", "总店", "可兑换积分不能为空！"},
         {"10", "0", "总店", "可兑换积分不能0！"},
@@ -212,6 +216,7 @@ TEST_F(CardQueriesTest, PointsRedemptionAndReversal)
         g.points = QString::fromUtf8(c.points);
         g.redeemable = QString::fromUtf8(c.redeemable);
         g.branch = QString::fromUtf8(c.branch);
+        g.card = QString::fromUtf8(c.card);
         const auto r = p.check(g);
         ASSERT_TRUE(r) << c.message;
         EXPECT_EQ(r->message, QString::fromUtf8(c.message));
@@ -249,6 +254,35 @@ TEST_F(CardQueriesTest, PointsRedemptionAndReversal)
     EXPECT_EQ(l.rows[0].value(QStringLiteral("bz")), QStringLiteral("冲正"));
     lf.from = QStringLiteral("2099-01-01");
     EXPECT_TRUE(p.list(lf).rows.isEmpty());
+}
+
+// What the screen shows is what can be redeemed: a figure is cut, never
+// rounded up, to its four places.
+TEST_F(CardQueriesTest, PointsShownCanAllBeRedeemed)
+{
+    const struct {
+        double stored;
+        const char *shown;
+    } cases[] = {{10.66666667, "10.6666"}, {10.6667, "10.6667"}, {0.99999, "0.9999"}, {120, "120"},
+                 {12.5, "12.5"},          {0, "0"},            {1e-5, "0"}};
+    for (const auto &c : cases) EXPECT_EQ(pointsText(c.stored), QString::fromUtf8(c.shown)) << c.stored;
+
+    db::Query(server(), QStringLiteral("update fkb set kdhzjf = :p where khkh = 'A001'"))
+        .bind(QStringLiteral("p"), 10.66666667)
+        .exec();
+    PointsRedemption p(server());
+    QString refusal;
+    const auto card = p.find(QStringLiteral("A001"), QString(), &refusal);
+    ASSERT_TRUE(card);
+    PointsRedemption::Form f;
+    f.card = f.checked = QStringLiteral("A001");
+    f.redeemable = pointsText(card->value(QStringLiteral("kdhzjf")).toDouble());
+    f.points = f.redeemable;
+    f.branch = QStringLiteral("总店");
+    const auto out = p.redeem(f);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_NEAR(text(QStringLiteral("select kdhzjf from fkb where khkh = :k"), QStringLiteral("A001")).toDouble(),
+                0.00006667, 1e-9);
 }
 
 TEST_F(CardQueriesTest, PointsEarnedBySettledBills)

@@ -150,6 +150,39 @@ TEST_F(CardQueryScreensTest, RedeemThenReverseThroughTheScreens)
     EXPECT_EQ(prompt->shown.size(), before);
 }
 
+// 兑换 spends the points of the card that 查询 found and checked, never of
+// one typed over it afterwards.
+TEST_F(CardQueryScreensTest, RedeemAsksForAQueryAfterTheCardWasRetyped)
+{
+    addType(QStringLiteral("密码卡"), true);
+    CardIssueForm pw = storedValueForm(QStringLiteral("P001"), QStringLiteral("100"));
+    pw.memberType = QStringLiteral("密码卡");
+    pw.name = QStringLiteral("韩梅梅");
+    issue(pw, QStringLiteral("2468"));
+    db::Query(server(), QStringLiteral("update fkb set kdhzjf = 80")).exec();
+    PromptScope prompt;
+    PointsRedemptionScreen r;
+    r.cardBox->setText(QStringLiteral("A001"));
+    r.findButton->click();
+    ASSERT_EQ(r.redeemableBox->text(), QStringLiteral("80"));
+    r.cardBox->setText(QStringLiteral("P001"));
+    r.pointsBox->setText(QStringLiteral("30"));
+    r.redeemButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("会员卡号已改动，请先查询！"));
+    EXPECT_EQ(text(QStringLiteral("select kdhzjf from fkb where khkh = :k"), QStringLiteral("P001")).toDouble(), 80);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jfdhmxb")), 0);
+
+    // Queried with its password, the retyped card redeems under its own name.
+    r.passwordBox->setText(QStringLiteral("2468"));
+    r.findButton->click();
+    prompt->answers.push_back(true);
+    r.redeemButton->click();
+    EXPECT_TRUE(prompt->lastMessage().endsWith(QStringLiteral("兑换成功!"))) << prompt->lastMessage().toStdString();
+    EXPECT_EQ(text(QStringLiteral("select kdhzjf from fkb where khkh = :k"), QStringLiteral("P001")).toDouble(), 50);
+    EXPECT_EQ(text(QStringLiteral("select kdhzjf from fkb where khkh = :k"), QStringLiteral("A001")).toDouble(), 80);
+    EXPECT_EQ(text(QStringLiteral("select khmc from jfdhmxb where khkh = :k"), QStringLiteral("P001")), QStringLiteral("韩梅梅"));
+}
+
 TEST_F(CardQueryScreensTest, BirthdayScreenOpensOnToday)
 {
     PromptScope prompt;

@@ -13,6 +13,7 @@
 #include "members/ui/PhotoPanel.h"
 #include "members/ui/PickListDialog.h"
 #include "members/ui/TopUpScreen.h"
+#include "support/LostConnection.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QCheckBox>
@@ -245,6 +246,29 @@ TEST_F(CardScreensTest, TopUpTakesTheCardsBranchWhereTheOperatorMayChoose)
         s.topUpButton()->click();
         EXPECT_EQ(prompt->lastMessage(), QStringLiteral("可消费金额不能为空!")) << c.operatorBranch;
     }
+}
+
+// Opened while the server was down, the screen has no branch to offer; the
+// list is read again at the top-up, which books at the operator's branch.
+TEST_F(CardScreensTest, TopUpReadsAnEmptyBranchListAgain)
+{
+    db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('总店')")).exec();
+    issue(storedValueForm(QStringLiteral("T001"), QStringLiteral("100")));
+    PromptScope prompt;
+    loseConnection(server());
+    TopUpScreen s;
+    reconnect(server());
+    EXPECT_EQ(s.branchBox()->count(), 0);
+    s.cardBox()->setText(QStringLiteral("T001"));
+    s.lookUpButton()->click();
+    s.cashBox()->setText(QStringLiteral("10"));
+    s.creditedBox()->setText(QStringLiteral("10"));
+    s.printTick()->setChecked(false);
+    s.topUpButton()->click();
+    ASSERT_TRUE(prompt->lastMessage().endsWith(QStringLiteral("充值成功!"))) << prompt->lastMessage().toStdString();
+    EXPECT_EQ(s.branchBox()->currentText(), QStringLiteral("总店"));
+    EXPECT_EQ(text(QStringLiteral("select fd from czpzb where khkh = :k and fkbz = '否'"), QStringLiteral("T001")),
+              QStringLiteral("总店"));
 }
 
 TEST_F(CardScreensTest, DailyReportAndReprint)

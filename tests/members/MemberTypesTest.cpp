@@ -1,9 +1,14 @@
 #include "MembersFixture.h"
 
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "members/CardRules.h"
 #include "members/MemberTypes.h"
 #include "members/PickLists.h"
+#include "members/PointsRedemption.h"
 #include "members/TopUp.h"
+#include "settlement/CardPayment.h"
+#include "settlement/PaymentMethod.h"
 
 namespace {
 
@@ -44,6 +49,85 @@ TEST_F(MemberTypesTest, DeleteRefusesTheWalkInTypeAndTypesInUse)
     EXPECT_EQ(MemberTypes::remove(server(), id("金卡")).value_or(QString()), QStringLiteral("该会员类型已有会员卡在使用，不能删除！"));
     EXPECT_FALSE(MemberTypes::remove(server(), id("空卡")).has_value());
     EXPECT_EQ(MemberTypes::list(server()).size(), 2);
+}
+
+// Cards, charging and checkout find a card's type by the name the card
+// stores: a renamed type takes its cards along, and another workstation still
+// asks the card's password and gives its discount and points rate.
+TEST_F(MemberTypesTest, RenamedTypeTakesItsCardsAlong)
+{
+    addType(QStringLiteral("金卡"), true, 8);
+    MemberType gold = *MemberTypes::find(server(), QStringLiteral("金卡"));
+    gold.Jfl = 5.0;
+    ASSERT_FALSE(MemberTypes::save(server(), gold).has_value());
+    issue(storedValueForm(QStringLiteral("R1")), QStringLiteral("2468"));
+
+    const MemberType loaded = *MemberTypes::find(server(), QStringLiteral("金卡"));
+    MemberType renamed = loaded;
+    renamed.Klx = QStringLiteral("至尊卡");
+    ASSERT_FALSE(MemberTypes::save(server(), loaded, renamed).has_value());
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("R1")), QStringLiteral("至尊卡"));
+
+    onOtherWorkstation([](db::Database &other) {
+        const auto card = CardRules::card(other, QStringLiteral("R1"));
+        ASSERT_TRUE(card.has_value());
+        EXPECT_TRUE(CardRules::asksPassword(other, *card));
+        QString refusal;
+        EXPECT_FALSE(PointsRedemption(other).find(QStringLiteral("R1"), QStringLiteral("1111"), &refusal).has_value());
+        EXPECT_TRUE(PointsRedemption(other).find(QStringLiteral("R1"), QStringLiteral("2468"), &refusal).has_value());
+        db::Transaction t(other);
+        const CardPayment::Card paying =
+            CardPayment::check(other, t, QStringLiteral("R1"), QStringLiteral("2468"), PaymentMethod::StoredValueCard);
+        EXPECT_EQ(paying.rate, 8);
+        EXPECT_DOUBLE_EQ(paying.pointsRate, 0.05);
+        t.rollback();
+    });
+}
+
+// The walk-in type is found by its name and keeps it. A rename acts on the
+// name stored, and a card stores only a name that is still a type.
+TEST_F(MemberTypesTest, RenameActsOnTheStoredName)
+{
+    MemberType walkIn = *MemberTypes::find(server(), MemberTypes::WalkInMemberType);
+    const MemberType walkInLoaded = walkIn;
+    walkIn.Klx = QStringLiteral("散客");
+    EXPECT_EQ(MemberTypes::save(server(), walkInLoaded, walkIn).value_or(QString()),
+              QStringLiteral("系统默认固有的数据，不能修改类型名称！"));
+    EXPECT_TRUE(MemberTypes::find(server(), MemberTypes::WalkInMemberType).has_value());
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("0000")),
+              MemberTypes::WalkInMemberType);
+
+    addType(QStringLiteral("金卡"), false);
+    issue(storedValueForm(QStringLiteral("G1")));
+    const MemberType shown = *MemberTypes::find(server(), QStringLiteral("金卡"));
+    onOtherWorkstation([&](db::Database &other) {
+        MemberType t = shown;
+        t.Klx = QStringLiteral("银卡");
+        ASSERT_FALSE(MemberTypes::save(other, shown, t).has_value());
+    });
+    MemberType mine = shown;
+    mine.Klx = QStringLiteral("白金卡");
+    EXPECT_EQ(MemberTypes::save(server(), shown, mine).value_or(QString()),
+              QStringLiteral("此会员类型刚被其他工作站改动过，请重新打开会员类型设置后再修改！"));
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("G1")), QStringLiteral("银卡"));
+    EXPECT_FALSE(MemberTypes::find(server(), QStringLiteral("白金卡")).has_value());
+
+    // A card checked against a type that is renamed before it is stored.
+    CardIssueForm f = storedValueForm(QStringLiteral("G2"));
+    f.memberType = QStringLiteral("银卡");
+    CardIssue::TypeRule rule;
+    ASSERT_FALSE(CardIssue(server()).check(f, rule).has_value());
+    onOtherWorkstation([](db::Database &other) {
+        const MemberType silver = *MemberTypes::find(other, QStringLiteral("银卡"));
+        MemberType t = silver;
+        t.Klx = QStringLiteral("铂金卡");
+        ASSERT_FALSE(MemberTypes::save(other, silver, t).has_value());
+    });
+    const auto out = CardIssue(server()).issue(f, rule, QStringLiteral("123"));
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.message, MemberTypes::typeChangedMessage());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k"), QStringLiteral("G2")), 0);
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("G1")), QStringLiteral("铂金卡"));
 }
 
 TEST_F(MemberTypesTest, DiscountReachesIssuedCardsOnlyWhenPushed)

@@ -48,6 +48,17 @@ void MembersTest::issue(CardIssueForm form, const QString &password)
     ASSERT_TRUE(out.ok) << out.message.toStdString();
 }
 
+void MembersTest::onOtherWorkstation(const std::function<void(db::Database &)> &work)
+{
+    const QString name = QStringLiteral("other-workstation");
+    {
+        db::Database other(name);
+        other.open(server().params());
+        work(other);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 qint64 MembersTest::count(const QString &sql, const QString &card)
 {
     db::Query q(server(), sql);

@@ -6,6 +6,8 @@
 #include "core/db/Query.h"
 #include "members/CardIssue.h"
 
+#include <functional>
+
 // A logged-in operator on a business date, and the rows the card screens read.
 class MembersTest : public DbTest {
 protected:
@@ -15,6 +17,10 @@ protected:
     CardIssueForm storedValueForm(const QString &card, const QString &amount = QStringLiteral("500"));
     // Issues a card through the logic and expects it to succeed.
     void issue(CardIssueForm form, const QString &password = QStringLiteral("123"));
+
+    // Runs `work` on a second connection to the same server database, as
+    // another workstation would.
+    void onOtherWorkstation(const std::function<void(db::Database &)> &work);
 
     qint64 count(const QString &sql, const QString &card = QString());
     Money money(const QString &sql, const QString &card);

@@ -51,6 +51,8 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
     struct Case { const char *name; std::function<void(TopUpForm &)> edit; const char *message; };
     const QList<Case> cases = {
         {"all branches, none added yet", [](TopUpForm &f) { f.branch = QStringLiteral("所有"); }, "请先在其它参数设置中添加分店"},
+        // The branch list read while the server was down.
+        {"no branch, none added yet", [](TopUpForm &f) { f.branch.clear(); }, "请先在其它参数设置中添加分店"},
         {"no card", [](TopUpForm &f) { f.cardNumber.clear(); }, "请先进行查询！"},
         {"no credit", [](TopUpForm &f) { f.credited = QStringLiteral(" "); }, "可消费金额不能为空!"},
         {"no visits", [](TopUpForm &f) { f.credited.clear(); f.countCard = true; }, "可消费次数不能为空!"},
@@ -75,6 +77,8 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
     all.branch = QStringLiteral("所有");
     all.cash = all.credited = QStringLiteral("100");
     EXPECT_EQ(TopUp(server()).topUp(all).message, QStringLiteral("分店名称不能为所有"));
+    all.branch = QStringLiteral(" ");
+    EXPECT_EQ(TopUp(server()).topUp(all).message, QStringLiteral("分店名称不能为空"));
 
     db::Query(server(), QStringLiteral("update gsb set gsflag = 'Y' where khkh = 'S1'")).exec();
     TopUpForm f = formFor(QStringLiteral("S1"));

@@ -40,6 +40,11 @@ void fillBranchList(QComboBox *box, db::Database &db)
     box->setEnabled(mine == QStringLiteral("所有"));
 }
 
+void refillEmptyBranchList(QComboBox *box, db::Database &db)
+{
+    if (box->count() == 0) fillBranchList(box, db);
+}
+
 void fillOperators(QComboBox *box, db::Database &server)
 {
     box->clear();

@@ -190,8 +190,7 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     setUpEnterKeys(this, EnterKeys::Nothing);
 
     guarded(this, [this] {
-        for (const MemberType &t : MemberTypes::list(server())) type_->addItem(t.Klx);
-        type_->setCurrentIndex(-1);
+        reloadTypes();
         occupation_->addItems(PickLists::phraseList(server(), QStringLiteral("职业")));
         nativePlace_->addItems(PickLists::phraseList(server(), QStringLiteral("籍贯")));
         education_->addItems(PickLists::phraseList(server(), QStringLiteral("文化程度")));
@@ -264,7 +263,7 @@ void CardIssueScreen::focusOn(CardIssue::Focus f)
 {
     switch (f) {
     case CardIssue::Focus::CardNumber: card_->setFocus(); break;
-    case CardIssue::Focus::MemberType: type_->setFocus(); break;
+    case CardIssue::Focus::MemberType: reloadTypes(); type_->setFocus(); break;
     case CardIssue::Focus::Cash: cash_->setFocus(); break;
     case CardIssue::Focus::Amount: amount_->setFocus(); break;
     case CardIssue::Focus::BirthDate: birth_->edit()->setFocus(); break;
@@ -276,6 +275,7 @@ void CardIssueScreen::focusOn(CardIssue::Focus f)
 
 void CardIssueScreen::issue()
 {
+    LookupBoxes::refillEmptyBranchList(branch_, server());
     CardIssueForm f = form();
     CardIssue ci(server());
     CardIssue::TypeRule rule;
@@ -306,6 +306,7 @@ void CardIssueScreen::issue()
     const CardIssue::Outcome out = ci.issue(f, rule, password);
     if (!out.ok) {
         Prompt::info(this, out.message);
+        if (out.message == MemberTypes::typeChangedMessage()) focusOn(CardIssue::Focus::MemberType);
         return;
     }
     if (photo_->hasPhoto()) MemberPhoto::store(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
@@ -315,6 +316,15 @@ void CardIssueScreen::issue()
         guarded(this, [&] { CardPrints::issueVoucher(this, CardVoucherLabels::issue(server(), f, QDate::currentDate())); });
     ShowInfo(CardIssue::successMessage(f), this);
     clearAfterIssue();
+}
+
+void CardIssueScreen::reloadTypes()
+{
+    // A type renamed or deleted on another workstation leaves the list.
+    const QString chosen = type_->currentIndex() >= 0 ? type_->currentText() : QString();
+    type_->clear();
+    for (const MemberType &t : MemberTypes::list(server())) type_->addItem(t.Klx);
+    type_->setCurrentIndex(type_->findText(chosen, Qt::MatchExactly));
 }
 
 void CardIssueScreen::clearAfterIssue()

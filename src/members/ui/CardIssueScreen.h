@@ -70,6 +70,7 @@ private:
     CardIssueForm form() const;
     void focusOn(CardIssue::Focus f);
     void clearAfterIssue();
+    void reloadTypes();
 
     QRadioButton *storedValue_, *count_;
     QCheckBox *printTick_;

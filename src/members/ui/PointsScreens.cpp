@@ -96,6 +96,7 @@ PointsRedemptionScreen::PointsRedemptionScreen(QWidget *parent) : WorkScreen(QSt
 void PointsRedemptionScreen::query()
 {
     QString refusal;
+    checked_.clear();
     const auto card = PointsRedemption(server()).find(cardBox->text(), passwordBox->text(), &refusal);
     if (!card) {
         Prompt::info(this, refusal);
@@ -106,12 +107,14 @@ void PointsRedemptionScreen::query()
     phoneBox->setText(card->value(QStringLiteral("tell")));
     addressBox->setText(card->value(QStringLiteral("addr")));
     redeemableBox->setText(CardQueries::pointsText(card->value(QStringLiteral("kdhzjf")).toDouble()));
+    checked_ = card->value(QStringLiteral("khkh"));
 }
 
 void PointsRedemptionScreen::redeem()
 {
     PointsRedemption::Form f;
     f.card = cardBox->text();
+    f.checked = checked_;
     f.name = nameBox->text();
     f.address = addressBox->text();
     f.phone = phoneBox->text();
@@ -123,6 +126,7 @@ void PointsRedemptionScreen::redeem()
     if (const auto refusal = p.check(f)) {
         Prompt::info(this, refusal->message);
         if (refusal->focus == PointsRedemption::Outcome::Focus::Points) pointsBox->setFocus();
+        else if (refusal->focus == PointsRedemption::Outcome::Focus::Card) cardBox->setFocus();
         return;
     }
     if (!Prompt::ask(this, PointsRedemption::question(f))) return;
@@ -130,6 +134,7 @@ void PointsRedemptionScreen::redeem()
     Prompt::info(this, out.message);
     if (!out.ok) return;
     for (QLineEdit *e : {cardBox, passwordBox, nameBox, phoneBox, addressBox, redeemableBox, pointsBox}) e->clear();
+    checked_.clear();
     cardBox->setFocus();
 }
 

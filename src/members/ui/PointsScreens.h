@@ -23,6 +23,9 @@ public:
 
     void query();
     void redeem();
+
+private:
+    QString checked_; // the card the last "查询" found and checked
 };
 
 // TFormjfdhcx: the redemptions, their total, print and reversal.

@@ -154,6 +154,7 @@ void TopUpScreen::lookUp()
 
 void TopUpScreen::topUp()
 {
+    LookupBoxes::refillEmptyBranchList(branch_, server());
     TopUpForm f;
     f.cardNumber = card_->text();
     f.name = name_->text();
