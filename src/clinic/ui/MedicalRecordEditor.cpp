@@ -218,7 +218,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
         recordNo->setText(number->text());
     } else {
         const MedicalRecord r = MedicalRecord::fromRow(row);
-        opened_ = r.djh;
+        openedIid_ = row.value(QStringLiteral("iid")).toLongLong();
         setCombo(occupation, r.zy);
         setCombo(nativePlace, r.jg);
         setCombo(education, r.whcd);
@@ -365,7 +365,7 @@ void MedicalRecordEditor::save()
     MedicalRecord r = current();
     if (price->text().isEmpty()) r.je = QStringLiteral("0");
     try {
-        const auto result = MedicalRecords::save(DataModule::instance().server(), r, opened_,
+        const auto result = MedicalRecords::save(DataModule::instance().server(), r, openedIid_,
                                                  Settings::instance().PictureTableNumber,
                                                  Session::current().OperatorId);
         number->setText(result.djh);
@@ -381,7 +381,7 @@ void MedicalRecordEditor::save()
 void MedicalRecordEditor::refill()
 {
     // The opened record stays as it is: the next save stores a new one.
-    opened_.clear();
+    openedIid_ = 0;
     emptyForNext();
 }
 
