@@ -136,6 +136,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     TextFit::widenToText(date->edit(), QStringLiteral("2026-12-14 23:59:59"));
     TextFit::widenToText(birth->edit(), QStringLiteral("2026-12-14"));
     TextFit::widenToText(idNumber, QStringLiteral("11010519491231002X"));
+    TextFit::widenToText(recordNo, QStringLiteral("DZ26121500100001"));
 
     auto *body = new QGridLayout;
     const QList<RecordSection> &defs = MedicalRecords::sections();
