@@ -330,11 +330,16 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("项目名称为：红烧肉已经退单了！")});
     EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXmmcbz)->text(), QStringLiteral("红烧肉(退单)"));
     EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76"));
-    // The name, unit and operator are not typed over; the kitchen flag, taste note and waiter are.
+    // Name, unit, kitchen flag, taste note, waiter and operator are typed in place, but not the marked name of a return.
     for (int c = 0; c < OrderEntryDialog::LineColumns; ++c) {
-        const bool open = c == OrderEntryDialog::ColDyf || c == OrderEntryDialog::ColKwsm || c == OrderEntryDialog::ColFwy;
+        using D = OrderEntryDialog;
+        const bool open = c == D::ColXmmcbz || c == D::ColDw || c == D::ColDyf || c == D::ColKwsm || c == D::ColFwy ||
+                          c == D::ColCzy;
         EXPECT_EQ(bool(e.lineGrid()->item(0, c)->flags() & Qt::ItemIsEditable), open) << c;
+        EXPECT_EQ(bool(e.lineGrid()->item(1, c)->flags() & Qt::ItemIsEditable), open && c != D::ColXmmcbz) << c;
     }
+    e.lineGrid()->item(0, OrderEntryDialog::ColXmmcbz)->setText(QStringLiteral("红烧肉(大份)"));
+    EXPECT_EQ(lines(QStringLiteral("A2"))[0].xmmcbz, QStringLiteral("红烧肉(大份)"));
     e.lineGrid()->item(0, OrderEntryDialog::ColDyf)->setText(QStringLiteral("x"));
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("打印否只能填“是”或“否”！"));
     EXPECT_EQ(e.lineGrid()->item(0, OrderEntryDialog::ColDyf)->text(), QStringLiteral("否"));
