@@ -2,6 +2,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/ScreenHost.h"
 #include "core/ui/SlideInNotice.h"
+#include "frontdesk/LineChanges.h"
 #include "frontdesk/TableBoard.h"
 #include "frontdesk/TableBoardFixture.h"
 #include "frontdesk/ui/GiftDialog.h"
@@ -276,6 +277,31 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
     EXPECT_EQ(l[0].Fjmc, QStringLiteral("A2 包厢"));
 }
 
+TEST_F(TableScreensTest, GiftGivesWhatTheTableHasNotReturnedOfTheLine)
+{
+    OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
+    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
+    e.chooseCategory();
+    e.quantityBox()->setText(QStringLiteral("3"));
+    e.addCurrentItem();
+    ASSERT_FALSE(LineChanges::returnLine(server(), lines(QStringLiteral("A2"))[0], QStringLiteral("1"), {}, who()));
+    setDialogRunner([&](QDialog &d) -> int {
+        auto *g = qobject_cast<GiftDialog *>(&d);
+        if (!g) return int(QDialog::Rejected);
+        EXPECT_TRUE(g->quantityBox()->isReadOnly());
+        EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("2"));
+        EXPECT_TRUE(g->confirm());
+        return d.result();
+    });
+    e.lineGrid()->setCurrentCell(0, OrderEntryDialog::ColXmmcbz);
+    emit shortcut(&e, Qt::Key_F6)->activated();
+    QStringList shown;
+    for (const ConsumptionLine &l : lines(QStringLiteral("A2")))
+        shown << l.xmmcbz + u' ' + QString::number(l.Sl) + u' ' + l.Xsje.toPlainString();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("红烧肉 1 38"), QStringLiteral("红烧肉(退单) -1 -38"),
+                                  QStringLiteral("红烧肉(赠送) 2 0")}));
+}
+
 TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
 {
     Query(server(), QStringLiteral("insert into tcmlb(tcmc,zrs,tcje) values('双人餐',2,10)")).exec();
@@ -297,8 +323,7 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
             EXPECT_EQ(prompt->lastMessage(), QStringLiteral("退单成功！"));
         } else if (auto *g = qobject_cast<GiftDialog *>(&d)) {
             EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("1"));
-            QTest::keyClicks(g->quantityBox(), QStringLiteral("o"));
-            EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("1"));
+            EXPECT_TRUE(g->quantityBox()->isReadOnly());
             g->reasonBox()->setEditText(QStringLiteral("老客户"));
             EXPECT_TRUE(g->confirm());
         } else if (auto *p = qobject_cast<PackageDialog *>(&d)) {
