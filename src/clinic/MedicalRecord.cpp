@@ -4,6 +4,7 @@
 #include "core/TypedNumber.h"
 #include "core/Dates.h"
 #include "core/DocumentNumbers.h"
+#include "core/StaleSave.h"
 #include "core/Pinyin.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -161,7 +162,7 @@ double parsePrice(const QString &text)
     return *d;
 }
 
-SaveResult save(db::Database &db, MedicalRecord r, const QString &openedDjh, const QString &pictureTableNumber,
+SaveResult save(db::Database &db, MedicalRecord r, qint64 openedIid, const QString &pictureTableNumber,
                 const QString &operatorId)
 {
     if (r.dzblbh.isEmpty()) r.dzblbh = r.djh;
@@ -172,9 +173,6 @@ SaveResult save(db::Database &db, MedicalRecord r, const QString &openedDjh, con
 
     db::Transaction t(db);
     SaveResult out;
-    Query find(db, t.lockForUpdate(QStringLiteral("select sjkbh from y_dzblb where djh = :djh")));
-    find.bind(QStringLiteral("djh"), r.djh).exec();
-    const bool found = find.next();
     QStringList cols = recordColumns();
     cols << QStringLiteral("sjkbh");
     auto insert = [&](const MedicalRecord &rec) {
@@ -183,8 +181,12 @@ SaveResult save(db::Database &db, MedicalRecord r, const QString &openedDjh, con
         ins.bind(QStringLiteral("kbrq"), day).bind(QStringLiteral("je"), price).bind(QStringLiteral("sjkbh"), out.sjkbh);
         ins.exec();
     };
-    if (found && !openedDjh.isEmpty() && r.djh == openedDjh) {
-        out.sjkbh = find.text(QStringLiteral("sjkbh"));
+    if (openedIid != 0) {
+        const qint64 stored = StaleSave::lockedIid(db, t, QStringLiteral("y_dzblb"), QStringLiteral("djh"), r.djh);
+        if (stored != openedIid) throw RecordError(StaleSave::refusal(stored, QStringLiteral("病历") + r.djh));
+        Query find(db, QStringLiteral("select sjkbh from y_dzblb where iid = :iid"));
+        find.bind(QStringLiteral("iid"), stored).exec();
+        out.sjkbh = find.next() ? find.text(QStringLiteral("sjkbh")) : QString();
         Query(db, QStringLiteral("delete from y_dzblb where djh = :djh")).bind(QStringLiteral("djh"), r.djh).exec();
         insert(r);
     } else {

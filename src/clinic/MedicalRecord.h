@@ -60,12 +60,13 @@ struct SaveResult {
     QString sjkbh; // the picture table number kept or given
 };
 
-// Stores the record in one transaction. `openedDjh` is the number of the
-// stored record the editor opened (empty for a new one): only that record is
-// replaced, keeping its picture table number. A new record whose number was
-// stored meanwhile takes the next free number (and its record number follows
-// when it was the document number) and gets `pictureTableNumber`.
-SaveResult save(db::Database &db, MedicalRecord record, const QString &openedDjh, const QString &pictureTableNumber,
+// Stores the record in one transaction. `openedIid` is the iid of the stored
+// record the editor opened (0 for a new one): that record is replaced, keeping
+// its picture table number, unless another workstation saved or deleted it
+// since, which throws RecordError and writes nothing. A new record whose number
+// was stored meanwhile takes the next free number (and its record number
+// follows when it was the document number) and gets `pictureTableNumber`.
+SaveResult save(db::Database &db, MedicalRecord record, qint64 openedIid, const QString &pictureTableNumber,
                 const QString &operatorId);
 
 // The earliest record stored for a card or record number, when there is one.

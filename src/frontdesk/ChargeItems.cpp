@@ -239,20 +239,25 @@ void removeWithStock(db::Database &db, qint64 iid, const QString &xmmc)
 void changePrices(db::Database &db, const QList<ChargeItemRow> &items, PriceKind kind, double percent,
                   bool wholeNumbers)
 {
+    const QString column = kind == PriceKind::Cost ? QStringLiteral("cbdj") : QStringLiteral("yhhdj");
+    // The price is the one stored when the change runs, not the one the list
+    // showed; the Part's half-to-even rounding is Money's, so each row is
+    // computed here rather than by the engine's round().
+    db::Transaction t(db);
     for (const ChargeItemRow &item : items) {
-        const Money old = (kind == PriceKind::Cost ? item.cbdj : item.yhhdj).value_or(Money());
-        Money price = old.times(1 + percent / 100);
+        Query q(db, t.lockForUpdate(QStringLiteral("select xmmc, %1 as p from sfxmb where iid=:iid").arg(column)));
+        q.bind(QStringLiteral("iid"), item.iid).exec();
+        if (!q.next()) continue; // deleted meanwhile
+        const QString name = q.text(QStringLiteral("xmmc"));
+        Money price = (q.isNull(QStringLiteral("p")) ? Money() : q.money(QStringLiteral("p"))).times(1 + percent / 100);
         if (wholeNumbers) price = RoundToDecimals(price, 0);
-        if (kind == PriceKind::Cost) {
-            Query(db, QStringLiteral("update sfxmb set cbdj=:p where xmmc=:m"))
-                .bind(QStringLiteral("p"), price).bind(QStringLiteral("m"), item.xmmc).exec();
+        Query(db, QStringLiteral("update sfxmb set %1=:p where iid=:iid").arg(column))
+            .bind(QStringLiteral("p"), price).bind(QStringLiteral("iid"), item.iid).exec();
+        if (kind == PriceKind::Cost)
             Query(db, QStringLiteral("update cpkcb set Dj=:p where xmmc=:m"))
-                .bind(QStringLiteral("p"), price).bind(QStringLiteral("m"), item.xmmc).exec();
-        } else {
-            Query(db, QStringLiteral("update sfxmb set yhhdj=:p where xmmc=:m"))
-                .bind(QStringLiteral("p"), price).bind(QStringLiteral("m"), item.xmmc).exec();
-        }
+                .bind(QStringLiteral("p"), price).bind(QStringLiteral("m"), name).exec();
     }
+    t.commit();
 }
 
 QList<QStringList> exportRows(const QList<ChargeItemRow> &items)

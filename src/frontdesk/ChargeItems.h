@@ -53,7 +53,9 @@ double stockQuantity(db::Database &db, const QString &xmmc);
 void removeWithStock(db::Database &db, qint64 iid, const QString &xmmc);
 
 enum class PriceKind { Sale, Cost };
-// Raises (percent > 0) or lowers (percent < 0) the price of each item.
+// Raises (percent > 0) or lowers (percent < 0) the price of each item (by
+// iid) from its price as stored now, all in one transaction; an item deleted
+// meanwhile is left out.
 void changePrices(db::Database &db, const QList<ChargeItemRow> &items, PriceKind kind, double percent,
                   bool wholeNumbers);
 

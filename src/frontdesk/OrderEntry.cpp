@@ -5,6 +5,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "frontdesk/LineChanges.h"
 #include "frontdesk/TableBoard.h"
 
 #include <algorithm>
@@ -163,7 +164,10 @@ struct EditableColumn {
 
 const QList<EditableColumn> &editableColumns()
 {
-    static const QList<EditableColumn> list{{QStringLiteral("Dyf"), QStringLiteral("打印否"), 4},
+    static const QList<EditableColumn> list{{QStringLiteral("xmmcbz"), QStringLiteral("项目名称"), 120},
+                                            {QStringLiteral("dw"), QStringLiteral("单位"), 20},
+                                            {QStringLiteral("Czy"), QStringLiteral("操作员"), 20},
+                                            {QStringLiteral("Dyf"), QStringLiteral("打印否"), 4},
                                             {QStringLiteral("Kwsm"), QStringLiteral("口味说明"), 60},
                                             {QStringLiteral("Fwy"), QStringLiteral("服务员"), 40}};
     return list;
@@ -187,10 +191,21 @@ Refusal editLine(db::Database &db, qint64 iid, const QString &column, const QStr
     if (column == QStringLiteral("Dyf") && v != Yes && v != No)
         return QStringLiteral("%1只能填“是”或“否”！").arg(c->caption);
     if (v.size() > c->width) return QStringLiteral("%1不能超过%2个字！").arg(c->caption).arg(c->width);
+    db::Transaction t(db);
+    if (column == QStringLiteral("xmmcbz")) {
+        // The returns log and the gift query find their lines by the marker.
+        Query q(db, t.lockForUpdate(QStringLiteral("select xmmcbz from ftxhmxlsb where iid=:iid")));
+        q.bind(QStringLiteral("iid"), iid).exec();
+        ConsumptionLine stored;
+        if (q.next()) stored.xmmcbz = q.text(QStringLiteral("xmmcbz"));
+        if (LineChanges::isReturn(stored) || LineChanges::isGift(stored))
+            return QStringLiteral("退单或赠送的项目名称不能修改！");
+    }
     Query(db, QStringLiteral("update ftxhmxlsb set %1=:v where iid=:iid").arg(column))
         .bind(QStringLiteral("v"), v)
         .bind(QStringLiteral("iid"), iid)
         .exec();
+    t.commit();
     return std::nullopt;
 }
 

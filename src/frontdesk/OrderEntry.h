@@ -65,9 +65,10 @@ Refusal sendLineToKitchen(db::Database &db, const ConsumptionLine &line);
 // "设置允许重新打印到厨部": every line of the table unsent again.
 void allowKitchenReprint(db::Database &db, const QString &fjh);
 
-// The grid's in-place edit of the kitchen flag Dyf ("是" or "否"), the taste
-// note Kwsm or the waiter Fwy, trimmed and within the column's width. What
-// the bill prints and who entered the line (xmmcbz, dw, Czy) are not typed over.
+// The grid's in-place edit of the name xmmcbz, the unit dw, the operator Czy,
+// the kitchen flag Dyf ("是" or "否"), the taste note Kwsm or the waiter Fwy,
+// trimmed and within the column's width. The name of a return or gift line,
+// as stored, keeps its marker and is refused.
 Refusal editLine(db::Database &db, qint64 iid, const QString &column, const QString &value);
 bool isEditableColumn(const QString &column);
 

@@ -126,11 +126,12 @@ Refusal save(db::Database &db, const DiningTableRow &loaded, DiningTableRow &row
         t.commit();
         return std::nullopt;
     }
-    // The status belongs to the board and the cashier: an occupied table
-    // stays occupied whatever this screen loaded.
+    // Only what the user changed: a status the screen merely loaded never
+    // overwrites one the board or the cashier set meanwhile.
     db::ChangedColumns changed;
     changed.compare(QStringLiteral("fjh"), loaded.fjh, row.fjh)
         .compare(QStringLiteral("fjmc"), loaded.fjmc, row.fjmc)
+        .compare(QStringLiteral("fjzt"), loaded.fjzt, row.fjzt)
         .compare(QStringLiteral("ftlx"), loaded.ftlx, row.ftlx)
         .compare(QStringLiteral("edrs"), loaded.edrs, row.edrs)
         .compare(QStringLiteral("sfjf"), loaded.sfjf, row.sfjf)

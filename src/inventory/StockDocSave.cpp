@@ -2,6 +2,7 @@
 
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
+#include "core/StaleSave.h"
 #include "core/TwoDatabaseSave.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -76,25 +77,9 @@ QString numberColumn(StockDocKind kind)
     return kind == StockDocKind::In ? QStringLiteral("ddbh") : QStringLiteral("xsdh");
 }
 
-// The iid of the stored header of a number, locked until the transaction ends; 0 without one.
 qint64 lockedHeader(db::Database &server, db::Transaction &t, StockDocKind kind, const QString &number)
 {
-    // A save that replaced the row while this waited for its lock leaves nothing
-    // to the waiting statement; a second look finds the row that replaced it.
-    for (int look = 0; look < 2; ++look) {
-        Query q(server, t.lockForUpdate(QStringLiteral("select iid from %1 where %2 = :n").arg(headerTable(kind),
-                                                                                              numberColumn(kind))));
-        q.bind(QStringLiteral("n"), number).exec();
-        if (q.next()) return q.integer(QStringLiteral("iid"));
-    }
-    return 0;
-}
-
-// Every save writes a new header row, so a changed iid is a save by someone else.
-QString staleSave(qint64 storedIid, const QString &number)
-{
-    if (storedIid == 0) return QStringLiteral("单据%1已被其他工作站删除，不能保存！").arg(number);
-    return QStringLiteral("单据%1已被其他工作站修改，不能保存！请重新打开后再修改。").arg(number);
+    return StaleSave::lockedIid(server, t, headerTable(kind), numberColumn(kind), number);
 }
 
 QString staleDelete(qint64 storedIid, const QString &number)
@@ -224,7 +209,7 @@ Result save(db::Database &server, db::Database &local, const StockDocHeader &hea
     if (openedIid != 0) {
         const qint64 stored = lockedHeader(server, t, h.kind, h.number);
         if (stored != openedIid) {
-            r.refusal = staleSave(stored, h.number);
+            r.refusal = StaleSave::refusal(stored, QStringLiteral("单据") + h.number);
             return r;
         }
         takeBack(server, h.kind, h.number);

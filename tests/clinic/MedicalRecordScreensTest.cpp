@@ -124,12 +124,14 @@ TEST_F(RecordScreensTest, ListEditsTheCurrentRecordAndRefillAddsANewOne)
         if (!e) return int(QDialog::Rejected);
         EXPECT_EQ(e->sections[0]->toPlainText().size(), 300);
         if (step == 0) {
-            // The stored day shows as the date alone, whole, and so does an identity number.
+            // The stored day shows as the date alone, whole, and so do an identity number and a record number.
             EXPECT_EQ(e->date->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
             e->idNumber->setText(QStringLiteral("11010519491231002X"));
-            e->resize(1366, 700);
+            e->recordNo->setText(QStringLiteral("DZ26121500100001"));
+            // The editor opens at the size its boxes ask for, within the work area.
             e->show();
-            for (QLineEdit *box : {e->date->edit(), e->idNumber})
+            EXPECT_LE(e->width(), 1366);
+            for (QLineEdit *box : {e->date->edit(), e->idNumber, e->recordNo})
                 EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()),
                           box->contentsRect().width() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth))
                     << box->text().toStdString();

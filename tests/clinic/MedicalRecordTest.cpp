@@ -7,7 +7,9 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/Transaction.h"
 #include "support/DbFixture.h"
+#include "support/OtherWorkstation.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -66,7 +68,7 @@ TEST_F(MedicalRecordTest, EditReplacesTheRecordKeepingItsPictureTable)
     const QString oldId = stored(djh)["iid"].toString();
     MedicalRecord edit = record(djh, QStringLiteral("张三丰"));
     edit.je = QStringLiteral("12.5");
-    MedicalRecords::save(server(), edit, djh, QStringLiteral("1"), QStringLiteral("001"));
+    MedicalRecords::save(server(), edit, oldId.toLongLong(), QStringLiteral("1"), QStringLiteral("001"));
     EXPECT_EQ(count(), 1);
     const QVariantMap m = stored(djh);
     EXPECT_EQ(m["xm"], QStringLiteral("张三丰"));
@@ -91,6 +93,7 @@ TEST_F(MedicalRecordTest, BadBoxesRefuseTheSaveAndKeepTheStoredRecord)
 {
     const QString djh = QStringLiteral("DZ26121000100001");
     MedicalRecords::save(server(), record(djh), {}, QStringLiteral("1"), QStringLiteral("001"));
+    const qint64 opened = stored(djh)["iid"].toLongLong();
     struct Case {
         const char *kbrq, *je, *dzblbh, *djh, *message;
     } cases[] = {
@@ -103,7 +106,7 @@ TEST_F(MedicalRecordTest, BadBoxesRefuseTheSaveAndKeepTheStoredRecord)
         r.kbrq = QString::fromUtf8(c.kbrq);
         r.je = QString::fromUtf8(c.je);
         try {
-            MedicalRecords::save(server(), r, djh, QStringLiteral("1"), QStringLiteral("001"));
+            MedicalRecords::save(server(), r, opened, QStringLiteral("1"), QStringLiteral("001"));
             ADD_FAILURE() << c.message;
         } catch (const RecordError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.what();
@@ -111,6 +114,91 @@ TEST_F(MedicalRecordTest, BadBoxesRefuseTheSaveAndKeepTheStoredRecord)
     }
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(stored(djh)["xm"], QStringLiteral("张三"));
+}
+
+TEST_F(MedicalRecordTest, ARecordSavedOrDeletedElsewhereSinceItWasOpenedIsNotOverwritten)
+{
+    const QString djh = QStringLiteral("DZ26121000100001");
+    struct Case {
+        bool theyDelete;
+        const char *refusal;
+    } cases[] = {
+        {false, "病历%1已被其他工作站修改，不能保存！请重新打开后再修改。"},
+        {true, "病历%1已被其他工作站删除，不能保存！"},
+    };
+    for (const Case &c : cases) {
+        Query(server(), QStringLiteral("delete from y_dzblb")).exec();
+        MedicalRecords::save(server(), record(djh), {}, QStringLiteral("2"), QStringLiteral("001"));
+        // Both workstations open the record as it is now.
+        const qint64 opened = stored(djh)["iid"].toLongLong();
+
+        OtherWorkstation other(server().params(), folder->path());
+        other.run({}, [&](db::Database &s, db::Database &) {
+            if (c.theyDelete) {
+                Query(s, QStringLiteral("delete from y_dzblb where djh = :d")).bind(QStringLiteral("d"), djh).exec();
+                return;
+            }
+            MedicalRecord theirs = record(djh);
+            theirs.sections[1] = QStringLiteral("甲医师写的现病史");
+            MedicalRecords::save(s, theirs, opened, QStringLiteral("1"), QStringLiteral("001"));
+        });
+        ASSERT_EQ(other.finish(), QString());
+
+        MedicalRecord mine = record(djh);
+        mine.sections[2] = QStringLiteral("乙医师写的即往史");
+        try {
+            MedicalRecords::save(server(), mine, opened, QStringLiteral("1"), QStringLiteral("001"));
+            ADD_FAILURE() << c.refusal;
+        } catch (const RecordError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.refusal).arg(djh));
+        }
+        EXPECT_EQ(count(), c.theyDelete ? 0 : 1);
+        if (!c.theyDelete) {
+            Query q(server(), QStringLiteral("select xbs, jwbs from y_dzblb where djh = :d"));
+            q.bind(QStringLiteral("d"), djh).exec();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.text(QStringLiteral("xbs")), QStringLiteral("甲医师写的现病史"));
+            EXPECT_EQ(q.text(QStringLiteral("jwbs")), QString());
+        }
+    }
+}
+
+TEST_F(MedicalRecordTest, TwoWorkstationsSavingOneRecordAtOnceKeepTheFirstAndRefuseTheSecond)
+{
+    const QString djh = QStringLiteral("DZ26121000100001");
+    MedicalRecords::save(server(), record(djh), {}, QStringLiteral("2"), QStringLiteral("001"));
+    const qint64 opened = stored(djh)["iid"].toLongLong();
+    MedicalRecord mine = record(djh);
+    mine.sections[1] = QStringLiteral("甲医师写的现病史");
+    MedicalRecord theirs = record(djh);
+    theirs.sections[2] = QStringLiteral("乙医师写的即往史");
+
+    OtherWorkstation other(server().params(), folder->path());
+    QString refused;
+    {
+        // This save is written but not committed while the other one saves.
+        db::Transaction held(server());
+        MedicalRecords::save(server(), mine, opened, QStringLiteral("1"), QStringLiteral("001"));
+        other.run({}, [&](db::Database &s, db::Database &) {
+            try {
+                MedicalRecords::save(s, theirs, opened, QStringLiteral("1"), QStringLiteral("001"));
+            } catch (const RecordError &e) {
+                refused = e.message();
+            }
+        });
+        other.waitUntilBlocked(server());
+        held.commit();
+    }
+    ASSERT_EQ(other.finish(), QString());
+    EXPECT_EQ(refused, QStringLiteral("病历%1已被其他工作站修改，不能保存！请重新打开后再修改。").arg(djh));
+    EXPECT_EQ(count(), 1);
+    const QVariantMap m = stored(djh);
+    EXPECT_EQ(m["sjkbh"], QStringLiteral("2"));
+    Query q(server(), QStringLiteral("select xbs, jwbs from y_dzblb"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(QStringLiteral("xbs")), QStringLiteral("甲医师写的现病史"));
+    EXPECT_EQ(q.text(QStringLiteral("jwbs")), QString());
 }
 
 TEST_F(MedicalRecordTest, ExtractHoldsTheFirst250BytesWithoutSplittingACharacter)

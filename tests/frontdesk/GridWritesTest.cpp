@@ -15,7 +15,7 @@
 
 // The master-data grids write only the cells the user changed: a change made
 // by another workstation after the grid was loaded survives an edit of
-// another column, a table's opening state is never written, and a typed
+// another column, a table status the user left alone is never written, and a typed
 // number that does not read is refused naming its column, storing nothing.
 namespace {
 
@@ -72,13 +72,13 @@ protected:
     db::Database other{QStringLiteral("other-workstation")};
 };
 
-TEST_F(GridWritesTest, TableSetupNeverFreesATableOpenedAfterItWasLoaded)
+TEST_F(GridWritesTest, TableSetupWritesThePickedStatusNeverTheOneLoaded)
 {
     PromptScope prompt;
     TableSetupScreen s;
     QTableWidget *g = s.grid();
     ASSERT_EQ(g->rowCount(), 1);
-    EXPECT_FALSE(g->item(0, TableSetupScreen::ColFjzt)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(g->item(0, TableSetupScreen::ColFjzt)->flags() & Qt::ItemIsEditable);
 
     elsewhere(QStringLiteral("update ftb set fjzt='占用', zdlsh='XH-1', xhrs=3, bxfy=30 where fjh='A1'"));
     type(g, 0, TableSetupScreen::ColEdrs, QStringLiteral("6"));
@@ -90,6 +90,13 @@ TEST_F(GridWritesTest, TableSetupNeverFreesATableOpenedAfterItWasLoaded)
     // The grid shows the row as stored now.
     EXPECT_EQ(g->item(0, TableSetupScreen::ColFjzt)->text(), QStringLiteral("占用"));
     EXPECT_EQ(g->item(0, TableSetupScreen::ColBxfy)->text(), QStringLiteral("30"));
+
+    // A status the user picks is written, and nothing else he left alone.
+    elsewhere(QStringLiteral("update ftb set edrs=4 where fjh='A1'"));
+    type(g, 0, TableSetupScreen::ColFjzt, QStringLiteral("预订"));
+    ASSERT_TRUE(s.saveCurrent());
+    EXPECT_EQ(stored(QStringLiteral("select fjzt from ftb where fjh='A1'")), QStringLiteral("预订"));
+    EXPECT_EQ(stored(QStringLiteral("select edrs from ftb where fjh='A1'")), QStringLiteral("4"));
 }
 
 TEST_F(GridWritesTest, ChargeItemEditsAndFlagsKeepAPriceChangedElsewhere)

@@ -2,6 +2,7 @@
 #include "frontdesk/StaffRegisters.h"
 #include "frontdesk/TableSetup.h"
 #include "support/DbFixture.h"
+#include "support/OtherWorkstation.h"
 
 #include "core/db/Query.h"
 
@@ -165,6 +166,46 @@ TEST_F(MasterDataTest, PriceChangesAndFilters)
     EXPECT_EQ(rows[1].size(), 12);
     EXPECT_EQ(rows[1][7], QStringLiteral("True"));
     EXPECT_EQ(rows[1][11], QString());
+}
+
+TEST_F(MasterDataTest, PriceChangeStartsFromThePriceStoredNotTheOneListed)
+{
+    const auto add = [&](const char *n) {
+        ChargeItemRow r = item(n, true);
+        return ChargeItems::save(server(), r);
+    };
+    for (const char *n : {"红烧肉", "绿茶", "白饭"}) ASSERT_FALSE(add(n));
+    struct Case {
+        ChargeItems::PriceKind kind;
+        const char *column;
+    } cases[] = {{ChargeItems::PriceKind::Sale, "yhhdj"}, {ChargeItems::PriceKind::Cost, "cbdj"}};
+    for (const Case &c : cases) {
+        const QString col = QString::fromLatin1(c.column);
+        Query(server(), QStringLiteral("update sfxmb set %1 = 12.5").arg(col)).exec();
+        const auto listed = ChargeItems::list(server());
+        // Another workstation reprices one item and deletes another after the list was read.
+        OtherWorkstation other(server().params(), folder->path());
+        other.run({}, [&](db::Database &s, db::Database &) {
+            Query(s, QStringLiteral("update sfxmb set %1 = 20 where xmmc = :m").arg(col))
+                .bind(QStringLiteral("m"), QStringLiteral("红烧肉")).exec();
+            Query(s, QStringLiteral("delete from sfxmb where xmmc = :m")).bind(QStringLiteral("m"), QStringLiteral("白饭")).exec();
+        });
+        ASSERT_EQ(other.finish(), QString());
+
+        ChargeItems::changePrices(server(), listed, c.kind, 10, false);
+        EXPECT_EQ(column(QStringLiteral("select %1 as v from sfxmb order by iid").arg(col)).size(), 2);
+        const auto after = ChargeItems::list(server());
+        const auto price = [&](int i) {
+            return (c.kind == ChargeItems::PriceKind::Cost ? after[i].cbdj : after[i].yhhdj)->toPlainString();
+        };
+        EXPECT_EQ(price(0), QStringLiteral("22")) << c.column;
+        EXPECT_EQ(price(1), QStringLiteral("13.75")) << c.column;
+        ASSERT_FALSE(add("白饭"));
+    }
+    Query q(server(), QStringLiteral("select Dj from cpkcb where xmmc = :m"));
+    q.bind(QStringLiteral("m"), QStringLiteral("红烧肉")).exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money(QStringLiteral("Dj")).toPlainString(), QStringLiteral("22"));
 }
 
 TEST_F(MasterDataTest, WaitersAndCreditUnits)

@@ -114,7 +114,28 @@ TEST_F(MasterScreensTest, RefusedSaveCancelsTheRowsChanges)
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("项目名称相同不能保存！"));
     EXPECT_EQ(g->rowCount(), 1);
 
-    prompt->inputs = {QStringLiteral("绿茶")};
+    // A new row missing its small class stops the save without a word and
+    // stays for the user to finish, the focus on the empty cell.
+    s.addRow();
+    prompt->shown.clear();
+    type(g, 1, ChargeItemsScreen::ColXmmc, QStringLiteral("绿茶"));
+    type(g, 1, ChargeItemsScreen::ColDl, QStringLiteral("吧台"));
+    type(g, 1, ChargeItemsScreen::ColDw, QStringLiteral("壶"));
+    type(g, 1, ChargeItemsScreen::ColYhhdj, QStringLiteral("12"));
+    s.button(QStringLiteral("保存"))->click();
+    EXPECT_TRUE(prompt->shown.isEmpty());
+    ASSERT_EQ(g->rowCount(), 2);
+    EXPECT_EQ(g->item(1, ChargeItemsScreen::ColXmmc)->text(), QStringLiteral("绿茶"));
+    EXPECT_EQ(g->item(1, ChargeItemsScreen::ColYhhdj)->text(), QStringLiteral("12"));
+    EXPECT_EQ(g->currentRow(), 1);
+    EXPECT_EQ(g->currentColumn(), int(ChargeItemsScreen::ColXl));
+    EXPECT_EQ(count("sfxmb"), 1);
+    type(g, 1, ChargeItemsScreen::ColXl, QStringLiteral("饮料"));
+    s.button(QStringLiteral("保存"))->click();
+    EXPECT_EQ(count("sfxmb"), 2);
+    EXPECT_EQ(g->item(1, ChargeItemsScreen::ColPyjsm)->text(), QStringLiteral("LC"));
+
+    prompt->inputs = {QStringLiteral("白茶")};
     s.findByName();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到您需要的记录,请重新输入完整的项目名称"));
 }

@@ -320,42 +320,51 @@ TEST_F(OrderEntryTest, KitchenFlags)
     EXPECT_THROW(OrderEntry::editLine(server(), pork, QStringLiteral("xsje"), QStringLiteral("0")), std::exception);
 }
 
-// The bill prints the item's name and unit as entered, and the line keeps
-// who entered it: none of them is typed over in the grid.
-TEST_F(OrderEntryTest, OnlyTheKitchenFlagTasteNoteAndWaiterAreTypedIntoALine)
+// Name, unit, operator, kitchen flag, taste note and waiter are typed in
+// place; a return or gift line keeps its marked name.
+TEST_F(OrderEntryTest, LineColumnsTypedInPlaceAndTheMarkedNamesKept)
 {
-    const qint64 pork = add("红烧肉", 1);
+    const qint64 pork = add("红烧肉", 2);
+    const qint64 tea = add("红茶", 1);
+    ASSERT_FALSE(LineChanges::returnLine(server(), *OpenLines::byIid(server(), pork), QStringLiteral("1"), {}, who()));
+    ASSERT_FALSE(LineChanges::giftLine(server(), *OpenLines::byIid(server(), tea), QStringLiteral("1"), {}));
+    const qint64 returned = lines(QStringLiteral("A1")).last().iid;
     const struct {
         const char *column, *typed;
         const char *refusal; // nullptr: stored, trimmed
+        qint64 line = 0;     // 0: the pork line
         bool throws = false;
     } cases[] = {
-        {"xmmcbz", "龙虾", nullptr, true},
-        {"dw", "斤", nullptr, true},
-        {"Czy", "别人", nullptr, true},
+        {"xmmcbz", " 红烧肉(大份) ", nullptr},
+        {"dw", "斤", nullptr},
+        {"Czy", "别人", nullptr},
         {"Dyf", " 是 ", nullptr},
         {"Dyf", "Y", "打印否只能填“是”或“否”！"},
         {"Kwsm", " 少盐 ", nullptr},
         {"Kwsm", "123456789012345678901234567890123456789012345678901234567890X", "口味说明不能超过60个字！"},
         {"Fwy", "小王", nullptr},
+        {"xmmcbz", "红烧肉", "退单或赠送的项目名称不能修改！", returned},
+        {"xmmcbz", "红茶", "退单或赠送的项目名称不能修改！", tea},
+        {"Kwsm", "少糖", nullptr, tea},
+        {"xsje", "0", nullptr, 0, true},
     };
     for (const auto &c : cases) {
         const QString column = QString::fromLatin1(c.column), typed = QString::fromUtf8(c.typed);
+        const qint64 line = c.line ? c.line : pork;
         if (c.throws) {
-            EXPECT_THROW(OrderEntry::editLine(server(), pork, column, typed), std::exception) << c.column;
+            EXPECT_THROW(OrderEntry::editLine(server(), line, column, typed), std::exception) << c.column;
             EXPECT_FALSE(OrderEntry::isEditableColumn(column)) << c.column;
             continue;
         }
-        const QString before = text(QStringLiteral("select %1 from ftxhmxlsb where iid=%2").arg(column).arg(pork));
-        const auto r = OrderEntry::editLine(server(), pork, column, typed);
+        const QString before = text(QStringLiteral("select %1 from ftxhmxlsb where iid=%2").arg(column).arg(line));
+        const auto r = OrderEntry::editLine(server(), line, column, typed);
         EXPECT_EQ(r.value_or(QString()), c.refusal ? QString::fromUtf8(c.refusal) : QString()) << c.column << c.typed;
-        EXPECT_EQ(text(QStringLiteral("select %1 from ftxhmxlsb where iid=%2").arg(column).arg(pork)),
+        EXPECT_EQ(text(QStringLiteral("select %1 from ftxhmxlsb where iid=%2").arg(column).arg(line)),
                   c.refusal ? before : typed.trimmed())
             << c.column << c.typed;
     }
-    const ConsumptionLine l = *OpenLines::byIid(server(), pork);
-    EXPECT_EQ(l.xmmcbz, QStringLiteral("红烧肉"));
-    EXPECT_EQ(l.dw, QStringLiteral("份"));
+    EXPECT_EQ(OpenLines::byIid(server(), returned)->xmmcbz, QStringLiteral("红烧肉(退单)"));
+    EXPECT_EQ(OpenLines::byIid(server(), tea)->xmmcbz, QStringLiteral("红茶(赠送)"));
 }
 
 TEST_F(OrderEntryTest, PreCheckoutBillGroupsByCategory)

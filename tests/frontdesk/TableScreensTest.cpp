@@ -2,6 +2,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/ScreenHost.h"
 #include "core/ui/SlideInNotice.h"
+#include "frontdesk/LineChanges.h"
 #include "frontdesk/TableBoard.h"
 #include "frontdesk/TableBoardFixture.h"
 #include "frontdesk/ui/GiftDialog.h"
@@ -276,6 +277,31 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
     EXPECT_EQ(l[0].Fjmc, QStringLiteral("A2 包厢"));
 }
 
+TEST_F(TableScreensTest, GiftGivesWhatTheTableHasNotReturnedOfTheLine)
+{
+    OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
+    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
+    e.chooseCategory();
+    e.quantityBox()->setText(QStringLiteral("3"));
+    e.addCurrentItem();
+    ASSERT_FALSE(LineChanges::returnLine(server(), lines(QStringLiteral("A2"))[0], QStringLiteral("1"), {}, who()));
+    setDialogRunner([&](QDialog &d) -> int {
+        auto *g = qobject_cast<GiftDialog *>(&d);
+        if (!g) return int(QDialog::Rejected);
+        EXPECT_TRUE(g->quantityBox()->isReadOnly());
+        EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("2"));
+        EXPECT_TRUE(g->confirm());
+        return d.result();
+    });
+    e.lineGrid()->setCurrentCell(0, OrderEntryDialog::ColXmmcbz);
+    emit shortcut(&e, Qt::Key_F6)->activated();
+    QStringList shown;
+    for (const ConsumptionLine &l : lines(QStringLiteral("A2")))
+        shown << l.xmmcbz + u' ' + QString::number(l.Sl) + u' ' + l.Xsje.toPlainString();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("红烧肉 1 38"), QStringLiteral("红烧肉(退单) -1 -38"),
+                                  QStringLiteral("红烧肉(赠送) 2 0")}));
+}
+
 TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
 {
     Query(server(), QStringLiteral("insert into tcmlb(tcmc,zrs,tcje) values('双人餐',2,10)")).exec();
@@ -297,8 +323,7 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
             EXPECT_EQ(prompt->lastMessage(), QStringLiteral("退单成功！"));
         } else if (auto *g = qobject_cast<GiftDialog *>(&d)) {
             EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("1"));
-            QTest::keyClicks(g->quantityBox(), QStringLiteral("o"));
-            EXPECT_EQ(g->quantityBox()->text(), QStringLiteral("1"));
+            EXPECT_TRUE(g->quantityBox()->isReadOnly());
             g->reasonBox()->setEditText(QStringLiteral("老客户"));
             EXPECT_TRUE(g->confirm());
         } else if (auto *p = qobject_cast<PackageDialog *>(&d)) {
@@ -330,11 +355,16 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("项目名称为：红烧肉已经退单了！")});
     EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXmmcbz)->text(), QStringLiteral("红烧肉(退单)"));
     EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76"));
-    // The name, unit and operator are not typed over; the kitchen flag, taste note and waiter are.
+    // Name, unit, kitchen flag, taste note, waiter and operator are typed in place, but not the marked name of a return.
     for (int c = 0; c < OrderEntryDialog::LineColumns; ++c) {
-        const bool open = c == OrderEntryDialog::ColDyf || c == OrderEntryDialog::ColKwsm || c == OrderEntryDialog::ColFwy;
+        using D = OrderEntryDialog;
+        const bool open = c == D::ColXmmcbz || c == D::ColDw || c == D::ColDyf || c == D::ColKwsm || c == D::ColFwy ||
+                          c == D::ColCzy;
         EXPECT_EQ(bool(e.lineGrid()->item(0, c)->flags() & Qt::ItemIsEditable), open) << c;
+        EXPECT_EQ(bool(e.lineGrid()->item(1, c)->flags() & Qt::ItemIsEditable), open && c != D::ColXmmcbz) << c;
     }
+    e.lineGrid()->item(0, OrderEntryDialog::ColXmmcbz)->setText(QStringLiteral("红烧肉(大份)"));
+    EXPECT_EQ(lines(QStringLiteral("A2"))[0].xmmcbz, QStringLiteral("红烧肉(大份)"));
     e.lineGrid()->item(0, OrderEntryDialog::ColDyf)->setText(QStringLiteral("x"));
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("打印否只能填“是”或“否”！"));
     EXPECT_EQ(e.lineGrid()->item(0, OrderEntryDialog::ColDyf)->text(), QStringLiteral("否"));

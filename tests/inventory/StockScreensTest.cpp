@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -498,9 +499,27 @@ TEST_F(StockScreensTest, FirstSupplierIsAddedThroughThePickerOfAnEmptyList)
     int pickers = 0;
     setDialogRunner([&](QDialog &d) {
         if (auto *editor = qobject_cast<SupplierEditorDialog *>(&d)) {
-            editor->code()->setText("G01");
-            editor->name()->setText("同仁药业");
-            editor->contact()->setText("王");
+            // Typed as a user would: Enter after the code goes on to the name,
+            // past the button beside the code.
+            editor->show();
+            editor->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+            const auto typeText = [](const QString &text) {
+                for (const QChar ch : text) {
+                    QKeyEvent k(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(QApplication::focusWidget(), &k);
+                }
+            };
+            editor->code()->setFocus();
+            typeText(QStringLiteral("G01"));
+            QTest::keyClick(editor->code(), Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), editor->name());
+            typeText(QStringLiteral("同仁药业"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            typeText(QStringLiteral("王"));
+            EXPECT_EQ(editor->code()->text(), QStringLiteral("G01"));
+            EXPECT_EQ(editor->name()->text(), QStringLiteral("同仁药业"));
+            EXPECT_EQ(editor->contact()->text(), QStringLiteral("王"));
             editor->saveButton()->click();
             return int(QDialog::Accepted);
         }

@@ -136,6 +136,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     TextFit::widenToText(date->edit(), QStringLiteral("2026-12-14 23:59:59"));
     TextFit::widenToText(birth->edit(), QStringLiteral("2026-12-14"));
     TextFit::widenToText(idNumber, QStringLiteral("11010519491231002X"));
+    TextFit::widenToText(recordNo, QStringLiteral("DZ26121500100001"));
 
     auto *body = new QGridLayout;
     const QList<RecordSection> &defs = MedicalRecords::sections();
@@ -218,7 +219,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
         recordNo->setText(number->text());
     } else {
         const MedicalRecord r = MedicalRecord::fromRow(row);
-        opened_ = r.djh;
+        openedIid_ = row.value(QStringLiteral("iid")).toLongLong();
         setCombo(occupation, r.zy);
         setCombo(nativePlace, r.jg);
         setCombo(education, r.whcd);
@@ -365,7 +366,7 @@ void MedicalRecordEditor::save()
     MedicalRecord r = current();
     if (price->text().isEmpty()) r.je = QStringLiteral("0");
     try {
-        const auto result = MedicalRecords::save(DataModule::instance().server(), r, opened_,
+        const auto result = MedicalRecords::save(DataModule::instance().server(), r, openedIid_,
                                                  Settings::instance().PictureTableNumber,
                                                  Session::current().OperatorId);
         number->setText(result.djh);
@@ -381,7 +382,7 @@ void MedicalRecordEditor::save()
 void MedicalRecordEditor::refill()
 {
     // The opened record stays as it is: the next save stores a new one.
-    opened_.clear();
+    openedIid_ = 0;
     emptyForNext();
 }
 

@@ -18,7 +18,7 @@ public:
     // `row` is the list's record for editing; empty for a new record.
     explicit MedicalRecordEditor(const QVariantMap &row = {}, QWidget *parent = nullptr);
 
-    bool editMode() const { return !opened_.isEmpty() || editMode_; }
+    bool editMode() const { return openedIid_ != 0 || editMode_; }
     MedicalRecord current() const;
 
     void choosePatient();
@@ -51,6 +51,6 @@ private:
     void setPatient(const Patient &p);
     void emptyForNext();
 
-    QString opened_; // number of the stored record being edited
+    qint64 openedIid_ = 0; // the stored record being edited, as it was opened
     bool editMode_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include "core/ui/DatePickerDialog.h"
@@ -38,12 +39,37 @@ public:
         // The box of an editable combo moves on as the combo.
         if (auto *combo = qobject_cast<QComboBox *>(w->parentWidget()); combo && combo->lineEdit() == w) w = combo;
         if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible()) return false;
-        if (QWidget *next = w->nextInFocusChain()) {
-            while (next != w && (!(next->focusPolicy() & Qt::TabFocus) || w->isAncestorOf(next)))
-                next = next->nextInFocusChain();
-            next->setFocus(Qt::TabFocusReason);
-        }
+        if (QWidget *next = nextBox(static_cast<QWidget *>(parent()), w)) next->setFocus(Qt::TabFocusReason);
         return true;
+    }
+
+private:
+    static bool takesFocus(const QWidget *from, const QWidget *w)
+    {
+        return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window()) && w->isEnabled() &&
+               !from->isAncestorOf(w);
+    }
+
+    // The next box of the form in the focus chain. A button beside a box (a
+    // "选择" or "自动生成编号") is passed over when a box follows it, so that
+    // what is typed next lands in that box; after the form's last box the
+    // chain ends on its buttons, and Enter there presses them.
+    static QWidget *nextBox(QWidget *form, QWidget *from)
+    {
+        QWidget *firstButton = nullptr;
+        QWidget *outside = nullptr;
+        bool wrapped = false;
+        for (QWidget *next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
+            if (next == form || !form->isAncestorOf(next)) {
+                wrapped = true;
+                if (!outside && next != form && takesFocus(from, next)) outside = next;
+                continue;
+            }
+            if (!takesFocus(from, next)) continue;
+            if (!qobject_cast<QPushButton *>(next)) return firstButton && wrapped ? firstButton : next;
+            if (!firstButton) firstButton = next;
+        }
+        return firstButton ? firstButton : outside;
     }
 };
 

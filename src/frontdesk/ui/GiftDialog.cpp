@@ -21,8 +21,7 @@ GiftDialog::GiftDialog(const ConsumptionLine &line, QWidget *parent)
         giftable = LineChanges::giftable(db, line);
         reasons = LineChanges::reasons(db, LineChanges::ReasonKind::Gift);
     });
-    quantity_ = addBox(QStringLiteral("数量"), QString::number(giftable, 'g', 15), false);
-    installNumericKeyFilter(quantity_);
+    quantity_ = addBox(QStringLiteral("数量"), QString::number(giftable, 'g', 15), true);
     reason_ = addPickList(QStringLiteral("赠送原因"), reasons);
     finish();
     quantity_->setFocus();

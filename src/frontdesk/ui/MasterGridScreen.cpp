@@ -109,7 +109,7 @@ void MasterGridScreen::reload()
     loading_ = false;
 }
 
-bool MasterGridScreen::post(int row)
+std::optional<QString> MasterGridScreen::post(int row)
 {
     std::optional<QString> refusal;
     try {
@@ -119,26 +119,49 @@ bool MasterGridScreen::post(int row)
     }
     if (refusal) {
         if (!refusal->isEmpty()) Prompt::info(this, *refusal);
-        return false;
+        return refusal;
     }
     loading_ = true;
     showRow(row);
     loading_ = false;
     dirtyRow_ = -1;
-    return true;
+    return std::nullopt;
+}
+
+void MasterGridScreen::focusEmptyCell(int row)
+{
+    // Each register's required columns come first, so the first empty cell
+    // is one the row rule wants filled.
+    for (int c = firstColumn(); c <= lastColumn(); ++c) {
+        if (columns_.value(c).kind != Column::Text || grid_->isColumnHidden(c)) continue;
+        if (text(row, c).trimmed().isEmpty()) {
+            grid_->setFocus();
+            grid_->setCurrentCell(row, c);
+            return;
+        }
+    }
 }
 
 bool MasterGridScreen::saveCurrent(bool cancelWhenRefused)
 {
     if (dirtyRow_ < 0) return true;
     const int row = dirtyRow_;
-    bool stored = false;
+    std::optional<QString> refusal;
+    bool failed = false;
     try {
-        stored = post(row);
+        refusal = post(row);
     } catch (...) {
         if (!cancelWhenRefused) throw;
+        failed = true;
     }
-    if (stored || !cancelWhenRefused) return stored;
+    if (!failed && !refusal) return true;
+    // A row the rule finds incomplete stops the save without a message and
+    // stays for the user to finish.
+    if (!failed && refusal->isEmpty()) {
+        focusEmptyCell(row);
+        return false;
+    }
+    if (!cancelWhenRefused) return false;
     loading_ = true;
     if (isStored(row)) {
         showRow(row);
@@ -153,7 +176,12 @@ bool MasterGridScreen::saveCurrent(bool cancelWhenRefused)
 
 void MasterGridScreen::addRow()
 {
-    if (dirtyRow_ >= 0 && !post(dirtyRow_)) return;
+    if (dirtyRow_ >= 0) {
+        if (const auto refusal = post(dirtyRow_)) {
+            if (refusal->isEmpty()) focusEmptyCell(dirtyRow_);
+            return;
+        }
+    }
     loading_ = true;
     appendNew();
     const int r = count() - 1;

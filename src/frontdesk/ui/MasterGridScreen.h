@@ -32,7 +32,9 @@ public:
     QPushButton *button(const QString &caption) const;
 
     // Stores the current row when it holds a change; false when refused. A
-    // refused row either stays for correction or has its changes cancelled.
+    // row the rule finds incomplete (refused without a message) stays with
+    // the focus on its first empty cell; any other refused row either stays
+    // for correction or has its changes cancelled.
     bool saveCurrent(bool cancelWhenRefused = false);
     // Appends a new row with the register's defaults and moves to it.
     void addRow();
@@ -73,7 +75,9 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    bool post(int row);
+    // The refusal, already shown (empty: refused without a message); nullopt when stored.
+    std::optional<QString> post(int row);
+    void focusEmptyCell(int row);
     void flip(int row, int column);
 
     QTableWidget *grid_ = nullptr;

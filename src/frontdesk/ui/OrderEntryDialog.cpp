@@ -44,11 +44,13 @@ QTableWidget *orderGrid(QWidget *parent, const QStringList &titles)
     return g;
 }
 
-// The database column behind each editable column of the line grid; the
-// name, unit and operator print on the bill as entered and stay read-only.
+// The database column behind each editable column of the line grid.
 QString editColumn(int column)
 {
     switch (column) {
+    case OrderEntryDialog::ColXmmcbz: return QStringLiteral("xmmcbz");
+    case OrderEntryDialog::ColDw: return QStringLiteral("dw");
+    case OrderEntryDialog::ColCzy: return QStringLiteral("Czy");
     case OrderEntryDialog::ColDyf: return QStringLiteral("Dyf");
     case OrderEntryDialog::ColKwsm: return QStringLiteral("Kwsm");
     case OrderEntryDialog::ColFwy: return QStringLiteral("Fwy");
@@ -114,7 +116,7 @@ OrderEntryDialog::OrderEntryDialog(const QString &fjh, const QString &caption, M
     lines_ = orderGrid(this, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("数量"),
                          QStringLiteral("单价"), QStringLiteral("消费金额"), QStringLiteral("打印否"), QStringLiteral("口味说明"),
                          QStringLiteral("服务员"), QStringLiteral("操作员")});
-    // A double click deletes; typing edits the kitchen flag, taste note and waiter in place.
+    // A double click deletes; typing edits the open columns in place.
     lines_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                             QAbstractItemView::SelectedClicked);
     lines_->setToolTip(QStringLiteral("双击可以删除一条记录"));
@@ -226,7 +228,8 @@ void OrderEntryDialog::reloadLines()
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             item->setForeground(ink);
-            if (editColumn(c).isEmpty()) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (editColumn(c).isEmpty() || (c == ColXmmcbz && LineChanges::refuseReturnOrGift(line)))
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             if (c == ColXh) {
                 item->setForeground(QColor(128, 0, 128));
                 item->setBackground(QColor(Qt::lightGray));

@@ -20,8 +20,7 @@ TableSetupScreen::TableSetupScreen(QWidget *parent) : MasterGridScreen(QStringLi
     setColumns({{QStringLiteral("序号"), Column::ReadOnly},
                 {QStringLiteral("餐台号")},
                 {QStringLiteral("名称")},
-                // Shown only: the board, the openings and the checkout own the status.
-                {QStringLiteral("状态"), Column::ReadOnly},
+                {QStringLiteral("状态"), Column::Text, {QStringLiteral("空闲"), QStringLiteral("占用"), QStringLiteral("预订")}},
                 {QStringLiteral("餐台类型")},
                 {QStringLiteral("额定人数")},
                 {QStringLiteral("是否收费"), Column::Check},
@@ -105,6 +104,7 @@ std::optional<QString> TableSetupScreen::storeRow(int r)
     DiningTableRow t = rows_[r];
     take(r, ColFjh, t.fjh);
     take(r, ColFjmc, t.fjmc);
+    take(r, ColFjzt, t.fjzt);
     take(r, ColFtlx, t.ftlx);
     take(r, ColEdrs, t.edrs);
     t.sfjf = checked(r, ColSfjf);
