@@ -284,11 +284,35 @@ void everyRow(benchmark::State &state, const char *what, const std::function<voi
     });
 }
 
-void openChargeMonth(db::RowsModel &m)
+// The user's next action once a list is on screen: a card looked up on the
+// same connection, timed beside the same look-up replayed bare; the list,
+// shown untimed before each, must leave the connection free for it.
+void nextAction(benchmark::State &state, const char *what, const std::function<std::shared_ptr<void>()> &show)
 {
-    ChargeDetailQuery::Open o = ChargeDetailQuery::open(fixture().server, chargeMonth());
-    m.show(std::move(o.rows), std::move(o.rest));
+    Fixture &f = fixture();
+    const int iterations = int(state.max_iterations);
+    int n = 0;
+    auto lookUp = [&] { benchmark::DoNotOptimize(CardLoss(f.server).lookUp(ClinicData::card(1 + (n++ * 104729) % scale().cards))); };
+    bare::guarded(state, what, 20, [&](bare::Figures &figures) {
+        const bare::Statements statements = bare::capture(lookUp);
+        bare::show(what, statements);
+        for (int i = 0; i < iterations; ++i) {
+            std::shared_ptr<void> list = show();
+            figures.own.push_back(bare::timed(lookUp));
+            list.reset();
+            figures.bare.push_back(bare::timed([&] { bare::replay(statements); }));
+        }
+    });
 }
+
+std::shared_ptr<void> listShown(const std::function<void(db::RowsModel &)> &open)
+{
+    auto m = std::make_shared<db::RowsModel>(kLineColumns);
+    open(*m);
+    return m;
+}
+
+void openChargeMonth(db::RowsModel &m) { m.show(ChargeDetailQuery::open(fixture().server, chargeMonth()).rows); }
 void openConsumptionMonth(db::RowsModel &m) { m.show(StockQueries::openConsumption(fixture().server, consumptionMonth()).rows); }
 void openVisitMonth(db::RowsModel &m)
 {
@@ -296,8 +320,16 @@ void openVisitMonth(db::RowsModel &m)
 }
 
 void ChargeDetailMonth(benchmark::State &state) { shown(state, "charge-detail month (shown)", openChargeMonth); }
+void ChargeDetailMonthNext(benchmark::State &state)
+{
+    nextAction(state, "  then a card look-up on the same connection", [] { return listShown(openChargeMonth); });
+}
 void ChargeDetailMonthAll(benchmark::State &state) { everyRow(state, "charge-detail month (every row read)", openChargeMonth); }
 void ConsumptionMonth(benchmark::State &state) { shown(state, "goods-consumption month (shown)", openConsumptionMonth); }
+void ConsumptionMonthNext(benchmark::State &state)
+{
+    nextAction(state, "  then a card look-up on the same connection", [] { return listShown(openConsumptionMonth); });
+}
 void ConsumptionMonthAll(benchmark::State &state)
 {
     everyRow(state, "goods-consumption month (every row read)", openConsumptionMonth);
@@ -305,15 +337,22 @@ void ConsumptionMonthAll(benchmark::State &state)
 // The history is opened from a patient's record, for that card and the last
 // 400 days. Every card's month is harder than any card's year, so it is timed
 // too, though no screen asks for it.
-void VisitHistoryCard(benchmark::State &state)
+void openVisitCard(db::RowsModel &m)
 {
-    shown(state, "visit history of a card, 400 days", [](db::RowsModel &m) {
-        m.show(VisitHistory::openHistory(fixture().server, ClinicData::card(2), day(scale().lastDay.addDays(-400)),
-                                         day(scale().lastDay)));
-        if (m.rowCount() == 0) throw std::runtime_error("the card has no history");
-    });
+    m.show(VisitHistory::openHistory(fixture().server, ClinicData::card(2), day(scale().lastDay.addDays(-400)),
+                                     day(scale().lastDay)));
+    if (m.rowCount() == 0) throw std::runtime_error("the card has no history");
+}
+void VisitHistoryCard(benchmark::State &state) { shown(state, "visit history of a card, 400 days", openVisitCard); }
+void VisitHistoryCardNext(benchmark::State &state)
+{
+    nextAction(state, "  then a card look-up on the same connection", [] { return listShown(openVisitCard); });
 }
 void VisitHistoryMonth(benchmark::State &state) { shown(state, "visit history, every card's month (shown)", openVisitMonth); }
+void VisitHistoryMonthNext(benchmark::State &state)
+{
+    nextAction(state, "  then a card look-up on the same connection", [] { return listShown(openVisitMonth); });
+}
 void VisitHistoryMonthAll(benchmark::State &state)
 {
     everyRow(state, "visit history, every card's month (every row read)", openVisitMonth);
@@ -372,8 +411,7 @@ void ChargeDetailExport(benchmark::State &state)
     for (int c = 1; c < kLineColumns.size(); ++c) columns.append({c, c - 1, kLineColumns[c].title});
     bare::measure(state, "charge-detail export, about 60,000 lines (whole)", 2000, [&] {
         db::RowsModel m(kLineColumns);
-        ChargeDetailQuery::Open o = ChargeDetailQuery::open(fixture().server, chargeDays(days));
-        m.show(std::move(o.rows), std::move(o.rest));
+        m.show(ChargeDetailQuery::open(fixture().server, chargeDays(days)).rows);
         ModelSheet::Options options;
         options.progress = [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
         benchmark::DoNotOptimize(ModelSheet::write(m, columns, file, options).records);
@@ -393,20 +431,60 @@ void cardScreen(benchmark::State &state, const char *what, const std::function<v
     }, db::RowsModel::Batch);
 }
 
+void topUpMonth(TopUpQueryScreen &s);
 void TopUpsOfAMonth(benchmark::State &state)
 {
-    cardScreen<TopUpQueryScreen>(state, "top-up query, a month of every card (screen)", [](TopUpQueryScreen &s) {
-        s.from->setDate(monthStart());
-        s.to->setDate(scale().lastDay);
-    });
+    cardScreen<TopUpQueryScreen>(state, "top-up query, a month of every card (screen)", topUpMonth);
 }
 
+// The screen asked for a list, as cardScreen() times it, kept open.
+template <typename Screen>
+std::shared_ptr<void> screenShown(const std::function<void(Screen &)> &conditions)
+{
+    auto s = std::make_shared<Screen>();
+    s->resize(1366, 700);
+    s->QWidget::show();
+    conditions(*s);
+    s->query();
+    QCoreApplication::processEvents();
+    return s;
+}
+
+void topUpMonth(TopUpQueryScreen &s)
+{
+    s.from->setDate(monthStart());
+    s.to->setDate(scale().lastDay);
+}
+void TopUpsOfAMonthNext(benchmark::State &state)
+{
+    nextAction(state, "  then a card look-up on the same connection", [] { return screenShown<TopUpQueryScreen>(topUpMonth); });
+}
+
+CardQueries::BalanceFilter everyCard()
+{
+    CardQueries::BalanceFilter f;
+    f.from = day(scale().lastDay.addDays(-(scale().days - 1)));
+    f.to = day(scale().lastDay);
+    return f;
+}
+void everyCardScreen(BalanceQueryScreen &s)
+{
+    s.from->setDate(scale().lastDay.addDays(-(scale().days - 1)));
+    s.to->setDate(scale().lastDay);
+}
 void EveryCardsBalance(benchmark::State &state)
 {
-    cardScreen<BalanceQueryScreen>(state, "card balances, every card (screen)", [](BalanceQueryScreen &s) {
-        s.from->setDate(scale().lastDay.addDays(-(scale().days - 1)));
-        s.to->setDate(scale().lastDay);
-    });
+    cardScreen<BalanceQueryScreen>(state, "card balances, every card (screen)", everyCardScreen);
+}
+void EveryCardsBalanceNext(benchmark::State &state)
+{
+    nextAction(state, "  then a card look-up on the same connection",
+               [] { return screenShown<BalanceQueryScreen>(everyCardScreen); });
+}
+void EveryCardsBalanceAll(benchmark::State &state)
+{
+    everyRow(state, "card balances, every card (every row read)",
+             [](db::RowsModel &m) { m.show(CardQueries::openBalances(fixture().server, everyCard()).rows); });
 }
 
 void TopUpsByName(benchmark::State &state)
@@ -579,17 +657,24 @@ BENCHMARK(VoucherNumber)->Iterations(bare::iterations(30))->Unit(benchmark::kMil
 BENCHMARK(TopUpWhole)->Iterations(bare::iterations(15))->Unit(benchmark::kMillisecond);
 BENCHMARK(CardIssueWhole)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(ChargeDetailMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(ChargeDetailMonthNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(ChargeDetailMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(ChargeDetailExport)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsumptionMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsumptionMonthNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsumptionMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(VisitHistoryCard)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(VisitHistoryCardNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(VisitHistoryMonth)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(VisitHistoryMonthNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(VisitHistoryMonthAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(ThreeMonthLists)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(TopUpsByName)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(TopUpsOfAMonth)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(TopUpsOfAMonthNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(EveryCardsBalance)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(EveryCardsBalanceNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
+BENCHMARK(EveryCardsBalanceAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSetOne)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSelectAllAndSet)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);

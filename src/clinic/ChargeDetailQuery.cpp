@@ -5,9 +5,9 @@
 #include "core/CommonRoutines.h"
 #include "core/Dates.h"
 #include "core/db/Dialect.h"
+#include "core/db/KeyedList.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
-#include "core/db/RowsModel.h"
 
 using db::Query;
 
@@ -79,8 +79,7 @@ Open open(db::Database &server, const Filter &given)
     const Where w = where(f);
 
     Open r;
-    // Totals first, their statement gone before the rows' one runs: that
-    // one stays open while the grid reads it.
+    // The totals of the whole list; the grid reads only the rows it shows.
     {
         const db::Dialect &d = server.dialect();
         Query s(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
@@ -94,62 +93,26 @@ Open open(db::Database &server, const Filter &given)
         }
     }
 
-    // The first page of a range of days merges each day's lines as the index
-    // on (day, code) keeps them, so it reads a page and not the range; a long
+    // A page of a range of days merges each day's lines as the index on
+    // (day, code) keeps them, so it reads a page and not the range; a long
     // range is sorted whole, as the merge would cost more to plan than to sort.
-    const QString key = server.dialect().orderByCode(QStringLiteral("xhpzh"));
     const QString select =
         QStringLiteral("select xhpzhid as iid, xhpzh, spbh, xmmc, xhgg, dw, sl, dj, xhje, yhje, yhhje, kzk, khkh, khmc, "
-                       "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt, %1 as code from xhpzh").arg(key);
-    const QString order = QStringLiteral(" order by ") + key + QStringLiteral(", xhpzhid");
-    const qint64 days = w.from.daysTo(w.to) + 1;
-    QString first;
-    if (days >= 1 && days <= MergedDays) {
-        QStringList eachDay;
-        for (QDate d = w.from; d <= w.to; d = d.addDays(1))
-            eachDay << QStringLiteral("select * from (%1 and dxhrq = '%2'%3) day%4")
-                           .arg(select + w.sql, d.toString(Qt::ISODate), order)
-                           .arg(eachDay.size());
-        // Each day ordered on its own and all of them wrapped: PostgreSQL then
-        // merges the days in order instead of sorting them.
-        first = QStringLiteral("select * from (") + eachDay.join(QStringLiteral(" union all "))
-                + QStringLiteral(") days order by code, iid");
-    } else {
-        first = select + w.sql + order;
-    }
-    r.rows = std::make_unique<Query>(server, first + QStringLiteral(" limit %1").arg(FirstPage));
-    bindAll(*r.rows, w);
-    db::RowsModel::prepare(*r.rows);
-    r.rows->exec();
-    db::Database *db = &server;
-    r.rest = [db, w, select, order, key](int firstRows, const Row &last) -> std::unique_ptr<Query> {
-        if (firstRows < FirstPage) return nullptr;
-        const QString after = QStringLiteral(" and (%1 > %2 or (%1 = %3 and xhpzhid > :lastid))")
-                                  .arg(key, db->dialect().orderByCode(QStringLiteral(":lastcode1")),
-                                       db->dialect().orderByCode(QStringLiteral(":lastcode2")));
-        auto q = std::make_unique<Query>(*db, select + w.sql + after + order);
-        bindAll(*q, w);
-        const QString code = last.value(QStringLiteral("xhpzh"));
-        q->bind(QStringLiteral("lastcode1"), code)
-            .bind(QStringLiteral("lastcode2"), code)
-            .bind(QStringLiteral("lastid"), last.value(QStringLiteral("iid")).toLongLong());
-        db::RowsModel::prepare(*q);
-        q->exec();
-        return q;
-    };
+                       "dxhrq, jsr, klx, sfcsk, jsbh, jsxm, fdmc, xhzt, %1 as code from xhpzh")
+            .arg(server.dialect().orderByCode(QStringLiteral("xhpzh")))
+        + w.sql;
+    r.rows = std::make_shared<db::KeyedList>(
+        server, db::KeyedList::byDay(select, QStringLiteral("dxhrq"), w.from, w.to),
+        QList<db::KeyedList::Key>{{.column = QStringLiteral("xhpzh"), .field = QStringLiteral("code"), .code = true},
+                                  {.column = QStringLiteral("xhpzhid"), .field = QStringLiteral("iid")}},
+        [w](Query &q) { bindAll(q, w); });
     return r;
 }
 
 Result run(db::Database &server, const Filter &f)
 {
-    Open o = open(server, f);
-    Result r;
-    r.rows = fetchRows(*o.rows);
-    if (!r.rows.isEmpty()) {
-        if (const auto more = o.rest(int(r.rows.size()), r.rows.last())) r.rows += fetchRows(*more);
-    }
-    r.totals = o.totals;
-    return r;
+    const Open o = open(server, f);
+    return {o.rows->rest(), o.totals};
 }
 
 void fillReceipt(db::Database &server, db::Database &local, const QString &number, const QString &lineCardFlag,

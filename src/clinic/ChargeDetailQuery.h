@@ -2,14 +2,13 @@
 
 #include "core/Money.h"
 #include "core/db/Rows.h"
-#include "core/db/RowsModel.h"
 
 #include <QString>
 #include <memory>
 
 namespace db {
 class Database;
-class Query;
+class KeyedList;
 }
 struct ChargeContext;
 
@@ -43,15 +42,10 @@ struct Result {
 // std::runtime_error for one that is not a date.
 Result run(db::Database &server, const Filter &f);
 
-// The same for a grid that reads as it shows: the executed statement of the
-// rows, and the totals from the database.
-// The rows come as a first page and, once the grid reads past it, the rest.
-constexpr int FirstPage = 200;
-// Ranges up to this many days find their first page day by day.
-constexpr int MergedDays = 62;
+// The same for a grid that reads as it shows: the list, read a page at a
+// time, and the totals from the database.
 struct Open {
-    std::unique_ptr<db::Query> rows;
-    db::RowsModel::Rest rest;
+    std::shared_ptr<const db::KeyedList> rows;
     Totals totals;
 };
 Open open(db::Database &server, const Filter &f);

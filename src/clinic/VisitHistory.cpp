@@ -4,8 +4,8 @@
 #include "clinic/RecordRows.h"
 #include "core/Dates.h"
 #include "core/db/Database.h"
+#include "core/db/KeyedList.h"
 #include "core/db/Query.h"
-#include "core/db/RowsModel.h"
 
 using db::Query;
 
@@ -57,7 +57,8 @@ Lines visits(db::Database &db, const QString &recordNumber, const QString &card,
     return out;
 }
 
-std::unique_ptr<Query> openHistory(db::Database &db, const QString &card, const QString &from, const QString &to)
+std::shared_ptr<const db::KeyedList> openHistory(db::Database &db, const QString &card, const QString &from,
+                                                 const QString &to)
 {
     if (from.isEmpty() || to.isEmpty()) throw RecordError(QStringLiteral("日期不能为空！"));
     const QDate d0 = dateOf(from), d1 = dateOf(to);
@@ -66,18 +67,19 @@ std::unique_ptr<Query> openHistory(db::Database &db, const QString &card, const 
     QString sql = QStringLiteral("select xhpzhid, khkh, khmc, xmmc, cpbz, sl, dj, xhje, yhje, yhhje, kzk, xhrq, dxhrq from xhpzh "
                                  "where dxhrq >= :rq0 and dxhrq <= :rq1");
     if (!card.isEmpty()) sql += QStringLiteral(" and khkh = :khkh");
-    sql += QStringLiteral(" order by xhrq, xhpzhid");
-    auto q = std::make_unique<Query>(db, sql);
-    q->bind(QStringLiteral("rq0"), d0).bind(QStringLiteral("rq1"), d1);
-    if (!card.isEmpty()) q->bind(QStringLiteral("khkh"), card);
-    db::RowsModel::prepare(*q);
-    q->exec();
-    return q;
+    return std::make_shared<db::KeyedList>(
+        db, QStringList{sql},
+        QList<db::KeyedList::Key>{{.column = QStringLiteral("xhrq"), .field = QStringLiteral("xhrq"), .nullable = true},
+                                  {.column = QStringLiteral("xhpzhid"), .field = QStringLiteral("xhpzhid")}},
+        [d0, d1, card](Query &q) {
+            q.bind(QStringLiteral("rq0"), d0).bind(QStringLiteral("rq1"), d1);
+            if (!card.isEmpty()) q.bind(QStringLiteral("khkh"), card);
+        });
 }
 
 QList<QVariantMap> history(db::Database &db, const QString &card, const QString &from, const QString &to)
 {
-    return readRecordRows(*openHistory(db, card, from, to));
+    return readRecordRows(*openHistory(db, card, from, to)->after(Row(), -1));
 }
 
 } // namespace VisitHistory

@@ -9,7 +9,7 @@
 
 namespace db {
 class Database;
-class Query;
+class KeyedList;
 }
 
 // What was charged to a patient (xhpzh lines), read by the record screens.
@@ -30,7 +30,8 @@ Lines visits(db::Database &db, const QString &recordNumber, const QString &card,
 // One card's lines (every card's when empty) over a range of days, by charge
 // time. Throws RecordError "日期不能为空！" or for a text that is not a date.
 QList<QVariantMap> history(db::Database &db, const QString &card, const QString &from, const QString &to);
-// The same as an executed statement, for a grid that reads as it shows.
-std::unique_ptr<db::Query> openHistory(db::Database &db, const QString &card, const QString &from, const QString &to);
+// The same as a list for a grid that reads a page at a time.
+std::shared_ptr<const db::KeyedList> openHistory(db::Database &db, const QString &card, const QString &from,
+                                                 const QString &to);
 
 } // namespace VisitHistory

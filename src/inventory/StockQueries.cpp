@@ -4,9 +4,9 @@
 
 #include <QStringList>
 #include "core/db/Dialect.h"
+#include "core/db/KeyedList.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
-#include "core/db/RowsModel.h"
 #include "inventory/StockDocument.h"
 
 using db::Query;
@@ -42,16 +42,19 @@ struct Sql {
         text += QStringLiteral(" and (") + conditions.join(QStringLiteral(" or ")) + u')';
     }
     QList<db::PrefixMatch> prefixes;
-    Query run(db::Database &db, bool forModel = false) const
+    void bind(Query &q) const
     {
-        Query q(db, text);
-        if (forModel) db::RowsModel::prepare(q);
         for (const auto &v : values) {
             if (v.second.typeId() == QMetaType::QDate) q.bind(v.first, v.second.toDate());
             else if (v.second.typeId() == QMetaType::Double) q.bind(v.first, v.second.toDouble());
             else q.bind(v.first, v.second.toString());
         }
         for (const db::PrefixMatch &m : prefixes) m.bind(q);
+    }
+    Query run(db::Database &db) const
+    {
+        Query q(db, text);
+        bind(q);
         q.exec();
         return q;
     }
@@ -375,7 +378,7 @@ OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f
     const Sql where = consumptionWhere(f);
     OpenConsumption o;
     {
-        // Gone before the rows' statement runs, which stays open for the grid.
+        // The totals of the whole list; the grid reads only the rows it shows.
         Sql sums = where;
         const db::Dialect &d = server.dialect();
         sums.text = QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
@@ -387,10 +390,16 @@ OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f
             o.totals.quantity = QString::number(t.real(QStringLiteral("sl")), 'f', 6).toDouble();
         }
     }
-    Sql rows = where;
-    rows.text = QStringLiteral("select xhpzh.*, xhpzhid as iid from xhpzh") + where.text + QStringLiteral(" order by ")
-                + server.dialect().orderByCode(QStringLiteral("xhpzh")) + QStringLiteral(", xhpzhid");
-    o.rows = std::make_unique<Query>(rows.run(server, true));
+    // Each page merged from the days' lines as the index on (day, code)
+    // keeps them, as the charge-detail list does.
+    const QString select = QStringLiteral("select xhpzh.*, xhpzhid as iid, %1 as code from xhpzh")
+                               .arg(server.dialect().orderByCode(QStringLiteral("xhpzh")))
+                           + where.text;
+    o.rows = std::make_shared<db::KeyedList>(
+        server, db::KeyedList::byDay(select, QStringLiteral("dxhrq"), stockDocDate(f.from), stockDocDate(f.to)),
+        QList<db::KeyedList::Key>{{.column = QStringLiteral("xhpzh"), .field = QStringLiteral("code"), .code = true},
+                                  {.column = QStringLiteral("xhpzhid"), .field = QStringLiteral("iid")}},
+        [where](Query &q) { where.bind(q); });
     return o;
 }
 
@@ -398,7 +407,7 @@ ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f)
 {
     OpenConsumption o = openConsumption(server, f);
     ConsumptionListing l = o.totals;
-    l.rows = readRows(*o.rows);
+    l.rows = readRows(*o.rows->after(Row(), -1));
     return l;
 }
 

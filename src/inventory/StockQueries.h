@@ -10,7 +10,7 @@
 
 namespace db {
 class Database;
-class Query;
+class KeyedList;
 }
 
 // The read side of the stock screens: document lists, the line query, the
@@ -100,10 +100,10 @@ struct ConsumptionListing {
     double quantity = 0;
 };
 ConsumptionListing consumption(db::Database &server, const ConsumptionFilter &f);
-// The same for a grid that reads as it shows: the executed statement of the
-// rows (rows is left empty) and the totals from the database.
+// The same for a grid that reads a page at a time: the list and the totals
+// from the database (their rows left empty).
 struct OpenConsumption {
-    std::unique_ptr<db::Query> rows;
+    std::shared_ptr<const db::KeyedList> rows;
     ConsumptionListing totals;
 };
 OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f);

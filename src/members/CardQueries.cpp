@@ -3,8 +3,8 @@
 #include "core/Dates.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
+#include "core/db/KeyedList.h"
 #include "core/db/Query.h"
-#include "core/db/RowsModel.h"
 #include "core/db/PrefixMatch.h"
 
 #include <QRegularExpression>
@@ -123,14 +123,11 @@ QList<QStringList> issuedCardsExport(db::Database &db, const IssuedFilter &f)
 }
 
 namespace {
-// A list's statement for a grid that keeps it open and reads as it shows.
-std::unique_ptr<Query> openList(db::Database &db, const QString &sql, const Where &w)
+using Key = db::KeyedList::Key;
+// A list for a grid that reads it a page at a time.
+std::shared_ptr<const db::KeyedList> keyedList(db::Database &db, const QString &select, const Where &w, QList<Key> keys)
 {
-    auto q = std::make_unique<Query>(db, sql);
-    w.apply(*q);
-    db::RowsModel::prepare(*q);
-    q->exec();
-    return q;
+    return std::make_shared<db::KeyedList>(db, QStringList{select + w.sql}, std::move(keys), [w](Query &q) { w.apply(q); });
 }
 } // namespace
 
@@ -144,7 +141,7 @@ OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f)
     if (!f.branch.isEmpty() && f.branch != AllBranches) w.add(QStringLiteral("fd = :fd1"), QStringLiteral("fd1"), f.branch);
     if (f.kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(f.kind));
     OpenTopUps l;
-    // Totals first: the rows' statement stays open while the grid reads it.
+    // The totals of the whole list; the grid reads only the rows it shows.
     Where issue = w, later = w;
     issue.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("是"));
     later.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("否"));
@@ -152,17 +149,17 @@ OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f)
                          + QStringLiteral(" from czpzb where 1 = 1");
     l.issueTotal = sumOf(db, sold + issue.sql, issue);
     l.topUpTotal = sumOf(db, sold + later.sql, later);
-    // In the order the voucher number compares, folded once a row rather than
-    // at every comparison: a month of top-ups is sorted before its first row.
-    l.rows = openList(db, QStringLiteral("select * from czpzb where 1 = 1") + w.sql + QStringLiteral(" order by ")
-                              + db.dialect().orderByCode(QStringLiteral("czpzh")) + QStringLiteral(", iid"), w);
+    // In the order the voucher number compares, folded as an index keeps it.
+    l.rows = keyedList(db, QStringLiteral("select * from czpzb where 1 = 1"), w,
+                       {{.column = QStringLiteral("czpzh"), .field = QStringLiteral("czpzh"), .code = true},
+                        {.column = QStringLiteral("iid"), .field = QStringLiteral("iid")}});
     return l;
 }
 
 TopUpList topUps(db::Database &db, const TopUpFilter &f)
 {
-    OpenTopUps o = openTopUps(db, f);
-    return {fetchRows(*o.rows), o.issueTotal, o.topUpTotal};
+    const OpenTopUps o = openTopUps(db, f);
+    return {o.rows->rest(), o.issueTotal, o.topUpTotal};
 }
 
 OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
@@ -172,8 +169,6 @@ OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
     w.prefix(QStringLiteral("khmc"), f.name);
     if (!f.from.isEmpty()) w.add(QStringLiteral("dbkrq >= :rq1"), QStringLiteral("rq1"), dateOf(f.from));
     if (!f.to.isEmpty()) w.add(QStringLiteral("dbkrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
-    static const char *orders[] = {" order by khkh", " order by cvalue desc, khkh", " order by ye desc, khkh",
-                                   " order by bkrq, khkh"};
     OpenBalances l;
     const db::Dialect &d = db.dialect();
     {
@@ -186,14 +181,29 @@ OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
             l.balance = q.isNull(QStringLiteral("s2")) ? Money() : q.money(QStringLiteral("s2"));
         }
     }
-    l.rows = openList(db, QStringLiteral("select * from fkb where 1 = 1") + w.sql + QString::fromLatin1(orders[int(f.order)]), w);
+    // The card number last: it is unique, so pages neither repeat nor skip a card.
+    QList<Key> keys;
+    switch (f.order) {
+    case BalanceOrder::Card: break;
+    case BalanceOrder::PaidIn:
+        keys << Key{.column = QStringLiteral("cvalue"), .field = QStringLiteral("cvalue"), .descending = true, .nullable = true};
+        break;
+    case BalanceOrder::Balance:
+        keys << Key{.column = QStringLiteral("ye"), .field = QStringLiteral("ye"), .descending = true, .nullable = true};
+        break;
+    case BalanceOrder::IssueDate:
+        keys << Key{.column = QStringLiteral("bkrq"), .field = QStringLiteral("bkrq"), .nullable = true};
+        break;
+    }
+    keys << Key{.column = QStringLiteral("khkh"), .field = QStringLiteral("khkh")};
+    l.rows = keyedList(db, QStringLiteral("select * from fkb where 1 = 1"), w, keys);
     return l;
 }
 
 BalanceList balances(db::Database &db, const BalanceFilter &f)
 {
-    OpenBalances o = openBalances(db, f);
-    return {fetchRows(*o.rows), o.paidIn, o.balance};
+    const OpenBalances o = openBalances(db, f);
+    return {o.rows->rest(), o.paidIn, o.balance};
 }
 
 void zeroWalkInBalance(db::Database &db)

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace db { class Database; }
+namespace db {
+class Database;
+class KeyedList;
+}
 
 // The read-only card queries of the card menu. Date boxes are read as dates;
 // a text that is no date throws with a message naming it.
@@ -48,10 +51,10 @@ struct TopUpList {
     Money topUpTotal;  // cash of the later top-ups
 };
 TopUpList topUps(db::Database &db, const TopUpFilter &f);
-// The same for a grid that reads as it shows: the totals, and the executed
-// statement of the rows, read as the user scrolls.
+// The same for a grid that reads a page at a time as the user scrolls: the
+// totals, and the list.
 struct OpenTopUps {
-    std::unique_ptr<db::Query> rows;
+    std::shared_ptr<const db::KeyedList> rows;
     Money issueTotal, topUpTotal;
 };
 OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f);
@@ -69,7 +72,7 @@ struct BalanceList {
 };
 BalanceList balances(db::Database &db, const BalanceFilter &f);
 struct OpenBalances {
-    std::unique_ptr<db::Query> rows;
+    std::shared_ptr<const db::KeyedList> rows;
     Money paidIn, balance;
 };
 OpenBalances openBalances(db::Database &db, const BalanceFilter &f);

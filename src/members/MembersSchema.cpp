@@ -155,6 +155,20 @@ void foldedSearchKeys(Database &db)
                 .exec();
 }
 
+// The balance and top-up lists are read a page at a time on their order,
+// each page walking an index from the last row shown: the card number breaks
+// ties, the voucher number is unique already and the id follows it.
+void listOrders(Database &db)
+{
+    Query(db, QStringLiteral("drop index ix_fkb_bkrq")).exec();
+    index(db, "fkb", {"bkrq", "khkh"});
+    Query(db, QStringLiteral("create index ix_fkb_cvalue_khkh on fkb (cvalue desc, khkh)")).exec();
+    Query(db, QStringLiteral("create index ix_fkb_ye_khkh on fkb (ye desc, khkh)")).exec();
+    const QString code = db.dialect().orderByCode(QStringLiteral("czpzh"));
+    Query(db, QStringLiteral("create index ix_czpzb_code_iid on czpzb (%1, iid)").arg(code == u"czpzh" ? code : u'(' + code + u')'))
+        .exec();
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -173,5 +187,8 @@ void registerMembersMigrations()
                          searchIndexes},
                         {QStringLiteral("members-005-folded-search-keys"),
                          QStringLiteral("indexes of the folded text the member and record pick lists search and sort"),
-                         foldedSearchKeys}});
+                         foldedSearchKeys},
+                        {QStringLiteral("members-006-list-orders"),
+                         QStringLiteral("indexes in the orders of the balance and top-up lists, read a page at a time"),
+                         listOrders}});
 }

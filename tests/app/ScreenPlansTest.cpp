@@ -10,6 +10,7 @@
 #include "clinic/VisitHistory.h"
 #include "core/DocumentNumbers.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 #include "data/ClinicData.h"
 #include "inventory/StockQueries.h"
 #include "members/CardLoss.h"
@@ -222,14 +223,17 @@ protected:
 
     QString day(int back) const { return scale.lastDay.addDays(-back).toString(QStringLiteral("yyyy-MM-dd")); }
 
-    // What opening the last month of charge lines sends, with its values.
+    // What showing the last month of charge lines and scrolling to its
+    // second page sends, with its values.
     QList<QPair<QString, Values>> chargeMonthStatements()
     {
         QList<QPair<QString, Values>> seen;
         db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
         ChargeDetailQuery::Filter f;
         f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
-        ChargeDetailQuery::open(server(), f);
+        db::RowsModel model(QList<db::RowsModel::Column>{{QStringLiteral("iid"), QStringLiteral("iid")}});
+        model.show(ChargeDetailQuery::open(server(), f).rows);
+        model.fetchMore({});
         db::Query::setObserver(nullptr);
         return seen;
     }
@@ -353,11 +357,11 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
     EXPECT_EQ(totals, 1);
 }
 
-// The first page of a month of charge lines comes in the grid's order from an
+// Each page of a month of charge lines comes in the grid's order from an
 // index: the plan sorts none of the month's lines. As with full reads, the
 // small tables must not make a sort look cheap: PostgreSQL is told to sort
 // only when nothing else gives the order.
-TEST_F(ScreenPlansTest, ChargeLinesFirstPageOfAMonthIsNotSorted)
+TEST_F(ScreenPlansTest, ChargeLinesPagesOfAMonthAreNotSorted)
 {
     if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("set enable_sort = off"));
     const auto seen = chargeMonthStatements();
@@ -383,7 +387,7 @@ TEST_F(ScreenPlansTest, ChargeLinesFirstPageOfAMonthIsNotSorted)
         }
         EXPECT_TRUE(sorts.isEmpty()) << sorts.join(QStringLiteral(", ")).toStdString() << "  <-  " << sql.toStdString();
     }
-    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(pages, 2);
 }
 
 // The check itself: a search on a column without an index is caught, and so

@@ -1,7 +1,9 @@
 #include "ChargeFixture.h"
 
 #include "clinic/ChargeDetailQuery.h"
+#include "core/db/KeyedList.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/XlsReader.h"
 
@@ -123,14 +125,14 @@ TEST_F(ChargeDetailQueryTest, ReprintFillsTheWholeVoucherWithItsBalances)
     EXPECT_EQ(count(QStringLiteral("tb_khb")), 1);
 }
 
-// A range longer than the first page: the page and the rest after it give every
-// line once, in the order one sorted statement gives, however the list is read,
-// whether the page is merged from each day's lines (a short range, numbers of
-// one day sorting between those of another) or sorted from the whole range.
-TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
+// A range longer than a page: its pages give every line once, in the order
+// one sorted statement gives, however the list is read, whether each page is
+// merged from each day's lines (a short range, numbers of one day sorting
+// between those of another) or sorted from the whole range.
+TEST_F(ChargeDetailQueryTest, LongListComesPageByPageInOneOrder)
 {
     const QDate when(2026, 12, 14);
-    for (int i = 0; i < 2 * ChargeDetailQuery::FirstPage + 57; ++i) {
+    for (int i = 0; i < 2 * db::RowsModel::Batch + 57; ++i) {
         const QDate day = when.addDays(-(i % 3));
         // Numbers that differ only in case sort together; their lines by id.
         const QString number = QString(i % 2 ? "XF" : "xf") + QString::number(i % 157);
@@ -139,7 +141,7 @@ TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
             .bind("d", day)
             .exec();
     }
-    for (const int days : {3, ChargeDetailQuery::MergedDays + 10}) {
+    for (const int days : {3, db::KeyedList::MergedDays + 10}) {
         SCOPED_TRACE(days);
         ChargeDetailQuery::Filter range = filter();
         range.from = when.addDays(1 - days).toString(Qt::ISODate);
@@ -150,7 +152,7 @@ TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
         all.exec();
         QStringList expected;
         while (all.next()) expected << all.text("xhpzhid");
-        ASSERT_GT(expected.size(), 2 * ChargeDetailQuery::FirstPage);
+        ASSERT_GT(expected.size(), 2 * db::RowsModel::Batch);
 
         QStringList viaRun;
         for (const Row &r : ChargeDetailQuery::run(server(), range).rows) viaRun << r.value("iid");
@@ -163,7 +165,7 @@ TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
                                              : "scrolled to the end");
             ChargeDetailQuery::Open o = ChargeDetailQuery::open(server(), range);
             db::RowsModel model(QList<db::RowsModel::Column>{{"iid", "iid"}});
-            model.show(std::move(o.rows), std::move(o.rest));
+            model.show(o.rows);
             EXPECT_EQ(model.rowCount(), db::RowsModel::Batch);
             QStringList shown;
             if (read == Exported) {
@@ -177,9 +179,11 @@ TEST_F(ChargeDetailQueryTest, LongListComesAsFirstPageAndTheRestInOneOrder)
                 continue;
             }
             if (read == Interrupted) {
-                model.fetchMore({}); // into the rest's statement
-                Query(server(), "select count(*) from xhpzh").exec();
-                EXPECT_FALSE(model.canFetchMore({}));
+                // Pages read between other statements go on where the last one ended.
+                while (model.canFetchMore({})) {
+                    model.fetchMore({});
+                    Query(server(), "select count(*) from xhpzh").exec();
+                }
             } else {
                 model.fetchAll();
             }

@@ -2,6 +2,7 @@
 // the database layer, on the engine under test.
 #include "core/Money.h"
 #include "core/db/Database.h"
+#include "core/db/KeyedList.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Rows.h"
@@ -72,47 +73,124 @@ TEST_F(SearchAndLists, AnEmptyBoxGivesNoCondition)
     EXPECT_EQ(matching("").size(), values.size());
 }
 
-// The first rows show at once; the rest come as the view asks, or all at once
-// when another statement needs the connection.
-TEST_F(SearchAndLists, RowsModelReadsOnDemandAndFinishesBeforeAnotherStatement)
-{
+namespace {
+
+// A list of 3 pages and a bit, with ties on every key but the id: names that
+// differ in case only, and numbers with nulls among them.
+class KeyedLists : public DbTest {
+protected:
+    static constexpr int Total = 3 * RowsModel::Batch + 7;
+    void SetUp() override
     {
+        DbTest::SetUp();
         Transaction t(server());
-        Query(server(), "delete from t_name").exec();
-        Query ins(server(), "insert into t_name(mc) values(:v)");
-        for (int i = 0; i < 3 * RowsModel::Batch + 7; ++i) ins.bind("v", QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'))).exec();
+        createTable(server(), Table{"t_list", {id("iid"), text("mc"), integer("v"), integer("g")}});
+        Query ins(server(), "insert into t_list(mc, v, g) values(:mc, :v, :g)");
+        for (int i = 0; i < Total; ++i) {
+            ins.bind("mc", QStringLiteral("%1%2").arg(i % 2 ? "N" : "n").arg(i % 50, 2, 10, QLatin1Char('0')));
+            if (i % 7 == 0) ins.bindNull("v");
+            else ins.bind("v", i % 13);
+            ins.bind("g", i % 2).exec();
+        }
         t.commit();
     }
-    RowsModel model({{"mc", "名称"}, {"nosuch", "无"}});
-    auto open = [&] {
-        auto q = std::make_unique<Query>(server(), "select iid, mc from t_name order by mc");
-        RowsModel::prepare(*q);
-        q->exec();
-        model.show(std::move(q));
+
+    static QStringList idsOf(RowsModel &model)
+    {
+        QStringList ids;
+        for (int r = 0; r < model.rowCount(); ++r) ids << model.text(r, "iid");
+        return ids;
+    }
+};
+
+} // namespace
+
+// Page after page, each its own statement, the rows come once each and in
+// the order one statement sorting them all gives, whatever the keys' direction,
+// nulls among them, or parts merged.
+TEST_F(KeyedLists, PagesGiveEveryRowOnceInTheListsOrder)
+{
+    using K = KeyedList::Key;
+    const K id{.column = "iid", .field = "iid"}, idDown{.column = "iid", .field = "iid", .descending = true};
+    const K name{.column = "mc", .field = "mc"}, code{.column = "mc", .field = "mc", .code = true};
+    const K number{.column = "v", .field = "v", .nullable = true};
+    const K numberDown{.column = "v", .field = "v", .descending = true, .nullable = true};
+    const QString all = "select iid, mc, v from t_list where 1 = 1";
+    const struct {
+        const char *what;
+        QStringList parts;
+        QList<K> keys;
+    } cases[] = {
+        {"name", {all}, {name, id}},
+        {"name down", {all}, {K{.column = "mc", .field = "mc", .descending = true}, idDown}},
+        {"code", {all}, {code, id}},
+        {"number with nulls", {all}, {number, id}},
+        {"number with nulls down, id up", {all}, {numberDown, id}},
+        {"number down, name, id", {all}, {numberDown, name, id}},
+        {"two parts merged", {all + " and g = 0", all + " and g = 1"}, {code, id}},
+        {"two parts merged, nulls", {all + " and g = 0", all + " and g = 1"}, {number, idDown}},
     };
-    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto list = std::make_shared<KeyedList>(server(), c.parts, c.keys);
+        // One statement, no page: the engine's own order.
+        QStringList expected;
+        for (const Row &r : list->rest()) expected << r.value("iid");
+        ASSERT_EQ(expected.size(), Total);
+
+        RowsModel model(QList<RowsModel::Column>{{"iid", "iid"}});
+        model.show(list);
+        EXPECT_EQ(model.rowCount(), RowsModel::Batch);
+        while (model.canFetchMore({})) model.fetchMore({});
+        EXPECT_EQ(idsOf(model), expected);
+
+        // A print reads the rest at once from where the grid stands.
+        model.show(list);
+        model.fetchMore({});
+        EXPECT_EQ(model.allRows().size(), Total);
+        EXPECT_EQ(idsOf(model), expected);
+    }
+}
+
+// A list on screen holds nothing on the connection: another statement runs at
+// its own cost (the list reads nothing for it), and another workstation can
+// take the table for itself at once.
+TEST_F(KeyedLists, AListShownHoldsNothingOnTheConnection)
+{
+    RowsModel model({{"mc", "名称"}, {"nosuch", "无"}});
+    model.show(std::make_shared<KeyedList>(server(), QStringList{"select iid, mc from t_list where 1 = 1"},
+                                           QList<KeyedList::Key>{{.column = "mc", .field = "mc"}, {.column = "iid", .field = "iid"}}));
+    EXPECT_EQ(model.rowCount(), RowsModel::Batch);
+    EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
+
+    Query count(server(), "select count(*) from t_list");
+    count.exec();
+    EXPECT_EQ(scalarInt(count), Total);
     EXPECT_EQ(model.rowCount(), RowsModel::Batch);
     EXPECT_TRUE(model.canFetchMore({}));
+
+    ConnectParams p = server().params();
+    p.busyTimeoutMs = 0;
+    Database other("keyed-lists-other");
+    other.open(p);
+    {
+        Transaction t(other);
+        if (other.engine() == Engine::PostgreSQL) {
+            Query(other, "set local lock_timeout = 200").exec();
+            Query(other, "lock table t_list in access exclusive mode").exec();
+        } else {
+            // Taking the write lock and writing: an open read would hold it off.
+            Query(other, "update t_list set g = g where iid = 1").exec();
+        }
+        t.commit();
+    }
+    other.close();
+
     model.fetchMore({});
     EXPECT_EQ(model.rowCount(), 2 * RowsModel::Batch);
-    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "n0000");
-    EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
-    EXPECT_EQ(model.row(1).value("mc"), "n0001");
-
-    // Another statement on the connection: the open list is read to its end first.
-    Query count(server(), "select count(*) from t_name");
-    count.exec();
-    EXPECT_EQ(scalarInt(count), 3 * RowsModel::Batch + 7);
-    EXPECT_EQ(model.rowCount(), 3 * RowsModel::Batch + 7);
-    EXPECT_FALSE(model.canFetchMore({}));
-    EXPECT_EQ(model.text(3 * RowsModel::Batch + 6, "MC"), "n0606");
-
-    open();
-    EXPECT_EQ(model.rowCount(), RowsModel::Batch);
-    model.fetchAll();
-    EXPECT_EQ(model.rowCount(), 3 * RowsModel::Batch + 7);
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.canFetchMore({}));
 }
 
 // Rows read as text by name: each kind of cell as Query::text() gives it, the

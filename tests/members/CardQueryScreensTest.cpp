@@ -1,6 +1,8 @@
 #include "MembersFixture.h"
 
+#include "core/db/RowsModel.h"
 #include "core/db/Transaction.h"
+#include "members/CardQueries.h"
 #include "core/ui/DateBox.h"
 #include "members/ui/BirthdayQueryScreen.h"
 #include "members/ui/IssuedCardQueryScreen.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -118,6 +121,50 @@ TEST_F(CardQueryScreensTest, BalancesShowAPageAndPrintEveryCard)
     prompt->previewPdf = folder->file(QStringLiteral("balances.pdf"));
     s.printButton->click();
     EXPECT_TRUE(PdfText::text(prompt->previewPdf).contains(QStringLiteral("C0249")));
+}
+
+// Scrolled to its end in each of its orders, the balance list gives every card
+// once, in the order one sorted statement gives, though many cards share an
+// amount or a date or have none.
+TEST_F(CardQueryScreensTest, BalancesInEachOrderScrollToEveryCardOnce)
+{
+    PromptScope prompt;
+    {
+        db::Transaction t(server());
+        db::Query ins(server(), QStringLiteral("insert into fkb(khkh, khmc, cvalue, ye, bkrq) values(:k, :m, :c, :y, :d)"));
+        for (int i = 0; i < 450; ++i) {
+            ins.bind(QStringLiteral("k"), QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'))).bind(QStringLiteral("m"), QStringLiteral("会员"));
+            ins.bind(QStringLiteral("c"), Money::fromInt(i % 3 * 10));
+            if (i % 5 == 0) ins.bindNull(QStringLiteral("y"));
+            else ins.bind(QStringLiteral("y"), Money::fromInt(i % 4));
+            if (i % 6 == 0) ins.bindNull(QStringLiteral("d"));
+            else ins.bind(QStringLiteral("d"), QDateTime(QDate(2026, 1, 1 + i % 9), QTime(9, 0)));
+            ins.exec();
+        }
+        t.commit();
+    }
+    BalanceQueryScreen s;
+    const QList<QPair<QRadioButton *, CardQueries::BalanceOrder>> orders{
+        {s.byCard, CardQueries::BalanceOrder::Card},
+        {s.byPaidIn, CardQueries::BalanceOrder::PaidIn},
+        {s.byBalance, CardQueries::BalanceOrder::Balance},
+        {s.byIssueDate, CardQueries::BalanceOrder::IssueDate}};
+    for (const auto &[button, order] : orders) {
+        SCOPED_TRACE(button->text().toStdString());
+        CardQueries::BalanceFilter f;
+        f.order = order;
+        QStringList expected;
+        for (const Row &r : CardQueries::balances(server(), f).rows) expected << r.value(QStringLiteral("khkh"));
+        button->setChecked(true);
+        s.findButton->click();
+        QAbstractItemModel *m = s.grid->model();
+        EXPECT_EQ(m->rowCount(), db::RowsModel::Batch);
+        while (m->canFetchMore({})) m->fetchMore({});
+        QStringList shown;
+        for (int r = 0; r < m->rowCount(); ++r) shown << m->index(r, 0).data().toString();
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 450 + 3); // and the walk-in card and the two issued
+    }
 }
 
 TEST_F(CardQueryScreensTest, RedeemThenReverseThroughTheScreens)

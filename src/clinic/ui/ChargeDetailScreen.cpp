@@ -124,7 +124,7 @@ void ChargeDetailScreen::query()
         Prompt::info(this, e.message());
         return;
     }
-    rows->show(std::move(r.rows), std::move(r.rest));
+    rows->show(r.rows);
     if (rows->rowCount() == 0) {
         Prompt::info(this, QStringLiteral("没有查询到您需要的数据！"));
         return;

@@ -71,15 +71,12 @@ void Database::open(const ConnectParams &params)
 void Database::close()
 {
     if (!QSqlDatabase::contains(name_)) return;
-    settleReader();
     if (isOpen()) dialect().onClose(*this);
     {
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         d.close();
     }
     QSqlDatabase::removeDatabase(name_);
-    readerOwner_ = nullptr;
-    finishReader_ = nullptr;
     transactionDepth = 0;
     transactionFailed = false;
     lost_ = false;
@@ -97,12 +94,6 @@ void Database::reconnect()
     if (transactionDepth > 0 || !QSqlDatabase::contains(name_)) return;
     reconnecting_ = true;
     const auto done = qScopeGuard([this] { reconnecting_ = false; });
-    try {
-        settleReader();
-    } catch (...) {
-    }
-    readerOwner_ = nullptr;
-    finishReader_ = nullptr;
     // Statements prepared on the old session let go of it before it closes.
     for (Query *q : std::as_const(queries_)) q->letGo();
     QSqlDatabase d = handle();
@@ -130,30 +121,6 @@ DbError Database::failure(const QSqlError &e, const QString &sql)
     return error;
 }
 
-void Database::holdReader(const void *owner, std::function<void()> finish)
-{
-    settleReader();
-    readerOwner_ = owner;
-    finishReader_ = std::move(finish);
-}
-
-void Database::releaseReader(const void *owner)
-{
-    if (readerOwner_ != owner) return;
-    readerOwner_ = nullptr;
-    finishReader_ = nullptr;
-}
-
-void Database::settleReader()
-{
-    if (!readerOwner_) return;
-    // Cleared first: finishing reads through the connection too.
-    const auto finish = std::move(finishReader_);
-    readerOwner_ = nullptr;
-    finishReader_ = nullptr;
-    if (finish) finish();
-}
-
 bool Database::isOpen() const
 {
     if (!QSqlDatabase::contains(name_) || !QSqlDatabase::database(name_, false).isOpen() || lost_) return false;
@@ -162,8 +129,6 @@ bool Database::isOpen() const
 
 void Database::finishReads()
 {
-    // A list read on demand is read to its end rather than cut short.
-    settleReader();
     for (Query *q : std::as_const(queries_)) q->finishRead();
 }
 

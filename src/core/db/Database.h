@@ -5,7 +5,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
 
 class QSqlError;
 
@@ -63,13 +62,6 @@ public:
     QSqlDatabase handle() const;
     QString connectionName() const { return name_; }
 
-    // A long list read on demand keeps its statement open between reads. The
-    // drivers keep one result set going per connection, so the next statement
-    // first has the open one read to its end by `finish`.
-    void holdReader(const void *owner, std::function<void()> finish);
-    void releaseReader(const void *owner);
-    void settleReader();
-
     // Nesting depth of Transaction objects on this connection.
     int transactionDepth = 0;
     bool transactionFailed = false;
@@ -84,8 +76,6 @@ private:
     QString name_;
     bool lost_ = false;
     bool reconnecting_ = false;
-    const void *readerOwner_ = nullptr;
-    std::function<void()> finishReader_;
     ConnectParams params_;
     QList<Query *> queries_; // alive on this connection
 };

@@ -61,6 +61,7 @@ public:
     QString dateFromText(const QString &e) const override { return e; }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
     QString orderByCode(const QString &column) const override { return column; }
+    bool nullsSortFirst() const override { return true; }
     QString money(const QString &expression) const override
     {
         return QStringLiteral("round(") + expression + QStringLiteral(", 4)");
@@ -211,6 +212,7 @@ public:
     QString monthDayText(const QString &c) const override { return QStringLiteral("to_char(%1, 'MM-DD')").arg(c); }
     QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }
     QString orderByText(const QString &column) const override { return column; }
+    bool nullsSortFirst() const override { return false; }
     // The case-insensitive type lower-cases both sides at every comparison,
     // which makes sorting a month of lines slow. Lower-cased once a row as it
     // does (under the database's default) and compared under the column's

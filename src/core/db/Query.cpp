@@ -39,12 +39,6 @@ Query::Query(Query &&o) noexcept
 Query::~Query()
 {
     db_.queries_.removeOne(this);
-    // Releasing a prepared statement on PostgreSQL drops a result still
-    // arriving row by row.
-    try {
-        db_.settleReader();
-    } catch (...) {
-    }
 }
 
 void Query::finishRead()
@@ -161,7 +155,6 @@ Query &Query::exec()
     columns_.clear();
     kept_.reset();
     finished_ = false;
-    db_.settleReader();
     if (observer()) observer()(db_, sql_, values_);
     bool ok;
     if (values_.isEmpty()) {

@@ -1,73 +1,67 @@
 #include "core/db/RowsModel.h"
 
 #include "core/Money.h"
-#include "core/db/Database.h"
+#include "core/db/KeyedList.h"
 #include "core/db/Query.h"
 #include "core/spreadsheet/ModelSheet.h"
 
+#include <QScopeGuard>
+#include <algorithm>
 #include <utility>
 
 namespace db {
 
 RowsModel::RowsModel(const QList<Column> &columns, QObject *parent) : QAbstractTableModel(parent), columns_(columns) {}
 
-RowsModel::~RowsModel()
-{
-    if (query_) query_->database().releaseReader(this);
-}
+RowsModel::~RowsModel() = default;
 
-void RowsModel::prepare(Query &)
-{
-    // A forward-only result arrives row by row on PostgreSQL, so the first
-    // rows show before the engine has sent the last; the connection has the
-    // rest read here before it runs (or releases) any other statement.
-}
-
-void RowsModel::show(std::unique_ptr<Query> query, Rest rest)
+void RowsModel::show(std::shared_ptr<const KeyedList> list)
 {
     beginResetModel();
-    if (query_) query_->database().releaseReader(this);
-    rest_ = std::move(rest);
-    query_ = std::move(query);
-    rows_ = std::make_shared<RowTable>(RowTable::columnsOf(*query_));
-    shown_ = 0;
+    const auto reset = qScopeGuard([this] { endResetModel(); });
+    list_ = std::move(list);
+    rows_.reset();
     positions_.clear();
-    for (const Column &c : columns_) positions_ << rows_->columns().indexOf(c.field.toLower());
-    // The statement stays open between reads; another statement on the
-    // connection first has the rest read here.
-    query_->database().holdReader(this, [this] { finish(); });
-    endResetModel();
-    read(Batch);
+    shown_ = 0;
+    page_ = Batch;
+    more_ = bool(list_);
+    load(Batch);
+    shown_ = rows_ ? rows_->rowCount() : 0;
 }
 
 void RowsModel::clear()
 {
     beginResetModel();
-    if (query_) query_->database().releaseReader(this);
-    query_.reset();
-    rest_ = nullptr;
+    list_.reset();
     rows_.reset();
     shown_ = 0;
+    more_ = false;
     endResetModel();
 }
 
-void RowsModel::read(int most)
+void RowsModel::load(int most)
 {
-    while (query_ && most > 0) {
-        if (query_->next()) {
-            rows_->appendRow(*query_);
-            --most;
-            continue;
+    if (!list_ || !more_) return;
+    const Row last = rows_ && rows_->rowCount() ? Row(rows_, rows_->rowCount() - 1) : Row();
+    int read = 0;
+    {
+        // The page's statement is read to its end and gone before the views
+        // hear of its rows: they may run statements of their own.
+        const std::unique_ptr<Query> page = list_->after(last, most);
+        if (!rows_) {
+            rows_ = std::make_shared<RowTable>(RowTable::columnsOf(*page));
+            for (const Column &c : columns_) positions_ << rows_->columns().indexOf(c.field.toLower());
         }
-        query_->database().releaseReader(this);
-        query_.reset();
-        if (!rest_) break;
-        const Rest rest = std::exchange(rest_, nullptr);
-        query_ = rest(rows_->rowCount(), rows_->rowCount() ? Row(rows_, rows_->rowCount() - 1) : Row());
-        // While the connection has this list finish, it holds no reader.
-        if (query_ && !finishing_) query_->database().holdReader(this, [this] { finish(); });
+        while (page->next()) {
+            rows_->appendRow(*page);
+            ++read;
+        }
     }
-    // The rows are in the store already; the view hears of them now.
+    more_ = most >= 0 && read == most;
+}
+
+void RowsModel::reveal()
+{
     if (rows_ && rows_->rowCount() > shown_) {
         beginInsertRows(QModelIndex(), shown_, rows_->rowCount() - 1);
         shown_ = rows_->rowCount();
@@ -75,17 +69,10 @@ void RowsModel::read(int most)
     }
 }
 
-void RowsModel::finish()
-{
-    // Called by the connection, which has already let go of this reader.
-    finishing_ = true;
-    while (query_) read(4096);
-    finishing_ = false;
-}
-
 void RowsModel::fetchAll()
 {
-    while (query_) read(4096);
+    const auto shown = qScopeGuard([this] { reveal(); });
+    load(-1);
 }
 
 Rows RowsModel::allRows()
@@ -137,12 +124,15 @@ QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int rol
 
 bool RowsModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && bool(query_);
+    return !parent.isValid() && more_;
 }
 
 void RowsModel::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid()) read(Batch);
+    if (parent.isValid()) return;
+    const auto shown = qScopeGuard([this] { reveal(); });
+    load(page_);
+    page_ = std::min(2 * page_, LargestPage);
 }
 
 }

@@ -4,16 +4,18 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 namespace db {
 
-class Query;
+class KeyedList;
 
 // The rows of a long list as a grid shows them: the first screenful at once,
-// the rest as the view scrolls down to them (or all, for an export), each read
-// by column position. Totals of such a list come from the database's own sum().
+// then a page more each time the view scrolls down to the end of what it has
+// (or all, for a print or an export), each page its own statement on the
+// list's order, read to its end at once (KeyedList), so the list never holds
+// the connection between the user's actions. Cells are read by column
+// position. Totals of such a list come from the database's own sum().
 class RowsModel : public QAbstractTableModel {
 public:
     struct Column {
@@ -25,19 +27,10 @@ public:
     explicit RowsModel(const QList<Column> &columns, QObject *parent = nullptr);
     ~RowsModel() override;
 
-    // Call before executing a statement the model will take: its result must
-    // stay readable while other statements run (and prepared ones are freed).
-    static void prepare(Query &query);
-    // The rows after a first page, as a statement of their own, run only when
-    // the reader gets past that page: given how many rows the first statement
-    // gave and the last of them (by lower-case field name), an executed query
-    // with the same columns, or none when there is nothing more.
-    using Rest = std::function<std::unique_ptr<Query>(int firstRows, const Row &last)>;
-
-    // Takes an executed query and shows its first rows.
-    void show(std::unique_ptr<Query> query, Rest rest = {});
+    // Shows the list's first page.
+    void show(std::shared_ptr<const KeyedList> list);
     void clear();
-    // Reads every row not read yet.
+    // Reads every row not read yet, by one statement run to its end.
     void fetchAll();
     // Every row of the list, read to its end first: a print holds them all.
     Rows allRows();
@@ -54,17 +47,23 @@ public:
 
     static constexpr int Batch = 200;
 
+    // A view that keeps asking is reading on (an export): its pages grow
+    // to this many rows, so that a long read sends few statements.
+    static constexpr int LargestPage = 6400;
+
 private:
-    void read(int most);
-    void finish();
+    // Reads a page of at most `most` rows (the rest when negative) into the store.
+    void load(int most);
+    // The views hear of the rows read since they last did.
+    void reveal();
 
     QList<Column> columns_;
-    std::unique_ptr<Query> query_;
+    std::shared_ptr<const KeyedList> list_;
     QList<int> positions_; // of each grid column in the query; -1 when it has none
     std::shared_ptr<RowTable> rows_; // as read, as text
     int shown_ = 0;                  // of them the views know of
-    Rest rest_;
-    bool finishing_ = false;
+    int page_ = Batch;               // rows the next page asks for
+    bool more_ = false;              // the last page was full: the list may go on
 };
 
 }

@@ -17,7 +17,6 @@ const QString kSavepoint = QStringLiteral("velmora_sp");
 
 void run(Database &db, const QString &sql)
 {
-    db.settleReader();
     observeStatement(db, sql);
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
