@@ -4,8 +4,9 @@
 // same connection (prepared, bound, every cell read by position, committed
 // where the program commits). A replay that fails ends the benchmark: a bare
 // figure made of errors is no baseline. One table at the end gives both
-// medians, the ratio and the budget; finish() is the exit status, non-zero
-// when a budget fails or a baseline could not be made.
+// medians, the ratio and its bound, and the budget; finish() is the exit
+// status, non-zero when a budget or a ratio bound fails or a baseline could
+// not be made.
 #pragma once
 
 #include "core/db/Database.h"
@@ -13,6 +14,7 @@
 #include "core/db/Transaction.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -43,10 +45,26 @@ using Statements = QList<Statement>;
 
 constexpr double NoBudget = 1e12;
 
+// What a line is held to: its budget (in ms unless the line says otherwise)
+// and how many times its bare figure it may take, at ten times and on the
+// small data alike. A bound other than the usual one says why.
+struct Bound {
+    double budget = NoBudget;
+    double ratio = 1.5;
+    std::string why;
+    Bound(double budgetMs) : budget(budgetMs) {}
+    Bound(double budgetMs, double ratioBound, std::string reason) : budget(budgetMs), ratio(ratioBound), why(std::move(reason)) {}
+};
+
 struct Line {
     std::string what;
-    double ms = 0, bare = 0, budget = NoBudget;
+    double ms = 0, bare = 0;
+    Bound bound = NoBudget;
     std::string failure;
+
+    bool withinBudget() const { return ms < bound.budget; }
+    // A line without a bare figure has no ratio to hold.
+    bool withinRatio() const { return bare <= 0 || ms <= bound.ratio * bare; }
 };
 
 inline QList<Line> &lines()
@@ -175,21 +193,21 @@ struct Figures {
     std::vector<double> own, bare;
 };
 
-inline void record(benchmark::State &state, const char *what, double budgetMs, const Figures &f, const std::string &failure)
+inline void record(benchmark::State &state, const char *what, const Bound &bound, const Figures &f, const std::string &failure)
 {
-    const double m = median(f.own), b = median(f.bare);
+    const Line line{what, median(f.own), median(f.bare), bound, failure};
     if (!failure.empty()) state.SkipWithError(failure.c_str());
     else {
-        state.counters["median_ms"] = m;
-        state.counters["bare_ms"] = b;
-        state.counters["ratio"] = b > 0 ? m / b : 0;
-        state.counters["budget_ms"] = budgetMs >= NoBudget ? 0 : budgetMs;
-        state.SetLabel(budgetMs >= NoBudget ? "no budget" : m < budgetMs ? "holds" : "EXCEEDS");
+        state.counters["median_ms"] = line.ms;
+        state.counters["bare_ms"] = line.bare;
+        state.counters["ratio"] = line.bare > 0 ? line.ms / line.bare : 0;
+        state.counters["budget_ms"] = bound.budget >= NoBudget ? 0 : bound.budget;
+        state.SetLabel(line.withinBudget() && line.withinRatio() ? "holds" : "EXCEEDS");
     }
-    lines().append({what, m, b, budgetMs, failure});
+    lines().append(line);
 }
 
-inline void guarded(benchmark::State &state, const char *what, double budgetMs, const std::function<void(Figures &)> &body)
+inline void guarded(benchmark::State &state, const char *what, const Bound &bound, const std::function<void(Figures &)> &body)
 {
     Figures f;
     std::string failure;
@@ -202,7 +220,7 @@ inline void guarded(benchmark::State &state, const char *what, double budgetMs, 
     // The loop must run out even after a failure.
     for (auto _ : state) {
     }
-    record(state, what, budgetMs, f, failure);
+    record(state, what, bound, f, failure);
 }
 
 struct Read {
@@ -211,15 +229,18 @@ struct Read {
     // Runs after the clock stops: a list shown is timed until its first rows
     // are on screen, not while the screen closes.
     std::function<void()> close;
+    // What a plain program does besides reading, timed with the bare side
+    // (writing the file an export writes, for one).
+    std::function<void()> alsoBare;
 };
 
 // A path that may run again and again on the same data: what it sends on its
 // first run is replayed each time, beside its own runs.
-inline void measure(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
+inline void measure(benchmark::State &state, const char *what, const Bound &bound, const std::function<void()> &program,
                     const Read &read = {})
 {
     const int iterations = int(state.max_iterations);
-    guarded(state, what, budgetMs, [&](Figures &f) {
+    guarded(state, what, bound, [&](Figures &f) {
         std::vector<std::unique_ptr<QSqlQuery>> open;
         auto after = [&] {
             if (read.close) read.close();
@@ -231,7 +252,10 @@ inline void measure(benchmark::State &state, const char *what, double budgetMs, 
         for (int i = 0; i < iterations; ++i) {
             f.own.push_back(timed(program));
             after();
-            f.bare.push_back(timed([&] { replay(statements, read.rowsEach, read.close ? &open : nullptr); }));
+            f.bare.push_back(timed([&] {
+                replay(statements, read.rowsEach, read.close ? &open : nullptr);
+                if (read.alsoBare) read.alsoBare();
+            }));
             after();
         }
     });
@@ -240,13 +264,14 @@ inline void measure(benchmark::State &state, const char *what, double budgetMs, 
 // A path that writes what cannot be written twice (a new number, a new card):
 // each run takes a new input `n`. The bare side replays, with its commits, the
 // statements the program sends for an input of its own, found by a dry run
-// just before. `before(n)`, untimed, sets up the input.
-inline void measureWrites(benchmark::State &state, const char *what, double budgetMs,
+// just before. `before(n)`, untimed, sets up the input; `alsoBare`, timed
+// with the bare side, is what a plain program does besides its statements.
+inline void measureWrites(benchmark::State &state, const char *what, const Bound &bound,
                           const std::vector<db::Database *> &connections, const std::function<void(int)> &program,
-                          const std::function<void(int)> &before = {})
+                          const std::function<void(int)> &before = {}, const std::function<void()> &alsoBare = {})
 {
     const int iterations = int(state.max_iterations);
-    guarded(state, what, budgetMs, [&](Figures &f) {
+    guarded(state, what, bound, [&](Figures &f) {
         int n = 0;
         auto prepare = [&] {
             if (before) before(n);
@@ -260,18 +285,21 @@ inline void measureWrites(benchmark::State &state, const char *what, double budg
             f.own.push_back(timed([&] { program(own); }));
             const int other = prepare();
             const Statements statements = dryRun(connections, shape, [&] { program(other); });
-            f.bare.push_back(timed([&] { replay(statements); }));
+            f.bare.push_back(timed([&] {
+                replay(statements);
+                if (alsoBare) alsoBare();
+            }));
         }
     });
 }
 
 // A path that changes rows which `reset` (untimed) can put back: the program
 // runs from the reset state, then its very statements are replayed from it.
-inline void measureRedone(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
+inline void measureRedone(benchmark::State &state, const char *what, const Bound &bound, const std::function<void()> &program,
                           const std::function<void()> &reset)
 {
     const int iterations = int(state.max_iterations);
-    guarded(state, what, budgetMs, [&](Figures &f) {
+    guarded(state, what, bound, [&](Figures &f) {
         for (int i = 0; i < iterations; ++i) {
             reset();
             Statements statements;
@@ -289,25 +317,53 @@ inline int finish()
     double load[3] = {0, 0, 0};
     const int n = getloadavg(load, 3);
     int status = 0;
-    std::printf("\n%-52s %10s %10s %7s %8s\n", "what", "ms", "bare ms", "ratio", "budget");
+    std::printf("\n%-52s %10s %10s %7s %6s %8s\n", "what", "ms", "bare ms", "ratio", "bound", "budget");
     for (const Line &l : lines()) {
         if (!l.failure.empty()) {
             std::printf("%-52s FAILED: %s\n", l.what.c_str(), l.failure.c_str());
             status = 1;
             continue;
         }
-        const bool holds = l.ms < l.budget;
-        if (!holds) status = 1;
-        const std::string budget = l.budget >= NoBudget ? "-" : std::to_string(int(l.budget));
-        char ratio[16] = "-";
-        if (l.bare > 0) std::snprintf(ratio, sizeof ratio, "%.2f", l.ms / l.bare);
-        std::printf("%-52s %10.1f %10.1f %7s %8s  %s\n", l.what.c_str(), l.ms, l.bare, ratio, budget.c_str(),
-                    l.budget >= NoBudget ? "(no budget)" : holds ? "holds" : "EXCEEDS");
+        const bool budgeted = l.bound.budget < NoBudget, inBudget = l.withinBudget(), inRatio = l.withinRatio();
+        if (!inBudget || !inRatio) status = 1;
+        const std::string budget = budgeted ? std::to_string(int(l.bound.budget)) : "-";
+        char ratio[16] = "-", bound[16] = "-";
+        if (l.bare > 0) {
+            std::snprintf(ratio, sizeof ratio, "%.2f", l.ms / l.bare);
+            std::snprintf(bound, sizeof bound, "%.1f", l.bound.ratio);
+        }
+        const char *verdict = !inBudget && !inRatio ? "EXCEEDS budget and bound"
+                              : !inBudget           ? "EXCEEDS budget"
+                              : !inRatio            ? "EXCEEDS ratio bound"
+                              : budgeted || l.bare > 0 ? "holds"
+                                                    : "(a share of the line above)";
+        std::printf("%-52s %10.1f %10.1f %7s %6s %8s  %s\n", l.what.c_str(), l.ms, l.bare, ratio, bound, budget.c_str(), verdict);
+        if (!l.bound.why.empty()) std::printf("    bound %.1f: %s\n", l.bound.ratio, l.bound.why.c_str());
     }
     if (n == 3) std::printf("load average: %.2f, %.2f, %.2f\n", load[0], load[1], load[2]);
     std::fflush(stdout);
     return status;
 }
+
+// The bare side of an export: the bytes of the file the program wrote, read
+// after its run (untimed), written again through stdio's buffered writer.
+struct SameBytes {
+    QString written, again;
+    QByteArray bytes;
+    // Read the program's file; after each of its runs, before the clock starts.
+    void take()
+    {
+        QFile f(written);
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the program wrote no file");
+        bytes = f.readAll();
+    }
+    void write() const
+    {
+        std::FILE *f = std::fopen(QFile::encodeName(again).constData(), "wb");
+        if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()) || std::fclose(f) != 0)
+            throw std::runtime_error("cannot write the bare file");
+    }
+};
 
 // A window as the user waits for it, shown and painted, beside its statements
 // replayed bare into a plain Qt table of the rows they read, shown and painted
@@ -315,10 +371,10 @@ inline int finish()
 // reads its list as it shows it reads `read.rowsEach` rows at first, and so
 // does the bare side; `read.close` (untimed) closes the window, as the bare
 // side's statements are then closed.
-inline void measureWindow(benchmark::State &state, const char *what, double budgetMs, const std::function<void()> &program,
+inline void measureWindow(benchmark::State &state, const char *what, const Bound &bound, const std::function<void()> &program,
                           QSize size, const Read &read = {})
 {
-    guarded(state, what, budgetMs, [&](Figures &f) {
+    guarded(state, what, bound, [&](Figures &f) {
         std::vector<std::unique_ptr<QSqlQuery>> open;
         auto after = [&] {
             if (read.close) read.close();
@@ -360,12 +416,12 @@ inline void measureWindow(benchmark::State &state, const char *what, double budg
 // list by `ask` (conditions set, 查询 pressed) and timed until painted; it
 // reads `rowsEach` rows at first and is closed after the clock.
 template <typename Screen>
-void measureScreen(benchmark::State &state, const char *what, double budgetMs, const std::function<void(Screen &)> &ask,
+void measureScreen(benchmark::State &state, const char *what, const Bound &bound, const std::function<void(Screen &)> &ask,
                    int rowsEach = INT_MAX)
 {
     const QSize size(1366, 700);
     std::unique_ptr<Screen> screen;
-    measureWindow(state, what, budgetMs, [&] {
+    measureWindow(state, what, bound, [&] {
         screen = std::make_unique<Screen>();
         screen->resize(size);
         screen->QWidget::show();

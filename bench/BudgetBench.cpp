@@ -44,12 +44,15 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
 #include <malloc.h>
+#include <sodium.h>
 #include <unistd.h>
 #include <benchmark/benchmark.h>
 #include <climits>
@@ -201,6 +204,15 @@ void TopUpWhole(benchmark::State &state)
     });
 }
 
+// Argon2id straight from libsodium at the interactive limits the program
+// asks for: what any program that stores such a hash waits for.
+void bareHash()
+{
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, "123", 3, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("libsodium cannot hash");
+}
+
 void CardIssueWhole(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -212,7 +224,9 @@ void CardIssueWhole(benchmark::State &state)
         typed = true;
     }
     // The counter waits for the whole issue, the password hash included; the
-    // hash is the most of it by design, so its own share is printed beside.
+    // hash is the most of it by design, so a plain program that stores such a
+    // hash computes it beside its statements, and the hash's own share is
+    // printed under the line.
     bare::measureWrites(state, "card issue (whole, password hash included)", bare::budget(300, 1500), {&f.server}, [&](int n) {
         CardIssueForm form;
         form.memberType = QStringLiteral("银卡");
@@ -224,11 +238,14 @@ void CardIssueWhole(benchmark::State &state)
         CardIssue ci(f.server);
         CardIssue::TypeRule rule;
         if (ci.check(form, rule) || !ci.issue(form, rule, QStringLiteral("123")).ok) throw std::runtime_error("issue failed");
-    });
-    std::vector<double> hash;
-    for (int i = 0; i < bare::iterations(5); ++i)
+    }, {}, bareHash);
+    std::vector<double> hash, plain;
+    for (int i = 0; i < bare::iterations(5); ++i) {
         hash.push_back(bare::timed([] { benchmark::DoNotOptimize(PasswordHash::hash(QStringLiteral("123"))); }));
-    bare::lines().append({"  of it, the password hash alone", bare::median(hash), 0, bare::NoBudget, {}});
+        plain.push_back(bare::timed(bareHash));
+    }
+    // What the issue's budget leaves once a save's 50 ms are taken.
+    bare::lines().append({"  of it, the password hash alone", bare::median(hash), bare::median(plain), bare::budget(250, 1000), {}});
 }
 
 // The columns of the charge-detail screen's grid.
@@ -369,9 +386,10 @@ double residentMb()
 }
 
 // The month lists of the back office open side by side, each scrolled to its
-// end: what they hold, as growth of the resident set. Their statements are
-// replayed bare first, so the engine's page cache is as warm as the lists
-// leave it. A bare read holds nothing, so there is no bare figure.
+// end: what they hold, as growth of the resident set, beside the same
+// statements held as plain Qt holds a list for a grid, each in a
+// QSqlQueryModel read to its end. The statements run once before, so the
+// engine's page cache is as warm for the first figure as for the rest.
 void ThreeMonthLists(benchmark::State &state)
 {
     fixture();
@@ -389,17 +407,36 @@ void ThreeMonthLists(benchmark::State &state)
     bare::guarded(state, "three month lists open, every row read (MB held)", 150, [&](bare::Figures &f) {
         const bare::Statements statements = bare::capture([&] { openAll(); });
         bare::show("three month lists", statements);
-        bare::replay(statements);
+        auto holdBare = [&] {
+            std::vector<std::unique_ptr<QSqlQueryModel>> held;
+            for (const bare::Statement &s : statements) {
+                QSqlQuery q(s.db->handle());
+                bool ok = q.prepare(s.sql);
+                for (const auto &v : s.values) q.bindValue(v.first, v.second);
+                if (!ok || !q.exec()) throw std::runtime_error(("bare replay failed: " + s.sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+                held.push_back(std::make_unique<QSqlQueryModel>());
+                held.back()->setQuery(std::move(q));
+                while (held.back()->canFetchMore()) held.back()->fetchMore();
+            }
+            return held;
+        };
+        holdBare();
         for (int i = 0; i < iterations; ++i) {
-            const double before = residentMb();
-            const auto lists = openAll();
-            f.own.push_back(residentMb() - before);
+            double before = residentMb();
+            {
+                const auto lists = openAll();
+                f.own.push_back(residentMb() - before);
+            }
+            before = residentMb();
+            const auto held = holdBare();
+            f.bare.push_back(residentMb() - before);
         }
     });
 }
 
 // The charge lines of as many days as make most of a sheet (65,535 records at
-// most), from the query to the file, as the grid's export writes them.
+// most), from the query to the file, as the grid's export writes them,
+// beside its statements read bare and its file's bytes written bare.
 void ChargeDetailExport(benchmark::State &state)
 {
     const ClinicData::Scale &s = scale();
@@ -409,13 +446,14 @@ void ChargeDetailExport(benchmark::State &state)
     const QString file = dir.filePath(QStringLiteral("lines.xls"));
     QList<ModelSheet::Column> columns;
     for (int c = 1; c < kLineColumns.size(); ++c) columns.append({c, c - 1, kLineColumns[c].title});
+    bare::SameBytes sheet{file, dir.filePath(QStringLiteral("bare.xls")), {}};
     bare::measure(state, "charge-detail export, about 60,000 lines (whole)", 2000, [&] {
         db::RowsModel m(kLineColumns);
         m.show(ChargeDetailQuery::open(fixture().server, chargeDays(days)).rows);
         ModelSheet::Options options;
         options.progress = [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
         benchmark::DoNotOptimize(ModelSheet::write(m, columns, file, options).records);
-    });
+    }, {INT_MAX, [&] { sheet.take(); }, [&] { sheet.write(); }});
 }
 
 // The member screens that list a month of top-ups or every card, timed as

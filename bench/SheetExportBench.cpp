@@ -1,8 +1,9 @@
 // The charge-detail screen asked for about 60,000 lines and exporting them as
 // a spreadsheet file, from the click on 查询 to the file written (budget: 2 s),
-// beside the statements it sent, replayed bare. The clinic's own data at ten
-// times a busy clinic; PostgreSQL when VELMORA_TEST_PG is set;
-// VELMORA_BENCH_SCALE=small runs it on a few hundred rows.
+// beside the statements it sent, replayed bare, and its file's bytes written
+// through a plain buffered writer. The clinic's own data at ten times a busy
+// clinic; PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small
+// runs it on a few hundred rows.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "clinic/ui/ChargeDetailScreen.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <climits>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -73,13 +75,14 @@ void ChargeLinesToXls(benchmark::State &state)
     screen.show();
     screen.from->setDate(s.lastDay.addDays(-(days - 1)));
     screen.to->setDate(s.lastDay);
+    bare::SameBytes sheet{file, f.dir.filePath(QStringLiteral("bare.xls")), {}};
     bare::measure(state, "charge-detail lines found and exported (whole)", 2000, [&] {
         QFile::remove(file);
         prompt->files.push_back(file);
         screen.findButton->click();
         screen.exportButton->click();
         if (!QFileInfo::exists(file) || screen.rows->rowCount() == 0) throw std::runtime_error("nothing was exported");
-    });
+    }, {INT_MAX, [&] { sheet.take(); }, [&] { sheet.write(); }});
     std::printf("%d rows exported\n", screen.rows->rowCount());
 }
 BENCHMARK(ChargeLinesToXls)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,25 +1,42 @@
-// From starting the program's process to its main window on screen, under a
-// real X server of its own (Xvfb), beside a bare Qt program that only shows a
-// maximised main window (budget: 300 ms). The program starts from a folder an
-// earlier start already laid out, as on an ordinary morning. The window is on
-// screen when the server maps it; the bench sees that as a client of the same
-// server. Usage: bench_StartupBench [PROGRAM] (default: velmora beside the
-// build, or $VELMORA_PROGRAM).
+// From starting the program's process to what the user waits for, under a
+// real X server of its own (Xvfb): the main window on screen (budget 300 ms),
+// then the login dialog taking typing: mapped, holding the keyboard focus, and
+// its event loop free, shown by its answer to a ping from the window system.
+// Beside it a bare Qt program that shows a maximised main window and, a second
+// after, a dialog of one line box. That second is the program's by design, not
+// a delay to take out: Timer1 opens the login one second after the main window
+// is shown. So the bare side waits it too, and the login's budget is the main
+// window's plus that second.
+// The program starts from a folder an earlier start already laid out, as on an
+// ordinary morning, with its database filled at ten times a busy clinic (the
+// small data with VELMORA_BENCH_SCALE=small). The bench sees the windows as a
+// client of the same server. Usage: bench_StartupBench [PROGRAM] (default:
+// velmora beside the build, or $VELMORA_PROGRAM).
 #include "BareBeside.h"
+#include "app/AllMigrations.h"
+#include "core/DataModule.h"
 #include "core/ProcessSetup.h"
+#include "core/Settings.h"
+#include "data/ClinicData.h"
+#include "support/DbFixture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -102,7 +119,8 @@ struct PrivateX {
         }
         if (!c) throw std::runtime_error("Xvfb did not start");
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // Maps of top-level windows, and the answers to pings sent to the root.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(c);
     }
@@ -112,43 +130,138 @@ struct PrivateX {
         endServer(pid);
     }
 
+    xcb_atom_t atom(const char *name) const
+    {
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    }
+
+    std::string title(xcb_window_t w) const
+    {
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr);
+        std::string t;
+        if (r) t.assign(static_cast<const char *>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
+        free(r);
+        return t;
+    }
+
+    bool focused(xcb_window_t w) const
+    {
+        xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const bool yes = r && r->focus == w;
+        free(r);
+        return yes;
+    }
+
+    // What a window manager asks to see that a window's program still
+    // handles its events; the toolkit answers on the root window.
+    void ping(xcb_window_t w, uint32_t stamp) const
+    {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = atom("WM_PROTOCOLS");
+        e.data.data32[0] = atom("_NET_WM_PING");
+        e.data.data32[1] = stamp;
+        e.data.data32[2] = w;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e));
+        xcb_flush(c);
+    }
+
+    struct Start {
+        double mainWindow = -1, login = -1;
+    };
+
     // Milliseconds from the spawn to the first ordinary top-level window the
-    // server maps; the process is ended after.
-    double timeToWindow(const std::vector<std::string> &args, const std::string &cwd)
+    // server maps, and to the login dialog taking typing; the process is
+    // ended after.
+    Start timeToLogin(const std::vector<std::string> &args, const std::string &cwd)
     {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) free(e);
+        // The toolkit adds the program's name to the title.
+        const std::string loginTitle = QStringLiteral("用户登录").toStdString();
+        const xcb_atom_t pingAtom = atom("_NET_WM_PING");
         QElapsedTimer t;
         t.start();
         const pid_t child = spawn(args, display, cwd);
         if (child < 0) throw std::runtime_error("cannot start " + args[0]);
-        double ms = -1;
-        while (ms < 0 && t.elapsed() < 20000) {
+        Start s;
+        xcb_window_t login = XCB_WINDOW_NONE;
+        uint32_t pinged = 0;
+        while (s.login < 0 && t.elapsed() < 20000) {
             pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-            poll(&p, 1, 100);
+            poll(&p, 1, login == XCB_WINDOW_NONE ? 100 : 2);
             while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
-                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && ms < 0) {
+                const uint8_t type = e->response_type & 0x7f;
+                if (type == XCB_MAP_NOTIFY) {
                     auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
-                    if (!m->override_redirect) ms = double(t.nsecsElapsed()) / 1e6;
+                    if (!m->override_redirect) {
+                        if (s.mainWindow < 0) s.mainWindow = double(t.nsecsElapsed()) / 1e6;
+                        else if (login == XCB_WINDOW_NONE && title(m->window).rfind(loginTitle, 0) == 0) login = m->window;
+                    }
+                } else if (type == XCB_CLIENT_MESSAGE) {
+                    auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
+                    if (m->data.data32[0] == pingAtom && m->data.data32[2] == login && pinged && m->data.data32[1] == pinged)
+                        s.login = double(t.nsecsElapsed()) / 1e6;
                 }
                 free(e);
             }
-            if (ms < 0 && waitpid(child, nullptr, WNOHANG) == child)
-                throw std::runtime_error(args[0] + " ended before showing a window");
+            // The keyboard is the dialog's once the program gave it the focus;
+            // a ping sent then is answered when the events before it are done.
+            if (login != XCB_WINDOW_NONE && !pinged && focused(login)) ping(login, pinged = uint32_t(t.elapsed() + 1));
+            if (s.login < 0 && waitpid(child, nullptr, WNOHANG) == child)
+                throw std::runtime_error(args[0] + " ended before its login dialog took typing");
         }
         end(child);
-        if (ms < 0) throw std::runtime_error(args[0] + " showed no window in 20 s");
-        return ms;
+        if (s.mainWindow < 0) throw std::runtime_error(args[0] + " showed no window in 20 s");
+        if (login == XCB_WINDOW_NONE) throw std::runtime_error(args[0] + " showed no login dialog in 20 s");
+        if (s.login < 0) throw std::runtime_error(args[0] + "'s login dialog took no typing in 20 s");
+        return s;
     }
 };
 
-// The bare side: Qt and one maximised main window, nothing else.
-int bareWindow(int argc, char **argv)
+// The bare side: Qt, one maximised main window and, a second after, a modal
+// dialog of one line box under the login's title, nothing else.
+int bareStart(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("bare"));
     w.showMaximized();
+    QTimer::singleShot(1000, &w, [&w] {
+        QDialog d(&w);
+        d.setWindowTitle(QStringLiteral("用户登录"));
+        auto *box = new QLineEdit(&d);
+        (new QVBoxLayout(&d))->addWidget(box);
+        box->setFocus();
+        d.exec();
+    });
     return app.exec();
+}
+
+// The folder's server database, filled as the benchmarks fill theirs.
+void fillDatabase(const QString &folder)
+{
+    TempProgramFolder scratch; // where a migration would put its backup
+    Settings settings;
+    Settings::setInstance(&settings);
+    registerAllMigrations();
+    {
+        DataModule data;
+        db::ConnectParams p;
+        p.engine = db::Engine::SQLite;
+        p.sqliteFile = QDir(folder).filePath(QStringLiteral("dat/hqlndb.db"));
+        data.connectServer(p);
+        QElapsedTimer t;
+        t.start();
+        ClinicData::fill(data.server(), bare::small() ? ClinicData::Scale::small() : ClinicData::Scale::full());
+        std::printf("generated in %.1f s\n", double(t.elapsed()) / 1000);
+    }
+    Settings::setInstance(nullptr);
 }
 
 } // namespace
@@ -156,13 +269,16 @@ int bareWindow(int argc, char **argv)
 int main(int argc, char **argv)
 {
     ProcessSetup::apply();
-    if (argc > 1 && std::string(argv[1]) == "--bare-window") return bareWindow(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--bare-start") return bareStart(argc, argv);
     QCoreApplication app(argc, argv);
     QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("VELMORA_PROGRAM");
     if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora/velmora");
     const int runs = bare::small() ? 3 : 11;
     // In CI, beside other work on two cores, only a start gone badly wrong fails.
-    const double budget = bare::budget(300, 1500);
+    const double mainBudget = bare::budget(300, 1500);
+    const double partSecond = 1000;
+    const char *mainLine = "start to main window on screen (real X)";
+    const char *loginLine = "start to login dialog taking typing (real X)";
     try {
         if (!QFileInfo(program).isExecutable()) throw std::runtime_error("no program at " + program.toStdString());
         // The program keeps its files beside itself: a copy in a folder of its own.
@@ -172,17 +288,24 @@ int main(int argc, char **argv)
         QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner);
         PrivateX x;
         const std::vector<std::string> own{copy.toStdString()};
-        const std::vector<std::string> bareArgs{QCoreApplication::applicationFilePath().toStdString(), "--bare-window"};
-        x.timeToWindow(own, folder.path().toStdString()); // the first start lays the folder out
-        x.timeToWindow(bareArgs, folder.path().toStdString());
-        std::vector<double> ownMs, bareMs;
+        const std::vector<std::string> bareArgs{QCoreApplication::applicationFilePath().toStdString(), "--bare-start"};
+        x.timeToLogin(own, folder.path().toStdString()); // the first start lays the folder out
+        fillDatabase(folder.path());
+        x.timeToLogin(bareArgs, folder.path().toStdString());
+        std::vector<double> ownMain, bareMain, ownLogin, bareLogin;
         for (int i = 0; i < runs; ++i) {
-            ownMs.push_back(x.timeToWindow(own, folder.path().toStdString()));
-            bareMs.push_back(x.timeToWindow(bareArgs, folder.path().toStdString()));
+            const PrivateX::Start o = x.timeToLogin(own, folder.path().toStdString());
+            const PrivateX::Start b = x.timeToLogin(bareArgs, folder.path().toStdString());
+            ownMain.push_back(o.mainWindow);
+            ownLogin.push_back(o.login);
+            bareMain.push_back(b.mainWindow);
+            bareLogin.push_back(b.login);
         }
-        bare::lines().append({"start to main window on screen (real X)", bare::median(ownMs), bare::median(bareMs), budget, {}});
+        bare::lines().append({mainLine, bare::median(ownMain), bare::median(bareMain), mainBudget, {}});
+        bare::lines().append({loginLine, bare::median(ownLogin), bare::median(bareLogin), mainBudget + partSecond, {}});
     } catch (const std::exception &e) {
-        bare::lines().append({"start to main window on screen (real X)", 0, 0, budget, e.what()});
+        bare::lines().append({mainLine, 0, 0, mainBudget, e.what()});
+        bare::lines().append({loginLine, 0, 0, mainBudget + partSecond, e.what()});
     }
     return bare::finish();
 }

@@ -4,7 +4,14 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QSqlDriver>
+#include <QSqlDatabase>
 #include <QStringList>
+#include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
 
 namespace ClinicData {
 
@@ -14,55 +21,32 @@ const QString kSurnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙�
                                          "姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
 const QString kGiven = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红梅鹏飞建国志文斌辉宇浩凯健俊帆帅旭宁晨琳雪");
 
-// The few expressions the engines write differently; generator only.
+// The expressions of the generated columns, over i = 0 .. n-1, in SQLite's
+// words for both engines: PostgreSQL takes the rows they make through COPY.
 struct Sql {
-    bool pg;
     QDate first;
 
-    // "insert ... select ... from <rows>" over i = 0 .. n-1.
-    QString rows(int n) const
-    {
-        return pg ? QStringLiteral(" from generate_series(0, %1) as g(i)").arg(n - 1) : QStringLiteral(" from g");
-    }
     QString with(int n) const
     {
-        return pg ? QString()
-                  : QStringLiteral("with recursive g(i) as (select 0 union all select i + 1 from g where i < %1) ").arg(n - 1);
+        return QStringLiteral("with recursive g(i) as (select 0 union all select i + 1 from g where i < %1) ").arg(n - 1);
     }
-    QString pad(const QString &e, int w) const
-    {
-        return pg ? QStringLiteral("lpad((%1)::text, %2, '0')").arg(e).arg(w)
-                  : QStringLiteral("substr('0000000000000000' || (%1), -%2, %2)").arg(e).arg(w);
-    }
-    QString text(const QString &e) const { return pg ? QStringLiteral("(%1)::text").arg(e) : QStringLiteral("(%1)").arg(e); }
-    QString day(const QString &offset) const
-    {
-        return pg ? QStringLiteral("(date '%1' + (%2))").arg(Query::dateText(first), offset)
-                  : QStringLiteral("date('%1', '+' || (%2) || ' days')").arg(Query::dateText(first), offset);
-    }
+    QString pad(const QString &e, int w) const { return QStringLiteral("substr('0000000000000000' || (%1), -%2, %2)").arg(e).arg(w); }
+    QString text(const QString &e) const { return QStringLiteral("(%1)").arg(e); }
+    QString day(const QString &offset) const { return dayFrom(first, offset); }
     QString dayFrom(const QDate &d, const QString &offset) const
     {
-        return pg ? QStringLiteral("(date '%1' + (%2))").arg(Query::dateText(d), offset)
-                  : QStringLiteral("date('%1', '+' || (%2) || ' days')").arg(Query::dateText(d), offset);
+        return QStringLiteral("date('%1', '+' || (%2) || ' days')").arg(db::Query::dateText(d), offset);
     }
     // A time of that day, `seconds` after 08:00.
     QString time(const QString &dayExpr, const QString &seconds) const
     {
-        return pg ? QStringLiteral("(%1 + time '08:00' + make_interval(secs => (%2)))").arg(dayExpr, seconds)
-                  : QStringLiteral("datetime(%1, '+8 hours', '+' || (%2) || ' seconds')").arg(dayExpr, seconds);
+        return QStringLiteral("datetime(%1, '+8 hours', '+' || (%2) || ' seconds')").arg(dayExpr, seconds);
     }
-    QString yymmdd(const QString &dayExpr) const
-    {
-        return pg ? QStringLiteral("to_char(%1, 'YYMMDD')").arg(dayExpr)
-                  : QStringLiteral("substr(strftime('%Y%m%d', %1), 3)").arg(dayExpr);
-    }
-    QString monthDay(const QString &dayExpr) const
-    {
-        return pg ? QStringLiteral("to_char(%1, 'MM-DD')").arg(dayExpr) : QStringLiteral("substr(%1, 6, 5)").arg(dayExpr);
-    }
-    QString money(const QString &e) const { return pg ? QStringLiteral("((%1)::numeric)").arg(e) : QStringLiteral("(%1)").arg(e); }
-    QString real(const QString &e) const { return pg ? QStringLiteral("((%1)::float8)").arg(e) : QStringLiteral("(%1 * 1.0)").arg(e); }
-    QString boolean(bool v) const { return pg ? (v ? QStringLiteral("true") : QStringLiteral("false")) : (v ? QStringLiteral("1") : QStringLiteral("0")); }
+    QString yymmdd(const QString &dayExpr) const { return QStringLiteral("substr(strftime('%Y%m%d', %1), 3)").arg(dayExpr); }
+    QString monthDay(const QString &dayExpr) const { return QStringLiteral("substr(%1, 6, 5)").arg(dayExpr); }
+    QString money(const QString &e) const { return QStringLiteral("(%1)").arg(e); }
+    QString real(const QString &e) const { return QStringLiteral("(%1 * 1.0)").arg(e); }
+    QString boolean(bool v) const { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
     QString name(const QString &i) const
     {
@@ -76,8 +60,85 @@ struct Sql {
     {
         return QStringLiteral("substr('%1', ((%2) % %3) + 1, 1)").arg(kSurnames, i).arg(kSurnames.size());
     }
-    using Query = db::Query;
 };
+
+struct Scratch {
+    sqlite3 *db = nullptr;
+    Scratch()
+    {
+        if (sqlite3_open(":memory:", &db) != SQLITE_OK) throw std::runtime_error("no scratch database");
+    }
+    ~Scratch() { sqlite3_close(db); }
+};
+
+// The driver's own libpq connection, so the rows join its transaction.
+PGconn *pgConnection(db::Database &db)
+{
+    const QVariant h = db.handle().driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        throw std::runtime_error("no libpq connection under the PostgreSQL driver");
+    return *static_cast<PGconn *const *>(h.data());
+}
+
+void appendCopyText(QByteArray &out, const unsigned char *v, int size)
+{
+    for (int k = 0; k < size; ++k) {
+        switch (v[k]) {
+        case '\\': out.append("\\\\"); break;
+        case '\t': out.append("\\t"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        default: out.append(char(v[k]));
+        }
+    }
+}
+
+// The rows of `select` (made by SQLite) into `into` (a table and its columns)
+// through COPY: a statement per row, or one insert over generate_series,
+// costs minutes at ten times.
+void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = select.toUtf8();
+    if (sqlite3_prepare_v2(scratch.db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("generator: ") + sqlite3_errmsg(scratch.db));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
+    PGconn *c = pgConnection(server);
+    auto fail = [&](const char *what) { return std::runtime_error(std::string(what) + ": " + PQerrorMessage(c)); };
+    PGresult *r = PQexec(c, (QStringLiteral("copy ") + into + QStringLiteral(" from stdin")).toUtf8().constData());
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!copying) throw fail("copy refused");
+    const int columns = sqlite3_column_count(st);
+    QByteArray chunk;
+    auto send = [&] {
+        if (PQputCopyData(c, chunk.constData(), int(chunk.size())) != 1) throw fail("copy failed");
+        chunk.clear();
+    };
+    int step;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int k = 0; k < columns; ++k) {
+            if (k) chunk.append('\t');
+            if (sqlite3_column_type(st, k) == SQLITE_NULL) chunk.append("\\N");
+            else appendCopyText(chunk, sqlite3_column_text(st, k), sqlite3_column_bytes(st, k));
+        }
+        chunk.append('\n');
+        if (chunk.size() > (1 << 20)) send();
+    }
+    if (step != SQLITE_DONE) {
+        PQputCopyEnd(c, "generator failed");
+        while (PGresult *e = PQgetResult(c)) PQclear(e);
+        throw std::runtime_error(std::string("generator: ") + sqlite3_errmsg(scratch.db));
+    }
+    if (!chunk.isEmpty()) send();
+    if (PQputCopyEnd(c, nullptr) != 1) throw fail("copy failed");
+    bool ok = true;
+    while (PGresult *e = PQgetResult(c)) {
+        ok = ok && PQresultStatus(e) == PGRES_COMMAND_OK;
+        PQclear(e);
+    }
+    if (!ok) throw fail("copy failed");
+}
 
 void run(db::Database &db, const QString &sql)
 {
@@ -115,7 +176,13 @@ QDate dayOf(const Scale &s, int index, int count)
 
 void fill(db::Database &server, const Scale &s, bool analyse)
 {
-    Sql q{server.engine() == db::Engine::PostgreSQL, s.lastDay.addDays(-(s.days - 1))};
+    const bool pg = server.engine() == db::Engine::PostgreSQL;
+    const Sql q{s.lastDay.addDays(-(s.days - 1))};
+    const Scratch scratch;
+    auto load = [&](int n, const QString &into, const QString &columns) {
+        if (pg) copyRows(server, scratch, into, q.with(n) + QStringLiteral("select ") + columns + QStringLiteral(" from g"));
+        else run(server, q.with(n) + QStringLiteral("insert into ") + into + QStringLiteral(" select ") + columns + QStringLiteral(" from g"));
+    };
     const QString ops = QString::number(s.operators), brs = QString::number(s.branches);
     auto op = [&](const QString &i) { return q.pad(QStringLiteral("1 + (%1) % %2").arg(i, ops), 2); };
     auto opName = [&](const QString &i) { return QStringLiteral("'操作员' || %1").arg(q.text(QStringLiteral("1 + (%1) % %2").arg(i, ops))); };
@@ -141,9 +208,9 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     {
         const QString i = QStringLiteral("(i + 1)");
         const QString srcx = q.dayFrom(birthdayBase, QStringLiteral("i % 366"));
-        run(server, q.with(s.cards) +
-                        QStringLiteral("insert into fkb(khkh, khmc, sfzh, tell, bkrq, cvalue, ye, dbkrq, jsr, csrq, kzk, fd, klx, "
-                                       "sfcsk, srcx, dzblbh, xb, addr, kdhzjf) select ") +
+        load(s.cards,
+                        QStringLiteral("fkb(khkh, khmc, sfzh, tell, bkrq, cvalue, ye, dbkrq, jsr, csrq, kzk, fd, klx, "
+                                       "sfcsk, srcx, dzblbh, xb, addr, kdhzjf, kbz)"),
                         QStringList{q.pad(i, 8), q.name(i), QStringLiteral("'110101' || ") + q.pad(QStringLiteral("i * 7919 % 1000000000000"), 12),
                                     QStringLiteral("'139' || ") + q.pad(i, 8), q.time(q.day(dayIdx(i, s.cards)), QStringLiteral("i % 36000")),
                                     q.money(QStringLiteral("1000 + i % 9000")), q.money(QStringLiteral("1000 + (i % 5000) + 0.5")),
@@ -153,9 +220,9 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                     QStringLiteral("case when i % 10 = 0 then '次卡' else '金卡' end"),
                                     QStringLiteral("case when i % 10 = 0 then '是' else '否' end"), srcx,
                                     QStringLiteral("'BL' || ") + q.pad(i, 8), QStringLiteral("case when i % 2 = 0 then '男' else '女' end"),
-                                    QStringLiteral("'地址' || ") + q.text(i), q.real(QStringLiteral("i % 300"))}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(s.cards));
+                                    QStringLiteral("'地址' || ") + q.text(i), q.real(QStringLiteral("i % 300")),
+                                    QStringLiteral("'是'")} // as card issue writes every card
+                            .join(QStringLiteral(", ")));
         // The card numbers above start at 1: "0000" stays the walk-in card.
     }
     for (const char *type : {"金卡", "次卡"})
@@ -172,22 +239,20 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString name = QStringLiteral("'商品' || ") + q.surname(i) + QStringLiteral(" || ") + q.text(i);
         const QString model = QStringLiteral("'型号' || ") + q.text(QStringLiteral("i % 997"));
         const QString pinyin = QStringLiteral("'sp' || ") + q.text(i);
-        run(server, q.with(s.goods) +
-                        QStringLiteral("insert into dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, pyzjh, zdspbh, sfkc, sfzk, fdmc, sfxz) select ") +
+        load(s.goods,
+                        QStringLiteral("dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, pyzjh, zdspbh, sfkc, sfzk, fdmc, sfxz)"),
                         QStringList{code, name, model, QStringLiteral("'个'"), q.money(QStringLiteral("10 + i % 90")),
                                     q.money(QStringLiteral("20 + i % 180")), pinyin, QStringLiteral("'01' || ") + q.pad(i, 6),
                                     QStringLiteral("case when i % 4 = 0 then '否' else '是' end"), QStringLiteral("'是'"),
                                     branchOf(i), q.boolean(false)}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(s.goods));
-        run(server, q.with(s.goods) +
-                        QStringLiteral("insert into dd_kcb(spbh, spmc, xhgg, dw, sppyzjh, kcsl, dj, kcje, kczt, sx, xx, sfkc, fdmc, sfxz) select ") +
+                            .join(QStringLiteral(", ")));
+        load(s.goods,
+                        QStringLiteral("dd_kcb(spbh, spmc, xhgg, dw, sppyzjh, kcsl, dj, kcje, kczt, sx, xx, sfkc, fdmc, sfxz)"),
                         QStringList{code, name, model, QStringLiteral("'个'"), pinyin, q.real(QStringLiteral("i % 100")),
                                     q.money(QStringLiteral("10 + i % 90")), q.money(QStringLiteral("(10 + i % 90) * (i % 100)")),
                                     QStringLiteral("'正常'"), QStringLiteral("50"), QStringLiteral("10"),
                                     QStringLiteral("case when i % 4 = 0 then '否' else '是' end"), branchOf(i), q.boolean(false)}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(s.goods));
+                            .join(QStringLiteral(", ")));
     }
 
     // Treatment vouchers and their lines. Voucher v belongs to operator
@@ -200,17 +265,16 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                q.pad(QStringLiteral("(i / %1) % 100000 + 1").arg(ops), 5);
         const QString cardNo = q.pad(QStringLiteral("((i % %1) * 7919) % %1 + 1").arg(s.cards), 8);
         const QString member = q.name(QStringLiteral("((i % %1) * 7919) % %1 + 1").arg(s.cards));
-        run(server, q.with(s.vouchers) +
-                        QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, drq, xhzt, xhje, klx, sfcsk, "
-                                       "fd, jsbh, jsxm, fdmc, czy) select ") +
+        load(s.vouchers,
+                        QStringLiteral("xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, drq, xhzt, xhje, klx, sfcsk, "
+                                       "fd, jsbh, jsxm, fdmc, czy)"),
                         QStringList{number, cardNo, member, q.money(QStringLiteral("50 + i % 200")), q.money(QStringLiteral("1000")), opName(v),
                                     q.time(day, QStringLiteral("i % 36000")), q.money(QStringLiteral("1100")), q.money(QStringLiteral("0")), day,
                                     QStringLiteral("case when i % 50 = 0 then '冲正消费' else '正常消费' end"),
                                     q.money(QStringLiteral("50 + i % 200")), QStringLiteral("'金卡'"), QStringLiteral("'否'"), branchOf(v),
                                     QStringLiteral("'J' || ") + q.pad(QStringLiteral("i % 40"), 2),
                                     QStringLiteral("'技师' || ") + q.surname(QStringLiteral("i % 40")), branchOf(v), opName(v)}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(s.vouchers));
+                            .join(QStringLiteral(", ")));
         // Lines: line l of voucher l / linesPerVoucher.
         const QString per = QString::number(s.linesPerVoucher);
         const QString lv = QStringLiteral("(i / %1)").arg(per);
@@ -218,9 +282,9 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString lnumber = QStringLiteral("'DZ' || ") + q.yymmdd(lday) + QStringLiteral(" || ") + op(lv) + QStringLiteral(" || ") +
                                 q.pad(QStringLiteral("(%1 / %2) % 100000 + 1").arg(lv, ops), 5);
         const QString goodsNo = QStringLiteral("(i * 31) % %1").arg(s.goods);
-        run(server, q.with(lines) +
-                        QStringLiteral("insert into xhpzh(xhpzh, khkh, khmc, yye, xhje, xhrq, xye, jsr, yhl, yhhje, yhje, xmmc, dxhrq, xhzt, "
-                                       "cpbz, sl, dj, kzk, klx, sfcsk, fd, jsbh, jsxm, spbh, xhgg, fdmc, sfkc, dw) select ") +
+        load(lines,
+                        QStringLiteral("xhpzh(xhpzh, khkh, khmc, yye, xhje, xhrq, xye, jsr, yhl, yhhje, yhje, xmmc, dxhrq, xhzt, "
+                                       "cpbz, sl, dj, kzk, klx, sfcsk, fd, jsbh, jsxm, spbh, xhgg, fdmc, sfkc, dw)"),
                         QStringList{lnumber, q.pad(QStringLiteral("((%1 % %2) * 7919) % %2 + 1").arg(lv).arg(s.cards), 8),
                                     q.name(QStringLiteral("((%1 % %2) * 7919) % %2 + 1").arg(lv).arg(s.cards)), q.money(QStringLiteral("1100")),
                                     q.money(QStringLiteral("10 + i % 40")), q.time(lday, QStringLiteral("%1 % 36000").arg(lv)),
@@ -233,8 +297,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                     QStringLiteral("'技师' || ") + q.surname(QStringLiteral("%1 % 40").arg(lv)),
                                     QStringLiteral("'SP' || ") + q.pad(goodsNo, 6), QStringLiteral("'规格'"), branchOf(lv),
                                     QStringLiteral("case when i % 3 = 0 then '是' else '否' end"), QStringLiteral("'次'")}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(lines));
+                            .join(QStringLiteral(", ")));
     }
 
     // Top-up vouchers, one in twenty written at a card's issue.
@@ -244,15 +307,14 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString number = QStringLiteral("'CZ' || ") + q.yymmdd(day) + QStringLiteral(" || ") + op(i) + QStringLiteral(" || ") +
                                q.pad(QStringLiteral("(i / %1) % 10000 + 1").arg(ops), 4);
         const QString member = QStringLiteral("((i % %1) * 7907) % %1 + 1").arg(s.cards);
-        run(server, q.with(s.topUps) +
-                        QStringLiteral("insert into czpzb(czpzh, khkh, khmc, sfzh, yye, xye, czrq, czje, jsr, dczrq, xsje, fkbz, fd, sfcsk) select ") +
+        load(s.topUps,
+                        QStringLiteral("czpzb(czpzh, khkh, khmc, sfzh, yye, xye, czrq, czje, jsr, dczrq, xsje, fkbz, fd, sfcsk)"),
                         QStringList{number, q.pad(member, 8), q.name(member), QStringLiteral("''"), q.money(QStringLiteral("100")),
                                     q.money(QStringLiteral("100 + 100 * (1 + i % 10)")), q.time(day, QStringLiteral("i % 36000")),
                                     q.money(QStringLiteral("100 * (1 + i % 10)")), opName(i), day, q.money(QStringLiteral("100 * (1 + i % 10)")),
                                     QStringLiteral("case when i % 20 = 0 then '是' else '否' end"), branchOf(i),
                                     QStringLiteral("case when i % 10 = 0 then '是' else '否' end")}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(s.topUps));
+                            .join(QStringLiteral(", ")));
     }
 
     // Stock documents: five lines a document, half stock-in and half stock-out.
@@ -264,23 +326,22 @@ void fill(db::Database &server, const Scale &s, bool analyse)
             const QString number = QStringLiteral("'%1' || ").arg(in ? u"RK" : u"CK") + q.yymmdd(day) + QStringLiteral(" || ") + op(i) +
                                    QStringLiteral(" || ") + q.pad(QStringLiteral("(i / %1) % 10000 + 1").arg(ops), 4);
             const QString partner = QStringLiteral("'KH' || ") + q.pad(QStringLiteral("i % 500"), 4);
-            const QString header = in ? QStringLiteral("insert into dd_rkhzb(ddbh, khbh, khmc, pyzjh, lxdh, sl, je, drq, czy, bzsm, htbh, fdmc) select ")
-                                      : QStringLiteral("insert into dd_ckhzb(xsdh, khbh, khmc, pyzjh, lxdh, sl, je, drq, czy, bzsm, htbh, ddbh) select ");
-            run(server, q.with(docs) + header +
+            const QString header = in ? QStringLiteral("dd_rkhzb(ddbh, khbh, khmc, pyzjh, lxdh, sl, je, drq, czy, bzsm, htbh, fdmc)")
+                                      : QStringLiteral("dd_ckhzb(xsdh, khbh, khmc, pyzjh, lxdh, sl, je, drq, czy, bzsm, htbh, ddbh)");
+            load(docs, header,
                             QStringList{number, partner, QStringLiteral("'客户' || ") + q.surname(i), QStringLiteral("'kh'"),
                                         QStringLiteral("'138' || ") + q.pad(QStringLiteral("i % 500"), 8), q.real(QStringLiteral("5")),
                                         q.money(QStringLiteral("100 + i % 100")), day, opName(i), QStringLiteral("'备注'"),
                                         QStringLiteral("'HT' || ") + q.text(i), in ? branchOf(i) : QStringLiteral("'DD' || ") + q.text(i)}
-                                .join(QStringLiteral(", ")) +
-                            q.rows(docs));
+                                .join(QStringLiteral(", ")));
             const QString d = QStringLiteral("(i / 5)");
             const QString lday = q.day(dayIdx(d, docs));
             const QString lnumber = QStringLiteral("'%1' || ").arg(in ? u"RK" : u"CK") + q.yymmdd(lday) + QStringLiteral(" || ") + op(d) +
                                     QStringLiteral(" || ") + q.pad(QStringLiteral("(%1 / %2) % 10000 + 1").arg(d, ops), 4);
             const QString goodsNo = QStringLiteral("(i * 17) % %1").arg(s.goods);
-            const QString line = in ? QStringLiteral("insert into dd_rkmxb(ddbh, khbh, khmc, lxdh, spbh, spmc, xhgg, dw, sl, dj, je, czy, drq, bzsm, fdmc) select ")
-                                    : QStringLiteral("insert into dd_ckmxb(xsdh, khbh, khmc, lxdh, spbh, spmc, xhgg, dw, sl, dj, je, czy, drq, bzsm, ddbh) select ");
-            run(server, q.with(docLines) + line +
+            const QString line = in ? QStringLiteral("dd_rkmxb(ddbh, khbh, khmc, lxdh, spbh, spmc, xhgg, dw, sl, dj, je, czy, drq, bzsm, fdmc)")
+                                    : QStringLiteral("dd_ckmxb(xsdh, khbh, khmc, lxdh, spbh, spmc, xhgg, dw, sl, dj, je, czy, drq, bzsm, ddbh)");
+            load(docLines, line,
                             QStringList{lnumber, QStringLiteral("'KH' || ") + q.pad(QStringLiteral("%1 % 500").arg(d), 4),
                                         QStringLiteral("'客户' || ") + q.surname(d), QStringLiteral("'138' || ") + q.pad(QStringLiteral("%1 % 500").arg(d), 8),
                                         QStringLiteral("'SP' || ") + q.pad(goodsNo, 6),
@@ -288,8 +349,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                         QStringLiteral("'型号' || ") + q.text(QStringLiteral("%1 % 997").arg(goodsNo)), QStringLiteral("'个'"),
                                         q.real(QStringLiteral("1")), q.money(QStringLiteral("20")), q.money(QStringLiteral("20")), opName(d),
                                         lday, QStringLiteral("'备注'"), in ? branchOf(d) : QStringLiteral("'DD' || ") + q.text(d)}
-                                .join(QStringLiteral(", ")) +
-                            q.rows(docLines));
+                                .join(QStringLiteral(", ")));
         }
     }
 
@@ -297,17 +357,16 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     {
         const QString i = QStringLiteral("(i + 1)");
         const QString day = q.day(dayIdx(QStringLiteral("i"), s.records));
-        run(server, q.with(s.records) +
-                        QStringLiteral("insert into y_dzblb(djh, dzblbh, kh, xm, kbrq, xb, lxdh, ysxm, pyxm) select ") +
+        load(s.records,
+                        QStringLiteral("y_dzblb(djh, dzblbh, kh, xm, kbrq, xb, lxdh, ysxm, pyxm)"),
                         QStringList{QStringLiteral("'DZ' || ") + q.yymmdd(day) + QStringLiteral(" || ") + op(QStringLiteral("i")) + QStringLiteral(" || ") +
                                         q.pad(QStringLiteral("(i / %1) % 100000 + 1").arg(ops), 5),
                                     QStringLiteral("'BL' || ") + q.pad(i, 8), q.pad(i, 8), q.name(i), q.time(day, QStringLiteral("i % 36000")),
                                     QStringLiteral("'男'"), QStringLiteral("'139' || ") + q.pad(i, 8), opName(QStringLiteral("i")), QStringLiteral("'py'")}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(s.records));
+                            .join(QStringLiteral(", ")));
         const QString aday = q.day(dayIdx(QStringLiteral("i"), s.appointments));
-        run(server, q.with(s.appointments) +
-                        QStringLiteral("insert into x_yyb(djh, khkh, khmc, tell, yysj, drq, jsbh, jsxm, czy, sfjs, fdmc) select ") +
+        load(s.appointments,
+                        QStringLiteral("x_yyb(djh, khkh, khmc, tell, yysj, drq, jsbh, jsxm, czy, sfjs, fdmc)"),
                         QStringList{QStringLiteral("'YY' || ") + q.yymmdd(aday) + QStringLiteral(" || ") + op(QStringLiteral("i")) + QStringLiteral(" || ") +
                                         q.pad(QStringLiteral("(i / %1) % 100000 + 1").arg(ops), 5),
                                     q.pad(QStringLiteral("(i * 13) % %1 + 1").arg(s.cards), 8),
@@ -316,12 +375,11 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                     q.time(aday, QStringLiteral("i % 36000")), aday, QStringLiteral("'J01'"), QStringLiteral("'技师'"),
                                     opName(QStringLiteral("i")), QStringLiteral("case when i % 3 = 0 then '否' else '是' end"),
                                     branchOf(QStringLiteral("i"))}
-                            .join(QStringLiteral(", ")) +
-                        q.rows(s.appointments));
+                            .join(QStringLiteral(", ")));
     }
     t.commit();
     if (!analyse) return;
-    if (!q.pg) {
+    if (!pg) {
         run(server, QStringLiteral("analyze"));
         return;
     }
