@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/start-database on a fresh data folder: a random password made,
 # stored in the settings and printed once; the server takes it over TCP and
-# refuses another; only the local network may connect.
+# refuses another; only the local network may connect; the settings found by
+# $VELMORA_INI or by the program folder given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/scripts/lib/pg.sh"
@@ -40,9 +41,11 @@ got=$(try "$password") || true
 got=$(try "Wq4tLm8vZp2k") && fail "the well-known password logs in"
 grep -q 'password authentication failed' <<<"$got" || fail "not refused for its password: $got"
 
-# A second start keeps the password and says nothing of it.
+# A second start keeps the password and says nothing of it; the program
+# folder named as an argument, relative to the caller, finds the same settings.
 pg_stop "$VELMORA_PGDATA"
-out=$("$root/scripts/start-database")
+out=$(cd "$tmp/.." && env -u VELMORA_INI "$root/scripts/start-database" "$(basename "$tmp")")
+grep -q "port $port" <<<"$out" || fail "the folder's settings were not read: $out"
 if grep -q -- "$password" <<<"$out"; then fail "the password is printed again"; fi
 [ "$(sed -n 's/^password=//p' "$VELMORA_INI")" = "$password" ] || fail "the password changed"
 echo "ok"
