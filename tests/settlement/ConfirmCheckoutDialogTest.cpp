@@ -392,4 +392,30 @@ TEST_F(ConfirmCheckoutDialogTest, TheManualDiscountFitsBesideTheBoxesAbove)
     EXPECT_LE(d.frameGeometry().height(), 768);
 }
 
+// The discounted totals the dialog shows are what the bill will charge: a
+// line of 139.99 at 9 or 8 comes to a part of a fen, shown to the fen.
+TEST_F(ConfirmCheckoutDialogTest, TheDiscountedTotalsShowTheFen)
+{
+    item({.name = "套餐", .price = "139.99", .discount = true});
+    line(QStringLiteral("A1"), u("套餐"), 1);
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::CreditAccount);
+    d.unitBox()->setCurrentIndex(0);
+    emit d.unitBox()->activated(0);
+    EXPECT_EQ(d.creditTotalBox()->text(), QStringLiteral("200.99")); // 45 + 30 + 125.991
+    d.selectMethod(PM::OtherCard);
+    d.cardBox()->setText(QStringLiteral("C1"));
+    d.lookUpCard();
+    EXPECT_EQ(d.cardTotalBox()->text(), QStringLiteral("181.99")); // 40 + 30 + 111.992
+    d.cardAmountBox()->setText(QStringLiteral("200"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("18.01"));
+    d.selectMethod(PM::Cash);
+    passwordAnswer(settings->DefaultDiscountPassword);
+    d.manualCheck()->click();
+    d.rateBox()->setText(QStringLiteral("9"));
+    EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:200.99"));
+    d.receivedBox()->setText(QStringLiteral("201"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("0.01"));
+}
+
 }
