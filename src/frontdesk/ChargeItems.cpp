@@ -241,8 +241,8 @@ void changePrices(db::Database &db, const QList<ChargeItemRow> &items, PriceKind
 {
     const QString column = kind == PriceKind::Cost ? QStringLiteral("cbdj") : QStringLiteral("yhhdj");
     // The price is the one stored when the change runs, not the one the list
-    // showed; the Part's half-to-even rounding is Money's, so each row is
-    // computed here rather than by the engine's round().
+    // showed. Each row is computed here: a new price rounds half to even on
+    // its decimal value, as Money does and neither engine's round() does.
     db::Transaction t(db);
     for (const ChargeItemRow &item : items) {
         Query q(db, t.lockForUpdate(QStringLiteral("select xmmc, %1 as p from sfxmb where iid=:iid").arg(column)));
