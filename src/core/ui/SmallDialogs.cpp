@@ -29,7 +29,7 @@ DiscountPasswordDialog::DiscountPasswordDialog(QWidget *parent)
     l->addWidget(new QLabel(QStringLiteral("请输入密码"), this));
     l->addWidget(box_);
     l->addLayout(buttons);
-    // Enter on a focused button presses it; Enter in an empty box only moves there.
+    // Enter on a focused button presses it; Enter in the box only moves there.
     ok_->setAutoDefault(true);
     back_->setAutoDefault(true);
     box_->installEventFilter(this);
@@ -62,10 +62,7 @@ bool DiscountPasswordDialog::eventFilter(QObject *o, QEvent *e)
     if (o == box_ && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // A typed password is taken at once: a first Enter that only moved
-            // the focus to "确定" read as a key the prompt ignored.
-            if (box_->text().isEmpty()) ok_->setFocus();
-            else ok_->click();
+            ok_->setFocus();
             return true;
         }
     }
