@@ -62,6 +62,12 @@ QString LocalBackup::sharedDatabaseNote()
                           "请由服务器管理员用 pg_dump 另行备份。");
 }
 
+QString LocalBackup::restoreCaption()
+{
+    if (!includesServer()) return QStringLiteral("请选择要恢复的备份文件 pdxvo.db");
+    return QStringLiteral("请选择要恢复的备份文件 pdxvo.db（同一文件夹中的会员数据 hqlndb.db 一并恢复）");
+}
+
 LocalBackup::Result LocalBackup::backup(const QString &folder)
 {
     if (folder.trimmed().isEmpty() || !QFileInfo(folder.trimmed()).isDir())

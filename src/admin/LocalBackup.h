@@ -17,6 +17,9 @@ QString serverBackupFileIn(const QString &folder); // <folder>/hqlndb.db
 bool includesServer();
 // What the screen says about the shared database when it is not included.
 QString sharedDatabaseNote();
+// The title of the restore's file chooser: which file to pick, and that the
+// member data beside it comes back with it.
+QString restoreCaption();
 
 struct Result {
     bool ok = false;

@@ -120,7 +120,9 @@ Login::Result Login::attempt(const QString &code, const QString &password, const
     } catch (const std::exception &e) {
         s.DatabaseConnected = false;
         const auto *refusal = dynamic_cast<const db::DbError *>(&e);
-        tell(refusal && refusal->refusesTheDatabase() ? refusal->message() : QStringLiteral("sql数据库连接不对！"));
+        // A refused password is no network fault: the user is told which it is.
+        const bool own = refusal && (refusal->refusesTheDatabase() || refusal->kind() == db::DbError::Kind::LoginRefused);
+        tell(own ? refusal->message() : QStringLiteral("sql数据库连接不对！"));
         return {Outcome::ConnectFailed, true};
     }
     s.LoginSucceeded = false;

@@ -12,14 +12,35 @@ using db::Query;
 
 namespace StartupReminders {
 
+namespace {
+// "MM-DD" of a birth date as the card screens store it: "1992-2-29",
+// "1992-02-29 08:30" and blanks around are all taken. Plain SQL both engines
+// share; a text of another shape keeps `otherwise`.
+QString birthMonthDay(const QString &column, const QString &otherwise)
+{
+    const QString t = QStringLiteral("trim(%1)").arg(column);
+    const QString rest = QStringLiteral("substr(%1, 6)").arg(t); // after "YYYY-"
+    const QString twoDigitMonth = rest + QStringLiteral(" like '__-%'");
+    const QString month = QStringLiteral("case when %1 then substr(%2, 1, 2) else '0' || substr(%2, 1, 1) end")
+                              .arg(twoDigitMonth, rest);
+    const QString day = QStringLiteral("(case when %1 then substr(%2, 4) else substr(%2, 3) end)").arg(twoDigitMonth, rest);
+    const QString twoDigitDay = QStringLiteral("substr(%1, 2, 1) in ('0','1','2','3','4','5','6','7','8','9')").arg(day);
+    const QString dd = QStringLiteral("case when %1 then substr(%2, 1, 2) else '0' || substr(%2, 1, 1) end")
+                           .arg(twoDigitDay, day);
+    return QStringLiteral("(case when %1 like '____-_%-_%' then (%2) || '-' || (%3) else %4 end)")
+        .arg(t, month, dd, otherwise);
+}
+} // namespace
+
 int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::function<bool()> &stop)
 {
     const int year = today.year();
     const db::Dialect &d = db.dialect();
-    const QString monthDay = d.monthDayText(QStringLiteral("srcx"));
     // Only rows outside this year are written: after the first login of a
-    // year the pass touches nothing. 29 February falls on 28 February in a
-    // common year, as at card issue.
+    // year the pass touches nothing. The day comes from the birth date, not
+    // from last year's srcx: 29 February falls on 28 February in a common
+    // year, as at card issue, and must come back in the next leap year.
+    const QString monthDay = birthMonthDay(QStringLiteral("csrq"), d.monthDayText(QStringLiteral("srcx")));
     Query q(db, QStringLiteral("update fkb set srcx = ") +
                     d.dateFromText(QStringLiteral("case when %1 = :feb29 then :leapday else :year || '-' || %1 end").arg(monthDay)) +
                     QStringLiteral(" where iid in (select iid from fkb where csrq is not null and csrq <> :empty "

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
         ReminderNotices::install(window);
         window.showHiddenFunctions(settings->ShowHiddenFunctions);
         QObject::connect(&window, &MainWindow::runEnded, &app, &QCoreApplication::exit, Qt::QueuedConnection);
-        window.showMaximized();
+        window.showFillingScreen();
         code = app.exec();
     }
     settings.reset();

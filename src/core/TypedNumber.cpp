@@ -22,6 +22,12 @@ std::optional<double> read(const QString &text)
     return v;
 }
 
+std::optional<Money> readMoney(const QString &text)
+{
+    // Money::parse keeps the same plain form and adds the range of an amount.
+    return isPlain(text) ? Money::parse(text) : std::nullopt;
+}
+
 }
 
 TypedNumberError::TypedNumberError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -42,8 +48,7 @@ double ReadTypedNumber(const QString &text, const QString &what)
 
 Money ReadTypedMoney(const QString &text, const QString &what)
 {
-    // Money::parse keeps the same plain form and adds the range of an amount.
-    const auto m = TypedNumber::isPlain(text) ? Money::parse(text) : std::nullopt;
+    const auto m = TypedNumber::readMoney(text);
     if (!m) refuse(text, what, QStringLiteral("不是有效的金额！"));
     return *m;
 }

@@ -15,6 +15,8 @@ namespace TypedNumber {
 bool isPlain(const QString &text);
 // Nothing for empty text as for anything that is not a plain decimal.
 std::optional<double> read(const QString &text);
+// An amount: a plain decimal within Money's range; nothing otherwise.
+std::optional<Money> readMoney(const QString &text);
 
 // A rate in tenths ("打几折"): 10 is the full price, 0 free.
 constexpr double MinRate = 0, MaxRate = 10;

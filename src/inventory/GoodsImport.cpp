@@ -27,7 +27,7 @@ namespace {
 std::optional<Money> price(const QString &text, int sheetRow, const QString &what)
 {
     if (text.isEmpty()) return std::nullopt;
-    const std::optional<Money> m = TypedNumber::isPlain(text) ? Money::parse(text) : std::nullopt;
+    const std::optional<Money> m = TypedNumber::readMoney(text);
     if (!m) refuse(sheetRow, what, text, QStringLiteral("不是有效的金额"));
     if (m->isNegative()) refuse(sheetRow, what, text, QStringLiteral("不能为负数"));
     return m;

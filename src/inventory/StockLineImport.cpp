@@ -1,6 +1,7 @@
 #include "inventory/StockLineImport.h"
 
 #include "core/Pinyin.h"
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/spreadsheet/XlsReader.h"
@@ -10,20 +11,15 @@ using db::Query;
 namespace StockLineImport {
 
 namespace {
+// A cell that is not a plain number ("abc", "inf", "nan") counts as 0.
 double numberCell(const QString &text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0.0;
+    return TypedNumber::read(text).value_or(0.0);
 }
 
 Money moneyCell(const QString &text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok) return Money();
-    if (auto m = Money::parse(text)) return *m;
-    return Money::fromDouble(v);
+    return TypedNumber::readMoney(text).value_or(Money());
 }
 }
 

@@ -257,6 +257,24 @@ TEST_F(AdminScreensTest, OnlyAdminSeesTheRestoreControls)
     EXPECT_TRUE(QFileInfo::exists(LocalBackup::backupFileIn(LocalBackup::defaultFolder())));
 }
 
+// The restore's chooser names the file to pick and, where the member data is
+// this workstation's, that it comes back with it.
+TEST_F(AdminScreensTest, RestoreChooserNamesTheFilesItRestores)
+{
+    Session::current().OperatorCode = QStringLiteral("admin");
+    BackupScreen s;
+    s.restoreRadio()->setChecked(true);
+    const QString picked = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
+    prompt->files.push_back(picked);
+    s.chooseSource();
+    ASSERT_FALSE(prompt->shown.isEmpty());
+    const auto &chooser = prompt->shown.back();
+    EXPECT_EQ(chooser.kind, QStringLiteral("open"));
+    EXPECT_TRUE(chooser.title.contains(QStringLiteral("pdxvo.db"))) << chooser.title.toStdString();
+    EXPECT_EQ(chooser.title.contains(QStringLiteral("hqlndb.db")), !TestEngine::postgres()) << chooser.title.toStdString();
+    EXPECT_EQ(s.sourceBox()->text(), picked);
+}
+
 TEST_F(AdminScreensTest, FolderChooserHandsOverItsFolderOnlyOnConfirm)
 {
     Session::current().OperatorCode = QStringLiteral("li");

@@ -7,6 +7,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "support/DbFixture.h"
+#include "support/PrivatePgServer.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QLabel>
@@ -271,6 +272,53 @@ TEST_F(LoginTest, ARefusedDatabaseIsToldWithItsOwnMessage)
         EXPECT_EQ(r.outcome, Login::Outcome::ConnectFailed);
         EXPECT_EQ(told, QStringList{QStringLiteral("文件 a.db 不能用")});
     }
+}
+
+// On a server set up as the clinic's (password logins over TCP, scram), a
+// password or user the server refuses is told as such, not as a fault of the
+// network, and the right one still logs in.
+TEST_F(LoginTest, ARefusedDatabaseLoginIsToldAsSuch)
+{
+    if (TestEngine::postgres()) GTEST_SKIP() << "the server is the test's own: once is enough";
+    const QString right = QStringLiteral("Kq7-right");
+    PrivatePgServer pg(QStringLiteral("clerk"), right, QStringLiteral("clinic"));
+    if (!pg.running()) GTEST_SKIP() << pg.why().toStdString();
+    // No password file of the machine's may answer for an empty password.
+    const QByteArray passFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", folder->file(QStringLiteral("none.pgpass")).toLocal8Bit());
+    Login::setConnector(nullptr);
+    settings->database.engine = QStringLiteral("postgresql");
+    settings->database.name = QStringLiteral("clinic");
+
+    const QString refused = db::DbError::messageFor(db::DbError::Kind::LoginRefused);
+    const QString unreachable = QStringLiteral("sql数据库连接不对！");
+    const struct {
+        const char *user;
+        QString password;
+        int port;
+        QString says;
+        Login::Outcome outcome;
+    } cases[] = {
+        {"clerk", QStringLiteral("Kq7-wrong"), pg.port(), refused, Login::Outcome::ConnectFailed},
+        {"clerk", QString(), pg.port(), refused, Login::Outcome::ConnectFailed},
+        {"nobody", right, pg.port(), refused, Login::Outcome::ConnectFailed},
+        {"clerk", right, 1, unreachable, Login::Outcome::ConnectFailed}, // nothing listens there
+        {"clerk", right, pg.port(), QString(), Login::Outcome::Succeeded},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.password.toStdString() + " " + std::to_string(c.port));
+        settings->database.user = QString::fromUtf8(c.user);
+        settings->database.password = c.password;
+        settings->database.port = c.port;
+        told.clear();
+        Login login = makeLogin();
+        EXPECT_EQ(login.attempt(QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("127.0.0.1")).outcome,
+                  c.outcome);
+        EXPECT_EQ(told, c.says.isEmpty() ? QStringList() : QStringList{c.says});
+    }
+    data->server().close();
+    if (passFile.isNull()) qunsetenv("PGPASSFILE");
+    else qputenv("PGPASSFILE", passFile);
 }
 
 TEST_F(LoginTest, SqliteIgnoresTheServerBoxAndUsesTheProgramFoldersFile)

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QPointer>
 #include <QUrl>
@@ -93,6 +94,18 @@ QStringList enabledFunctions(MainWindow &w)
 }
 
 } // namespace
+
+// The window fills the work area by its own geometry, not only by the
+// maximised state a window manager may ignore.
+TEST_F(MenuTest, WindowOpensFillingTheWorkArea)
+{
+    const QRect area = w.screen()->availableGeometry();
+    ASSERT_NE(w.geometry(), area);
+    w.showFillingScreen();
+    EXPECT_TRUE(w.isMaximized());
+    EXPECT_EQ(w.normalGeometry(), area);
+    w.hide();
+}
 
 TEST_F(MenuTest, MenuCarriesTheItemNamesAndDesignStates)
 {

@@ -83,6 +83,35 @@ TEST_F(StartupRemindersTest, BirthdayPassMovesBirthdaysIntoThisYear)
     EXPECT_EQ(StartupReminders::birthdayText(1), QStringLiteral("生日提示:有1条记录请点击进入\n\r\n\r"));
 }
 
+// The day of the year comes from the birth date: a 29 February birthday
+// spends common years on the 28th and is back on the 29th in a leap year.
+TEST_F(StartupRemindersTest, BirthdayPassTakesTheDayFromTheBirthDate)
+{
+    struct Case {
+        const char *born;
+        QDate before;
+        QDate today;
+        QDate after;
+    } cases[] = {
+        {"1992-02-29", QDate(2026, 2, 28), QDate(2027, 1, 5), QDate(2027, 2, 28)},
+        {"1992-02-29", QDate(2027, 2, 28), QDate(2028, 1, 5), QDate(2028, 2, 29)},
+        {"1992-02-29", QDate(2028, 2, 29), QDate(2029, 1, 5), QDate(2029, 2, 28)},
+        {"1992-2-29", QDate(2027, 2, 28), QDate(2028, 1, 5), QDate(2028, 2, 29)},
+        {" 1992-02-29 08:30 ", QDate(2027, 2, 28), QDate(2032, 1, 5), QDate(2032, 2, 29)},
+        {"2000-02-29", QDate(2099, 2, 28), QDate(2100, 1, 5), QDate(2100, 2, 28)}, // 2100 is a common year
+        {"1980-3-5", QDate(2027, 3, 5), QDate(2028, 1, 5), QDate(2028, 3, 5)},
+        {"1980-12-31", QDate(2027, 12, 31), QDate(2028, 1, 5), QDate(2028, 12, 31)},
+        {"1980-10-1", QDate(2027, 10, 1), QDate(2028, 1, 5), QDate(2028, 10, 1)},
+    };
+    for (const Case &c : cases) {
+        const QString born = QString::fromUtf8(c.born);
+        db::Query(server(), QStringLiteral("delete from fkb")).exec();
+        member(QStringLiteral("M1"), born, c.before);
+        EXPECT_EQ(StartupReminders::rollBirthdays(server(), c.today), 1) << c.born << " " << c.today.year();
+        EXPECT_EQ(srcx(QStringLiteral("M1")), c.after) << c.born << " " << c.today.year();
+    }
+}
+
 TEST_F(StartupRemindersTest, BirthdayPassGoesInBatchesAndStopsBetweenThem)
 {
     const QDate today(2027, 1, 2);
@@ -130,7 +159,8 @@ TEST_F(StartupRemindersTest, NoticesOpenTheirScreens)
     registerMembersScreens();
     const QDate today = QDate::currentDate();
     if (today.month() == 2 && today.day() == 29) GTEST_SKIP();
-    member(QStringLiteral("M1"), QStringLiteral("1980-01-01"), today.addYears(-1));
+    member(QStringLiteral("M1"), QDate(1980, today.month(), today.day()).toString(QStringLiteral("yyyy-MM-dd")),
+           today.addYears(-1));
     appointment(today, "否");
 
     MainWindow w;

@@ -171,3 +171,39 @@ TEST_F(StockDocPrintTest, ImportAddsALinePerRowWithACode)
     EXPECT_THROW(StockLineImport::importFile(server(), local(), h, junk.fileName(), QString()), SpreadsheetError);
     EXPECT_EQ(StockWorkTable(local(), K::Out).lines().size(), 4);
 }
+
+// Quantity, price and amount cells are read as a typed number is: what is
+// not a plain decimal counts as 0, never as infinity or NaN.
+TEST_F(StockDocPrintTest, ImportTakesOnlyPlainNumbers)
+{
+    struct Case {
+        const char *text;
+        double quantity;
+        const char *money;
+    } cases[] = {
+        {"abc", 0, "0"},   {"inf", 0, "0"},        {"-inf", 0, "0"},      {"nan", 0, "0"}, {"1e3", 0, "0"},
+        {"1,000", 0, "0"}, {"2.5", 2.5, "2.5"},    {"-3", -3, "-3"},      {"", 0, "0"},
+    };
+    const QString file = folder->file(QStringLiteral("numbers.xls"));
+    {
+        auto w = BiffCreateFile(file);
+        BiffWriteLabel(*w, 0, 0, QStringLiteral("编号"));
+        int row = 1;
+        for (const Case &c : cases) {
+            BiffWriteLabel(*w, row, 0, QStringLiteral("R%1").arg(row));
+            for (int col = 4; col <= 6; ++col) BiffWriteLabel(*w, row, col, QString::fromUtf8(c.text));
+            ++row;
+        }
+        BiffCloseFile(*w);
+    }
+    StockDocHeader h = header(K::In, QStringLiteral("RK2612140010001"));
+    const int n = int(std::size(cases));
+    ASSERT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")), n);
+    const QList<StockDocLine> lines = StockWorkTable(local(), K::In).lines();
+    ASSERT_EQ(lines.size(), n);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(lines[i].sl, cases[i].quantity) << cases[i].text;
+        EXPECT_EQ(lines[i].dj, cash(cases[i].money)) << cases[i].text;
+        EXPECT_EQ(lines[i].je, cash(cases[i].money)) << cases[i].text;
+    }
+}

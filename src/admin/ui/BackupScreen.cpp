@@ -124,7 +124,7 @@ void BackupScreen::chooseFolder()
 
 void BackupScreen::chooseSource()
 {
-    const QString file = Prompt::get().openFileName(this, QStringLiteral("打开"), LocalBackup::defaultFolder(),
+    const QString file = Prompt::get().openFileName(this, LocalBackup::restoreCaption(), LocalBackup::defaultFolder(),
                                                     QStringLiteral("数据库文件 (*.db);;db文件 (*.db)"));
     if (!file.isEmpty()) source_->setText(file);
 }

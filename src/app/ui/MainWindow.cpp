@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QWindow>
@@ -138,6 +139,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showFillingScreen()
+{
+    // Without a window manager nothing acts on the maximised state and the
+    // window keeps its own size, too small for the work screens.
+    if (QScreen *s = screen()) setGeometry(s->availableGeometry());
+    showMaximized();
+}
 
 void MainWindow::showEvent(QShowEvent *e)
 {

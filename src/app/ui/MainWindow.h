@@ -33,6 +33,10 @@ public:
     QAbstractButton *sideButton(const QString &name) const;
     NavigationBar *navigationBar();
 
+    // Shows the window maximised, filling the screen's work area even where
+    // no window manager maximises it.
+    void showFillingScreen();
+
     // Shows or hides what is hidden by default: the navigation bar and the
     // manager-query menu.
     void showHiddenFunctions(bool shown);

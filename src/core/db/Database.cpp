@@ -57,7 +57,7 @@ void Database::open(const ConnectParams &params)
             const QString err = d.lastError().text();
             d = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
-            throw DbError(DbError::Kind::CannotConnect, err);
+            throw DbError::cannotOpen(params.engine, err);
         }
     }
     try {

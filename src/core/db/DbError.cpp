@@ -1,6 +1,7 @@
 #include "core/db/DbError.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlError>
 
 Q_LOGGING_CATEGORY(lcDb, "velmora.db")
@@ -76,6 +77,17 @@ DbError DbError::fromEngine(Engine engine, const QSqlError &e, const QString &sq
     return DbError(kind, detail);
 }
 
+DbError DbError::cannotOpen(Engine engine, const QString &engineText)
+{
+    // libpq gives no SQLSTATE for a failed connection, only the server's
+    // words: English from a server of ours (C locale), Chinese from one set
+    // up in a Chinese locale.
+    static const QRegularExpression refused(QStringLiteral(
+        R"(password authentication failed|no password supplied|role ".*" does not exist|Password 认证失败|角色 ".*" 不存在)"));
+    const bool login = engine == Engine::PostgreSQL && refused.match(engineText).hasMatch();
+    return DbError(login ? Kind::LoginRefused : Kind::CannotConnect, engineText);
+}
+
 QString DbError::damagedMessage(const QString &file)
 {
     return QStringLiteral("数据库文件 %1 已损坏，不能使用。").arg(file);
@@ -87,6 +99,8 @@ QString DbError::messageFor(Kind kind)
     case Kind::Refused: return QStringLiteral("操作没有完成");
     case Kind::Busy: return QStringLiteral("数据库正忙，请稍后再试");
     case Kind::CannotConnect: return QStringLiteral("无法连接数据库，请检查数据库服务器和网络");
+    case Kind::LoginRefused:
+        return QStringLiteral("数据库服务器拒绝了数据库用户名或密码，请核对本机设置文件中的数据库用户名和密码！");
     case Kind::ConnectionLost: return QStringLiteral("与数据库的连接已断开，请检查网络后重试");
     case Kind::Duplicate: return QStringLiteral("已有相同编号的记录，不能重复保存");
     case Kind::Constraint: return QStringLiteral("数据不完整或与其他记录不符，不能保存");

@@ -18,6 +18,7 @@ public:
         Refused,       // a message of the program's own, shown as it stands
         Busy,          // another workstation held the lock past the busy timeout
         CannotConnect,
+        LoginRefused,  // the server answered and refused the user or its password
         ConnectionLost,
         Duplicate,     // a unique key refused the row
         Constraint,    // not null, check, foreign key
@@ -44,7 +45,8 @@ public:
     // message tells more than a save's own "check the data and try again".
     bool tellsWhy() const
     {
-        return kind_ == Kind::Busy || kind_ == Kind::CannotConnect || kind_ == Kind::ConnectionLost
+        return kind_ == Kind::Busy || kind_ == Kind::CannotConnect || kind_ == Kind::LoginRefused
+            || kind_ == Kind::ConnectionLost
             || kind_ == Kind::DiskFull || kind_ == Kind::Damaged || kind_ == Kind::Unusable || kind_ == Kind::TooLong
             || kind_ == Kind::OutOfRange;
     }
@@ -53,6 +55,10 @@ public:
     bool refusesTheDatabase() const { return kind_ == Kind::Unusable || kind_ == Kind::Damaged; }
     QString message() const { return QString::fromStdString(what()); }
     QString detail() const { return detail_; }
+
+    // A connection that could not be opened: LoginRefused when the engine's
+    // words say the server refused the user or the password, else CannotConnect.
+    static DbError cannotOpen(Engine engine, const QString &engineText);
 
     static QString messageFor(Kind kind);
     // The message of a damaged database file, naming it.
