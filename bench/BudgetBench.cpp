@@ -408,7 +408,10 @@ void ChargeDetailExport(benchmark::State &state)
     QList<ModelSheet::Column> columns;
     for (int c = 1; c < kLineColumns.size(); ++c) columns.append({c, c - 1, kLineColumns[c].title});
     bare::SameBytes sheet{file, dir.filePath(QStringLiteral("bare.xls")), {}};
-    bare::measure(state, "charge-detail export, about 60,000 lines (whole)", 2000, [&] {
+    const bare::Bound bound(2000, 2.5,
+                            "each cell becomes a sheet record from its value (text encoded to the sheet's code page, numbers "
+                            "and dates read from their text); the bare side writes finished bytes");
+    bare::measure(state, "charge-detail export, about 60,000 lines (whole)", bound, [&] {
         db::RowsModel m(kLineColumns);
         ChargeDetailQuery::Open o = ChargeDetailQuery::open(fixture().server, chargeDays(days));
         m.show(std::move(o.rows), std::move(o.rest));
@@ -502,7 +505,8 @@ struct OpenLimits {
     }
 };
 
-// New limits of the current row, until the grid has painted them.
+// New limits of the current row, until the grid has painted them; the bare
+// side paints the same grid after its statements.
 void StockLimitsSetOne(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -512,7 +516,7 @@ void StockLimitsSetOne(benchmark::State &state)
     bare::measureRedone(state, "stock limits: one row set", 300, [&] {
         open.d.setOne();
         open.d.grid->repaint();
-    }, [&] { StockQueries::setLimits(f.server, iid, 50, 10); });
+    }, [&] { StockQueries::setLimits(f.server, iid, 50, 10); }, [&] { open.d.grid->repaint(); });
 }
 
 // Every stock row ticked ("全选"), then one pair of limits for the ticked rows
@@ -530,7 +534,7 @@ void StockLimitsSelectAllAndSet(benchmark::State &state)
     }, [&] {
         db::Query(f.server, QStringLiteral("update dd_kcb set sfxz = :f, sx = 50, xx = 10, kczt = :k")).bind(QStringLiteral("f"), false)
             .bind(QStringLiteral("k"), QStringLiteral("正常")).exec();
-    });
+    }, [&] { open.d.grid->repaint(); });
 }
 
 void MemberPickByNumberOrPhone(benchmark::State &state)

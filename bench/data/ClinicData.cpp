@@ -93,10 +93,13 @@ void appendCopyText(QByteArray &out, const unsigned char *v, int size)
     }
 }
 
-// The rows of `select` (made by SQLite) into `into` (a table and its columns)
-// through COPY: a statement per row, or one insert over generate_series,
-// costs minutes at ten times.
-void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
+void run(db::Database &db, const QString &sql)
+{
+    db::Query(db, sql).exec();
+}
+
+// COPY into `into` (a table and its columns) of the rows of `select`.
+void copyIn(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
 {
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = select.toUtf8();
@@ -140,9 +143,28 @@ void copyRows(db::Database &server, const Scratch &scratch, const QString &into,
     if (!ok) throw fail("copy failed");
 }
 
-void run(db::Database &db, const QString &sql)
+// The indexes of a table that no constraint owns: name and definition.
+QList<QPair<QString, QString>> looseIndexes(db::Database &server, const QString &table)
 {
-    db::Query(db, sql).exec();
+    db::Query q(server, QStringLiteral("select i.indexname, i.indexdef from pg_indexes i where i.schemaname = current_schema() "
+                                       "and i.tablename = :t and not exists (select 1 from pg_constraint c where c.conindid = "
+                                       "(quote_ident(i.schemaname) || '.' || quote_ident(i.indexname))::regclass)"));
+    q.bind(QStringLiteral("t"), table).exec();
+    QList<QPair<QString, QString>> out;
+    while (q.next()) out.append({q.text(0), q.text(1)});
+    return out;
+}
+
+// The rows of `select` (made by SQLite) into `into` (a table and its columns)
+// through COPY, its loose indexes built again after: kept up row by row,
+// case-insensitive text indexes in the Chinese collation cost minutes at ten
+// times, where a sort builds them in seconds.
+void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
+{
+    const auto indexes = looseIndexes(server, into.left(into.indexOf(u'(')));
+    for (const auto &index : indexes) run(server, QStringLiteral("drop index ") + index.first);
+    copyIn(server, scratch, into, select);
+    for (const auto &index : indexes) run(server, index.second);
 }
 
 } // namespace
@@ -190,6 +212,8 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     auto dayIdx = [&](const QString &i, int n) { return QStringLiteral("((%1) * %2 / %3)").arg(i).arg(s.days).arg(n); };
 
     db::Transaction t(server);
+    // The indexes copyRows builds again sort in memory.
+    if (pg) run(server, QStringLiteral("set local maintenance_work_mem = '512MB'"));
 
     // Operators and branches.
     for (int i = 0; i < s.operators; ++i)
