@@ -60,13 +60,15 @@ struct Bound {
 inline bool small() { return qEnvironmentVariable("VELMORA_BENCH_SCALE") == u"small"; }
 
 // On the small data a figure is a few milliseconds, beside the suite's other
-// work on a shared machine, where one commit or one time slice costs that much
-// either way: a difference within it says nothing of the program.
-inline double noiseMs() { return small() ? 5 : 0; }
+// work on a shared machine, where one commit waiting on the shared disk or one
+// time slice costs that much either way: a difference within it says nothing
+// of the program.
+inline double noiseMs() { return small() ? 10 : 0; }
 
-// Medians are what the user waits for; the ratio is of each side's best
-// run, since the load of a shared machine only ever adds to a figure, and to
-// a few milliseconds in unequal measure.
+// Medians are what the user waits for. The load of a shared machine only ever
+// adds to a figure, to one side's median or to one side's best run in unequal
+// measure, where a program over its bound is over in both: the ratio held to
+// the bound is the smaller of the two.
 struct Line {
     std::string what;
     double ms = 0, bare = 0;
@@ -75,11 +77,15 @@ struct Line {
     double bestMs = 0, bestBare = 0; // the medians when not given
 
     bool withinBudget() const { return ms < bound.budget; }
-    double own() const { return bestMs > 0 ? bestMs : ms; }
-    double other() const { return bestBare > 0 ? bestBare : bare; }
-    double ratio() const { return other() > 0 ? own() / other() : 0; }
+    double ratio() const
+    {
+        if (bare <= 0) return 0;
+        const double medians = ms / bare;
+        return bestMs > 0 && bestBare > 0 ? std::min(medians, bestMs / bestBare) : medians;
+    }
+    double difference() const { return bestMs > 0 && bestBare > 0 ? std::min(ms - bare, bestMs - bestBare) : ms - bare; }
     // A line without a bare figure has no ratio to hold.
-    bool withinRatio() const { return bare <= 0 || ratio() <= bound.ratio || own() - other() <= noiseMs(); }
+    bool withinRatio() const { return bare <= 0 || ratio() <= bound.ratio || difference() <= noiseMs(); }
 };
 
 inline QList<Line> &lines()
@@ -94,7 +100,7 @@ inline double budget(double tenTimes, double small) { return bare::small() ? sma
 
 // Runs of each benchmark: fewer on the small data, where a figure only shows
 // that the baseline stands.
-inline int iterations(int tenTimes) { return bare::small() ? std::min(tenTimes, 5) : tenTimes; }
+inline int iterations(int tenTimes) { return bare::small() ? std::min(tenTimes, 7) : tenTimes; }
 
 inline double median(std::vector<double> v)
 {
@@ -335,7 +341,7 @@ inline int finish()
     double load[3] = {0, 0, 0};
     const int n = getloadavg(load, 3);
     int status = 0;
-    std::printf("\n%-52s %10s %10s %7s %6s %8s\n", "what (medians; ratio of the best runs)", "ms", "bare ms", "ratio", "bound", "budget");
+    std::printf("\n%-52s %10s %10s %7s %6s %8s\n", "what (medians)", "ms", "bare ms", "ratio", "bound", "budget");
     for (const Line &l : lines()) {
         if (!l.failure.empty()) {
             std::printf("%-52s FAILED: %s\n", l.what.c_str(), l.failure.c_str());

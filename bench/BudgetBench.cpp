@@ -497,6 +497,12 @@ struct OpenLimits {
             return int(QDialog::Accepted);
         });
     }
+    // The limits are typed into a dialog the program builds and the bench
+    // answers at once; a bare program has no dialog to build.
+    static bare::Bound bound(double budgetMs)
+    {
+        return {budgetMs, 2.5, "the limits are typed into a dialog the program builds, answered at once here"};
+    }
     qint64 firstIid() const
     {
         db::Query q(fixture().server, QStringLiteral("select iid from dd_kcb where sfxz = :t order by iid"));
@@ -513,7 +519,7 @@ void StockLimitsSetOne(benchmark::State &state)
     OpenLimits open;
     open.answer(QStringLiteral("60"), QStringLiteral("5"));
     const qint64 iid = open.firstIid();
-    bare::measureRedone(state, "stock limits: one row set", 300, [&] {
+    bare::measureRedone(state, "stock limits: one row set", OpenLimits::bound(300), [&] {
         open.d.setOne();
         open.d.grid->repaint();
     }, [&] { StockQueries::setLimits(f.server, iid, 50, 10); }, [&] { open.d.grid->repaint(); });
@@ -526,7 +532,7 @@ void StockLimitsSelectAllAndSet(benchmark::State &state)
     Fixture &f = fixture();
     OpenLimits open;
     open.answer(QStringLiteral("60"), QStringLiteral("5"));
-    bare::measureRedone(state, "stock limits: select all + set limits", 1000, [&] {
+    bare::measureRedone(state, "stock limits: select all + set limits", OpenLimits::bound(1000), [&] {
         open.d.allBox->setChecked(true);
         open.d.selectAll(true);
         open.d.setMarked();
@@ -593,7 +599,9 @@ QDate rollDay(bool next) { return next ? scale().lastDay.addYears(1) : scale().l
 void BirthdayRoll(benchmark::State &state)
 {
     Fixture &f = fixture();
-    bare::measureRedone(state, "birthday roll, whole pass (in the background)", bare::NoBudget, [&] {
+    // The birthday notice waits for the pass: up within half a minute of the
+    // year's first login.
+    bare::measureRedone(state, "birthday roll, whole pass (in the background)", bare::budget(30000, 3000), [&] {
         benchmark::DoNotOptimize(StartupReminders::rollBirthdays(f.server, rollDay(false)));
     }, [&] { StartupReminders::rollBirthdays(f.server, rollDay(true)); });
 }
