@@ -244,7 +244,7 @@ void CardIssueWhole(benchmark::State &state)
         hash.push_back(bare::timed([] { benchmark::DoNotOptimize(PasswordHash::hash(QStringLiteral("123"))); }));
         plain.push_back(bare::timed(bareHash));
     }
-    // What the issue's budget leaves once a save's 50 ms are taken.
+    // What the card issue's budget leaves once a save's 50 ms are taken.
     bare::lines().append({"  of it, the password hash alone", bare::median(hash), bare::median(plain), bare::budget(250, 1000), {}});
 }
 

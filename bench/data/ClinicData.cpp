@@ -108,7 +108,7 @@ void copyIn(db::Database &server, const Scratch &scratch, const QString &into, c
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
     PGconn *c = pgConnection(server);
     auto fail = [&](const char *what) { return std::runtime_error(std::string(what) + ": " + PQerrorMessage(c)); };
-    PGresult *r = PQexec(c, (QStringLiteral("copy ") + into + QStringLiteral(" from stdin")).toUtf8().constData());
+    PGresult *r = PQexec(c, (QStringLiteral("copy ") + into + QStringLiteral(" from stdin with (freeze)")).toUtf8().constData());
     const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
     PQclear(r);
     if (!copying) throw fail("copy refused");
@@ -158,11 +158,15 @@ QList<QPair<QString, QString>> looseIndexes(db::Database &server, const QString 
 // The rows of `select` (made by SQLite) into `into` (a table and its columns)
 // through COPY, its loose indexes built again after: kept up row by row,
 // case-insensitive text indexes in the Chinese collation cost minutes at ten
-// times, where a sort builds them in seconds.
+// times, where a sort builds them in seconds. The empty table is truncated so
+// that the rows go in frozen and visible to all, and the vacuum after the fill
+// has nothing left to visit.
 void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
 {
-    const auto indexes = looseIndexes(server, into.left(into.indexOf(u'(')));
+    const QString table = into.left(into.indexOf(u'('));
+    const auto indexes = looseIndexes(server, table);
     for (const auto &index : indexes) run(server, QStringLiteral("drop index ") + index.first);
+    run(server, QStringLiteral("truncate ") + table);
     copyIn(server, scratch, into, select);
     for (const auto &index : indexes) run(server, index.second);
 }
