@@ -98,8 +98,9 @@ void run(db::Database &db, const QString &sql)
     db::Query(db, sql).exec();
 }
 
-// COPY into `into` (a table and its columns) of the rows of `select`.
-void copyIn(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
+// COPY into `into` (a table and its columns) of the rows of `select`;
+// `frozen` wants the table truncated in this transaction.
+void copyIn(db::Database &server, const Scratch &scratch, const QString &into, const QString &select, bool frozen)
 {
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = select.toUtf8();
@@ -108,7 +109,8 @@ void copyIn(db::Database &server, const Scratch &scratch, const QString &into, c
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
     PGconn *c = pgConnection(server);
     auto fail = [&](const char *what) { return std::runtime_error(std::string(what) + ": " + PQerrorMessage(c)); };
-    PGresult *r = PQexec(c, (QStringLiteral("copy ") + into + QStringLiteral(" from stdin with (freeze)")).toUtf8().constData());
+    const QString copy = QStringLiteral("copy ") + into + QStringLiteral(" from stdin") + (frozen ? QStringLiteral(" with (freeze)") : QString());
+    PGresult *r = PQexec(c, copy.toUtf8().constData());
     const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
     PQclear(r);
     if (!copying) throw fail("copy refused");
@@ -160,14 +162,17 @@ QList<QPair<QString, QString>> looseIndexes(db::Database &server, const QString 
 // case-insensitive text indexes in the Chinese collation cost minutes at ten
 // times, where a sort builds them in seconds. The empty table is truncated so
 // that the rows go in frozen and visible to all, and the vacuum after the fill
-// has nothing left to visit.
-void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
+// has nothing left to visit. Data left without statistics (plan tests, where
+// every table must look large to the planner) is copied plainly: an index
+// built after the rows, or rows frozen into a truncated table, would tell the
+// planner how few they are.
+void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select, bool analyse)
 {
     const QString table = into.left(into.indexOf(u'('));
-    const auto indexes = looseIndexes(server, table);
+    const auto indexes = analyse ? looseIndexes(server, table) : QList<QPair<QString, QString>>();
     for (const auto &index : indexes) run(server, QStringLiteral("drop index ") + index.first);
-    run(server, QStringLiteral("truncate ") + table);
-    copyIn(server, scratch, into, select);
+    if (analyse) run(server, QStringLiteral("truncate ") + table);
+    copyIn(server, scratch, into, select, analyse);
     for (const auto &index : indexes) run(server, index.second);
 }
 
@@ -206,7 +211,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     const Sql q{s.lastDay.addDays(-(s.days - 1))};
     const Scratch scratch;
     auto load = [&](int n, const QString &into, const QString &columns) {
-        if (pg) copyRows(server, scratch, into, q.with(n) + QStringLiteral("select ") + columns + QStringLiteral(" from g"));
+        if (pg) copyRows(server, scratch, into, q.with(n) + QStringLiteral("select ") + columns + QStringLiteral(" from g"), analyse);
         else run(server, q.with(n) + QStringLiteral("insert into ") + into + QStringLiteral(" select ") + columns + QStringLiteral(" from g"));
     };
     const QString ops = QString::number(s.operators), brs = QString::number(s.branches);
