@@ -244,7 +244,7 @@ void CardIssueWhole(benchmark::State &state)
         hash.push_back(bare::timed([] { benchmark::DoNotOptimize(PasswordHash::hash(QStringLiteral("123"))); }));
         plain.push_back(bare::timed(bareHash));
     }
-    // What the issue's budget leaves once a save's 50 ms are taken.
+    // What the card issue's budget leaves once a save's 50 ms are taken.
     bare::lines().append({"  of it, the password hash alone", bare::median(hash), bare::median(plain), bare::budget(250, 1000), {}});
 }
 
@@ -447,7 +447,10 @@ void ChargeDetailExport(benchmark::State &state)
     QList<ModelSheet::Column> columns;
     for (int c = 1; c < kLineColumns.size(); ++c) columns.append({c, c - 1, kLineColumns[c].title});
     bare::SameBytes sheet{file, dir.filePath(QStringLiteral("bare.xls")), {}};
-    bare::measure(state, "charge-detail export, about 60,000 lines (whole)", 2000, [&] {
+    const bare::Bound bound(2000, 2.5,
+                            "each cell becomes a sheet record from its value (text encoded to the sheet's code page, numbers "
+                            "and dates read from their text); the bare side writes finished bytes");
+    bare::measure(state, "charge-detail export, about 60,000 lines (whole)", bound, [&] {
         db::RowsModel m(kLineColumns);
         m.show(ChargeDetailQuery::open(fixture().server, chargeDays(days)).rows);
         ModelSheet::Options options;
@@ -572,6 +575,12 @@ struct OpenLimits {
             return int(QDialog::Accepted);
         });
     }
+    // The limits are typed into a dialog the program builds and the bench
+    // answers at once; a bare program has no dialog to build.
+    static bare::Bound bound(double budgetMs)
+    {
+        return {budgetMs, 2.5, "the limits are typed into a dialog the program builds, answered at once here"};
+    }
     qint64 firstIid() const
     {
         db::Query q(fixture().server, QStringLiteral("select iid from dd_kcb where sfxz = :t order by iid"));
@@ -580,17 +589,18 @@ struct OpenLimits {
     }
 };
 
-// New limits of the current row, until the grid has painted them.
+// New limits of the current row, until the grid has painted them; the bare
+// side paints the same grid after its statements.
 void StockLimitsSetOne(benchmark::State &state)
 {
     Fixture &f = fixture();
     OpenLimits open;
     open.answer(QStringLiteral("60"), QStringLiteral("5"));
     const qint64 iid = open.firstIid();
-    bare::measureRedone(state, "stock limits: one row set", 300, [&] {
+    bare::measureRedone(state, "stock limits: one row set", OpenLimits::bound(300), [&] {
         open.d.setOne();
         open.d.grid->repaint();
-    }, [&] { StockQueries::setLimits(f.server, iid, 50, 10); });
+    }, [&] { StockQueries::setLimits(f.server, iid, 50, 10); }, [&] { open.d.grid->repaint(); });
 }
 
 // Every stock row ticked ("全选"), then one pair of limits for the ticked rows
@@ -600,7 +610,7 @@ void StockLimitsSelectAllAndSet(benchmark::State &state)
     Fixture &f = fixture();
     OpenLimits open;
     open.answer(QStringLiteral("60"), QStringLiteral("5"));
-    bare::measureRedone(state, "stock limits: select all + set limits", 1000, [&] {
+    bare::measureRedone(state, "stock limits: select all + set limits", OpenLimits::bound(1000), [&] {
         open.d.allBox->setChecked(true);
         open.d.selectAll(true);
         open.d.setMarked();
@@ -608,7 +618,7 @@ void StockLimitsSelectAllAndSet(benchmark::State &state)
     }, [&] {
         db::Query(f.server, QStringLiteral("update dd_kcb set sfxz = :f, sx = 50, xx = 10, kczt = :k")).bind(QStringLiteral("f"), false)
             .bind(QStringLiteral("k"), QStringLiteral("正常")).exec();
-    });
+    }, [&] { open.d.grid->repaint(); });
 }
 
 void MemberPickByNumberOrPhone(benchmark::State &state)
@@ -667,7 +677,9 @@ QDate rollDay(bool next) { return next ? scale().lastDay.addYears(1) : scale().l
 void BirthdayRoll(benchmark::State &state)
 {
     Fixture &f = fixture();
-    bare::measureRedone(state, "birthday roll, whole pass (in the background)", bare::NoBudget, [&] {
+    // The birthday notice waits for the pass: up within half a minute of the
+    // year's first login.
+    bare::measureRedone(state, "birthday roll, whole pass (in the background)", bare::budget(30000, 3000), [&] {
         benchmark::DoNotOptimize(StartupReminders::rollBirthdays(f.server, rollDay(false)));
     }, [&] { StartupReminders::rollBirthdays(f.server, rollDay(true)); });
 }

@@ -76,7 +76,10 @@ void ChargeLinesToXls(benchmark::State &state)
     screen.from->setDate(s.lastDay.addDays(-(days - 1)));
     screen.to->setDate(s.lastDay);
     bare::SameBytes sheet{file, f.dir.filePath(QStringLiteral("bare.xls")), {}};
-    bare::measure(state, "charge-detail lines found and exported (whole)", 2000, [&] {
+    const bare::Bound bound(2000, 4,
+                            "as the export without a screen, and the screen's 查询 fills, sizes and paints its grid and totals "
+                            "first (more than half of the small data's figure)");
+    bare::measure(state, "charge-detail lines found and exported (whole)", bound, [&] {
         QFile::remove(file);
         prompt->files.push_back(file);
         screen.findButton->click();

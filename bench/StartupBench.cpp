@@ -276,6 +276,9 @@ int main(int argc, char **argv)
     const int runs = bare::small() ? 3 : 11;
     // In CI, beside other work on two cores, only a start gone badly wrong fails.
     const double mainBudget = bare::budget(300, 1500);
+    const bare::Bound mainBound(mainBudget, 2,
+                                "before its window the program reads its settings and the Chinese translations and builds its "
+                                "menu tree, side buttons and status bar; the bare window is empty");
     const double partSecond = 1000;
     const char *mainLine = "start to main window on screen (real X)";
     const char *loginLine = "start to login dialog taking typing (real X)";
@@ -301,10 +304,12 @@ int main(int argc, char **argv)
             bareMain.push_back(b.mainWindow);
             bareLogin.push_back(b.login);
         }
-        bare::lines().append({mainLine, bare::median(ownMain), bare::median(bareMain), mainBudget, {}});
-        bare::lines().append({loginLine, bare::median(ownLogin), bare::median(bareLogin), mainBudget + partSecond, {}});
+        bare::lines().append({mainLine, bare::median(ownMain), bare::median(bareMain), mainBound, {}, bare::best(ownMain),
+                              bare::best(bareMain)});
+        bare::lines().append({loginLine, bare::median(ownLogin), bare::median(bareLogin), mainBudget + partSecond, {},
+                              bare::best(ownLogin), bare::best(bareLogin)});
     } catch (const std::exception &e) {
-        bare::lines().append({mainLine, 0, 0, mainBudget, e.what()});
+        bare::lines().append({mainLine, 0, 0, mainBound, e.what()});
         bare::lines().append({loginLine, 0, 0, mainBudget + partSecond, e.what()});
     }
     return bare::finish();

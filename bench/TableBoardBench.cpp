@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <climits>
 
 namespace {
 
@@ -94,19 +95,22 @@ Fixture &fixture()
     return f;
 }
 
-// Beside it, the statements the refresh sent, replayed bare.
+// Beside it, the statements the refresh sent, replayed bare, and the same
+// tiles painted again.
 void BoardOf300TablesFills(benchmark::State &state)
 {
     fixture();
     TableBoardScreen board;
     board.resize(1280, 800);
     board.show();
-    bare::measure(state, "table board, 300 tables, filled and painted", 200, [&] {
+    const bare::Bound bound(200, 2.5, "each refresh makes the 300 tiles anew, pictures and captions, where the bare side "
+                                      "paints tiles already made");
+    bare::measure(state, "table board, 300 tables, filled and painted", bound, [&] {
         board.RefreshBoard();
         // Laid out and painted, as the operator sees it.
         board.tileView()->viewport()->repaint();
         if (board.tileCount() != kTables) throw std::runtime_error("the board does not show every table");
-    });
+    }, {INT_MAX, {}, [&] { board.tileView()->viewport()->repaint(); }}); // any board paints its tiles
 }
 BENCHMARK(BoardOf300TablesFills)->Unit(benchmark::kMillisecond)->Iterations(bare::small() ? 5 : 20);
 

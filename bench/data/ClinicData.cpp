@@ -93,10 +93,14 @@ void appendCopyText(QByteArray &out, const unsigned char *v, int size)
     }
 }
 
-// The rows of `select` (made by SQLite) into `into` (a table and its columns)
-// through COPY: a statement per row, or one insert over generate_series,
-// costs minutes at ten times.
-void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select)
+void run(db::Database &db, const QString &sql)
+{
+    db::Query(db, sql).exec();
+}
+
+// COPY into `into` (a table and its columns) of the rows of `select`;
+// `frozen` wants the table truncated in this transaction.
+void copyIn(db::Database &server, const Scratch &scratch, const QString &into, const QString &select, bool frozen)
 {
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = select.toUtf8();
@@ -105,7 +109,8 @@ void copyRows(db::Database &server, const Scratch &scratch, const QString &into,
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
     PGconn *c = pgConnection(server);
     auto fail = [&](const char *what) { return std::runtime_error(std::string(what) + ": " + PQerrorMessage(c)); };
-    PGresult *r = PQexec(c, (QStringLiteral("copy ") + into + QStringLiteral(" from stdin")).toUtf8().constData());
+    const QString copy = QStringLiteral("copy ") + into + QStringLiteral(" from stdin") + (frozen ? QStringLiteral(" with (freeze)") : QString());
+    PGresult *r = PQexec(c, copy.toUtf8().constData());
     const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
     PQclear(r);
     if (!copying) throw fail("copy refused");
@@ -140,9 +145,35 @@ void copyRows(db::Database &server, const Scratch &scratch, const QString &into,
     if (!ok) throw fail("copy failed");
 }
 
-void run(db::Database &db, const QString &sql)
+// The indexes of a table that no constraint owns: name and definition.
+QList<QPair<QString, QString>> looseIndexes(db::Database &server, const QString &table)
 {
-    db::Query(db, sql).exec();
+    db::Query q(server, QStringLiteral("select i.indexname, i.indexdef from pg_indexes i where i.schemaname = current_schema() "
+                                       "and i.tablename = :t and not exists (select 1 from pg_constraint c where c.conindid = "
+                                       "(quote_ident(i.schemaname) || '.' || quote_ident(i.indexname))::regclass)"));
+    q.bind(QStringLiteral("t"), table).exec();
+    QList<QPair<QString, QString>> out;
+    while (q.next()) out.append({q.text(0), q.text(1)});
+    return out;
+}
+
+// The rows of `select` (made by SQLite) into `into` (a table and its columns)
+// through COPY, its loose indexes built again after: kept up row by row,
+// case-insensitive text indexes in the Chinese collation cost minutes at ten
+// times, where a sort builds them in seconds. The empty table is truncated so
+// that the rows go in frozen and visible to all, and the vacuum after the fill
+// has nothing left to visit. Data left without statistics (plan tests, where
+// every table must look large to the planner) is copied plainly: an index
+// built after the rows, or rows frozen into a truncated table, would tell the
+// planner how few they are.
+void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select, bool analyse)
+{
+    const QString table = into.left(into.indexOf(u'('));
+    const auto indexes = analyse ? looseIndexes(server, table) : QList<QPair<QString, QString>>();
+    for (const auto &index : indexes) run(server, QStringLiteral("drop index ") + index.first);
+    if (analyse) run(server, QStringLiteral("truncate ") + table);
+    copyIn(server, scratch, into, select, analyse);
+    for (const auto &index : indexes) run(server, index.second);
 }
 
 } // namespace
@@ -180,7 +211,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     const Sql q{s.lastDay.addDays(-(s.days - 1))};
     const Scratch scratch;
     auto load = [&](int n, const QString &into, const QString &columns) {
-        if (pg) copyRows(server, scratch, into, q.with(n) + QStringLiteral("select ") + columns + QStringLiteral(" from g"));
+        if (pg) copyRows(server, scratch, into, q.with(n) + QStringLiteral("select ") + columns + QStringLiteral(" from g"), analyse);
         else run(server, q.with(n) + QStringLiteral("insert into ") + into + QStringLiteral(" select ") + columns + QStringLiteral(" from g"));
     };
     const QString ops = QString::number(s.operators), brs = QString::number(s.branches);
@@ -190,6 +221,8 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     auto dayIdx = [&](const QString &i, int n) { return QStringLiteral("((%1) * %2 / %3)").arg(i).arg(s.days).arg(n); };
 
     db::Transaction t(server);
+    // The indexes copyRows builds again sort in memory.
+    if (pg) run(server, QStringLiteral("set local maintenance_work_mem = '512MB'"));
 
     // Operators and branches.
     for (int i = 0; i < s.operators; ++i)
