@@ -149,10 +149,19 @@ OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f)
                          + QStringLiteral(" from czpzb where 1 = 1");
     l.issueTotal = sumOf(db, sold + issue.sql, issue);
     l.topUpTotal = sumOf(db, sold + later.sql, later);
-    // In the order the voucher number compares, folded as an index keeps it.
-    l.rows = keyedList(db, QStringLiteral("select * from czpzb where 1 = 1"), w,
-                       {{.column = QStringLiteral("czpzh"), .field = QStringLiteral("czpzh"), .code = true},
-                        {.column = QStringLiteral("iid"), .field = QStringLiteral("iid")}});
+    // In the order the voucher number compares, folded as the index on
+    // (day, number) keeps it: a range of days is merged day by day.
+    const QString select = QStringLiteral("select czpzb.*, %1 as code from czpzb where 1 = 1")
+                               .arg(db.dialect().orderByCode(QStringLiteral("czpzh")))
+                           + w.sql;
+    const QStringList parts = f.from.isEmpty() || f.to.isEmpty()
+                                  ? QStringList{select}
+                                  : db::KeyedList::byDay(select, QStringLiteral("dczrq"), dateOf(f.from), dateOf(f.to));
+    l.rows = std::make_shared<db::KeyedList>(
+        db, parts,
+        QList<Key>{{.column = QStringLiteral("czpzh"), .field = QStringLiteral("code"), .code = true},
+                   {.column = QStringLiteral("iid"), .field = QStringLiteral("iid")}},
+        [w](Query &q) { w.apply(q); });
     return l;
 }
 

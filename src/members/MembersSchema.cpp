@@ -157,7 +157,8 @@ void foldedSearchKeys(Database &db)
 
 // The balance and top-up lists are read a page at a time on their order,
 // each page walking an index from the last row shown: the card number breaks
-// ties, the voucher number is unique already and the id follows it.
+// ties. A voucher number begins with its date, so a walk of the numbers
+// alone would pass every earlier month: the top-ups are walked day by day.
 void listOrders(Database &db)
 {
     Query(db, QStringLiteral("drop index ix_fkb_bkrq")).exec();
@@ -165,7 +166,9 @@ void listOrders(Database &db)
     Query(db, QStringLiteral("create index ix_fkb_cvalue_khkh on fkb (cvalue desc, khkh)")).exec();
     Query(db, QStringLiteral("create index ix_fkb_ye_khkh on fkb (ye desc, khkh)")).exec();
     const QString code = db.dialect().orderByCode(QStringLiteral("czpzh"));
-    Query(db, QStringLiteral("create index ix_czpzb_code_iid on czpzb (%1, iid)").arg(code == u"czpzh" ? code : u'(' + code + u')'))
+    Query(db, QStringLiteral("drop index ix_czpzb_dczrq")).exec();
+    Query(db, QStringLiteral("create index ix_czpzb_day_code on czpzb (dczrq, %1, iid)")
+                  .arg(code == u"czpzh" ? code : u'(' + code + u')'))
         .exec();
 }
 
