@@ -16,6 +16,7 @@
 #include "support/FakeDesktop.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
