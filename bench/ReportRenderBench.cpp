@@ -1,4 +1,6 @@
 // A 1,000-line list with a group per 50 lines rendered to PDF (budget: 2 s).
+// No bare side: nothing plainer draws the same pages.
+#include "BareBeside.h"
 #include "core/ProcessSetup.h"
 #include "core/report/Renderer.h"
 
@@ -38,12 +40,16 @@ void BM_ThousandRowsToPdf(benchmark::State &state)
 {
     QTemporaryDir dir;
     const report::Document doc = listOf(1000);
-    for (auto _ : state) {
-        const report::Renderer r(doc);
-        benchmark::DoNotOptimize(r.toPdf(dir.filePath(QStringLiteral("bench.pdf"))));
-    }
+    const int runs = int(state.max_iterations);
+    bare::guarded(state, "1,000 lines rendered to PDF", bare::Bound(2000), [&](bare::Figures &f) {
+        for (int i = 0; i < runs; ++i)
+            f.own.push_back(bare::timed([&] {
+                const report::Renderer r(doc);
+                if (!r.toPdf(dir.filePath(QStringLiteral("bench.pdf")))) throw std::runtime_error("no PDF written");
+            }));
+    });
 }
-BENCHMARK(BM_ThousandRowsToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandRowsToPdf)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }
 
@@ -54,5 +60,5 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bare::finish();
 }
