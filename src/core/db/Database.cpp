@@ -73,6 +73,8 @@ void Database::close()
     if (!QSqlDatabase::contains(name_)) return;
     settleReader();
     if (isOpen()) dialect().onClose(*this);
+    for (Query *q : std::as_const(queries_)) q->prepared_ = false;
+    dropPrepared();
     {
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         d.close();
@@ -105,6 +107,7 @@ void Database::reconnect()
     finishReader_ = nullptr;
     // Statements prepared on the old session let go of it before it closes.
     for (Query *q : std::as_const(queries_)) q->letGo();
+    dropPrepared();
     QSqlDatabase d = handle();
     d.close();
     lost_ = true;
@@ -165,6 +168,37 @@ void Database::finishReads()
     // A list read on demand is read to its end rather than cut short.
     settleReader();
     for (Query *q : std::as_const(queries_)) q->finishRead();
+}
+
+namespace {
+// Enough for every statement of the screens a workstation goes through in a
+// day; a statement built with a varying text (a list of keys) passes through.
+constexpr qsizetype kPreparedKept = 256;
+}
+
+std::optional<QSqlQuery> Database::takePrepared(const QString &sql)
+{
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) return std::nullopt;
+    QSqlQuery q = found.value();
+    prepared_.erase(found);
+    preparedOrder_.removeOne(sql);
+    return q;
+}
+
+void Database::keepPrepared(const QString &sql, const QSqlQuery &q)
+{
+    // Another statement of the same text ran beside it; one is enough.
+    if (engine() != Engine::PostgreSQL || lost_ || prepared_.contains(sql)) return;
+    prepared_.insert(sql, q);
+    preparedOrder_.append(sql);
+    if (preparedOrder_.size() > kPreparedKept) prepared_.remove(preparedOrder_.takeFirst());
+}
+
+void Database::dropPrepared()
+{
+    prepared_.clear();
+    preparedOrder_.clear();
 }
 
 QSqlDatabase Database::handle() const

@@ -2,10 +2,14 @@
 
 #include "core/db/Dialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class QSqlError;
 
@@ -70,6 +74,10 @@ public:
     void releaseReader(const void *owner);
     void settleReader();
 
+    // The Query that sent the connection's latest statement; null after one
+    // sent otherwise.
+    const void *lastStatement = nullptr;
+
     // Nesting depth of Transaction objects on this connection.
     int transactionDepth = 0;
     bool transactionFailed = false;
@@ -78,6 +86,13 @@ public:
     // calls it, since on SQLite an open read keeps a lock that stops the
     // transaction from waiting for another workstation's write.
     void finishReads();
+
+    // PostgreSQL: a statement prepared on this session is kept by its text and
+    // run again by name, one round trip each; preparing it afresh costs three
+    // (prepare, execute, deallocate). Kept ones go with the session.
+    std::optional<QSqlQuery> takePrepared(const QString &sql);
+    void keepPrepared(const QString &sql, const QSqlQuery &q);
+    void dropPrepared();
 
 private:
     friend class Query;
@@ -88,6 +103,8 @@ private:
     std::function<void()> finishReader_;
     ConnectParams params_;
     QList<Query *> queries_; // alive on this connection
+    QHash<QString, QSqlQuery> prepared_;
+    QStringList preparedOrder_; // least recently used first
 };
 
 }

@@ -19,6 +19,7 @@ void run(Database &db, const QString &sql)
 {
     db.settleReader();
     observeStatement(db, sql);
+    db.lastStatement = nullptr;
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
 }
