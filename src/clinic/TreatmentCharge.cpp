@@ -10,6 +10,7 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TwoDatabaseSave.h"
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
@@ -87,55 +88,38 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     const QString ysxm = v.reversal ? ctx.operatorNameForRecords : ctx.doctorName;
     const QDate today = ctx.now.date();
 
-    // Every line in one statement: a voucher waits on the server once, not
-    // once a line.
-    static const QStringList lineColumns = {
-        QStringLiteral("xhpzh"), QStringLiteral("khkh"), QStringLiteral("khmc"), QStringLiteral("sfzh"),
-        QStringLiteral("yye"),   QStringLiteral("xhje"), QStringLiteral("xhrq"), QStringLiteral("xye"),
-        QStringLiteral("jsr"),   QStringLiteral("yhl"),  QStringLiteral("yhhje"), QStringLiteral("yhje"),
-        QStringLiteral("xmmc"),  QStringLiteral("dxhrq"), QStringLiteral("xhzt"), QStringLiteral("fwr"),
-        QStringLiteral("cpbz"),  QStringLiteral("sl"),   QStringLiteral("dj"),   QStringLiteral("kzk"),
-        QStringLiteral("kbz"),   QStringLiteral("klx"),  QStringLiteral("sfcsk"), QStringLiteral("ysxm"),
-        QStringLiteral("fd"),    QStringLiteral("jsbh"), QStringLiteral("jsxm"), QStringLiteral("spbh"),
-        QStringLiteral("xhgg"),  QStringLiteral("fdmc"), QStringLiteral("sfkc"), QStringLiteral("dw")};
-    QStringList rows;
-    for (qsizetype i = 0; i < v.lines.size(); ++i) {
-        const QString at = QString::number(i);
-        QStringList values;
-        for (const QString &c : lineColumns) {
-            // A charge stores the stock flag of the first goods record of the code, any branch.
-            if (c == u"sfkc" && !v.reversal)
-                values << QStringLiteral("coalesce((select sfkc from dd_spmcb where spbh = :goods_%1 order by iid limit 1), '')")
-                              .arg(at);
-            else values << u':' + c + u'_' + at;
-        }
-        rows << u'(' + values.join(u',') + u')';
-    }
-    Query q(server, QStringLiteral("insert into xhpzh(") + lineColumns.join(u',') + QStringLiteral(") values ")
-                        + rows.join(u','));
-    for (qsizetype i = 0; i < v.lines.size(); ++i) {
-        const TreatmentLine &l = v.lines[i];
-        const auto name = [&](const char *c) { return QLatin1String(c) + u'_' + QString::number(i); };
-        const bool balances = v.member && !v.reversal;
-        q.bind(name("xhpzh"), number).bind(name("khkh"), f.card).bind(name("khmc"), f.name);
-        q.bind(name("sfzh"), QStringLiteral("")).bind(name("yye"), balances ? v.before : Money());
-        q.bind(name("xhje"), l.xhje).bind(name("xhrq"), ctx.now);
-        q.bind(name("xye"), balances ? v.after : Money()).bind(name("jsr"), ctx.operatorName);
-        q.bind(name("yhl"), v.discount).bind(name("yhhje"), l.yhhje);
-        q.bind(name("yhje"), l.yhje).bind(name("xmmc"), l.xmmc);
-        q.bind(name("dxhrq"), today).bind(name("xhzt"), state);
-        q.bind(name("fwr"), ctx.doctorName).bind(name("cpbz"), l.cpbz);
-        q.bind(name("sl"), l.sl).bind(name("dj"), l.dj).bind(name("kzk"), v.discount);
-        q.bind(name("kbz"), Yes).bind(name("klx"), klx).bind(name("sfcsk"), sfcsk);
-        if (v.member) q.bind(name("ysxm"), ysxm);
-        else q.bindNull(name("ysxm"));
-        q.bind(name("fd"), f.branch).bind(name("jsbh"), f.technicianNumber);
-        q.bind(name("jsxm"), f.technicianName).bind(name("spbh"), l.spbh);
-        q.bind(name("xhgg"), l.xhgg).bind(name("fdmc"), f.branch);
-        if (v.reversal) q.bind(name("sfkc"), l.sfkc).bindNull(name("dw"));
-        else q.bind(name("goods"), l.spbh).bind(name("dw"), l.dw);
-    }
-    q.exec();
+    // A charge stores the stock flag of the first goods record of the code, any branch.
+    const QString sfkcValue = v.reversal
+                                  ? QStringLiteral(":sfkc")
+                                  : QStringLiteral("coalesce((select sfkc from dd_spmcb where spbh = :goods order by iid limit 1), '')");
+    const bool balances = v.member && !v.reversal;
+    db::insertRows(
+        server,
+        QStringLiteral("insert into xhpzh(xhpzh,khkh,khmc,sfzh,yye,xhje,xhrq,xye,jsr,yhl,yhhje,yhje,xmmc,dxhrq,xhzt,fwr,cpbz,sl,dj,"
+                       "kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw)"),
+        QStringLiteral("(:xhpzh,:khkh,:khmc,:sfzh,:yye,:xhje,:xhrq,:xye,:jsr,:yhl,:yhhje,:yhje,:xmmc,:dxhrq,:xhzt,:fwr,:cpbz,:sl,"
+                       ":dj,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,:jsxm,:spbh,:xhgg,:fdmc,")
+            + sfkcValue + QStringLiteral(",:dw)"),
+        int(v.lines.size()), [&](Query &q, int i, const db::RowName &name) {
+            const TreatmentLine &l = v.lines[i];
+            q.bind(name("xhpzh"), number).bind(name("khkh"), f.card).bind(name("khmc"), f.name);
+            q.bind(name("sfzh"), QStringLiteral("")).bind(name("yye"), balances ? v.before : Money());
+            q.bind(name("xhje"), l.xhje).bind(name("xhrq"), ctx.now);
+            q.bind(name("xye"), balances ? v.after : Money()).bind(name("jsr"), ctx.operatorName);
+            q.bind(name("yhl"), v.discount).bind(name("yhhje"), l.yhhje);
+            q.bind(name("yhje"), l.yhje).bind(name("xmmc"), l.xmmc);
+            q.bind(name("dxhrq"), today).bind(name("xhzt"), state);
+            q.bind(name("fwr"), ctx.doctorName).bind(name("cpbz"), l.cpbz);
+            q.bind(name("sl"), l.sl).bind(name("dj"), l.dj).bind(name("kzk"), v.discount);
+            q.bind(name("kbz"), Yes).bind(name("klx"), klx).bind(name("sfcsk"), sfcsk);
+            if (v.member) q.bind(name("ysxm"), ysxm);
+            else q.bindNull(name("ysxm"));
+            q.bind(name("fd"), f.branch).bind(name("jsbh"), f.technicianNumber);
+            q.bind(name("jsxm"), f.technicianName).bind(name("spbh"), l.spbh);
+            q.bind(name("xhgg"), l.xhgg).bind(name("fdmc"), f.branch);
+            if (v.reversal) q.bind(name("sfkc"), l.sfkc).bindNull(name("dw"));
+            else q.bind(name("goods"), l.spbh).bind(name("dw"), l.dw);
+        });
 
     // The line's own flag decides: it is the stock row the line was taken from.
     for (const TreatmentLine &l : v.lines) {

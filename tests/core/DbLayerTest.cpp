@@ -1,4 +1,5 @@
 #include "core/db/DbError.h"
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
@@ -248,6 +249,36 @@ TEST(QueryTexts, FastFormsGiveWhatTheGeneralFormGives)
                                QDateTime(QDate(1000, 1, 1), QTime(9, 5, 7)), QDateTime(QDate(999, 12, 31), QTime(12, 0)),
                                QDateTime(QDate(2026, 6, 1), QTime(8, 30), Qt::UTC), QDateTime()})
         EXPECT_EQ(db::Query::dateTimeText(t), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << t.toString().toStdString();
+}
+
+// Rows beyond what one statement takes go on in the next ones, in their
+// order, each with its own values; a colon in quoted text is no parameter.
+TEST_F(DbLayer, ManyRowsGoInFewStatementsInTheirOrder)
+{
+    constexpr int kRows = 700; // three parameters a row: more than two statements' worth
+    int statements = 0;
+    Query::setObserver([&](Database &, const QString &sql, const auto &) { statements += sql.startsWith(u"insert"); });
+    {
+        Transaction t(server());
+        insertRows(server(), "insert into t_card(khkh, khmc, ye, pd)", "(:k, :m, :ye, 'note:pd')", kRows,
+                   [](Query &q, int i, const RowName &name) {
+                       q.bind(name("k"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
+                       q.bind(name("m"), QStringLiteral("名%1").arg(i)).bind(name("ye"), Money::fromUnits(i * 100));
+                   });
+        t.commit();
+    }
+    Query::setObserver(nullptr);
+    EXPECT_EQ(statements, 3);
+    Query q(server(), "select khkh, khmc, ye, pd from t_card order by iid");
+    q.exec();
+    int i = 0;
+    for (; q.next(); ++i) {
+        ASSERT_EQ(q.text("khkh"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_EQ(q.text("khmc"), QStringLiteral("名%1").arg(i));
+        ASSERT_EQ(q.money("ye"), Money::fromUnits(i * 100));
+        ASSERT_EQ(q.text("pd"), QStringLiteral("note:pd"));
+    }
+    EXPECT_EQ(i, kRows);
 }
 
 // PostgreSQL keeps statements prepared on the connection and runs them again
