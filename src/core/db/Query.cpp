@@ -222,16 +222,14 @@ Query &Query::exec()
         bool earlier = false;
         ok = runPrepared(earlier);
         if (!ok && earlier && preparedStale(q_.lastError())) {
-            const QSqlError refused = q_.lastError();
-            q_ = QSqlQuery(db_.handle());
-            q_.setForwardOnly(true);
+            // Never kept again: its next run prepares it afresh, with the
+            // table's new shape. Outside a transaction nothing was lost by the
+            // refusal, so that run is now.
             prepared_ = false;
-            // Outside a transaction nothing was lost by the refusal: prepared
-            // afresh, it runs with the table's new shape.
-            if (db_.transactionDepth == 0) ok = runPrepared(earlier);
-            else {
-                db_.transactionFailed = true;
-                throw db_.failure(refused, sql_);
+            if (db_.transactionDepth == 0) {
+                q_ = QSqlQuery(db_.handle());
+                q_.setForwardOnly(true);
+                ok = runPrepared(earlier);
             }
         }
     }
