@@ -4,11 +4,11 @@
 // and the budget. PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small
 // runs the same on a few hundred rows.
 #include "BareBeside.h"
+#include "ClinicWork.h"
 #include "app/AllMigrations.h"
 #include "app/StartupReminders.h"
 #include "clinic/ChargeDetailQuery.h"
 #include "clinic/TreatmentCharge.h"
-#include "clinic/TreatmentWorkTable.h"
 #include "clinic/VisitHistory.h"
 #include "core/ProcessSetup.h"
 #include "core/DataModule.h"
@@ -150,21 +150,7 @@ void ChargeSave(benchmark::State &state)
         ctx.now = QDateTime(scale().lastDay, QTime(12, 0));
         const ChargePlan plan = TreatmentCharge::prepareSave(f.server, f.local, form);
         benchmark::DoNotOptimize(TreatmentCharge::save(f.server, f.local, plan, form, ctx).number);
-    }, [&](int n) {
-        TreatmentWorkTable work(f.local);
-        work.clear();
-        for (int i = 0; i < 10; ++i) {
-            TreatmentLine l;
-            l.spbh = ClinicData::goodsCode((n * 10 + i) % scale().goods);
-            l.xmmc = l.spbh;
-            l.dj = Money::fromInt(10);
-            l.sl = 1;
-            l.xhje = l.yhhje = Money::fromInt(10);
-            l.fdmc = ClinicData::branch(0);
-            l.sfkc = QStringLiteral("否");
-            work.add(l);
-        }
-    });
+    }, [&](int n) { ClinicWork::typeChargeLines(f.local, n * 10, scale().goods); });
 }
 
 void VoucherNumber(benchmark::State &state)
@@ -189,17 +175,8 @@ void TopUpWhole(benchmark::State &state)
     Fixture &f = fixture();
     bare::measureWrites(state, "top-up (whole: checks, voucher, card credit)", bare::budget(50, 500), {&f.server}, [&](int n) {
         TopUp topUp(f.server);
-        const Rows rows = topUp.lookUp(ClinicData::card(2 + (10 * n) % (scale().cards - 10)));
-        if (rows.size() != 1) throw std::runtime_error("card not found");
-        TopUpForm form;
-        form.cardNumber = rows[0]["khkh"];
-        form.name = rows[0]["khmc"];
-        form.phone = rows[0]["tell"];
-        form.total = Money::fromDbText(rows[0]["cvalue"]).toPlainString();
-        form.balance = Money::fromDbText(rows[0]["ye"]).toPlainString();
-        form.countCard = rows[0]["sfcsk"] == QStringLiteral("是");
-        form.branch = ClinicData::branch(0);
-        form.cash = form.credited = QStringLiteral("100");
+        const TopUpForm form =
+            ClinicWork::topUpForm(topUp.lookUp(ClinicData::card(2 + (10 * n) % (scale().cards - 10))), QStringLiteral("100"));
         if (!topUp.topUp(form).ok) throw std::runtime_error("top-up refused");
     });
 }

@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TwoDatabaseSave.h"
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardRules.h"
@@ -59,14 +60,6 @@ double pointsRate(db::Database &server, const QString &memberType)
     return q.next() ? q.real(QStringLiteral("Jfl")) : 0;
 }
 
-// Stock-tracked flag of the first goods record of a code, any branch.
-QString goodsStockFlag(db::Database &server, const QString &spbh)
-{
-    Query q(server, QStringLiteral("select sfkc from dd_spmcb where spbh = :spbh order by iid"));
-    q.bind(QStringLiteral("spbh"), spbh).exec();
-    return q.next() ? q.text(QStringLiteral("sfkc")) : QString();
-}
-
 QString refusalForShortBalance(bool countCard)
 {
     return countCard ? QStringLiteral("次数为够，不能消费") : QStringLiteral("余额不足(请先充值)，不能消费");
@@ -95,34 +88,41 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     const QString ysxm = v.reversal ? ctx.operatorNameForRecords : ctx.doctorName;
     const QDate today = ctx.now.date();
 
-    for (const TreatmentLine &l : v.lines) {
-        Query q(server, QStringLiteral("insert into xhpzh(xhpzh,khkh,khmc,sfzh,yye,xhje,xhrq,xye,jsr,yhl,yhhje,yhje,xmmc,dxhrq,"
-                                       "xhzt,fwr,cpbz,sl,dj,kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw) "
-                                       "values(:xhpzh,:khkh,:khmc,:sfzh,:yye,:xhje,:xhrq,:xye,:jsr,:yhl,:yhhje,:yhje,:xmmc,"
-                                       ":dxhrq,:xhzt,:fwr,:cpbz,:sl,:dj,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,:jsxm,:spbh,"
-                                       ":xhgg,:fdmc,:sfkc,:dw)"));
-        const bool balances = v.member && !v.reversal;
-        q.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), f.name);
-        q.bind(QStringLiteral("sfzh"), QStringLiteral("")).bind(QStringLiteral("yye"), balances ? v.before : Money());
-        q.bind(QStringLiteral("xhje"), l.xhje).bind(QStringLiteral("xhrq"), ctx.now);
-        q.bind(QStringLiteral("xye"), balances ? v.after : Money()).bind(QStringLiteral("jsr"), ctx.operatorName);
-        q.bind(QStringLiteral("yhl"), v.discount).bind(QStringLiteral("yhhje"), l.yhhje);
-        q.bind(QStringLiteral("yhje"), l.yhje).bind(QStringLiteral("xmmc"), l.xmmc);
-        q.bind(QStringLiteral("dxhrq"), today).bind(QStringLiteral("xhzt"), state);
-        q.bind(QStringLiteral("fwr"), ctx.doctorName).bind(QStringLiteral("cpbz"), l.cpbz);
-        q.bind(QStringLiteral("sl"), l.sl).bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("kzk"), v.discount);
-        q.bind(QStringLiteral("kbz"), Yes).bind(QStringLiteral("klx"), klx).bind(QStringLiteral("sfcsk"), sfcsk);
-        if (v.member) q.bind(QStringLiteral("ysxm"), ysxm);
-        else q.bindNull(QStringLiteral("ysxm"));
-        q.bind(QStringLiteral("fd"), f.branch).bind(QStringLiteral("jsbh"), f.technicianNumber);
-        q.bind(QStringLiteral("jsxm"), f.technicianName).bind(QStringLiteral("spbh"), l.spbh);
-        q.bind(QStringLiteral("xhgg"), l.xhgg).bind(QStringLiteral("fdmc"), f.branch);
-        q.bind(QStringLiteral("sfkc"), v.reversal ? l.sfkc : goodsStockFlag(server, l.spbh));
-        if (v.reversal) q.bindNull(QStringLiteral("dw"));
-        else q.bind(QStringLiteral("dw"), l.dw);
-        q.exec();
+    // A charge stores the stock flag of the first goods record of the code, any branch.
+    const QString sfkcValue = v.reversal
+                                  ? QStringLiteral(":sfkc")
+                                  : QStringLiteral("coalesce((select sfkc from dd_spmcb where spbh = :goods order by iid limit 1), '')");
+    const bool balances = v.member && !v.reversal;
+    db::insertRows(
+        server,
+        QStringLiteral("insert into xhpzh(xhpzh,khkh,khmc,sfzh,yye,xhje,xhrq,xye,jsr,yhl,yhhje,yhje,xmmc,dxhrq,xhzt,fwr,cpbz,sl,dj,"
+                       "kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw)"),
+        QStringLiteral("(:xhpzh,:khkh,:khmc,:sfzh,:yye,:xhje,:xhrq,:xye,:jsr,:yhl,:yhhje,:yhje,:xmmc,:dxhrq,:xhzt,:fwr,:cpbz,:sl,"
+                       ":dj,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,:jsxm,:spbh,:xhgg,:fdmc,")
+            + sfkcValue + QStringLiteral(",:dw)"),
+        int(v.lines.size()), [&](Query &q, int i, const db::RowName &name) {
+            const TreatmentLine &l = v.lines[i];
+            q.bind(name("xhpzh"), number).bind(name("khkh"), f.card).bind(name("khmc"), f.name);
+            q.bind(name("sfzh"), QStringLiteral("")).bind(name("yye"), balances ? v.before : Money());
+            q.bind(name("xhje"), l.xhje).bind(name("xhrq"), ctx.now);
+            q.bind(name("xye"), balances ? v.after : Money()).bind(name("jsr"), ctx.operatorName);
+            q.bind(name("yhl"), v.discount).bind(name("yhhje"), l.yhhje);
+            q.bind(name("yhje"), l.yhje).bind(name("xmmc"), l.xmmc);
+            q.bind(name("dxhrq"), today).bind(name("xhzt"), state);
+            q.bind(name("fwr"), ctx.doctorName).bind(name("cpbz"), l.cpbz);
+            q.bind(name("sl"), l.sl).bind(name("dj"), l.dj).bind(name("kzk"), v.discount);
+            q.bind(name("kbz"), Yes).bind(name("klx"), klx).bind(name("sfcsk"), sfcsk);
+            if (v.member) q.bind(name("ysxm"), ysxm);
+            else q.bindNull(name("ysxm"));
+            q.bind(name("fd"), f.branch).bind(name("jsbh"), f.technicianNumber);
+            q.bind(name("jsxm"), f.technicianName).bind(name("spbh"), l.spbh);
+            q.bind(name("xhgg"), l.xhgg).bind(name("fdmc"), f.branch);
+            if (v.reversal) q.bind(name("sfkc"), l.sfkc).bindNull(name("dw"));
+            else q.bind(name("goods"), l.spbh).bind(name("dw"), l.dw);
+        });
 
-        // The line's own flag decides: it is the stock row the line was taken from.
+    // The line's own flag decides: it is the stock row the line was taken from.
+    for (const TreatmentLine &l : v.lines) {
         if (l.sfkc == Yes) {
             Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :t0 where spbh = :spbh and fdmc = :fdmc"))
                 .bind(QStringLiteral("t0"), -l.sl)
@@ -161,18 +161,14 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
 void bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
 {
     const Money delta = v.after - v.before;
+    const double points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, f.memberType));
     const db::Dialect &d = server.dialect();
     Query up(server, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :d"))
-                         + QStringLiteral(" where khkh = :khkh and ") + d.money(QStringLiteral("ye + :d2"))
-                         + QStringLiteral(" >= 0"));
-    up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta).bind(QStringLiteral("khkh"), f.card).exec();
+                         + QStringLiteral(", kdhzjf = kdhzjf + :tt where khkh = :khkh and ")
+                         + d.money(QStringLiteral("ye + :d2")) + QStringLiteral(" >= 0"));
+    up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta).bind(QStringLiteral("tt"), points);
+    up.bind(QStringLiteral("khkh"), f.card).exec();
     if (up.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
-
-    const double points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, f.memberType));
-    Query(server, QStringLiteral("update fkb set kdhzjf = kdhzjf + :tt where khkh = :khkh"))
-        .bind(QStringLiteral("tt"), points)
-        .bind(QStringLiteral("khkh"), f.card)
-        .exec();
 }
 
 void markAppointment(db::Database &server, const QString &djh, bool finished)

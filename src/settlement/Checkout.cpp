@@ -6,6 +6,7 @@
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
@@ -168,16 +169,21 @@ void bookCommissions(db::Database &db, const CheckoutForm &f, bool holdsPackage,
         q.bind(QStringLiteral("zdlsh"), number).bind(QStringLiteral("xmdj"), f.package.listValue).exec();
         return;
     }
-    for (int r = 0; r < lines.rowCount(); ++r) {
-        const Money unit = CheckoutWork::itemOf(items, lines.value(r, QStringLiteral("xmmc")).toString()).commission;
-        if (unit <= Money()) continue;
-        const double sl = realOf(lines, r, "sl");
-        q.bind(QStringLiteral("ygxm"), lines.value(r, QStringLiteral("fwy")).toString());
-        q.bind(QStringLiteral("xmmc"), lines.value(r, QStringLiteral("xmmcbz")).toString());
-        q.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("dwtcje"), unit).bind(QStringLiteral("ztcje"), unit.times(sl));
-        q.bind(QStringLiteral("rq"), QDate::fromString(lines.value(r, QStringLiteral("djrq")).toString().left(10), Qt::ISODate));
-        q.bind(QStringLiteral("zdlsh"), number).bind(QStringLiteral("xmdj"), moneyOf(lines, r, "yfhdj")).exec();
-    }
+    QList<int> paid; // the lines whose item pays its waiter a commission
+    for (int r = 0; r < lines.rowCount(); ++r)
+        if (CheckoutWork::itemOf(items, lines.value(r, QStringLiteral("xmmc")).toString()).commission > Money()) paid << r;
+    db::insertRows(db, QStringLiteral("insert into ygtcb(ygxm, xmmc, sl, dwtcje, ztcje, rq, zdlsh, xmdj)"),
+                   QStringLiteral("(:ygxm, :xmmc, :sl, :dwtcje, :ztcje, :rq, :zdlsh, :xmdj)"), int(paid.size()),
+                   [&](Query &insert, int i, const db::RowName &name) {
+                       const int r = paid[i];
+                       const Money unit = CheckoutWork::itemOf(items, lines.value(r, QStringLiteral("xmmc")).toString()).commission;
+                       const double sl = realOf(lines, r, "sl");
+                       insert.bind(name("ygxm"), lines.value(r, QStringLiteral("fwy")).toString());
+                       insert.bind(name("xmmc"), lines.value(r, QStringLiteral("xmmcbz")).toString());
+                       insert.bind(name("sl"), sl).bind(name("dwtcje"), unit).bind(name("ztcje"), unit.times(sl));
+                       insert.bind(name("rq"), QDate::fromString(lines.value(r, QStringLiteral("djrq")).toString().left(10), Qt::ISODate));
+                       insert.bind(name("zdlsh"), number).bind(name("xmdj"), moneyOf(lines, r, "yfhdj"));
+                   });
 }
 
 // Stock of the stock-tracked items falls by the net quantity; one update per
@@ -199,13 +205,17 @@ void lowerStock(db::Database &db, const report::RecordRows &lines, const QHash<Q
     }
 }
 
+// The chosen tables are this workstation's rows of zbjzfjb, held since the
+// settlement began: all of them are freed by one statement each.
 void freeTables(db::Database &db, const QString &ws, const QList<CheckoutWork::Table> &tables)
 {
-    Query open(db, QStringLiteral("delete from ftxhmxlsb where fjh = :fjh"));
-    Query free(db, QStringLiteral("update ftb set fjzt = :free where fjh = :fjh"));
-    for (const CheckoutWork::Table &t : tables) {
-        open.bind(QStringLiteral("fjh"), t.fjh).exec();
-        free.bind(QStringLiteral("free"), QStringLiteral("空闲")).bind(QStringLiteral("fjh"), t.fjh).exec();
+    if (!tables.isEmpty()) {
+        const QString chosen = QStringLiteral(" where fjh in (select fjh from zbjzfjb where workstation = :ws)");
+        Query(db, QStringLiteral("delete from ftxhmxlsb") + chosen).bind(QStringLiteral("ws"), ws).exec();
+        Query(db, QStringLiteral("update ftb set fjzt = :free") + chosen)
+            .bind(QStringLiteral("free"), QStringLiteral("空闲"))
+            .bind(QStringLiteral("ws"), ws)
+            .exec();
     }
     Query(db, QStringLiteral("delete from ftjzmxlsb where workstation = :ws")).bind(QStringLiteral("ws"), ws).exec();
     Query(db, QStringLiteral("delete from zbjzfjb where workstation = :ws")).bind(QStringLiteral("ws"), ws).exec();

@@ -7,6 +7,7 @@
 #include "core/db/Transaction.h"
 #include "members/TopUp.h"
 #include "support/OtherWorkstation.h"
+#include "support/RoundTrips.h"
 
 using db::Query;
 namespace TC = TreatmentCharge;
@@ -108,6 +109,36 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     EXPECT_EQ(m.text("ddsl"), QStringLiteral("2"));
     EXPECT_EQ(m.text("ddje"), QStringLiteral("80"));
     EXPECT_TRUE(m.next());
+}
+
+// The server is a network away from the counter: once the connection has
+// prepared what a save sends, each statement of the next save waits for the
+// server once, not once to prepare, once to run and once to let go.
+TEST_F(TreatmentChargeTest, ASaveWaitsForTheServerOncePerStatement)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
+    addCard(Card, QStringLiteral("金卡"), "5000", false);
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 100);
+    addGoods(QStringLiteral("B"), QStringLiteral("分店1"), QStringLiteral("否"), 100);
+    addAppointment(QStringLiteral("YY1"), Card);
+    ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+    f.appointment = QStringLiteral("YY1");
+    const auto lines = [&] {
+        for (int i = 0; i < 5; ++i) {
+            line(QStringLiteral("A"), "50", 1, 8);
+            line(QStringLiteral("B"), "30", 2, 10, QStringLiteral("否"));
+        }
+    };
+    lines();
+    saveMember(f);
+
+    lines();
+    RoundTrips trips(server());
+    const ChargeResult r = saveMember(f);
+    EXPECT_FALSE(r.number.isEmpty());
+    EXPECT_GE(trips.statements(), 10) << trips.statementTexts().join(u'\n').toStdString();
+    EXPECT_EQ(trips.roundTrips(), trips.statements()) << trips.waits().join(u'\n').toStdString();
+    EXPECT_EQ(balanceOf(Card), cash("4000"));
 }
 
 TEST_F(TreatmentChargeTest, BalanceEdges)

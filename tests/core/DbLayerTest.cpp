@@ -1,9 +1,11 @@
 #include "core/db/DbError.h"
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "support/DbFixture.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -247,4 +249,96 @@ TEST(QueryTexts, FastFormsGiveWhatTheGeneralFormGives)
                                QDateTime(QDate(1000, 1, 1), QTime(9, 5, 7)), QDateTime(QDate(999, 12, 31), QTime(12, 0)),
                                QDateTime(QDate(2026, 6, 1), QTime(8, 30), Qt::UTC), QDateTime()})
         EXPECT_EQ(db::Query::dateTimeText(t), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << t.toString().toStdString();
+}
+
+// Rows beyond what one statement takes go on in the next ones, in their
+// order, each with its own values; a colon in quoted text is no parameter.
+TEST_F(DbLayer, ManyRowsGoInFewStatementsInTheirOrder)
+{
+    constexpr int kRows = 700; // three parameters a row: more than two statements' worth
+    int statements = 0;
+    Query::setObserver([&](Database &, const QString &sql, const auto &) { statements += sql.startsWith(u"insert"); });
+    {
+        Transaction t(server());
+        insertRows(server(), "insert into t_card(khkh, khmc, ye, pd)", "(:k, :m, :ye, 'note:pd')", kRows,
+                   [](Query &q, int i, const RowName &name) {
+                       q.bind(name("k"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
+                       q.bind(name("m"), QStringLiteral("名%1").arg(i)).bind(name("ye"), Money::fromUnits(i * 100));
+                   });
+        t.commit();
+    }
+    Query::setObserver(nullptr);
+    EXPECT_EQ(statements, 3);
+    Query q(server(), "select khkh, khmc, ye, pd from t_card order by iid");
+    q.exec();
+    int i = 0;
+    for (; q.next(); ++i) {
+        ASSERT_EQ(q.text("khkh"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_EQ(q.text("khmc"), QStringLiteral("名%1").arg(i));
+        ASSERT_EQ(q.money("ye"), Money::fromUnits(i * 100));
+        ASSERT_EQ(q.text("pd"), QStringLiteral("note:pd"));
+    }
+    EXPECT_EQ(i, kRows);
+}
+
+// PostgreSQL keeps statements prepared on the connection and runs them again
+// by name; nothing the session goes through may leave one behind that no
+// longer fits its table or its session.
+TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
+    insert("K1", "x", "1");
+    const auto columns = [&] {
+        Query q(server(), "select * from t_card where khkh = :k");
+        q.bind("k", "K1").exec();
+        EXPECT_TRUE(q.next());
+        return q.columnNames().size();
+    };
+    const qsizetype before = columns();
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    const auto widen = [&](const char *column) {
+        Query(other, QStringLiteral("alter table t_card add column %1 integer").arg(QLatin1String(column))).exec();
+    };
+
+    // Another workstation's upgrade widened the table: prepared afresh.
+    widen("extra1");
+    EXPECT_EQ(columns(), before + 1);
+    // Inside a transaction the refusal ends it; the next one runs afresh.
+    widen("extra2");
+    {
+        Transaction t(server());
+        EXPECT_THROW(columns(), DbError);
+    }
+    EXPECT_EQ(columns(), before + 2);
+
+    // The same text twice at once: each reads its own rows.
+    insert("K2", "y", "2");
+    {
+        Query a(server(), "select khkh from t_card where ye >= :m order by khkh");
+        a.bind("m", Money()).exec();
+        ASSERT_TRUE(a.next());
+        Query b(server(), "select khkh from t_card where ye >= :m order by khkh");
+        b.bind("m", Money::fromInt(2)).exec();
+        ASSERT_TRUE(b.next());
+        EXPECT_EQ(b.text("khkh"), QStringLiteral("K2"));
+        EXPECT_EQ(a.text("khkh"), QStringLiteral("K1"));
+    }
+
+    // A session the server ended while idle, after a kept statement, is
+    // noticed before the next statement, which prepares it again on a new one.
+    const qint64 session = [&] {
+        Query pid(server(), "select pg_backend_pid() + :none");
+        pid.bind("none", 0).exec();
+        return scalarInt(pid);
+    }();
+    Query(other, "select pg_terminate_backend(:p)").bind("p", session).exec();
+    for (int i = 0; i < 200; ++i) {
+        Query gone(other, "select count(*) from pg_stat_activity where pid = :p");
+        gone.bind("p", session).exec();
+        if (scalarInt(gone) == 0) break;
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(columns(), before + 2);
+    other.close();
 }

@@ -72,6 +72,8 @@ void Database::close()
 {
     if (!QSqlDatabase::contains(name_)) return;
     if (isOpen()) dialect().onClose(*this);
+    for (Query *q : std::as_const(queries_)) q->prepared_ = false;
+    dropPrepared();
     {
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         d.close();
@@ -96,6 +98,7 @@ void Database::reconnect()
     const auto done = qScopeGuard([this] { reconnecting_ = false; });
     // Statements prepared on the old session let go of it before it closes.
     for (Query *q : std::as_const(queries_)) q->letGo();
+    dropPrepared();
     QSqlDatabase d = handle();
     d.close();
     lost_ = true;
@@ -130,6 +133,37 @@ bool Database::isOpen() const
 void Database::finishReads()
 {
     for (Query *q : std::as_const(queries_)) q->finishRead();
+}
+
+namespace {
+// Enough for every statement of the screens a workstation goes through in a
+// day; a statement built with a varying text (a list of keys) passes through.
+constexpr qsizetype kPreparedKept = 256;
+}
+
+std::optional<QSqlQuery> Database::takePrepared(const QString &sql)
+{
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) return std::nullopt;
+    QSqlQuery q = found.value();
+    prepared_.erase(found);
+    preparedOrder_.removeOne(sql);
+    return q;
+}
+
+void Database::keepPrepared(const QString &sql, const QSqlQuery &q)
+{
+    // Another statement of the same text ran beside it; one is enough.
+    if (engine() != Engine::PostgreSQL || lost_ || prepared_.contains(sql)) return;
+    prepared_.insert(sql, q);
+    preparedOrder_.append(sql);
+    if (preparedOrder_.size() > kPreparedKept) prepared_.remove(preparedOrder_.takeFirst());
+}
+
+void Database::dropPrepared()
+{
+    prepared_.clear();
+    preparedOrder_.clear();
 }
 
 QSqlDatabase Database::handle() const

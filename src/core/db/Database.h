@@ -2,9 +2,14 @@
 
 #include "core/db/Dialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 class QSqlError;
 
@@ -62,6 +67,10 @@ public:
     QSqlDatabase handle() const;
     QString connectionName() const { return name_; }
 
+    // The Query that sent the connection's latest statement; null after one
+    // sent otherwise.
+    const void *lastStatement = nullptr;
+
     // Nesting depth of Transaction objects on this connection.
     int transactionDepth = 0;
     bool transactionFailed = false;
@@ -71,6 +80,13 @@ public:
     // transaction from waiting for another workstation's write.
     void finishReads();
 
+    // PostgreSQL: a statement prepared on this session is kept by its text and
+    // run again by name, one round trip each; preparing it afresh costs three
+    // (prepare, execute, deallocate). Kept ones go with the session.
+    std::optional<QSqlQuery> takePrepared(const QString &sql);
+    void keepPrepared(const QString &sql, const QSqlQuery &q);
+    void dropPrepared();
+
 private:
     friend class Query;
     QString name_;
@@ -78,6 +94,8 @@ private:
     bool reconnecting_ = false;
     ConnectParams params_;
     QList<Query *> queries_; // alive on this connection
+    QHash<QString, QSqlQuery> prepared_;
+    QStringList preparedOrder_; // least recently used first
 };
 
 }

@@ -166,6 +166,8 @@ struct Libpq {
     decltype(&PQtransactionStatus) transactionStatus = nullptr;
     decltype(&PQconsumeInput) consumeInput = nullptr;
     decltype(&PQisBusy) isBusy = nullptr;
+    decltype(&PQgetResult) getResult = nullptr;
+    decltype(&PQclear) clear = nullptr;
 
     static const Libpq *get()
     {
@@ -178,9 +180,12 @@ struct Libpq {
             l.transactionStatus = reinterpret_cast<decltype(&PQtransactionStatus)>(dlsym(lib, "PQtransactionStatus"));
             l.consumeInput = reinterpret_cast<decltype(&PQconsumeInput)>(dlsym(lib, "PQconsumeInput"));
             l.isBusy = reinterpret_cast<decltype(&PQisBusy)>(dlsym(lib, "PQisBusy"));
+            l.getResult = reinterpret_cast<decltype(&PQgetResult)>(dlsym(lib, "PQgetResult"));
+            l.clear = reinterpret_cast<decltype(&PQclear)>(dlsym(lib, "PQclear"));
             return l;
         }();
-        return l.status && l.socket && l.transactionStatus && l.consumeInput && l.isBusy ? &l : nullptr;
+        return l.status && l.socket && l.transactionStatus && l.consumeInput && l.isBusy && l.getResult && l.clear ? &l
+                                                                                                                 : nullptr;
     }
 };
 
@@ -249,13 +254,24 @@ public:
         q.exec();
         return scalarInt(q) > 0;
     }
-    bool connectionDead(Database &db, bool probe) const override
+    static PGconn *connectionOf(Database &db)
     {
         const QVariant h = db.handle().driver() ? db.handle().driver()->handle() : QVariant();
         // The driver names the handle by the struct's tag.
         if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-            return false;
-        PGconn *conn = *static_cast<PGconn *const *>(h.data());
+            return nullptr;
+        return *static_cast<PGconn *const *>(h.data());
+    }
+    void readPending(Database &db) const override
+    {
+        PGconn *conn = connectionOf(db);
+        const Libpq *pq = Libpq::get();
+        if (!conn || !pq || pq->status(conn) != CONNECTION_OK) return;
+        while (PGresult *r = pq->getResult(conn)) pq->clear(r);
+    }
+    bool connectionDead(Database &db, bool probe) const override
+    {
+        PGconn *conn = connectionOf(db);
         const Libpq *pq = Libpq::get();
         if (!conn || !pq) return false;
         if (pq->status(conn) == CONNECTION_BAD) return true;

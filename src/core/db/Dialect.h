@@ -49,6 +49,9 @@ public:
     // waiting, what the server sent while idle: a server that shut down or
     // ended this session says so before it closes the socket.
     virtual bool connectionDead(Database &, bool /*probe*/) const { return false; }
+    // Reads to its end what the server still sends of the last statement's
+    // result, which the driver reads only when the next statement goes out.
+    virtual void readPending(Database &) const {}
 
     // " escape '\'" to follow a like whose pattern came from likePattern().
     static QString likeEscape() { return QStringLiteral(" escape '\\'"); }

@@ -30,15 +30,26 @@ Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handl
 
 Query::Query(Query &&o) noexcept
     : db_(o.db_), values_(std::move(o.values_)), sql_(std::move(o.sql_)), q_(std::move(o.q_)),
-      columns_(std::move(o.columns_)), kept_(std::move(o.kept_)), finished_(o.finished_)
+      columns_(std::move(o.columns_)), kept_(std::move(o.kept_)), finished_(o.finished_), prepared_(o.prepared_)
 {
+    o.prepared_ = false;
     db_.queries_.removeOne(&o); // nothing left there to finish
     db_.queries_.append(this);
+    if (db_.lastStatement == &o) db_.lastStatement = this;
 }
 
 Query::~Query()
 {
     db_.queries_.removeOne(this);
+    if (prepared_ && db_.engine() == Engine::PostgreSQL) {
+        q_.finish();
+        // Letting go of a statement used to read its result's end; kept, it
+        // leaves it for the next statement, and an idle connection whose
+        // session the server ended would look busy instead of gone.
+        if (db_.lastStatement == this) db_.dialect().readPending(db_);
+        db_.keepPrepared(sql_, q_);
+    }
+    if (db_.lastStatement == this) db_.lastStatement = nullptr;
 }
 
 void Query::finishRead()
@@ -54,6 +65,7 @@ void Query::letGo()
     const bool reading = q_.isActive() && q_.isSelect();
     if (reading && q_.isValid()) kept_ = q_.record();
     finished_ = reading;
+    prepared_ = false;
     q_ = QSqlQuery(db_.handle());
     q_.setForwardOnly(true);
 }
@@ -149,6 +161,43 @@ void observeStatement(Database &db, const QString &sql)
     if (observer()) observer()(db, sql, {});
 }
 
+namespace {
+// A statement kept prepared whose table changed its columns since (another
+// workstation's upgrade) is refused with the old shape; one the session no
+// longer holds is unknown to it.
+bool preparedStale(const QSqlError &e)
+{
+    const QString state = e.nativeErrorCode();
+    return (state == u"0A000" && e.databaseText().contains(u"cached plan must not change result type"))
+        || state == u"26000";
+}
+
+// Statements that may change a table's columns leave nothing prepared behind
+// that still has the old ones.
+bool changesTables(const QString &sql)
+{
+    const QString s = sql.trimmed();
+    return s.startsWith(u"alter", Qt::CaseInsensitive) || s.startsWith(u"drop", Qt::CaseInsensitive)
+        || s.startsWith(u"create", Qt::CaseInsensitive);
+}
+}
+
+bool Query::runPrepared(bool &earlier)
+{
+    earlier = prepared_;
+    if (!prepared_) {
+        if (std::optional<QSqlQuery> kept = db_.takePrepared(sql_)) {
+            q_ = *kept;
+            earlier = true;
+        } else if (!q_.prepare(sql_)) {
+            return false;
+        }
+        prepared_ = true;
+    }
+    for (const auto &v : values_) q_.bindValue(v.first, v.second);
+    return q_.exec();
+}
+
 Query &Query::exec()
 {
     if (db_.transactionDepth == 0) db_.ensureConnected();
@@ -156,15 +205,25 @@ Query &Query::exec()
     kept_.reset();
     finished_ = false;
     if (observer()) observer()(db_, sql_, values_);
+    db_.lastStatement = this;
     bool ok;
     if (values_.isEmpty()) {
         // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
         ok = q_.exec(sql_);
+        if (changesTables(sql_)) db_.dropPrepared();
     } else {
-        ok = q_.prepare(sql_);
-        if (ok) {
-            for (const auto &v : values_) q_.bindValue(v.first, v.second);
-            ok = q_.exec();
+        bool earlier = false;
+        ok = runPrepared(earlier);
+        if (!ok && earlier && preparedStale(q_.lastError())) {
+            // Never kept again: its next run prepares it afresh, with the
+            // table's new shape. Outside a transaction nothing was lost by the
+            // refusal, so that run is now.
+            prepared_ = false;
+            if (db_.transactionDepth == 0) {
+                q_ = QSqlQuery(db_.handle());
+                q_.setForwardOnly(true);
+                ok = runPrepared(earlier);
+            }
         }
     }
     if (!ok) {

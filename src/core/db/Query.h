@@ -95,6 +95,9 @@ private:
     // The connection is about to be reopened: the statement drops what it
     // prepared on the old session, keeping the row a read stood on.
     void letGo();
+    // Prepares the statement once on this session (or takes it as kept), binds
+    // and runs it; `earlier` tells whether it was prepared before this run.
+    bool runPrepared(bool &earlier);
     void setValue(const QString &name, const QVariant &v);
     Database &db_;
     QList<QPair<QString, QVariant>> values_;
@@ -103,6 +106,7 @@ private:
     mutable QHash<QString, int> columns_; // column positions of the current result
     std::optional<QSqlRecord> kept_;      // the row a finished read stood on
     bool finished_ = false;
+    bool prepared_ = false;               // q_ holds sql_ prepared on the current session
 };
 
 // Single-value helpers for counts and sums; a null sum is zero.

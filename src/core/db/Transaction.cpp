@@ -18,6 +18,7 @@ const QString kSavepoint = QStringLiteral("velmora_sp");
 void run(Database &db, const QString &sql)
 {
     observeStatement(db, sql);
+    db.lastStatement = nullptr;
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
 }

@@ -1,0 +1,628 @@
+// Many workstations on one PostgreSQL server, as a chain of clinics runs it:
+// N processes, each with its own program folder, charge by card, top up and
+// settle tables, 100–300 ms apart. Then the same N replay, bare, every
+// statement their program sent, at the same pace, on a second copy of the
+// same data: libpq with each statement prepared once on the connection and
+// run by name (as `pgbench -M prepared` does), SQLite statements through
+// QSqlQuery. Printed per action: count, p50/p95/p99, beside the bare figures,
+// and the throughput of each side.
+//
+// Not a ctest test (it takes minutes). Run it against a server of its own:
+//
+//   VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres" \
+//       build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30]
+//
+// It assumes: max_connections at least twice the largest N plus ten, the
+// citext extension in the database (as for the tests), and the defaults of
+// fsync and synchronous_commit (each commit waits for the disk); it prints the
+// server's own settings. Budget at 25 workstations: the charge save and the
+// settlement p50 within 1.5× of bare and p99 within 2×; the exit status is
+// non-zero when they fail or a side could not run. Figures beyond the
+// machine's cores are noisy: the workstations, the replay and the server
+// share them.
+#include "ClinicWork.h"
+#include "app/AllMigrations.h"
+#include "clinic/TreatmentCharge.h"
+#include "core/DataModule.h"
+#include "core/ProcessSetup.h"
+#include "core/ProgramFolder.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "data/ClinicData.h"
+#include "members/TopUp.h"
+#include "settlement/Checkout.h"
+#include "settlement/PaymentMethod.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Values = QList<QPair<QString, QVariant>>;
+
+constexpr int kItems = 30;
+constexpr int kCardsEach = 5;
+const QString kCharge = QStringLiteral("charge save (10 lines, card)");
+const QString kTopUp = QStringLiteral("top-up (look-up and credit)");
+const QString kSettle = QStringLiteral("settle 2 tables, 30 lines, cash");
+
+QString itemOf(int i) { return QStringLiteral("项目%1").arg(i, 4, 10, QLatin1Char('0')); }
+QString operatorOf(int w) { return QStringLiteral("%1").arg(w + 1, 3, 10, QLatin1Char('0')); }
+// Stored-value cards of the generator (every tenth is a count card), five a workstation.
+QString cardOf(int w, int n) { return ClinicData::card(2 + 10 * (w * kCardsEach + n % kCardsEach)); }
+QString tableOf(int w, int t) { return QStringLiteral("W%1%2").arg(w).arg(QChar(u'A' + t)); }
+
+QString arg(const QStringList &args, const QString &name, const QString &fallback = QString())
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+db::ConnectParams serverParams(const QString &schema)
+{
+    db::ConnectParams p = db::ConnectParams::fromPgString(qEnvironmentVariable("VELMORA_TEST_PG"));
+    p.schema = schema;
+    return p;
+}
+
+// The log a workstation leaves for its bare twin: what it waited, what it
+// sent on which connection, and where an action the user waits for began
+// and ended.
+enum Mark : qint8 { Wait = 0, Sent = 1, Begin = 2, End = 3 };
+
+// ---- the workstation ---------------------------------------------------
+
+struct Workstation {
+    int index;
+    db::Database &server;
+    db::Database &local;
+    int round = 0;
+
+    void typeLines() { ClinicWork::typeChargeLines(local, index * 10 + round * 3, 200); }
+    void charge()
+    {
+        ChargeForm form;
+        form.card = cardOf(index, round);
+        form.name = QStringLiteral("会员");
+        form.discount = QStringLiteral("10");
+        form.memberType = QStringLiteral("金卡");
+        form.branch = ClinicData::branch(0);
+        form.technicianNumber = QStringLiteral("J01");
+        ChargeContext ctx = ChargeContext::current();
+        const ChargePlan plan = TreatmentCharge::prepareSave(server, local, form);
+        TreatmentCharge::save(server, local, plan, form, ctx);
+    }
+    void topUp()
+    {
+        TopUp t(server);
+        const TopUpForm form = ClinicWork::topUpForm(t.lookUp(cardOf(index, round)), QStringLiteral("500"));
+        const TopUp::Outcome o = t.topUp(form);
+        if (!o.ok) throw std::runtime_error(o.message.toStdString());
+    }
+    // Two tables opened and ordered at the front desk, chosen for checkout
+    // here: the cashier's work before the settlement.
+    void gather()
+    {
+        db::Transaction tx(server);
+        for (int t = 0; t < 2; ++t) {
+            const QString fjh = tableOf(index, t);
+            const QString zdlsh = QStringLiteral("ZD%1-%2-%3").arg(index).arg(round).arg(fjh);
+            db::Query(server, QStringLiteral("update ftb set fjzt = '占用', zdlsh = :z where fjh = :f"))
+                .bind(QStringLiteral("z"), zdlsh).bind(QStringLiteral("f"), fjh).exec();
+            db::Query(server, QStringLiteral("insert into zbjzfjb(fjh, fjmc, workstation) values(:f, :m, :w)"))
+                .bind(QStringLiteral("f"), fjh).bind(QStringLiteral("m"), fjh + QStringLiteral("厅"))
+                .bind(QStringLiteral("w"), station()).exec();
+            for (int i = 0; i < 15; ++i) {
+                const int item = (7 + i) % kItems;
+                const bool returned = i == 14;
+                const double sl = returned ? -1 : 1 + i % 3;
+                const int name = returned ? 7 : item;
+                // An ordered line stays open on its table; the gathering copies
+                // it, with its key, into the checkout's work rows.
+                db::Query open(server, QStringLiteral("insert into ftxhmxlsb(fjh, zdlsh, xmmc) values(:f, :z, :x) returning iid"));
+                open.bind(QStringLiteral("f"), fjh).bind(QStringLiteral("z"), zdlsh).bind(QStringLiteral("x"), itemOf(name)).exec();
+                if (!open.next()) throw std::runtime_error("no key for an open line");
+                db::Query(server, QStringLiteral(
+                    "insert into ftjzmxlsb(iid, xh, fjh, fjmc, zdlsh, sgdh, rs, djsj, djrq, czy, xmmc, sl, yfhdj, xsje, zkd, "
+                    "zkhje, fwy, xmmcbz, zkdj, dl, xl, reallsh, workstation) values(:iid, :xh, :f, :m, :z, 'SG', 4, "
+                    "'2026-12-31 18:00:00', '2026-12-31', '点单', :x, :sl, 12.5, :je, 10, :je2, '小王', :bz, 12.5, "
+                    ":dl, :xl, :z2, :w)"))
+                    .bind(QStringLiteral("iid"), open.integer(0))
+                    .bind(QStringLiteral("xh"), i + 1).bind(QStringLiteral("f"), fjh)
+                    .bind(QStringLiteral("m"), fjh + QStringLiteral("厅")).bind(QStringLiteral("z"), zdlsh)
+                    .bind(QStringLiteral("x"), itemOf(name)).bind(QStringLiteral("sl"), sl)
+                    .bind(QStringLiteral("je"), Money::fromDouble(12.5 * sl))
+                    .bind(QStringLiteral("je2"), Money::fromDouble(12.5 * sl))
+                    .bind(QStringLiteral("bz"), itemOf(name) + (returned ? QStringLiteral("(退单)") : QString()))
+                    .bind(QStringLiteral("dl"), QString::fromUtf8(i % 3 == 0 ? "吧台" : i % 3 == 1 ? "厨部" : "其它"))
+                    .bind(QStringLiteral("xl"), QStringLiteral("小类%1").arg(item % 7))
+                    .bind(QStringLiteral("z2"), zdlsh).bind(QStringLiteral("w"), station()).exec();
+            }
+        }
+        tx.commit();
+    }
+    void settle()
+    {
+        CheckoutForm f;
+        f.workstation = station();
+        f.method = PaymentMethod::Cash;
+        f.tableNumber = tableOf(index, 0);
+        f.tableName = f.tableNumber + QStringLiteral("厅");
+        f.total = QStringLiteral("362.5");
+        f.discount = QStringLiteral("0");
+        Checkout::settle(server, f, CheckoutContext::current());
+    }
+    QString station() const { return QStringLiteral("load-%1").arg(index); }
+};
+
+int runWorkstation(const QStringList &args)
+{
+    const int index = arg(args, QStringLiteral("--workstation")).toInt();
+    const QString folder = arg(args, QStringLiteral("--folder"));
+    const qint64 start = arg(args, QStringLiteral("--start")).toLongLong();
+    const qint64 end = start + arg(args, QStringLiteral("--seconds")).toLongLong() * 1000;
+    ProgramFolder::setPath(folder, QStringLiteral("velmora"));
+    ProgramFolder::ensureWorkingFolders();
+    Settings settings;
+    Settings::setInstance(&settings);
+    registerAllMigrations();
+    Session &s = Session::current();
+    s.OperatorId = operatorOf(index);
+    s.OperatorName = s.OperatorNameForRecords = QStringLiteral("收银%1").arg(index);
+    s.BusinessDate = QDate(2026, 12, 31);
+    s.WorkstationId = QStringLiteral("load-%1").arg(index);
+    DataModule data;
+    data.connectServer(serverParams(arg(args, QStringLiteral("--schema"))));
+    data.openLocal();
+    Workstation w{index, data.server(), data.local()};
+    // The bare twin starts from this very local database.
+    db::Query(data.local(), QStringLiteral("vacuum into '%1'").arg(folder + QStringLiteral("/bare-local.db"))).exec();
+
+    QFile logFile(folder + QStringLiteral("/sent.log"));
+    if (!logFile.open(QIODevice::WriteOnly)) return 2;
+    QDataStream log(&logFile);
+    db::Query::setObserver([&](db::Database &on, const QString &sql, const Values &values) {
+        log << qint8(Sent) << qint8(&on == &data.server() ? 0 : 1) << sql << values;
+    });
+    QFile results(folder + QStringLiteral("/program.txt"));
+    if (!results.open(QIODevice::WriteOnly)) return 2;
+    QTextStream out(&results);
+
+    QRandomGenerator rng(quint32(1000 + index));
+    while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
+    int failures = 0;
+    while (QDateTime::currentMSecsSinceEpoch() < end) {
+        const int think = 100 + int(rng.bounded(201));
+        log << qint8(Wait) << qint32(think);
+        QThread::msleep(think);
+        const int pick = int(rng.bounded(10));
+        const QString what = pick < 4 ? kCharge : pick < 7 ? kTopUp : kSettle;
+        try {
+            if (what == kCharge) w.typeLines();
+            if (what == kSettle) w.gather();
+            log << qint8(Begin) << what;
+            QElapsedTimer t;
+            t.start();
+            if (what == kCharge) w.charge();
+            else if (what == kTopUp) w.topUp();
+            else w.settle();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            log << qint8(End) << true;
+            out << what << '\t' << ms << '\n';
+        } catch (const std::exception &e) {
+            // A refusal ends the action as the user would see it; it is not timed.
+            log << qint8(End) << false;
+            out << "failed\t" << QString::fromUtf8(e.what()).simplified() << '\n';
+            ++failures;
+        }
+        ++w.round;
+    }
+    db::Query::setObserver(nullptr);
+    return failures > 0 ? 3 : 0;
+}
+
+// ---- its bare twin -------------------------------------------------------
+
+// :name placeholders as libpq's $n, quoted text and :: casts left alone.
+QString positional(const QString &sql, QStringList &names)
+{
+    QString out;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            out += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') quote = c;
+        const bool starts = c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')
+                         && (i == 0 || sql[i - 1] != u':');
+        if (!starts) {
+            out += c;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+        const QString name = sql.mid(i, j - i);
+        qsizetype n = names.indexOf(name);
+        if (n < 0) {
+            names << name;
+            n = names.size() - 1;
+        }
+        out += u'$' + QString::number(n + 1);
+        i = j - 1;
+    }
+    return out;
+}
+
+struct BareServer {
+    PGconn *conn = nullptr;
+    struct Prepared {
+        QByteArray name;
+        QStringList names;
+    };
+    QHash<QString, Prepared> prepared;
+    int errors = 0;
+    QString lastError;
+
+    explicit BareServer(const QString &schema)
+    {
+        const QByteArray info = (qEnvironmentVariable("VELMORA_TEST_PG") + QStringLiteral(" options='-c search_path=%1,public'").arg(schema)).toUtf8();
+        conn = PQconnectdb(info.constData());
+        if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
+    }
+    ~BareServer() { PQfinish(conn); }
+
+    void readAll(PGresult *r)
+    {
+        const int rows = PQntuples(r), cols = PQnfields(r);
+        volatile int seen = 0;
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < cols; ++c) seen = seen + int(PQgetlength(r, i, c)) + (PQgetvalue(r, i, c)[0] != 0);
+        (void)seen;
+    }
+    bool check(PGresult *r, const QString &sql)
+    {
+        const ExecStatusType st = PQresultStatus(r);
+        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (!ok) {
+            ++errors;
+            lastError = QString::fromUtf8(PQresultErrorMessage(r)).simplified() + QStringLiteral(" in: ") + sql.simplified().left(120);
+        } else {
+            readAll(r);
+        }
+        PQclear(r);
+        return ok;
+    }
+    void run(const QString &sql, const Values &values)
+    {
+        if (values.isEmpty()) {
+            check(PQexec(conn, sql.toUtf8().constData()), sql);
+            return;
+        }
+        auto found = prepared.find(sql);
+        if (found == prepared.end()) {
+            Prepared p;
+            p.name = "bare" + QByteArray::number(prepared.size());
+            const QString text = positional(sql, p.names);
+            if (!check(PQprepare(conn, p.name.constData(), text.toUtf8().constData(), 0, nullptr), sql)) return;
+            found = prepared.insert(sql, p);
+        }
+        const int n = int(found->names.size());
+        const auto count = static_cast<size_t>(n);
+        std::vector<QByteArray> data(count);
+        std::vector<const char *> params(count, nullptr);
+        std::vector<int> lengths(count, 0), formats(count, 0);
+        for (const auto &v : values) {
+            const qsizetype at = found->names.indexOf(v.first);
+            if (at < 0 || v.second.isNull()) continue;
+            QByteArray &d = data[size_t(at)];
+            switch (v.second.typeId()) {
+            case QMetaType::Bool: d = v.second.toBool() ? "t" : "f"; break;
+            case QMetaType::Double: d = QByteArray::number(v.second.toDouble(), 'g', 17); break;
+            case QMetaType::QByteArray:
+                d = v.second.toByteArray();
+                formats[size_t(at)] = 1;
+                break;
+            default: d = v.second.toString().toUtf8(); break;
+            }
+            params[size_t(at)] = d.constData();
+            lengths[size_t(at)] = int(d.size());
+        }
+        check(PQexecPrepared(conn, found->name.constData(), n, params.data(), lengths.data(), formats.data(), 0), sql);
+    }
+};
+
+int runBare(const QStringList &args)
+{
+    const QString folder = arg(args, QStringLiteral("--folder"));
+    const qint64 start = arg(args, QStringLiteral("--start")).toLongLong();
+    BareServer server(arg(args, QStringLiteral("--schema")));
+    const QString localName = QStringLiteral("bare-local");
+    {
+        QSqlDatabase l = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localName);
+        l.setDatabaseName(folder + QStringLiteral("/bare-local.db"));
+        if (!l.open()) return 2;
+    }
+    QSqlDatabase local = QSqlDatabase::database(localName);
+    QFile logFile(folder + QStringLiteral("/sent.log"));
+    if (!logFile.open(QIODevice::ReadOnly)) return 2;
+    QDataStream log(&logFile);
+    QFile results(folder + QStringLiteral("/bare.txt"));
+    if (!results.open(QIODevice::WriteOnly)) return 2;
+    QTextStream out(&results);
+    int localErrors = 0;
+
+    while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
+    QString what;
+    QElapsedTimer t;
+    int errorsBefore = 0;
+    while (!log.atEnd()) {
+        qint8 mark = 0;
+        log >> mark;
+        if (mark == Wait) {
+            qint32 ms = 0;
+            log >> ms;
+            QThread::msleep(ulong(ms));
+        } else if (mark == Begin) {
+            log >> what;
+            errorsBefore = server.errors + localErrors;
+            t.start();
+        } else if (mark == End) {
+            bool timed = false;
+            log >> timed;
+            if (timed) {
+                const double ms = double(t.nsecsElapsed()) / 1e6;
+                if (server.errors + localErrors == errorsBefore) out << what << '\t' << ms << '\n';
+                else out << "failed\t" << server.lastError << '\n';
+            }
+            what.clear();
+        } else {
+            qint8 on = 0;
+            QString sql;
+            Values values;
+            log >> on >> sql >> values;
+            if (on == 0) {
+                server.run(sql, values);
+                continue;
+            }
+            QSqlQuery q(local);
+            q.setForwardOnly(true);
+            bool ok;
+            if (values.isEmpty()) ok = q.exec(sql);
+            else {
+                ok = q.prepare(sql);
+                for (const auto &v : values) q.bindValue(v.first, v.second);
+                ok = ok && q.exec();
+            }
+            if (!ok) ++localErrors;
+            while (q.next())
+                for (int i = 0; i < q.record().count(); ++i) (void)q.value(i);
+        }
+    }
+    return server.errors + localErrors > 0 ? 3 : 0;
+}
+
+// ---- the coordinator -----------------------------------------------------
+
+void seed(const QString &schema, int workstations)
+{
+    db::Database server(QStringLiteral("seed"));
+    server.open(serverParams(schema));
+    db::migrate(server, db::registeredMigrations(db::Side::Server));
+    ClinicData::Scale scale = ClinicData::Scale::small();
+    scale.cards = std::max(scale.cards, 10 * kCardsEach * workstations + 20);
+    ClinicData::fill(server, scale);
+    db::Transaction tx(server);
+    const char *classes[] = {"吧台", "厨部", "其它"};
+    for (int i = 0; i < kItems; ++i) {
+        db::Query(server, QStringLiteral("insert into sfxmb(xmmc, dl, xl, dw, yhhdj, Sfcyyf, sfcyjf, Sfcykc, Ygtc) "
+                                         "values(:x, :dl, :xl, '份', 12.5, :yf, :jf, :kc, :tc)"))
+            .bind(QStringLiteral("x"), itemOf(i)).bind(QStringLiteral("dl"), QString::fromUtf8(classes[i % 3]))
+            .bind(QStringLiteral("xl"), QStringLiteral("小类%1").arg(i % 7)).bind(QStringLiteral("yf"), i % 2 == 0)
+            .bind(QStringLiteral("jf"), i % 3 == 0).bind(QStringLiteral("kc"), i % 4 == 0)
+            .bind(QStringLiteral("tc"), i % 5 == 0 ? QStringLiteral("2") : QStringLiteral("0")).exec();
+        if (i % 4 == 0)
+            db::Query(server, QStringLiteral("insert into cpkcb(Xmmc, Kcsl) values(:x, 1000000)"))
+                .bind(QStringLiteral("x"), itemOf(i)).exec();
+    }
+    for (int w = 0; w < workstations; ++w)
+        for (int t = 0; t < 2; ++t)
+            db::Query(server, QStringLiteral("insert into ftb(fjh, fjmc, fjzt) values(:f, :m, '空闲')"))
+                .bind(QStringLiteral("f"), tableOf(w, t)).bind(QStringLiteral("m"), tableOf(w, t) + QStringLiteral("厅")).exec();
+    tx.commit();
+    db::Query(server, QStringLiteral("analyze")).exec();
+    server.close();
+}
+
+void dropSchema(const QString &schema)
+{
+    db::Database server(QStringLiteral("drop"));
+    server.open(serverParams(QString()));
+    db::Query(server, QStringLiteral("set client_min_messages = warning")).exec();
+    db::Query(server, QStringLiteral("drop schema if exists %1 cascade").arg(schema)).exec();
+    server.close();
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+struct Side {
+    std::map<QString, std::vector<double>> ms;
+    int failed = 0;
+    QStringList failures;
+    int exitFailures = 0;
+    int actions() const
+    {
+        int n = 0;
+        for (const auto &e : ms) n += int(e.second.size());
+        return n;
+    }
+};
+
+Side runSide(const QString &mode, const QString &schema, const QString &root, int n, int seconds)
+{
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 3000 + 60 * n;
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (int w = 0; w < n; ++w) {
+        const QString folder = root + QStringLiteral("/ws%1").arg(w);
+        QDir().mkpath(folder);
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(QCoreApplication::applicationFilePath(),
+                 {mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
+                  QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
+                  QStringLiteral("--seconds"), QString::number(seconds)});
+        procs.push_back(std::move(p));
+    }
+    Side side;
+    for (auto &p : procs) {
+        p->waitForFinished(-1);
+        if (p->exitStatus() != QProcess::NormalExit || (p->exitCode() != 0 && p->exitCode() != 3)) ++side.exitFailures;
+    }
+    const QString file = mode == u"--workstation-run" ? QStringLiteral("program.txt") : QStringLiteral("bare.txt");
+    for (int w = 0; w < n; ++w) {
+        QFile f(root + QStringLiteral("/ws%1/").arg(w) + file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ++side.exitFailures;
+            continue;
+        }
+        QTextStream in(&f);
+        while (!in.atEnd()) {
+            const QStringList l = in.readLine().split(u'\t');
+            if (l.size() != 2) continue;
+            if (l[0] == u"failed") {
+                ++side.failed;
+                if (side.failures.size() < 3) side.failures << l[1];
+            } else {
+                side.ms[l[0]].push_back(l[1].toDouble());
+            }
+        }
+    }
+    return side;
+}
+
+QString serverSettings()
+{
+    db::Database server(QStringLiteral("settings"));
+    server.open(serverParams(QString()));
+    QStringList out;
+    for (const char *name : {"server_version", "max_connections", "shared_buffers", "synchronous_commit", "fsync",
+                             "wal_buffers", "effective_io_concurrency"}) {
+        db::Query q(server, QStringLiteral("select current_setting('%1')").arg(QLatin1String(name)));
+        q.exec();
+        q.next();
+        out << QStringLiteral("%1=%2").arg(QLatin1String(name), q.text(0));
+    }
+    server.close();
+    return out.join(u' ');
+}
+
+int runAll(const QStringList &args)
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PG")) {
+        std::fprintf(stderr, "VELMORA_TEST_PG names the PostgreSQL server to load\n");
+        return 2;
+    }
+    QList<int> counts;
+    for (const QString &c : arg(args, QStringLiteral("--workstations"), QStringLiteral("10,25,50,100")).split(u','))
+        counts << c.toInt();
+    const int seconds = arg(args, QStringLiteral("--seconds"), QStringLiteral("30")).toInt();
+    Settings settings;
+    Settings::setInstance(&settings);
+    registerAllMigrations();
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("server: %s\nmachine: %d cores, load average %.2f at the start\n", qPrintable(serverSettings()),
+                QThread::idealThreadCount(), load[0]);
+    int status = 0;
+    for (const int n : counts) {
+        QTemporaryDir root;
+        const QString suffix = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
+        const QString program = QStringLiteral("load_program_") + suffix, bare = QStringLiteral("load_bare_") + suffix;
+        seed(program, n);
+        seed(bare, n);
+        const Side own = runSide(QStringLiteral("--workstation-run"), program, root.path(), n, seconds);
+        const Side twin = runSide(QStringLiteral("--bare-run"), bare, root.path(), n, seconds);
+        dropSchema(program);
+        dropSchema(bare);
+
+        std::printf("\n%d workstations, %d s: %.1f actions/s (bare %.1f); failed %d (bare %d)\n", n, seconds,
+                    own.actions() / double(seconds), twin.actions() / double(seconds), own.failed, twin.failed);
+        for (const QString &f : own.failures + twin.failures) std::printf("  failure: %s\n", qPrintable(f));
+        std::printf("%-34s %6s %8s %8s %8s | %6s %8s %8s %8s | %6s %6s\n", "action", "n", "p50", "p95", "p99", "bare n",
+                    "p50", "p95", "p99", "x p50", "x p99");
+        for (const QString &what : {kCharge, kTopUp, kSettle}) {
+            const auto o = own.ms.find(what), b = twin.ms.find(what);
+            const std::vector<double> ov = o == own.ms.end() ? std::vector<double>() : o->second;
+            const std::vector<double> bv = b == twin.ms.end() ? std::vector<double>() : b->second;
+            const double p50 = percentile(ov, 0.5), p99 = percentile(ov, 0.99);
+            const double b50 = percentile(bv, 0.5), b99 = percentile(bv, 0.99);
+            const double r50 = b50 > 0 ? p50 / b50 : 0, r99 = b99 > 0 ? p99 / b99 : 0;
+            QString verdict;
+            if (n == 25 && what != kTopUp) {
+                const bool holds = !ov.empty() && !bv.empty() && r50 <= 1.5 && r99 <= 2.0;
+                verdict = holds ? QStringLiteral("holds (1.5x / 2x)") : QStringLiteral("EXCEEDS (1.5x / 2x)");
+                if (!holds) status = 1;
+            }
+            std::printf("%-34s %6zu %8.1f %8.1f %8.1f | %6zu %8.1f %8.1f %8.1f | %6.2f %6.2f %s\n", qPrintable(what),
+                        ov.size(), p50, percentile(ov, 0.95), p99, bv.size(), b50, percentile(bv, 0.95), b99, r50, r99,
+                        qPrintable(verdict));
+        }
+        if (own.exitFailures || twin.exitFailures || twin.failed) {
+            std::printf("  %d workstation and %d bare processes did not finish their run\n", own.exitFailures,
+                        twin.exitFailures);
+            status = 1;
+        }
+        std::fflush(stdout);
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ProcessSetup::apply();
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.contains(QStringLiteral("--workstation-run"))) return runWorkstation(args);
+        if (args.contains(QStringLiteral("--bare-run"))) return runBare(args);
+        return runAll(args);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "load bench: %s\n", e.what());
+        return 2;
+    }
+}

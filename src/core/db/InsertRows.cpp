@@ -1,0 +1,65 @@
+#include "core/db/InsertRows.h"
+
+#include "core/db/Query.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+// Well below what either engine takes in one statement (SQLite 32,766,
+// PostgreSQL 65,535), while long enough that a save's rows go in one.
+constexpr int kParametersEach = 1000;
+
+bool startsName(QChar c) { return c.isLetter() || c == u'_'; }
+
+// The row's parameters renamed for row `index`; quoted text and "::" casts
+// are left as they are. Counts the parameters in `count`.
+QString rowOf(const QString &row, int index, int &count)
+{
+    QString out;
+    QChar quote;
+    count = 0;
+    const QString suffix = u'_' + QString::number(index);
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QChar c = row[i];
+        out += c;
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') quote = c;
+        if (c != u':' || i + 1 >= row.size() || !startsName(row[i + 1]) || (i > 0 && row[i - 1] == u':')) continue;
+        qsizetype end = i + 1;
+        while (end < row.size() && (row[end].isLetterOrNumber() || row[end] == u'_')) ++end;
+        out += row.mid(i + 1, end - i - 1) + suffix;
+        i = end - 1;
+        ++count;
+    }
+    return out;
+}
+
+}
+
+void insertRows(Database &db, const QString &head, const QString &row, int rows,
+                const std::function<void(Query &, int, const RowName &)> &bind)
+{
+    int perRow = 0;
+    rowOf(row, 0, perRow);
+    const int each = std::max(1, kParametersEach / std::max(1, perRow));
+    for (int first = 0; first < rows; first += each) {
+        const int last = std::min(rows, first + each);
+        QStringList values;
+        for (int i = first; i < last; ++i) values << rowOf(row, i - first, perRow);
+        Query q(db, head + QStringLiteral(" values ") + values.join(u','));
+        for (int i = first; i < last; ++i) {
+            const QString suffix = u'_' + QString::number(i - first);
+            bind(q, i, [&suffix](const char *parameter) { return QLatin1String(parameter) + suffix; });
+        }
+        q.exec();
+    }
+}
+
+}
