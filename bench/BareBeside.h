@@ -62,8 +62,10 @@ inline bool small() { return qEnvironmentVariable("VELMORA_BENCH_SCALE") == u"sm
 // On the small data a figure is a few milliseconds, beside the suite's other
 // work on a shared machine, where one commit waiting on the shared disk or one
 // time slice costs that much either way: a difference within it says nothing
-// of the program.
-inline double noiseMs() { return small() ? 10 : 0; }
+// of the program. At ten times, half a millisecond: what one statement costs
+// through the program's layer beside a bare QSqlQuery, where a look-up of a
+// tenth of a millisecond makes any ratio; its budget still holds it.
+inline double noiseMs() { return small() ? 10 : 0.5; }
 
 // Medians are what the user waits for. The load of a shared machine only ever
 // adds to a figure, to one side's median or to one side's best run in unequal
