@@ -60,9 +60,15 @@ TreatmentVoucherLayout::TreatmentVoucherLayout(const Values &v, const QList<Trea
         cell(half, cap, h, v.oldBalanceCaption, QStringLiteral("QRLabel7"));
         cell(half + cap, half - cap, h, v.oldBalance, QStringLiteral("yye"));
         y += h;
+        // Labels print on one line each: "余" over "额" and "人民币" over
+        // "(大写)", every pair in its own ruled cell.
         const double tall = 2 * h;
-        cell(0, cap / 2, tall, QStringLiteral("余\n额"))->centred();
-        cell(cap / 2, cap, tall, QStringLiteral("人民币\n(大写)"))->centred();
+        cell(0, cap / 2, tall, QString());
+        header.text(QRectF(0, y, cap / 2, h), QStringLiteral("余")).centred();
+        header.text(QRectF(0, y + h, cap / 2, h), QStringLiteral("额")).centred();
+        cell(cap / 2, cap, tall, QString());
+        header.text(QRectF(cap / 2, y, cap, h), QStringLiteral("人民币")).centred();
+        header.text(QRectF(cap / 2, y + h, cap, h), QStringLiteral("(大写)")).centred();
         cell(cap * 1.5, w - cap * 1.5, tall, v.newBalanceInCapitals, QStringLiteral("dx"))->wrap = true;
         y += tall;
         header.text(QRectF(0, y + 4, cap, h), QStringLiteral("卡折扣:"));

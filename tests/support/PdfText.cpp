@@ -56,14 +56,15 @@ QList<Word> words(const QString &pdf)
     const QString html = run({QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression page(QStringLiteral("<page "));
     static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     QList<Word> out;
     int pageNo = 0;
     for (const QString &line : html.split(u'\n')) {
         if (line.contains(page)) ++pageNo;
         const auto m = word.match(line);
         if (m.hasMatch())
-            out.append({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), pageNo, m.captured(3).toDouble()});
+            out.append({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), pageNo, m.captured(3).toDouble(),
+                        m.captured(4).toDouble()});
     }
     return out;
 }

@@ -17,6 +17,7 @@ struct Word {
     double x = 0, y = 0; // top-left in points
     int page = 1;
     double right = 0; // right edge in points
+    double bottom = 0; // bottom edge in points
 };
 // Every word with its position (pdftotext -bbox).
 QList<Word> words(const QString &pdf);
