@@ -319,6 +319,23 @@ Refusal unchoose(db::Database &db, const QString &ws, const QString &fjh)
     return std::nullopt;
 }
 
+QList<TableRow> releasedElsewhere(db::Database &db, const QString &ws, const QList<TableRow> &shown)
+{
+    QStringList held;
+    for (const TableRow &t : chosen(db, ws)) held << t.fjh;
+    QList<TableRow> released;
+    for (const TableRow &t : shown)
+        if (!held.contains(t.fjh)) released << t;
+    return released;
+}
+
+QString releasedMessage(const QList<TableRow> &released)
+{
+    QStringList names;
+    for (const TableRow &t : released) names << t.fjmc;
+    return QStringLiteral("餐台%1已被其他收银台释放，列表已重新读取，请核对后再结帐！").arg(names.join(u'、'));
+}
+
 std::optional<TableRow> chosenElsewhere(db::Database &db, const QString &ws, const QString &fjh)
 {
     Query q(db, QStringLiteral("select iid,fjh,fjmc from zbjzfjb where fjh=:fjh and workstation<>:ws order by iid"));

@@ -63,6 +63,11 @@ Refusal choose(db::Database &db, const QString &ws, const QString &fjh, const Mo
 // the bill has no table left, the package hand-over of that bill is cleared.
 Refusal unchoose(db::Database &db, const QString &ws, const QString &fjh);
 
+// Of the tables a screen shows as this workstation's choices, those it no
+// longer holds: another cashier released them meanwhile.
+QList<TableRow> releasedElsewhere(db::Database &db, const QString &ws, const QList<TableRow> &shown);
+QString releasedMessage(const QList<TableRow> &released);
+
 // The table when a workstation other than `ws` has chosen it.
 std::optional<TableRow> chosenElsewhere(db::Database &db, const QString &ws, const QString &fjh);
 

@@ -1,6 +1,7 @@
 #include "TableWorkFixture.h"
 #include "frontdesk/BoardRefresh.h"
 #include "frontdesk/CheckoutHandOver.h"
+#include "frontdesk/FrontCashier.h"
 #include "frontdesk/ui/CashierDiscountDialog.h"
 #include "frontdesk/ui/FrontCashierScreen.h"
 #include "frontdesk/ui/TableMoveScreen.h"
@@ -8,15 +9,18 @@
 
 #include "core/Session.h"
 #include "core/Workstation.h"
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 
 using db::Query;
 using namespace TableWork;
@@ -296,6 +300,74 @@ TEST_F(TableWorkScreensTest, CashierWithTheRightReleasesATableAnotherWorkstation
     ASSERT_EQ(prompt->shown.size(), shown + 1);
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台103 大厅已被其他收银台选择结帐，不能重复选择！"));
     s->close();
+}
+
+// Another workstation releases tables this cashier had chosen: 结帐 and 刷新
+// find each choice gone, read the lists again and say so. A checkout that
+// closes refused because its bill changed meanwhile leaves the lists as stored.
+TEST_F(TableWorkScreensTest, CashierReadsItsListsAgainWhenAnotherReleasedItsChoice)
+{
+    db::Database other(QStringLiteral("second-workstation"));
+    other.open(server().params());
+    const FrontCashier::Releaser admin{QStringLiteral("ADMIN"), QStringLiteral("管理员"), QDateTime::currentDateTime()};
+    PromptScope prompt;
+    auto *s = new FrontCashierScreen;
+    for (const char *fjh : {"101", "102", "103"}) {
+        s->numberBox()->setText(QString::fromLatin1(fjh));
+        QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    }
+    ASSERT_EQ(column(s->chosenGrid(), 0), (QStringList{"101", "102", "103"}));
+    int dialogs = 0;
+    setCheckoutDialog([&](QWidget *, const CheckoutHandOver &) {
+        ++dialogs;
+        return CheckoutOutcome::Cancelled;
+    });
+
+    // Nothing released: 刷新 reads the lists again without a word.
+    const qsizetype shown = prompt->shown.size();
+    s->refreshButton()->click();
+    EXPECT_EQ(prompt->shown.size(), shown);
+    EXPECT_EQ(column(s->chosenGrid(), 0), (QStringList{"101", "102", "103"}));
+
+    const struct {
+        const char *action;
+        const char *released;
+        std::function<void()> press;
+        QStringList chosen, items, candidates;
+        const char *total;
+    } cases[] = {
+        {"结帐", "101", [&] { s->checkoutButton()->click(); }, {"102", "103"}, {"米饭"}, {"101"}, "-2"},
+        {"刷新", "102", [&] { s->refreshButton()->click(); }, {"103"}, {}, {"101", "102"}, "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_FALSE(FrontCashier::release(other, QStringLiteral("ws-second"), QString::fromLatin1(c.released), admin));
+        c.press();
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台%1 大厅已被其他收银台释放，列表已重新读取，请核对后再结帐！")
+                                             .arg(QString::fromLatin1(c.released)));
+        EXPECT_EQ(column(s->chosenGrid(), 0), c.chosen);
+        EXPECT_EQ(column(s->lineGrid(), 2), c.items);
+        EXPECT_EQ(column(s->candidateGrid(), 0), c.candidates);
+        EXPECT_EQ(s->totalValue()->text(), QString::fromLatin1(c.total));
+    }
+    EXPECT_EQ(dialogs, 0);
+
+    // The other cashier changes the bill while the checkout dialog is open;
+    // the dialog refuses and is closed.
+    s->numberBox()->setText(QStringLiteral("101"));
+    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    ASSERT_EQ(column(s->chosenGrid(), 0), (QStringList{"103", "101"}));
+    setCheckoutDialog([&](QWidget *, const CheckoutHandOver &) {
+        ++dialogs;
+        EXPECT_FALSE(FrontCashier::release(other, QStringLiteral("ws-second"), QStringLiteral("101"), admin));
+        return CheckoutOutcome::Cancelled;
+    });
+    s->checkoutButton()->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"103"});
+    EXPECT_TRUE(column(s->lineGrid(), 2).isEmpty());
+    s->close();
+    other.close();
 }
 
 TEST_F(TableWorkScreensTest, DiscountWithinTheOperatorsLimitIsStored)

@@ -68,6 +68,7 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
     number_ = new QLineEdit(this);
     auto *take = new QPushButton(QStringLiteral("确定"), this);
     total_ = new QLabel(this);
+    refresh_ = new QPushButton(QStringLiteral("刷新&R"), this);
     checkout_ = new QPushButton(QStringLiteral("结帐 (F7)"), this);
     auto *back = new QPushButton(QStringLiteral("返回 (F5)"), this);
     discount_ = new QPushButton(QStringLiteral("优惠"), this);
@@ -104,7 +105,7 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
     lists->addWidget(right, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton *b : {discount_, checkout_, back, help}) buttons->addWidget(b);
+    for (QPushButton *b : {discount_, refresh_, checkout_, back, help}) buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(lists, 1);
     layout->addLayout(buttons);
@@ -124,6 +125,7 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(take, &QPushButton::clicked, this, [this] { guarded(this, [this] { chooseByNumber(); }); });
     connect(number_, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { chooseByNumber(); }); });
     connect(checkout_, &QPushButton::clicked, this, [this] { guarded(this, [this] { checkout(true); }); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { guarded(this, [this] { refresh(); }); });
     connect(f7, &QAction::triggered, this, [this] { guarded(this, [this] { checkout(false); }); });
     connect(discount_, &QPushButton::clicked, this, [this] { guarded(this, [this] { openDiscount(); }); });
     connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
@@ -131,11 +133,7 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
 
     guarded(this, [this] {
         ws_ = Workstation::id();
-        FrontCashier::listCandidates(server(), ws_);
-        reloadChosen();
-        reloadLines(FrontCashier::LineOrder::ByKey);
-        recomputeTotal();
-        reloadCandidates();
+        reloadAll();
     });
     QTimer::singleShot(600, number_, [this] { number_->setFocus(); });
 }
@@ -220,6 +218,7 @@ void FrontCashierScreen::unchooseRow(int row)
 
 void FrontCashierScreen::checkout(bool recompute)
 {
+    if (reloadIfReleased()) return;
     if (recompute) {
         recomputeTotal();
     } else if (total_->text().isEmpty()) {
@@ -240,19 +239,41 @@ void FrontCashierScreen::checkout(bool recompute)
     bill.workstation = ws_;
     bill.package = PackageHandOver::current();
     for (const FrontCashier::TableRow &t : tables) bill.tables << t.fjh;
-    const CheckoutOutcome outcome = openCheckoutDialog(this, bill);
+    openCheckoutDialog(this, bill);
     total_->clear();
-    if (outcome == CheckoutOutcome::Settled) {
-        // A settled bill leaves the lists; its tables are free now.
-        reloadChosen();
-        reloadLines(FrontCashier::LineOrder::ByKey);
-    }
+    // A settled bill leaves the lists; one refused because it changed
+    // meanwhile shows as it is stored now.
+    reloadChosen();
+    reloadLines(FrontCashier::LineOrder::ByKey);
+}
+
+void FrontCashierScreen::refresh()
+{
+    if (!reloadIfReleased()) reloadAll();
 }
 
 void FrontCashierScreen::openDiscount()
 {
     CashierDiscountDialog dialog(this);
     runDialog(dialog);
+}
+
+void FrontCashierScreen::reloadAll()
+{
+    FrontCashier::listCandidates(server(), ws_);
+    reloadChosen();
+    reloadLines(FrontCashier::LineOrder::ByKey);
+    recomputeTotal();
+    reloadCandidates();
+}
+
+bool FrontCashierScreen::reloadIfReleased()
+{
+    const QList<FrontCashier::TableRow> released = FrontCashier::releasedElsewhere(server(), ws_, chosenRows_);
+    if (released.isEmpty()) return false;
+    reloadAll();
+    Prompt::info(this, FrontCashier::releasedMessage(released));
+    return true;
 }
 
 void FrontCashierScreen::reloadCandidates()

@@ -21,6 +21,7 @@ public:
     QLineEdit *numberBox() const { return number_; }
     QLabel *totalValue() const { return total_; }
     QPushButton *checkoutButton() const { return checkout_; }
+    QPushButton *refreshButton() const { return refresh_; }
     QPushButton *discountButton() const { return discount_; }
 
     void chooseRow(int row);
@@ -28,6 +29,8 @@ public:
     void unchooseRow(int row);
     // "结帐 (F7)" recomputes the total first; the F7 key takes the shown one.
     void checkout(bool recompute);
+    // Reads the three lists again as showing the screen does.
+    void refresh();
     void openDiscount();
 
 protected:
@@ -38,6 +41,10 @@ private:
     // A table another workstation chose: asks whether to release it and
     // then chooses it here; false when no other workstation holds it.
     bool offerRelease(const QString &fjh);
+    void reloadAll();
+    // Tables listed as chosen here that another cashier released meanwhile:
+    // the lists are read again and the cashier is told; false when none.
+    bool reloadIfReleased();
     void reloadCandidates();
     void reloadChosen();
     void reloadLines(FrontCashier::LineOrder order);
@@ -47,6 +54,6 @@ private:
     QTableWidget *candidates_, *chosen_, *lines_;
     QLineEdit *number_;
     QLabel *total_;
-    QPushButton *checkout_, *discount_;
+    QPushButton *checkout_, *refresh_, *discount_;
     QList<FrontCashier::TableRow> candidateRows_, chosenRows_;
 };
