@@ -117,7 +117,8 @@ db::ConnectParams pgBase()
 const QString kPgCopyPrefix = QStringLiteral("velmora_t_");
 
 // A connection to the test server's own database for making and dropping
-// databases; it waits for an advisory lock as long as it takes.
+// databases; it waits for an advisory lock as long as it takes. One serves the
+// whole test program: a connection costs the server a process of its own.
 struct PgAdmin {
     db::Database db{QStringLiteral("velmora_test_admin")};
     PgAdmin()
@@ -128,6 +129,13 @@ struct PgAdmin {
     }
     void exec(const QString &sql) { db::Query(db, sql).exec(); }
 };
+
+// Never destroyed: the exit closes it, after the SQL drivers are gone.
+PgAdmin &pgAdmin()
+{
+    static PgAdmin *admin = new PgAdmin;
+    return *admin;
+}
 
 bool pgTemplateReady(PgAdmin &a, const QString &name)
 {
@@ -170,11 +178,13 @@ db::ConnectParams TestEngine::migratedServer(const QString &folder)
         copyTemplate(db::Side::Server, p.sqliteFile);
         return p;
     }
-    PgAdmin a;
+    PgAdmin &a = pgAdmin();
     const QString from = pgTemplate(a);
     db::ConnectParams p = pgBase();
     p.name = kPgCopyPrefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    a.exec(QStringLiteral("create database %1 template %2").arg(p.name, from));
+    // A file copy costs the server a third of the default's writing the copy
+    // through the log, and nothing here must survive a crash.
+    a.exec(QStringLiteral("create database %1 template %2 strategy file_copy").arg(p.name, from));
     return p;
 }
 
@@ -191,8 +201,7 @@ void TestEngine::dispose(db::Database &db)
         if (!p.name.startsWith(kPgCopyPrefix)) return;
         db.close();
         try {
-            PgAdmin a;
-            a.exec(QStringLiteral("drop database if exists ") + p.name);
+            pgAdmin().exec(QStringLiteral("drop database if exists ") + p.name);
         } catch (...) {
             // Still in use by a connection the test left open: it goes with the server.
         }
