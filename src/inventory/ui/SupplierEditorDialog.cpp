@@ -4,6 +4,7 @@
 #include "core/DocumentNumbers.h"
 #include "core/Session.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SaveEnding.h"
 
@@ -46,6 +47,8 @@ SupplierEditorDialog::SupplierEditorDialog(QWidget *parent)
     buttons->addWidget(save_);
     buttons->addWidget(back);
     g->addLayout(buttons, row, 0, 1, 3);
+    // No button is the default: "自动生成编号" would be, and would replace a typed code.
+    setUpEnterKeys(this, EnterKeys::Nothing);
     installEnterMovesNext(this);
 
     // The memo holds at most the stored remark's length.
