@@ -123,7 +123,7 @@ TEST_F(GoodsDialogsTest, EnterGoesFromBoxToBoxPastTheAutomaticCodeButton)
         // The memo between the prices and the flags keeps Enter as a new line; Tab leaves it.
         if (step.box == d.salePrice()) {
             ASSERT_EQ(QApplication::focusWidget(), d.remark());
-            d.stocked()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(d.remark(), Qt::Key_Tab);
         }
     }
     EXPECT_EQ(QApplication::focusWidget(), d.saveButton());

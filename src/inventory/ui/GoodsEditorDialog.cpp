@@ -30,6 +30,8 @@ GoodsEditorDialog::GoodsEditorDialog(QWidget *parent)
     sfkc_->addItems({QStringLiteral("是"), QStringLiteral("否")});
     sfzk_->addItems({QStringLiteral("是"), QStringLiteral("否")});
     remark_->setMaximumHeight(70);
+    // Enter is a new line in the memo; Tab leaves it, or the keyboard could not.
+    remark_->setTabChangesFocus(true);
 
     auto *g = new QGridLayout(this);
     int row = 0;

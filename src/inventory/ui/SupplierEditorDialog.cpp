@@ -23,6 +23,8 @@ SupplierEditorDialog::SupplierEditorDialog(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("编辑供应商"));
     remark_->setMaximumHeight(70);
+    // Enter is a new line in the memo; Tab leaves it, or the keyboard could not.
+    remark_->setTabChangesFocus(true);
     auto *g = new QGridLayout(this);
     int row = 0;
     auto line = [&](const QString &label, QWidget *box, QWidget *extra = nullptr) {
