@@ -85,8 +85,7 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
     if (f.memberType.isEmpty())
         return Refusal{f.kind == CardKind::StoredValue ? QStringLiteral("请选择会员类型") : QStringLiteral("请先选择会员类型！"),
                        QStringLiteral("提示"), Focus::MemberType};
-    if (f.kind == CardKind::StoredValue)
-        if (const auto refusal = branchRefusal(db_, f.branch)) return Refusal{*refusal, kSystem, Focus::None};
+    if (const auto refusal = branchRefusal(db_, f.branch)) return Refusal{*refusal, kSystem, Focus::None};
 
     Query dup(db_, QStringLiteral("select count(*) from fkb where khkh = :kvq1"));
     dup.bind(QStringLiteral("kvq1"), card).exec();
@@ -161,7 +160,9 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         const auto amount = parseAmount(f.amount);
         const auto issued = parseDateTime(f.issueDate);
         if (!cash || !amount || !issued) throw db::DbError(out.message);
-        const QString branch = stored ? f.branch : Settings::instance().BranchCode;
+        // Count cards too carry the chosen branch, which a later top-up takes
+        // as the card's own; the workstation's branch code is no such branch.
+        const QString branch = f.branch;
         const QString hash = CardRules::passwordHash(password);
         const QDate today = QDate::currentDate();
 

@@ -76,7 +76,7 @@ public:
     Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password) const;
 
     static QString failureMessage(CardKind kind);
-    // A stored-value card carries a real branch, never "所有" nor none: the
+    // A card of either kind carries a real branch, never "所有" nor none: the
     // refusal of top-up and card issue alike, naming where branches are added
     // while there is none.
     static std::optional<QString> branchRefusal(db::Database &db, const QString &branch);

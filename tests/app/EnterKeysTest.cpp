@@ -1,20 +1,26 @@
 #include "admin/ui/OperatorDialogs.h"
 #include "clinic/ui/AppointmentScreens.h"
+#include "clinic/ui/StaffPickers.h"
 #include "clinic/ui/TechnicianScreens.h"
 #include "clinic/ui/TemplateEditorDialog.h"
 #include "clinic/ui/TreatmentItemScreen.h"
 #include "clinic/ui/VisitRecordsDialog.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/PickRowDialog.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
+#include "inventory/ui/GoodsPickerDialog.h"
 #include "inventory/ui/GoodsSearchDialog.h"
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockDocEditor.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockListScreen.h"
+#include "inventory/ui/StockPickerDialog.h"
+#include "inventory/ui/SupplierPickerDialog.h"
 #include "admin/ui/OtherParametersScreen.h"
 #include "core/ui/DateBox.h"
 #include "members/ui/CardIssueScreen.h"
 #include "members/ui/CardReissueScreen.h"
+#include "members/ui/PickListDialog.h"
 #include "members/ui/TopUpQueryScreen.h"
 #include "members/ui/TopUpScreen.h"
 #include "support/DbFixture.h"
@@ -26,6 +32,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -226,4 +235,110 @@ TEST_F(EnterKeysTest, MovingOnSkipsHiddenAndDisabledControlsAndLeavesOwnHandlers
     EXPECT_EQ(QApplication::focusWidget(), own); // its handler decides
     enterIn(last);
     EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+TEST_F(EnterKeysTest, EveryPickListChoosesTheHighlightedRowOnEnter)
+{
+    const auto staff = [](const char *code) {
+        QSqlRecord r;
+        r.append(QSqlField(QStringLiteral("fwrbh"), QMetaType(QMetaType::QString)));
+        r.setValue(0, QString::fromLatin1(code));
+        return r;
+    };
+    const auto stock = [](const char *code) {
+        StockRow r;
+        r.spbh = QString::fromLatin1(code);
+        return r;
+    };
+    const auto goods = [](qint64 iid, const char *code) {
+        GoodsRecord r;
+        r.iid = iid;
+        r.spbh = QString::fromLatin1(code);
+        return r;
+    };
+    const auto supplier = [](qint64 iid, const char *code) {
+        Supplier r;
+        r.iid = iid;
+        r.gysbh = QString::fromLatin1(code);
+        return r;
+    };
+    const Rows cards{Row{{QStringLiteral("khkh"), QStringLiteral("K1")}, {QStringLiteral("khmc"), QStringLiteral("甲")}},
+                     Row{{QStringLiteral("khkh"), QStringLiteral("K2")}, {QStringLiteral("khmc"), QStringLiteral("乙")}}};
+    struct Case {
+        const char *name;
+        const char *second; // the second row, as the caller reads it
+        std::function<QDialog *()> make;
+        std::function<QPushButton *(QDialog *)> choose;
+        std::function<QTableWidget *(QDialog *)> grid;
+        std::function<QString(QDialog *)> chosen;
+        // Null where the list has no search of its own.
+        std::function<QLineEdit *(QDialog *)> searchBox;
+        std::function<QPushButton *(QDialog *)> searchButton;
+    };
+    const Case cases[] = {
+        {"row picker", "1", [&] { return new PickRowDialog({staff("01"), staff("02")}, {{"fwrbh", 120, "编号"}}); },
+         [](QDialog *d) { return static_cast<PickRowDialog *>(d)->chooseButton(); },
+         [](QDialog *d) { return static_cast<PickRowDialog *>(d)->grid(); },
+         [](QDialog *d) { return QString::number(static_cast<PickRowDialog *>(d)->currentRow()); }, nullptr, nullptr},
+        {"member picker", "K2", [&] { return new PickListDialog(PickListDialog::members(), PickLists::Page(cards)); },
+         [](QDialog *d) { return static_cast<PickListDialog *>(d)->okButton(); },
+         [](QDialog *d) { return static_cast<PickListDialog *>(d)->grid(); },
+         [](QDialog *d) { return static_cast<PickListDialog *>(d)->chosen()->value(QStringLiteral("khkh")); },
+         [](QDialog *d) { return static_cast<PickListDialog *>(d)->searchBox(); },
+         [](QDialog *d) { return static_cast<PickListDialog *>(d)->searchButton(); }},
+        {"stock picker of the charge line", "G2",
+         [&] { return new StockPickerDialog({stock("G1"), stock("G2")}); },
+         [](QDialog *d) { return static_cast<StockPickerDialog *>(d)->okButton(); },
+         [](QDialog *d) { return static_cast<StockPickerDialog *>(d)->grid(); },
+         [](QDialog *d) { return static_cast<StockPickerDialog *>(d)->current()->spbh; },
+         [](QDialog *d) { return static_cast<StockPickerDialog *>(d)->searchBox(); },
+         [](QDialog *d) { return static_cast<StockPickerDialog *>(d)->searchButton(); }},
+        {"goods picker", "G2",
+         [&] { return new GoodsPickerDialog([&] { return QList<GoodsRecord>{goods(1, "G1"), goods(2, "G2")}; }); },
+         [](QDialog *d) { return static_cast<GoodsPickerDialog *>(d)->chooseButton(); },
+         [](QDialog *d) { return static_cast<GoodsPickerDialog *>(d)->grid(); },
+         [](QDialog *d) { return static_cast<GoodsPickerDialog *>(d)->current()->spbh; },
+         [](QDialog *d) { return static_cast<GoodsPickerDialog *>(d)->searchBox(); },
+         [](QDialog *d) { return static_cast<GoodsPickerDialog *>(d)->searchButton(); }},
+        {"supplier picker", "S2",
+         [&] { return new SupplierPickerDialog({supplier(1, "S1"), supplier(2, "S2")}); },
+         [](QDialog *d) { return static_cast<SupplierPickerDialog *>(d)->chooseButton(); },
+         [](QDialog *d) { return static_cast<SupplierPickerDialog *>(d)->grid(); },
+         [](QDialog *d) { return static_cast<SupplierPickerDialog *>(d)->current()->gysbh; },
+         [](QDialog *d) { return static_cast<SupplierPickerDialog *>(d)->searchBox(); },
+         [](QDialog *d) { return static_cast<SupplierPickerDialog *>(d)->searchButton(); }},
+        {"appointment picker", "K2", [&] { return new AppointmentPickerDialog(cards); },
+         [](QDialog *d) { return static_cast<AppointmentPickerDialog *>(d)->okButton(); },
+         [](QDialog *d) { return static_cast<AppointmentPickerDialog *>(d)->grid(); },
+         [](QDialog *d) { return static_cast<AppointmentPickerDialog *>(d)->chosen()->value(QStringLiteral("khkh")); },
+         [](QDialog *d) { return static_cast<AppointmentPickerDialog *>(d)->searchBox(); },
+         [](QDialog *d) { return static_cast<AppointmentPickerDialog *>(d)->searchButton(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> d(c.make());
+        activate(d.get());
+        QPushButton *choose = c.choose(d.get());
+        // The choose button is the one default, whatever has the focus when shown.
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            EXPECT_EQ(b->isDefault(), b == choose) << b->text().toStdString();
+
+        if (c.searchBox) {
+            // Enter in the search box searches; the list stays open.
+            QPushButton *search = c.searchButton(d.get());
+            QObject::disconnect(search, &QPushButton::clicked, nullptr, nullptr);
+            QSignalSpy searched(search, &QPushButton::clicked);
+            c.searchBox(d.get())->setText(QStringLiteral("G"));
+            enterIn(c.searchBox(d.get()));
+            EXPECT_EQ(searched.count(), 1);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->result(), 0);
+        }
+
+        QTableWidget *grid = c.grid(d.get());
+        grid->setCurrentCell(1, 0);
+        enterIn(grid);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        EXPECT_EQ(c.chosen(d.get()), QString::fromLatin1(c.second));
+    }
 }

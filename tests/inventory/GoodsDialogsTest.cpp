@@ -9,13 +9,16 @@
 #include "inventory/ui/GoodsPickerDialog.h"
 #include "inventory/ui/StockPickerDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -87,6 +90,56 @@ TEST_F(GoodsDialogsTest, EditorCreatesRecordsOneAfterAnotherAndClosesAfterAChang
     EXPECT_EQ(change.result(), QDialog::Accepted);
     EXPECT_EQ(column("dd_spmcb", "sfkc || zdspbh"), QStringList{QStringLiteral("否00200001")});
     EXPECT_EQ(Goods::all(server()).first().xsdj.toString(), QStringLiteral("2.50"));
+}
+
+// Typed as a user would: Enter after each box goes on to the next, past the
+// "自动生成编号" button beside the code, which Enter never presses.
+TEST_F(GoodsDialogsTest, EnterGoesFromBoxToBoxPastTheAutomaticCodeButton)
+{
+    GoodsEditorDialog d;
+    d.ini();
+    d.setCategory({QStringLiteral("耗材"), 4, QStringLiteral("所有"), 0});
+    int generated = 0;
+    QObject::connect(d.autoCode(), &QPushButton::clicked, &d, [&] { ++generated; });
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+
+    const struct {
+        QWidget *box;
+        const char *typed;
+    } order[] = {{d.code(), "A01"},        {d.name(), "艾条"},      {d.spec(), "大号"},
+                 {d.unit(), "盒"},         {d.purchasePrice(), "3"}, {d.salePrice(), "5"},
+                 {d.stocked(), ""},        {d.discount(), ""},       {d.branch(), "总店"}};
+    d.code()->setFocus();
+    for (const auto &step : order) {
+        SCOPED_TRACE(step.box->metaObject()->className());
+        ASSERT_EQ(QApplication::focusWidget(), step.box->focusProxy() ? step.box->focusProxy() : step.box);
+        for (const QChar ch : QString::fromUtf8(step.typed)) {
+            QKeyEvent k(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(QApplication::focusWidget(), &k);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The memo between the prices and the flags keeps Enter as a new line; Tab leaves it.
+        if (step.box == d.salePrice()) {
+            ASSERT_EQ(QApplication::focusWidget(), d.remark());
+            QTest::keyClick(d.remark(), Qt::Key_Tab);
+        }
+    }
+    EXPECT_EQ(QApplication::focusWidget(), d.saveButton());
+    EXPECT_EQ(generated, 0);
+    EXPECT_FALSE(d.autoCode()->isDefault());
+    EXPECT_EQ(d.code()->text(), QStringLiteral("A01"));
+    EXPECT_EQ(d.name()->text(), QStringLiteral("艾条"));
+    EXPECT_EQ(d.salePrice()->text(), QStringLiteral("5"));
+
+    // Tab still reaches the button, and Enter there generates a code.
+    d.code()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.code(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.autoCode());
+    QTest::keyClick(d.autoCode(), Qt::Key_Return);
+    EXPECT_EQ(generated, 1);
+    EXPECT_EQ(d.code()->text(), QStringLiteral("00200001"));
 }
 
 TEST_F(GoodsDialogsTest, BranchOperatorsCannotChangeTheBranch)

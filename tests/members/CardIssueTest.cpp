@@ -46,9 +46,10 @@ TEST_F(CardIssueTest, ChecksRefuseOrPassInTheScreensOrder)
         {"birth date no date", [](CardIssueForm &f) { f.birthDate = QStringLiteral("1990-02-30"); },
          "出生日期格式不对！格式如：1990-09-10"},
         {"expiry no date", [](CardIssueForm &f) { f.expiry = QStringLiteral("明年"); }, "有效期格式不对！格式如：2027-09-10"},
-        // A stored-value card carries a real branch, as top-up demands of it.
+        // A card of either kind carries a real branch, as top-up demands of it.
         {"branch 所有, none added yet", [](CardIssueForm &f) { f.branch = QStringLiteral("所有"); }, "请先在其它参数设置中添加分店"},
-        {"count card, branch 所有", [](CardIssueForm &f) { f.kind = CardKind::Count; f.branch = QStringLiteral("所有"); }, ""},
+        {"count card, branch 所有, none added yet",
+         [](CardIssueForm &f) { f.kind = CardKind::Count; f.branch = QStringLiteral("所有"); }, "请先在其它参数设置中添加分店"},
     };
     int n = 0;
     for (const RefusalCase &c : cases) {
@@ -66,7 +67,7 @@ TEST_F(CardIssueTest, ChecksRefuseOrPassInTheScreensOrder)
             EXPECT_TRUE(ci.issue(f, rule, QStringLiteral("123")).ok);
         }
     }
-    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 5); // walk-in, A001 and the three good cases
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 4); // walk-in, A001 and the two good cases
 
     db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('总店')")).exec();
     CardIssueForm f = storedValueForm(QStringLiteral("B99"));
@@ -169,7 +170,7 @@ TEST_F(CardIssueTest, StoredValueCardWritesEveryRow)
     EXPECT_EQ(v.date("dczrq"), QDate(2026, 12, 14));
 }
 
-TEST_F(CardIssueTest, CountCardTakesTheWorkstationBranchAndNoCommission)
+TEST_F(CardIssueTest, CountCardTakesTheChosenBranchAndNoCommission)
 {
     CardIssueForm f = storedValueForm(QStringLiteral("D1"), QStringLiteral("10"));
     f.kind = CardKind::Count;
@@ -177,7 +178,8 @@ TEST_F(CardIssueTest, CountCardTakesTheWorkstationBranchAndNoCommission)
     f.staffName = QStringLiteral("小赵");
     f.expiry = QStringLiteral("2027-12-31");
     issue(f, CardIssue::defaultCardPassword());
-    EXPECT_EQ(text(QStringLiteral("select fd from fkb where khkh = :k"), QStringLiteral("D1")), QStringLiteral("01"));
+    EXPECT_EQ(text(QStringLiteral("select fd from fkb where khkh = :k"), QStringLiteral("D1")), QStringLiteral("总店"));
+    EXPECT_EQ(text(QStringLiteral("select fd from czpzb where khkh = :k"), QStringLiteral("D1")), QStringLiteral("总店"));
     EXPECT_EQ(text(QStringLiteral("select sfcsk from fkb where khkh = :k"), QStringLiteral("D1")), QStringLiteral("是"));
     EXPECT_EQ(money(QStringLiteral("select yye from czpzb where khkh = :k"), QStringLiteral("D1")), Money());
     EXPECT_EQ(money(QStringLiteral("select czje from czpzb where khkh = :k"), QStringLiteral("D1")), Money::fromInt(10));

@@ -248,6 +248,49 @@ TEST_F(CardScreensTest, TopUpTakesTheCardsBranchWhereTheOperatorMayChoose)
     }
 }
 
+// Either card kind carries the branch chosen at its issue, never "所有": an
+// operator of every branch then tops the card up at that branch.
+TEST_F(CardScreensTest, EitherCardKindIsIssuedAtARealBranchAndToppedUpThere)
+{
+    db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('西区')")).exec();
+    Session::current().OperatorBranch = QStringLiteral("所有");
+    PromptScope prompt;
+    const struct {
+        const char *name;
+        CardKind kind;
+        const char *card;
+    } cases[] = {{"stored-value card", CardKind::StoredValue, "S001"}, {"count card", CardKind::Count, "C001"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString card = QString::fromLatin1(c.card);
+        CardIssueForm f = storedValueForm(card, QStringLiteral("100"));
+        f.kind = c.kind;
+        f.branch = QStringLiteral("所有");
+        CardIssue::TypeRule rule;
+        const auto refusal = CardIssue(server()).check(f, rule);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->text, QStringLiteral("分店名称不能为所有"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k"), card), 0);
+
+        f.branch = QStringLiteral("西区");
+        issue(f);
+        EXPECT_EQ(text(QStringLiteral("select fd from fkb where khkh = :k"), card), QStringLiteral("西区"));
+        EXPECT_EQ(text(QStringLiteral("select fd from czpzb where khkh = :k and fkbz = '是'"), card), QStringLiteral("西区"));
+
+        TopUpScreen s;
+        s.cardBox()->setText(card);
+        s.lookUpButton()->click();
+        EXPECT_EQ(s.branchBox()->currentText(), QStringLiteral("西区"));
+        s.cashBox()->setText(QStringLiteral("10"));
+        s.creditedBox()->setText(QStringLiteral("10"));
+        s.printTick()->setChecked(false);
+        s.topUpButton()->click();
+        ASSERT_TRUE(prompt->lastMessage().endsWith(QStringLiteral("充值成功!"))) << prompt->lastMessage().toStdString();
+        EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), card), Money::fromInt(110));
+        EXPECT_EQ(text(QStringLiteral("select fd from czpzb where khkh = :k and fkbz = '否'"), card), QStringLiteral("西区"));
+    }
+}
+
 // Opened while the server was down, the screen has no branch to offer; the
 // list is read again at the top-up, which books at the operator's branch.
 TEST_F(CardScreensTest, TopUpReadsAnEmptyBranchListAgain)

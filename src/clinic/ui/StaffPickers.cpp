@@ -4,13 +4,13 @@
 #include "clinic/Technicians.h"
 #include "core/DataModule.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/PickListKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/QueryPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,7 +86,6 @@ AppointmentPickerDialog::AppointmentPickerDialog(const Rows &rows, QWidget *pare
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->setVisible(false);
-    grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
@@ -99,6 +98,7 @@ AppointmentPickerDialog::AppointmentPickerDialog(const Rows &rows, QWidget *pare
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { chooseCurrent(); });
+    setUpPickListKeys(this, {grid_, ok_, searchButton_, {search_, from_->edit(), to_->edit()}});
     fill(rows);
 }
 
@@ -143,13 +143,6 @@ void AppointmentPickerDialog::chooseCurrent()
 
 bool AppointmentPickerDialog::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == grid_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            chooseCurrent();
-            return true;
-        }
-    }
     if (o == grid_->viewport() && e->type() == QEvent::Wheel && grid_->hasFocus()) {
         const int dy = static_cast<QWheelEvent *>(e)->angleDelta().y();
         const int r = grid_->currentRow() + (dy < 0 ? 1 : -1);

@@ -44,10 +44,12 @@ public:
     }
 
 private:
+    // As Tab: a box that hands its focus on (an editable combo's own box, made
+    // after the rest of the form and so last in the chain) is no stop.
     static bool takesFocus(const QWidget *from, const QWidget *w)
     {
         return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window()) && w->isEnabled() &&
-               !from->isAncestorOf(w);
+               !w->focusProxy() && !from->isAncestorOf(w);
     }
 
     // The next box of the form in the focus chain. A button beside a box (a

@@ -110,7 +110,7 @@ public:
     {
         QWidget *next = box->nextInFocusChain();
         while (next && next != box && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()
-                                       || !next->isEnabled() || box->isAncestorOf(next)))
+                                       || !next->isEnabled() || next->focusProxy() || box->isAncestorOf(next)))
             next = next->nextInFocusChain();
         if (next && next != box) next->setFocus(Qt::TabFocusReason);
     }

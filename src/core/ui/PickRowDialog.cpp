@@ -2,10 +2,10 @@
 
 #include "core/db/Query.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/PickListKeys.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -35,24 +35,12 @@ PickRowDialog::PickRowDialog(const QList<QSqlRecord> &rows, const QList<Column> 
 
     connect(choose_, &QPushButton::clicked, this, &QDialog::accept);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    grid_->installEventFilter(this);
+    setUpPickListKeys(this, {grid_, choose_});
 }
 
 int PickRowDialog::currentRow() const
 {
     return grid_->currentRow();
-}
-
-bool PickRowDialog::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == grid_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            accept();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 std::optional<QSqlRecord> PickRowDialog::pick(QWidget *parent, db::Query &query, const QList<Column> &columns,

@@ -37,9 +37,6 @@ public:
     static std::optional<QSqlRecord> pick(QWidget *parent, db::Query &query, const QList<Column> &columns,
                                           const QString &noRowMessage);
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     QTableWidget *grid_;
     QPushButton *choose_;

@@ -4,6 +4,7 @@
 #include "core/DocumentNumbers.h"
 #include "core/Session.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SaveEnding.h"
 #include "core/ui/LookupBoxes.h"
@@ -29,6 +30,8 @@ GoodsEditorDialog::GoodsEditorDialog(QWidget *parent)
     sfkc_->addItems({QStringLiteral("是"), QStringLiteral("否")});
     sfzk_->addItems({QStringLiteral("是"), QStringLiteral("否")});
     remark_->setMaximumHeight(70);
+    // Enter is a new line in the memo; Tab leaves it, or the keyboard could not.
+    remark_->setTabChangesFocus(true);
 
     auto *g = new QGridLayout(this);
     int row = 0;
@@ -57,6 +60,8 @@ GoodsEditorDialog::GoodsEditorDialog(QWidget *parent)
     buttons->addWidget(save_);
     buttons->addWidget(back);
     g->addLayout(buttons, row, 0, 1, 3);
+    // No button is the default: "自动生成编号" would be, and would replace a typed code.
+    setUpEnterKeys(this, EnterKeys::Nothing);
     installEnterMovesNext(this);
 
     connect(autoCode_, &QPushButton::clicked, this, [this] {

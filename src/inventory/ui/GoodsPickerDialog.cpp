@@ -2,13 +2,13 @@
 
 #include "core/DataModule.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/PickListKeys.h"
 #include "inventory/ui/CategoryPanel.h"
 #include "inventory/ui/GoodsEditorDialog.h"
 #include "inventory/ui/GoodsGrid.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,7 +59,6 @@ GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addWidget(split, 1);
-    grid_->installEventFilter(this);
 
     panel_->onClicked = [this](int nodeId) {
         guarded(this, [&] { list([nodeId] { return Goods::underCategory(server(), nodeId); }); });
@@ -100,6 +99,7 @@ GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &
             if (const auto r = current()) GoodsEditorDialog::openChange(this, *r, [this] { reload(); });
         });
     });
+    setUpPickListKeys(this, {grid_, choose_, searchButton_, {search_}});
     list(source);
     grid_->setFocus();
 }
@@ -170,18 +170,6 @@ void GoodsPickerDialog::showStock()
 void GoodsPickerDialog::choose()
 {
     accept();
-}
-
-bool GoodsPickerDialog::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == grid_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            choose();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 std::optional<GoodsRecord> GoodsPickerDialog::pickOne(QWidget *parent, const std::function<QList<GoodsRecord>()> &source)

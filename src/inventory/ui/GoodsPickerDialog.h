@@ -58,9 +58,6 @@ public:
     void runSearch();
     void choose();
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     void list(const std::function<QList<GoodsRecord>()> &source);
     void reload();

@@ -3,12 +3,12 @@
 #include "core/DataModule.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/PickListKeys.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,7 +39,6 @@ StockPickerDialog::StockPickerDialog(const QList<StockRow> &rows, QWidget *paren
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->installEventFilter(this);
     auto *v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addWidget(grid_, 1);
@@ -50,6 +49,7 @@ StockPickerDialog::StockPickerDialog(const QList<StockRow> &rows, QWidget *paren
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+    setUpPickListKeys(this, {grid_, ok_, searchButton_, {search_, branch_}});
     fill(rows);
     grid_->setFocus();
 }
@@ -77,18 +77,6 @@ std::optional<StockRow> StockPickerDialog::current() const
 void StockPickerDialog::runSearch()
 {
     fill(Goods::stockRows(DataModule::instance().server(), search_->text(), branch_->currentText()));
-}
-
-bool StockPickerDialog::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == grid_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            accept();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 std::optional<StockRow> StockPickerDialog::pick(QWidget *parent, const QString &typed, const QString &branch)

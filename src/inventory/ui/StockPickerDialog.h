@@ -31,9 +31,6 @@ public:
     QPushButton *okButton() const { return ok_; }
     QTableWidget *grid() const { return grid_; }
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     void fill(const QList<StockRow> &rows);
     QList<StockRow> rows_;

@@ -4,6 +4,7 @@
 #include "core/DocumentNumbers.h"
 #include "core/Session.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SaveEnding.h"
 
@@ -22,6 +23,8 @@ SupplierEditorDialog::SupplierEditorDialog(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("编辑供应商"));
     remark_->setMaximumHeight(70);
+    // Enter is a new line in the memo; Tab leaves it, or the keyboard could not.
+    remark_->setTabChangesFocus(true);
     auto *g = new QGridLayout(this);
     int row = 0;
     auto line = [&](const QString &label, QWidget *box, QWidget *extra = nullptr) {
@@ -46,6 +49,8 @@ SupplierEditorDialog::SupplierEditorDialog(QWidget *parent)
     buttons->addWidget(save_);
     buttons->addWidget(back);
     g->addLayout(buttons, row, 0, 1, 3);
+    // No button is the default: "自动生成编号" would be, and would replace a typed code.
+    setUpEnterKeys(this, EnterKeys::Nothing);
     installEnterMovesNext(this);
 
     // The memo holds at most the stored remark's length.

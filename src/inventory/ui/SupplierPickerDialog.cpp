@@ -3,11 +3,11 @@
 #include "core/DataModule.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/PickListKeys.h"
 #include "inventory/ui/SupplierEditorDialog.h"
 #include "inventory/ui/SupplierGrid.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +31,6 @@ SupplierPickerDialog::SupplierPickerDialog(const QList<Supplier> &rows, QWidget 
     return_->hide();
     SupplierGrid::setUp(grid_, SupplierGrid::Titles::Picker);
     DataGrid::installWheelMovesRow(grid_);
-    grid_->installEventFilter(this);
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addWidget(grid_, 1);
@@ -49,6 +48,7 @@ SupplierPickerDialog::SupplierPickerDialog(const QList<Supplier> &rows, QWidget 
             if (const auto s = current()) SupplierEditorDialog::openChange(this, *s, [this] { runSearch(); });
         });
     });
+    setUpPickListKeys(this, {grid_, choose_, searchButton_, {search_}});
     fill(rows);
     grid_->setFocus();
 }
@@ -82,18 +82,6 @@ std::optional<Supplier> SupplierPickerDialog::current() const
 void SupplierPickerDialog::runSearch()
 {
     fill(Suppliers::pickerSearch(server(), search_->text()));
-}
-
-bool SupplierPickerDialog::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == grid_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            accept();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 std::optional<Supplier> SupplierPickerDialog::pick(QWidget *parent, const QString &typed, bool withEditButtons)

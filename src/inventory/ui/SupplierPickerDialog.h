@@ -36,9 +36,6 @@ public:
     QPushButton *returnButton() const { return return_; }
     QTableWidget *grid() const { return grid_; }
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     void fill(const QList<Supplier> &rows);
     QList<Supplier> rows_;

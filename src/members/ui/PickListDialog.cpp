@@ -2,12 +2,12 @@
 
 #include "core/DataModule.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/PickListKeys.h"
 #include "members/PickLists.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,7 +37,6 @@ PickListDialog::PickListDialog(const Kind &kind, const PickLists::Page &rows, QW
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->setVisible(true);
-    grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
 
     if (!kind.withSearchAndCancel) {
@@ -60,6 +59,7 @@ PickListDialog::PickListDialog(const Kind &kind, const PickLists::Page &rows, QW
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int r) {
         if (r == grid_->rowCount() - 1) guarded(this, [this] { readOn(); });
     });
+    setUpPickListKeys(this, {grid_, ok_, searchButton_, {search_}});
     fill(rows);
 }
 
@@ -118,13 +118,6 @@ void PickListDialog::chooseCurrent()
 
 bool PickListDialog::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == grid_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            chooseCurrent();
-            return true;
-        }
-    }
     if (kind_.wheelMovesRow && o == grid_->viewport() && e->type() == QEvent::Wheel && grid_->hasFocus()) {
         const int dy = static_cast<QWheelEvent *>(e)->angleDelta().y();
         const int r = grid_->currentRow() + (dy < 0 ? 1 : -1);
