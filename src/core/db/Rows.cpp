@@ -43,8 +43,15 @@ QString RowTable::text(int row, int column) const
 void RowTable::startBlock()
 {
     const size_t cells = size_t(BlockRows) * size_t(columns_->count());
-    // A block as large as the last full one holds the next rows without growing.
-    const qsizetype chars = blocks_.empty() ? 0 : blocks_.back().chars.size() + blocks_.back().chars.size() / 8;
+    // A block a little larger than the last full one holds the next rows
+    // without growing; the full one gives back what it did not take (in
+    // place: it only shrinks).
+    qsizetype chars = 0;
+    if (!blocks_.empty()) {
+        QString &full = blocks_.back().chars;
+        chars = full.size() + full.size() / 8;
+        full.squeeze();
+    }
     Block &b = blocks_.emplace_back();
     b.ends.reserve(cells);
     if (chars > 0) b.chars.reserve(chars);
