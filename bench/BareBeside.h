@@ -1,8 +1,9 @@
 // A figure of the program beside the same statements run bare. The program's
 // path is timed; every statement it sends is captured with its connection,
 // transaction statements included, and replayed bare through QSqlQuery on that
-// same connection (prepared, bound, every cell read by position, committed
-// where the program commits). A replay that fails ends the benchmark: a bare
+// same connection (prepared, on PostgreSQL once a connection as the program
+// keeps them, bound, every cell read by position, committed where the program
+// commits). A replay that fails ends the benchmark: a bare
 // figure made of errors is no baseline. One table at the end gives both
 // medians, the ratio and its bound, and the budget; finish() is the exit
 // status, non-zero when a budget or a ratio bound fails or a baseline could
@@ -28,9 +29,11 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bare {
@@ -150,23 +153,72 @@ inline bool transactionControl(const QString &sql)
     return s.startsWith(u"begin") || s == u"commit" || s == u"rollback";
 }
 
+using Open = std::vector<std::shared_ptr<QSqlQuery>>;
+
+// Reads left open end when the clock has stopped, as a grid's would.
+inline void close(Open &open)
+{
+    for (const auto &q : open) q->finish();
+    open.clear();
+}
+
+// On PostgreSQL the program keeps its statements prepared on each connection
+// and runs them again by name, one round trip each; so does the bare side,
+// by the statement's text, or the bare figure would carry a prepare and a
+// deallocate for every statement the program no longer sends. A text read
+// twice at once gets a second one. They go when a benchmark ends.
+using Kept = std::map<std::pair<QString, QString>, std::vector<std::shared_ptr<QSqlQuery>>>;
+inline Kept &kept()
+{
+    static Kept k;
+    return k;
+}
+
+inline bool keepsPrepared(const Statement &s) { return !s.values.isEmpty() && s.db->engine() == db::Engine::PostgreSQL; }
+
+inline std::shared_ptr<QSqlQuery> prepared(const Statement &s)
+{
+    auto &same = kept()[{s.db->handle().connectionName(), s.sql}];
+    for (const auto &q : same)
+        if (q.use_count() == 1) return q;
+    auto q = std::make_shared<QSqlQuery>(s.db->handle());
+    q->setForwardOnly(true);
+    if (!q->prepare(s.sql))
+        throw std::runtime_error(("bare prepare failed: " + s.sql + QStringLiteral(": ") + q->lastError().text()).toStdString());
+    same.push_back(q);
+    return q;
+}
+
+// Prepares what the program keeps prepared, before the clock starts.
+inline void prepareKept(const Statements &statements)
+{
+    for (const Statement &s : statements)
+        if (keepsPrepared(s)) prepared(s);
+}
+
 // Runs the statements as a bare program would. A read is read `rowsEach` rows
 // far; one left unfinished stays open in `open`, as a grid keeps it.
 // `eachRow`, when given, sees every row read.
-inline void replay(const Statements &statements, int rowsEach = INT_MAX,
-                   std::vector<std::unique_ptr<QSqlQuery>> *open = nullptr,
+inline void replay(const Statements &statements, int rowsEach = INT_MAX, Open *open = nullptr,
                    const std::function<void(const QSqlQuery &)> &eachRow = {})
 {
     if (statements.isEmpty()) throw std::runtime_error("the program sent no statement: nothing to compare with");
     for (const Statement &s : statements) {
-        auto q = std::make_unique<QSqlQuery>(s.db->handle());
-        q->setForwardOnly(true);
+        std::shared_ptr<QSqlQuery> q;
         bool ok;
-        if (s.values.isEmpty()) ok = q->exec(s.sql);
-        else {
-            ok = q->prepare(s.sql);
+        if (keepsPrepared(s)) {
+            q = prepared(s);
             for (const auto &v : s.values) q->bindValue(v.first, v.second);
-            ok = ok && q->exec();
+            ok = q->exec();
+        } else {
+            q = std::make_shared<QSqlQuery>(s.db->handle());
+            q->setForwardOnly(true);
+            if (s.values.isEmpty()) ok = q->exec(s.sql);
+            else {
+                ok = q->prepare(s.sql);
+                for (const auto &v : s.values) q->bindValue(v.first, v.second);
+                ok = ok && q->exec();
+            }
         }
         if (!ok) throw std::runtime_error(("bare replay failed: " + s.sql + QStringLiteral(": ") + q->lastError().text()).toStdString());
         const int n = q->record().count();
@@ -177,6 +229,7 @@ inline void replay(const Statements &statements, int rowsEach = INT_MAX,
                 for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q->value(i));
         }
         if (more && open && q->isSelect()) open->push_back(std::move(q));
+        else if (q->isSelect()) q->finish();
     }
 }
 
@@ -239,6 +292,7 @@ inline void guarded(benchmark::State &state, const char *what, const Bound &boun
         failure = e.what();
         if (failure.empty()) failure = "failed";
     }
+    kept().clear();
     // The loop must run out even after a failure.
     for (auto _ : state) {
     }
@@ -263,14 +317,15 @@ inline void measure(benchmark::State &state, const char *what, const Bound &boun
 {
     const int iterations = int(state.max_iterations);
     guarded(state, what, bound, [&](Figures &f) {
-        std::vector<std::unique_ptr<QSqlQuery>> open;
+        Open open;
         auto after = [&] {
             if (read.close) read.close();
-            open.clear();
+            bare::close(open);
         };
         const Statements statements = capture(program); // warm-up, and what the program asks
         show(what, statements);
         after();
+        prepareKept(statements);
         for (int i = 0; i < iterations; ++i) {
             f.own.push_back(timed(program));
             after();
@@ -302,6 +357,7 @@ inline void measureWrites(benchmark::State &state, const char *what, const Bound
         const int first = prepare();
         const Statements shape = capture([&] { program(first); });
         show(what, shape);
+        prepareKept(shape);
         for (int i = 0; i < iterations; ++i) {
             const int own = prepare();
             f.own.push_back(timed([&] { program(own); }));
@@ -329,6 +385,7 @@ inline void measureRedone(benchmark::State &state, const char *what, const Bound
             f.own.push_back(timed([&] { statements = capture(program); }));
             if (i == 0) show(what, statements);
             reset();
+            prepareKept(statements);
             f.bare.push_back(timed([&] {
                 replay(statements);
                 if (alsoBare) alsoBare();
@@ -401,14 +458,15 @@ inline void measureWindow(benchmark::State &state, const char *what, const Bound
                           QSize size, const Read &read = {})
 {
     guarded(state, what, bound, [&](Figures &f) {
-        std::vector<std::unique_ptr<QSqlQuery>> open;
+        Open open;
         auto after = [&] {
             if (read.close) read.close();
-            open.clear();
+            bare::close(open);
         };
         const Statements statements = capture(program);
         show(what, statements);
         after();
+        prepareKept(statements);
         for (int i = 0; i < int(state.max_iterations); ++i) {
             f.own.push_back(timed(program));
             after();

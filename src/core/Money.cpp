@@ -139,9 +139,42 @@ QString Money::toString(int decimals) const
     return neg ? u'-' + s : s;
 }
 
+namespace {
+// The length of `text` as a plain amount when it is already one but for
+// trailing decimal zeros ("12.5000" → 4): a sign, whole digits without a
+// leading zero, at most four decimals, within the range; -1 for any other
+// text, which is then read and written in full. Every amount of a list is
+// shown this way, and most need only their zeros cut.
+qsizetype plainLength(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype whole = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
+    const qsizetype wholeDigits = i - whole;
+    if (wholeDigits == 0 || wholeDigits > 11 || (wholeDigits > 1 && text[whole] == u'0')) return -1;
+    qsizetype end = i;
+    if (i < text.size()) {
+        if (text[i] != u'.') return -1;
+        const qsizetype point = i++;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
+        if (i != text.size() || i - point - 1 > 4) return -1;
+        end = i;
+        while (end > point + 1 && text[end - 1] == u'0') --end;
+        if (end == point + 1) end = point;
+    }
+    // "-0" is zero.
+    if (whole == 1 && end == 2 && text[1] == u'0') return -1;
+    return end;
+}
+} // namespace
+
 QString Money::plainDbText(const QString &text)
 {
-    return text.isEmpty() ? text : fromDbText(text).toPlainString();
+    if (text.isEmpty()) return text;
+    const qsizetype plain = plainLength(text);
+    if (plain == text.size()) return text;
+    if (plain > 0) return text.left(plain);
+    return fromDbText(text).toPlainString();
 }
 
 QString Money::toPlainString() const

@@ -141,14 +141,20 @@ OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f)
     if (!f.branch.isEmpty() && f.branch != AllBranches) w.add(QStringLiteral("fd = :fd1"), QStringLiteral("fd1"), f.branch);
     if (f.kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(f.kind));
     OpenTopUps l;
-    // The totals of the whole list; the grid reads only the rows it shows.
-    Where issue = w, later = w;
-    issue.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("是"));
-    later.add(QStringLiteral("fkbz = :fkbz"), QStringLiteral("fkbz"), QStringLiteral("否"));
-    const QString sold = QStringLiteral("select ") + db.dialect().moneySum(QStringLiteral("xsje"))
-                         + QStringLiteral(" from czpzb where 1 = 1");
-    l.issueTotal = sumOf(db, sold + issue.sql, issue);
-    l.topUpTotal = sumOf(db, sold + later.sql, later);
+    // The totals of the whole list, both in one pass over its rows; the grid
+    // reads only the rows it shows.
+    {
+        const db::Dialect &d = db.dialect();
+        Query q(db, QStringLiteral("select ") + d.moneySum(QStringLiteral("case when fkbz = :issued then xsje end"))
+                        + QStringLiteral(" as s1, ") + d.moneySum(QStringLiteral("case when fkbz = :later then xsje end"))
+                        + QStringLiteral(" as s2 from czpzb where 1 = 1") + w.sql);
+        w.apply(q);
+        q.bind(QStringLiteral("issued"), QStringLiteral("是")).bind(QStringLiteral("later"), QStringLiteral("否")).exec();
+        if (q.next()) {
+            l.issueTotal = q.isNull(0) ? Money() : q.money(0);
+            l.topUpTotal = q.isNull(1) ? Money() : q.money(1);
+        }
+    }
     // In the order the voucher number compares, folded as the index on
     // (day, number) keeps it: a range of days is merged day by day.
     const QString select = QStringLiteral("select czpzb.*, %1 as code from czpzb where 1 = 1")

@@ -7,6 +7,7 @@
 
 #include <QThread>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 using namespace db;
@@ -242,6 +243,19 @@ TEST(QueryTexts, FastFormsGiveWhatTheGeneralFormGives)
                            -2.5, 1.0 / 3, 123456789012345.6, 1e-5, std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()})
         EXPECT_EQ(db::Query::realText(v), QString::number(v, 'g', 15)) << v;
+    // Amounts and rates of four decimals at most, the doubles SQLite keeps
+    // for them, and doubles near them that are no such decimal.
+    for (const double v : {0.1, 0.2, 0.1 + 0.2, 0.29, 0.0001, -0.0001, 0.00005, 0.00015, 1.005, 12.345, -12.5, 0.7 + 0.1,
+                           99999999999.9999, -99999999999.9999, 12345678901.2345, 99999999999.99995, 1e11 + 0.5,
+                           1234.56789, 0.30000000000000004, std::nextafter(2.5, 3.0), std::nextafter(0.0001, 0.0)})
+        EXPECT_EQ(db::Query::realText(v), QString::number(v, 'g', 15)) << v;
+    int differ = 0;
+    for (qint64 units = -2000003; units <= 2000003; units += 7) {
+        const double v = double(units) / 10000, scaled = double(units * 1234567) / 10000;
+        differ += db::Query::realText(v) != QString::number(v, 'g', 15);
+        differ += db::Query::realText(scaled) != QString::number(scaled, 'g', 15);
+    }
+    EXPECT_EQ(differ, 0);
     for (const QDate &d : {QDate(2026, 12, 1), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(999, 12, 31),
                            QDate(10000, 1, 1), QDate(-44, 3, 15), QDate()})
         EXPECT_EQ(db::Query::dateText(d), d.toString(QStringLiteral("yyyy-MM-dd"))) << d.toString().toStdString();

@@ -118,6 +118,34 @@ TEST(ModelSheet, FieldTypesChooseTheCell)
     }
 }
 
+// A number column's cell from the text a grid shows: a NUMBER record for any
+// plain decimal, however the engine wrote it, a label for anything else.
+TEST(ModelSheet, NumberColumnsReadTheirText)
+{
+    using C = ModelSheet::Cell;
+    const struct {
+        QVariant shown;
+        C::Kind kind;
+        double number;
+    } cases[] = {
+        {QStringLiteral("7"), C::Number, 7},          {QStringLiteral("7.0000"), C::Number, 7},
+        {QStringLiteral("-12.5"), C::Number, -12.5},  {QStringLiteral("0.1"), C::Number, 0.1},
+        {QStringLiteral("1.5e+3"), C::Number, 1500},   {QStringLiteral("1e3"), C::Number, 1000},
+        {QStringLiteral("+5"), C::Number, 5},          {QStringLiteral(" 3.25 "), C::Number, 3.25},
+        {QStringLiteral(".5"), C::Number, 0.5},        {2.5, C::Number, 2.5},
+        {QStringLiteral(""), C::Skip, 0},              {QVariant(), C::Skip, 0},
+        {QStringLiteral("abc"), C::Label, 0},          {QStringLiteral("1e400"), C::Label, 0},
+        {QStringLiteral("inf"), C::Label, 0},          {QStringLiteral("nan"), C::Label, 0},
+        {QStringLiteral("1-2"), C::Label, 0},          {QStringLiteral("1e"), C::Label, 0},
+    };
+    for (const auto &c : cases) {
+        const C cell = ModelSheet::numberCellFor(c.shown);
+        EXPECT_EQ(cell.kind, c.kind) << c.shown.toString().toStdString();
+        if (c.kind == C::Number) { EXPECT_EQ(cell.number, c.number) << c.shown.toString().toStdString(); }
+        if (c.kind == C::Label) { EXPECT_EQ(cell.text, c.shown.toString()); }
+    }
+}
+
 // A query model fetches lazily and carries high-precision numbers as text: all rows
 // must be written, as they are fetched, and numeric columns as numbers.
 TEST(ModelSheet, WritesEveryRowOfAQueryModel)

@@ -39,6 +39,26 @@ TEST(Money, FormatsFixedAndPlain)
     EXPECT_EQ(Money().toString(0), QStringLiteral("0"));
 }
 
+// A stored amount as a list shows it: what reading it in full and writing it
+// plainly gives, whether the text is one already or needs its zeros cut.
+TEST(Money, ShowsStoredAmountsPlainly)
+{
+    const struct { const char *stored, *shown; } cases[] = {
+        {"", ""},           {"12.5000", "12.5"},   {"10.0000", "10"},      {"10", "10"},        {"-12.5", "-12.5"},
+        {"0.0000", "0"},    {"-0.0000", "0"},      {"-0", "0"},            {"0.0001", "0.0001"}, {"-0.0100", "-0.01"},
+        {"007", "7"},       {"+5", "5"},           {".5", "0.5"},          {"5.", "5"},         {"1.5e+3", "1500"},
+        {"12.34565", "12.3456"}, {"12.345650", "12.3456"}, {"0.30000000000000004", "0.3"},
+        {"99999999999.9999", "99999999999.9999"}, {"-99999999999.90", "-99999999999.9"}, {" 3.50 ", "3.5"},
+    };
+    for (const auto &c : cases) {
+        const QString stored = QString::fromUtf8(c.stored);
+        EXPECT_EQ(Money::plainDbText(stored), QString::fromUtf8(c.shown)) << c.stored;
+        if (!stored.isEmpty()) { EXPECT_EQ(Money::plainDbText(stored), Money::fromDbText(stored).toPlainString()) << c.stored; }
+    }
+    EXPECT_THROW(Money::plainDbText(QStringLiteral("100000000000")), MoneyRangeError);
+    EXPECT_THROW(Money::plainDbText(QStringLiteral("-123456789012.5")), MoneyRangeError);
+}
+
 TEST(Money, RoundsHalfToEvenOnTheDecimalValue)
 {
     // 1.005 is below 1.005 in binary; here it is exactly a half and goes to even.

@@ -252,6 +252,41 @@ TEST_F(SearchAndLists, RowsReadEveryCellAsTextByName)
     EXPECT_EQ((Row{{"a", "1"}, {"b", "2"}}).keys(), (QStringList{"a", "b"}));
 }
 
+// A long result fills its store block after block: every cell reads back as
+// it went in, text, empty or null, on either side of a block's edge, and a
+// row of a later block changed on its own keeps its other cells.
+TEST(RowStore, CellsReadBackAcrossBlocks)
+{
+    auto table = std::make_shared<RowTable>(std::make_shared<const RowColumns>(QStringList{"k", "t", "n"}));
+    const int rows = 2 * RowTable::BlockRows + 3;
+    auto textOf = [](int r) { return r % 9 == 0 ? QString(u""_qs) : QString(r % 13, u'字') + QString::number(r); };
+    for (int r = 0; r < rows; ++r) {
+        table->append(QString::number(r));
+        table->append(textOf(r));
+        table->append(r % 5 == 0 ? QString() : QStringLiteral("n%1").arg(r), r % 5 == 0);
+    }
+    ASSERT_EQ(table->rowCount(), rows);
+    for (const int r : {0, 1, RowTable::BlockRows - 1, RowTable::BlockRows, RowTable::BlockRows + 1, 2 * RowTable::BlockRows,
+                        rows - 1}) {
+        const Row row(table, r);
+        EXPECT_EQ(row["k"], QString::number(r)) << r;
+        EXPECT_EQ(row["t"], textOf(r)) << r;
+        EXPECT_FALSE(row.isNull("t")) << r;
+        EXPECT_EQ(row.isNull("n"), r % 5 == 0) << r;
+        EXPECT_EQ(row["n"], r % 5 == 0 ? QString() : QStringLiteral("n%1").arg(r)) << r;
+    }
+    int wrong = 0;
+    for (int r = 0; r < rows; ++r)
+        wrong += table->cell(r, 0) != QString::number(r) || table->cell(r, 1) != textOf(r) || table->isNull(r, 2) != (r % 5 == 0);
+    EXPECT_EQ(wrong, 0);
+
+    Row changed(table, RowTable::BlockRows + 1);
+    changed.insert("t", "改");
+    EXPECT_EQ(changed["k"], QString::number(RowTable::BlockRows + 1));
+    EXPECT_EQ(changed["t"], "改");
+    EXPECT_EQ(Row(table, RowTable::BlockRows + 1)["t"], textOf(RowTable::BlockRows + 1));
+}
+
 // A SQLite file that grew without statistics gets them when it is opened.
 TEST(SqliteStatistics, AGrownFileIsAnalysedOnOpen)
 {

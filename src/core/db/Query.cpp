@@ -268,7 +268,11 @@ QVariant Query::value(int c) const
 
 QString Query::text(int c) const
 {
-    const QVariant v = value(c);
+    return textOf(value(c));
+}
+
+QString Query::textOf(const QVariant &v)
+{
     if (v.isNull()) return QString();
     switch (v.typeId()) {
     case QMetaType::QDate: return dateText(v.toDate());
@@ -283,12 +287,46 @@ namespace {
 // Whole numbers are most of the quantities a long list reads; their text is
 // the same as the general form's, made many times faster.
 constexpr double WholeLimit = 1e15;
+// So are amounts and rates of four decimals at most (SQLite keeps amounts as
+// doubles). The nearest double to such a decimal of fifteen digits or fewer
+// reads back as that decimal at fifteen digits, so it is written from the
+// ten-thousandths, without the general form's digit generation.
+constexpr double DecimalLimit = 1e11;
+constexpr qint64 DecimalScale = 10000;
+
+QString fourDecimalsText(qint64 units)
+{
+    char16_t text[24];
+    int at = 24;
+    const bool negative = units < 0;
+    quint64 a = negative ? quint64(-units) : quint64(units);
+    quint64 fraction = a % DecimalScale;
+    a /= DecimalScale;
+    int places = 4;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+    }
+    for (; places > 0; --places, fraction /= 10) text[--at] = char16_t(u'0' + fraction % 10);
+    text[--at] = u'.';
+    do {
+        text[--at] = char16_t(u'0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (negative) text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(text + at), 24 - at);
+}
 }
 
 QString Query::realText(double v)
 {
-    if (std::isfinite(v) && std::abs(v) < WholeLimit && v == std::trunc(v) && !(v == 0 && std::signbit(v)))
+    if (!std::isfinite(v)) return QString::number(v, 'g', 15);
+    if (std::abs(v) < WholeLimit && v == std::trunc(v) && !(v == 0 && std::signbit(v)))
         return QString::number(qint64(v));
+    if (std::abs(v) < DecimalLimit) {
+        const qint64 units = std::llround(v * DecimalScale);
+        if (units % DecimalScale != 0 && double(units) / DecimalScale == v) return fourDecimalsText(units);
+    }
     return QString::number(v, 'g', 15);
 }
 

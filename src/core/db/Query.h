@@ -78,6 +78,8 @@ public:
     QSqlQuery &raw() { return q_; }
     Database &database() { return db_; }
 
+    // What text() gives for a value read.
+    static QString textOf(const QVariant &v);
     // Text of a date or timestamp as the engines store and compare it.
     static QString dateText(const QDate &d);
     static QString dateTimeText(const QDateTime &dt);

@@ -2,6 +2,8 @@
 
 #include "core/db/Query.h"
 
+#include <QVariant>
+
 #include <stdexcept>
 
 namespace db {
@@ -24,9 +26,10 @@ std::shared_ptr<const RowColumns> RowTable::columnsOf(const Query &q)
 
 QStringView RowTable::cell(int row, int column) const
 {
+    const Block &b = blockOf(row);
     const size_t i = index(row, column);
-    const quint32 start = startOf(i);
-    return QStringView(chars_).mid(start, (ends_[i] & ~NullBit) - start);
+    const quint32 start = startOf(b, i);
+    return QStringView(b.chars).mid(start, (b.ends[i] & ~NullBit) - start);
 }
 
 QString RowTable::text(int row, int column) const
@@ -37,12 +40,32 @@ QString RowTable::text(int row, int column) const
     return v.isEmpty() ? QString(QLatin1String("")) : v.toString();
 }
 
+void RowTable::startBlock()
+{
+    const size_t cells = size_t(BlockRows) * size_t(columns_->count());
+    // A block a little larger than the last full one holds the next rows
+    // without growing; the full one gives back what it did not take (in
+    // place: it only shrinks).
+    qsizetype chars = 0;
+    if (!blocks_.empty()) {
+        QString &full = blocks_.back().chars;
+        chars = full.size() + full.size() / 8;
+        full.squeeze();
+    }
+    Block &b = blocks_.emplace_back();
+    b.ends.reserve(cells);
+    if (chars > 0) b.chars.reserve(chars);
+}
+
 void RowTable::append(QStringView text, bool null)
 {
-    if (quint64(chars_.size()) + quint64(text.size()) >= NullBit) throw std::length_error("too many characters for one list");
-    chars_.append(text);
-    ends_.push_back(quint32(chars_.size()) | (null ? NullBit : 0));
-    if (ends_.size() % size_t(columns_->count()) == 0) ++rows_;
+    const size_t n = size_t(columns_->count());
+    if (blocks_.empty() || blocks_.back().ends.size() == size_t(BlockRows) * n) startBlock();
+    Block &b = blocks_.back();
+    if (quint64(b.chars.size()) + quint64(text.size()) >= NullBit) throw std::length_error("too many characters for one list");
+    b.chars.append(text);
+    b.ends.push_back(quint32(b.chars.size()) | (null ? NullBit : 0));
+    if (b.ends.size() % n == 0) ++rows_;
 }
 
 void RowTable::appendRow(const Query &q)
@@ -50,15 +73,16 @@ void RowTable::appendRow(const Query &q)
     const int n = columns_->count();
     if (n == 0) ++rows_;
     for (int c = 0; c < n; ++c) {
-        const QString t = q.text(c);
-        append(t, t.isNull());
+        const QVariant v = q.value(c);
+        if (v.typeId() == QMetaType::QString) {
+            // Most cells are text already: stored as they are, not copied first.
+            const QString &s = *static_cast<const QString *>(v.constData());
+            append(s, v.isNull() || s.isNull());
+        } else {
+            const QString t = Query::textOf(v);
+            append(t, t.isNull());
+        }
     }
-}
-
-void RowTable::reserve(int rows, int charsEachRow)
-{
-    ends_.reserve(size_t(rows) * size_t(columns_->count()));
-    chars_.reserve(qsizetype(rows) * charsEachRow);
 }
 
 } // namespace db

@@ -27,8 +27,10 @@ private:
     QHash<QString, int> index_;
 };
 
-// The cells of a result as the text the screens show, row after row in one
-// flat store: one buffer of characters and the end of each cell in it.
+// The cells of a result as the text the screens show, row after row in flat
+// blocks of rows: each a buffer of characters and the end of each cell in it.
+// A block is never moved once full, so a long read copies no earlier rows, and
+// blocks of this size come from the memory the last list gave back.
 class RowTable {
 public:
     explicit RowTable(std::shared_ptr<const RowColumns> columns);
@@ -39,23 +41,31 @@ public:
     const std::shared_ptr<const RowColumns> &sharedColumns() const { return columns_; }
     int rowCount() const { return rows_; }
     QStringView cell(int row, int column) const;
-    bool isNull(int row, int column) const { return ends_[index(row, column)] & NullBit; }
+    bool isNull(int row, int column) const { return blockOf(row).ends[index(row, column)] & NullBit; }
     QString text(int row, int column) const;
 
     // The next cell, row after row; a row is complete with its last column.
     void append(QStringView text, bool null = false);
     // The row the query stands on, every cell as Query::text() gives it.
     void appendRow(const Query &q);
-    void reserve(int rows, int charsEachRow);
+    static constexpr int BlockRows = 4096;
 
 private:
     static constexpr quint32 NullBit = 0x80000000u;
-    size_t index(int row, int column) const { return size_t(row) * size_t(columns_->count()) + size_t(column); }
-    quint32 startOf(size_t i) const { return i ? ends_[i - 1] & ~NullBit : 0; }
+    struct Block {
+        QString chars;
+        std::vector<quint32> ends; // per cell; the top bit marks a null
+    };
+    const Block &blockOf(int row) const { return blocks_[size_t(row / BlockRows)]; }
+    size_t index(int row, int column) const
+    {
+        return size_t(row % BlockRows) * size_t(columns_->count()) + size_t(column);
+    }
+    static quint32 startOf(const Block &b, size_t i) { return i ? b.ends[i - 1] & ~NullBit : 0; }
+    void startBlock();
 
     std::shared_ptr<const RowColumns> columns_;
-    QString chars_;
-    std::vector<quint32> ends_; // per cell; the top bit marks a null
+    std::vector<Block> blocks_;
     int rows_ = 0;
 };
 

@@ -41,14 +41,13 @@ bool placeCell(BiffFile &h, int row, int column)
     return h.ok();
 }
 
+// In one piece: an export writes a cell start for every cell.
 void writeCellStart(BiffFile &h, quint16 record, quint16 length, int row, int column)
 {
-    BiffWriteRecordHeader(h, record, length);
-    BiffWriteWord(h, quint16(row));
-    BiffWriteWord(h, quint16(column));
-    BiffWriteByte(h, h.flags);
-    BiffWriteByte(h, h.format);
-    BiffWriteByte(h, h.style);
+    const char bytes[11] = {char(record & 0xFF), char(record >> 8), char(length & 0xFF), char(length >> 8),
+                            char(row & 0xFF),    char(row >> 8),    char(column & 0xFF), char(column >> 8),
+                            char(h.flags),       char(h.format),    char(h.style)};
+    BiffWriteBytes(h, QByteArray::fromRawData(bytes, sizeof bytes));
 }
 } // namespace
 

@@ -10,7 +10,10 @@
 #include <QSqlField>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <system_error>
 
 namespace {
 enum class Family { Text, Integer, Real, Date, Time, DateTime, Other };
@@ -121,11 +124,37 @@ ModelSheet::Cell ModelSheet::cellFor(const QVariant &value, QMetaType type, cons
     return c;
 }
 
+namespace {
+// A plain ASCII number read without a locale: an export reads one a cell.
+// Anything else (a sign '+', an infinity, a text too long) is left to
+// QString::toDouble.
+std::optional<double> plainNumber(QStringView text)
+{
+    char ascii[40];
+    if (text.size() > qsizetype(sizeof ascii)) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (!((ch >= u'0' && ch <= u'9') || ch == u'.' || ch == u'-' || ch == u'e' || ch == u'E')) return std::nullopt;
+        ascii[i] = char(ch);
+    }
+    double d = 0;
+    const char *end = ascii + text.size();
+    const auto [stop, error] = std::from_chars(ascii, end, d);
+    if (error != std::errc() || stop != end || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+} // namespace
+
 ModelSheet::Cell ModelSheet::numberCellFor(const QVariant &value)
 {
     Cell c;
     const QString text = value.toString().trimmed();
     if (value.isNull() || text.isEmpty()) return c;
+    if (const std::optional<double> plain = plainNumber(text)) {
+        c.kind = Cell::Number;
+        c.number = *plain;
+        return c;
+    }
     // Always a NUMBER record: engines give "7" or "7.0000" for the same amount.
     bool ok = false;
     const double d = text.toDouble(&ok);
