@@ -658,7 +658,13 @@ void BirthdayRoll(benchmark::State &state)
     // year's first login.
     bare::measureRedone(state, "birthday roll, whole pass (in the background)", bare::budget(30000, 3000), [&] {
         benchmark::DoNotOptimize(StartupReminders::rollBirthdays(f.server, rollDay(false)));
-    }, [&] { StartupReminders::rollBirthdays(f.server, rollDay(true)); });
+    }, [&] {
+        StartupReminders::rollBirthdays(f.server, rollDay(true));
+        // The year's first pass meets a table the server has vacuumed since
+        // the last one; passes back to back here would each meet all the dead
+        // rows of the ones before, in the table and in every one of its indexes.
+        if (f.server.engine() == db::Engine::PostgreSQL) db::Query(f.server, QStringLiteral("vacuum fkb")).exec();
+    });
 }
 
 int oneBatch(db::Database &db, const QDate &day)

@@ -1,8 +1,9 @@
 // What the exact-money rule costs, through the program's own code on its own
 // tables, beside the same statements replayed bare: the exact sum of
 // 2,000,000 charge amounts (checked against the decimal sum kept in Money) and
-// the guarded card debit of a card checkout at 200,000 cards. The plain,
-// inexact sum is printed under the first for what the rule adds.
+// the guarded card debit of a card checkout at 200,000 cards. Under the first,
+// what the rule adds: the exact sum beside the plain, inexact one, held to a
+// ratio.
 // PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs the
 // same on a few thousand rows.
 #include "BareBeside.h"
@@ -100,10 +101,18 @@ void ExactSum(benchmark::State &state)
         if (sumOf(f.db, f.db.dialect().moneySum(QStringLiteral("xhje"))) != f.exact)
             throw std::runtime_error("the money sum is not the decimal sum");
     });
-    std::vector<double> plain;
-    for (int i = 0; i < int(state.max_iterations); ++i)
+    // What the rule adds: the exact sum beside the plain one on the same
+    // connection, run by turns.
+    std::vector<double> exact, plain;
+    for (int i = 0; i < int(state.max_iterations); ++i) {
+        exact.push_back(bare::timed([&] { benchmark::DoNotOptimize(sumOf(f.db, f.db.dialect().moneySum(QStringLiteral("xhje")))); }));
         plain.push_back(bare::timed([&] { benchmark::DoNotOptimize(sumOf(f.db, QStringLiteral("sum(xhje)"))); }));
-    bare::lines().append({"  the plain sum, not exact", bare::median(plain), 0, bare::NoBudget, {}});
+    }
+    const bare::Bound rule(bare::NoBudget, 2.0,
+                           "as bare, the plain sum, not exact: on SQLite each amount is rounded to a ten-thousandth and "
+                           "summed as a whole number, three steps a row beside the plain sum's one");
+    bare::lines().append({"  the same beside the plain sum, not exact", bare::median(exact), bare::median(plain), rule, {},
+                          bare::best(exact), bare::best(plain)});
 }
 
 // Each run debits another card, committed as the checkout commits it.

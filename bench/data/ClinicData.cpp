@@ -4,14 +4,24 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ClinicData {
 
@@ -62,6 +72,13 @@ struct Sql {
     }
 };
 
+// The rows of several tables are made at once, on threads of their own.
+// SQLite counts every allocation under one lock of the whole process unless
+// told not to, and four threads then take longer than one alone; it is told
+// before it starts, which is before main(). Where it had started already,
+// one thread makes the rows.
+const bool kMadeSideBySide = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 struct Scratch {
     sqlite3 *db = nullptr;
     Scratch()
@@ -80,17 +97,24 @@ PGconn *pgConnection(db::Database &db)
     return *static_cast<PGconn *const *>(h.data());
 }
 
+// Text as COPY reads it; the runs between escapes go in whole.
 void appendCopyText(QByteArray &out, const unsigned char *v, int size)
 {
+    const char *text = reinterpret_cast<const char *>(v);
+    int from = 0;
     for (int k = 0; k < size; ++k) {
+        const char *escape = nullptr;
         switch (v[k]) {
-        case '\\': out.append("\\\\"); break;
-        case '\t': out.append("\\t"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        default: out.append(char(v[k]));
+        case '\\': escape = "\\\\"; break;
+        case '\t': escape = "\\t"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        default: continue;
         }
+        out.append(text + from, k - from).append(escape);
+        from = k + 1;
     }
+    out.append(text + from, size - from);
 }
 
 void run(db::Database &db, const QString &sql)
@@ -148,32 +172,110 @@ void copyIn(db::Database &server, const Scratch &scratch, const QString &into, c
 // The indexes of a table that no constraint owns: name and definition.
 QList<QPair<QString, QString>> looseIndexes(db::Database &server, const QString &table)
 {
-    db::Query q(server, QStringLiteral("select i.indexname, i.indexdef from pg_indexes i where i.schemaname = current_schema() "
-                                       "and i.tablename = :t and not exists (select 1 from pg_constraint c where c.conindid = "
-                                       "(quote_ident(i.schemaname) || '.' || quote_ident(i.indexname))::regclass)"));
+    db::Query q(server, QStringLiteral("select i.relname, pg_get_indexdef(i.oid) from pg_index x join pg_class i on i.oid = x.indexrelid "
+                                       "join pg_class t on t.oid = x.indrelid where t.relname = :t "
+                                       "and t.relnamespace = current_schema()::regnamespace "
+                                       "and not exists (select 1 from pg_constraint c where c.conindid = i.oid)"));
     q.bind(QStringLiteral("t"), table).exec();
     QList<QPair<QString, QString>> out;
     while (q.next()) out.append({q.text(0), q.text(1)});
     return out;
 }
 
-// The rows of `select` (made by SQLite) into `into` (a table and its columns)
-// through COPY, its loose indexes built again after: kept up row by row,
-// case-insensitive text indexes in the Chinese collation cost minutes at ten
-// times, where a sort builds them in seconds. The empty table is truncated so
-// that the rows go in frozen and visible to all, and the vacuum after the fill
-// has nothing left to visit. Data left without statistics (plan tests, where
-// every table must look large to the planner) is copied plainly: an index
-// built after the rows, or rows frozen into a truncated table, would tell the
-// planner how few they are.
-void copyRows(db::Database &server, const Scratch &scratch, const QString &into, const QString &select, bool analyse)
+struct Load {
+    qint64 rows;
+    QString into;   // a table and its columns
+    QString select; // SQLite's rows for it
+    QString table() const { return into.left(into.indexOf(u'(')); }
+};
+
+// The tables of `loads` filled on connections of their own, side by side:
+// SQLite makes a table's rows at a core's pace, and sorting millions of
+// case-insensitive keys (or keys in the Chinese collation) for an index takes
+// a core seconds, so one connection doing all would wait minutes. Each table
+// in a transaction of its own: its loose indexes dropped (kept up row by row
+// they cost minutes at ten times, where a sort builds them in seconds), the
+// empty table truncated so that the rows go in frozen and visible to all,
+// with nothing left for a vacuum to visit; then each index is built (a
+// trigram index built whole has no pending list for searches to read
+// through), and the table's statistics taken once they are all there.
+void loadSideBySide(const db::ConnectParams &params, std::vector<Load> loads, int connections)
 {
-    const QString table = into.left(into.indexOf(u'('));
-    const auto indexes = analyse ? looseIndexes(server, table) : QList<QPair<QString, QString>>();
-    for (const auto &index : indexes) run(server, QStringLiteral("drop index ") + index.first);
-    if (analyse) run(server, QStringLiteral("truncate ") + table);
-    copyIn(server, scratch, into, select, analyse);
-    for (const auto &index : indexes) run(server, index.second);
+    using Job = std::function<void(db::Database &, const Scratch &)>;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    int unfinished = 0; // queued or running
+    std::string failure;
+    QHash<QString, int> indexesLeft;
+    // With the lock held. A table's later work goes first: it finishes what
+    // was begun while the rows of other tables are made.
+    auto queue = [&](Job job, bool first) {
+        ++unfinished;
+        if (first) jobs.push_front(std::move(job));
+        else jobs.push_back(std::move(job));
+        wake.notify_one();
+    };
+    auto analyse = [](const QString &table) {
+        return Job([table](db::Database &db, const Scratch &) { run(db, QStringLiteral("analyze ") + table); });
+    };
+    auto load = [&](const Load &l) {
+        return Job([&, l](db::Database &db, const Scratch &scratch) {
+            const QString table = l.table();
+            db::Transaction t(db);
+            const auto indexes = looseIndexes(db, table);
+            for (const auto &index : indexes) run(db, QStringLiteral("drop index ") + index.first);
+            run(db, QStringLiteral("truncate ") + table);
+            copyIn(db, scratch, l.into, l.select, true);
+            t.commit();
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (indexes.isEmpty()) queue(analyse(table), true);
+            indexesLeft.insert(table, int(indexes.size()));
+            for (const auto &index : indexes)
+                queue([&, table, definition = index.second](db::Database &db, const Scratch &) {
+                    run(db, definition);
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (--indexesLeft[table] == 0) queue(analyse(table), true);
+                }, true);
+        });
+    };
+    // The largest first: the last table to start is then a small one.
+    std::sort(loads.begin(), loads.end(), [](const Load &a, const Load &b) { return a.rows > b.rows; });
+    for (const Load &l : loads) queue(load(l), false);
+
+    std::vector<std::thread> threads;
+    for (int k = 0; k < connections; ++k)
+        threads.emplace_back([&, k] {
+            std::unique_ptr<db::Database> db;
+            std::unique_ptr<Scratch> scratch;
+            for (;;) {
+                Job job;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    wake.wait(lock, [&] { return !jobs.empty() || unfinished == 0 || !failure.empty(); });
+                    if (jobs.empty() || !failure.empty()) break;
+                    job = std::move(jobs.front());
+                    jobs.pop_front();
+                }
+                try {
+                    if (!db) {
+                        db = std::make_unique<db::Database>(QStringLiteral("clinic-data-%1").arg(k));
+                        db->open(params);
+                        run(*db, QStringLiteral("set maintenance_work_mem = '256MB'"));
+                        scratch = std::make_unique<Scratch>();
+                    }
+                    job(*db, *scratch);
+                } catch (const std::exception &e) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (failure.empty()) failure = e.what();
+                }
+                const std::lock_guard<std::mutex> lock(mutex);
+                --unfinished;
+                wake.notify_all();
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    if (!failure.empty()) throw std::runtime_error("generator: " + failure);
 }
 
 } // namespace
@@ -210,8 +312,19 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     const bool pg = server.engine() == db::Engine::PostgreSQL;
     const Sql q{s.lastDay.addDays(-(s.days - 1))};
     const Scratch scratch;
+    // With statistics, PostgreSQL's large tables are filled side by side at
+    // the end; else all in one transaction here. Data left without statistics
+    // (plan tests, where every table must look large to the planner) is
+    // copied plainly: an index built after the rows, or rows frozen into a
+    // truncated table, would tell the planner how few they are.
+    const bool sideBySide = pg && analyse;
+    std::vector<Load> loads;
+    std::optional<db::Transaction> whole;
+    if (!sideBySide) whole.emplace(server);
     auto load = [&](int n, const QString &into, const QString &columns) {
-        if (pg) copyRows(server, scratch, into, q.with(n) + QStringLiteral("select ") + columns + QStringLiteral(" from g"), analyse);
+        const QString select = q.with(n) + QStringLiteral("select ") + columns + QStringLiteral(" from g");
+        if (sideBySide) loads.push_back({n, into, select});
+        else if (pg) copyIn(server, scratch, into, select, false);
         else run(server, q.with(n) + QStringLiteral("insert into ") + into + QStringLiteral(" select ") + columns + QStringLiteral(" from g"));
     };
     const QString ops = QString::number(s.operators), brs = QString::number(s.branches);
@@ -219,10 +332,6 @@ void fill(db::Database &server, const Scale &s, bool analyse)
     auto opName = [&](const QString &i) { return QStringLiteral("'操作员' || %1").arg(q.text(QStringLiteral("1 + (%1) % %2").arg(i, ops))); };
     auto branchOf = [&](const QString &i) { return QStringLiteral("'分店' || %1").arg(q.text(QStringLiteral("1 + (%1) % %2").arg(i, brs))); };
     auto dayIdx = [&](const QString &i, int n) { return QStringLiteral("((%1) * %2 / %3)").arg(i).arg(s.days).arg(n); };
-
-    db::Transaction t(server);
-    // The indexes copyRows builds again sort in memory.
-    if (pg) run(server, QStringLiteral("set local maintenance_work_mem = '512MB'"));
 
     // Operators and branches.
     for (int i = 0; i < s.operators; ++i)
@@ -410,19 +519,23 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                     branchOf(QStringLiteral("i"))}
                             .join(QStringLiteral(", ")));
     }
-    t.commit();
+    if (whole) whole->commit();
     if (!analyse) return;
     if (!pg) {
         run(server, QStringLiteral("analyze"));
         return;
     }
-    // Vacuumed as well: a trigram index keeps rows inserted in bulk in a
-    // pending list, which every search reads through until a vacuum merges it.
-    // Only this schema's tables: the server may hold other databases' data.
-    db::Query tables(server, QStringLiteral("select string_agg(quote_ident(tablename), ', ') from pg_tables "
-                                            "where schemaname = current_schema()"));
+    loadSideBySide(server.params(), loads, kMadeSideBySide ? std::clamp(QThread::idealThreadCount() / 2, 1, 4) : 1);
+    // The statistics of the rest; each filled table has its own already. Only
+    // this schema's tables: the server may hold other databases' data.
+    QStringList filled;
+    for (const Load &l : loads) filled << l.table();
+    db::Query tables(server, QStringLiteral("select tablename from pg_tables where schemaname = current_schema()"));
     tables.exec();
-    if (tables.next()) run(server, QStringLiteral("vacuum (analyze) ") + tables.text(0));
+    QStringList rest;
+    while (tables.next())
+        if (!filled.contains(tables.text(0))) rest << tables.text(0);
+    if (!rest.isEmpty()) run(server, QStringLiteral("analyze ") + rest.join(QStringLiteral(", ")));
 }
 
 } // namespace ClinicData

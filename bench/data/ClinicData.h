@@ -7,8 +7,10 @@ namespace db { class Database; }
 
 // Fills a migrated server database with a clinic's business at a given scale,
 // set-based (one statement per table, on PostgreSQL one COPY of the rows
-// SQLite makes), so ten times a busy clinic takes well under a minute. Dates spread over `days` up to `lastDay`; numbers, codes and
-// names carry many operators, branches and prefixes, as screens meet them.
+// SQLite makes, the large tables side by side), so ten times a busy clinic
+// takes well under a minute. Dates spread over `days` up to `lastDay`; numbers,
+// codes and names carry many operators, branches and prefixes, as screens
+// meet them.
 namespace ClinicData {
 
 struct Scale {

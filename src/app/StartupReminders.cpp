@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <limits>
 
 
 using db::Query;
@@ -41,29 +42,45 @@ int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::fu
     // from last year's srcx: 29 February falls on 28 February in a common
     // year, as at card issue, and must come back in the next leap year.
     const QString monthDay = birthMonthDay(QStringLiteral("csrq"), d.monthDayText(QStringLiteral("srcx")));
+    const QString due = QStringLiteral(
+        "csrq is not null and csrq <> :empty and srcx is not null and (srcx < :first or srcx > :last)");
+    // The batches walk the cards in the order of iid, each from where the last
+    // one stopped. A search for due cards from the table's start reads again
+    // every card the batches before it moved (with most cards due, the planner
+    // scans for them): each batch then costs more, the batches get smaller,
+    // and the pass takes minutes.
+    Query upTo(db, QStringLiteral("select count(*), max(iid) from (select iid from fkb where iid > :after and ") + due +
+                       QStringLiteral(" order by iid limit :batch) b"));
     Query q(db, QStringLiteral("update fkb set srcx = ") +
                     d.dateFromText(QStringLiteral("case when %1 = :feb29 then :leapday else :year || '-' || %1 end").arg(monthDay)) +
-                    QStringLiteral(" where iid in (select iid from fkb where csrq is not null and csrq <> :empty "
-                                   "and srcx is not null and (srcx < :first or srcx > :last) limit :batch)"));
+                    QStringLiteral(" where iid > :after and iid <= :upto and ") + due);
+    auto dueIn = [&](Query &s) -> Query & {
+        return s.bind(QStringLiteral("empty"), QString())
+            .bind(QStringLiteral("first"), QDate(year, 1, 1))
+            .bind(QStringLiteral("last"), QDate(year, 12, 31));
+    };
     int moved = 0;
     int size = qMax(1, batch);
+    qint64 after = std::numeric_limits<int>::min(); // below every iid, and an integer to both engines
     QElapsedTimer took;
     for (;;) {
         if (stop && stop()) break;
-        q.bind(QStringLiteral("feb29"), QStringLiteral("02-29"))
+        took.start();
+        dueIn(upTo).bind(QStringLiteral("after"), after).bind(QStringLiteral("batch"), size).exec();
+        const qint64 found = upTo.next() ? upTo.integer(0) : 0;
+        if (found == 0) break;
+        const qint64 end = upTo.integer(1);
+        db::Transaction t(db);
+        dueIn(q).bind(QStringLiteral("feb29"), QStringLiteral("02-29"))
             .bind(QStringLiteral("leapday"), Query::dateText(QDate::isLeapYear(year) ? QDate(year, 2, 29) : QDate(year, 2, 28)))
             .bind(QStringLiteral("year"), QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')))
-            .bind(QStringLiteral("empty"), QString())
-            .bind(QStringLiteral("first"), QDate(year, 1, 1))
-            .bind(QStringLiteral("last"), QDate(year, 12, 31))
-            .bind(QStringLiteral("batch"), size);
-        took.start();
-        db::Transaction t(db);
-        q.exec();
-        const int n = q.rowsAffected();
+            .bind(QStringLiteral("after"), after)
+            .bind(QStringLiteral("upto"), end)
+            .exec();
+        moved += q.rowsAffected();
         t.commit();
-        moved += n;
-        if (n < size) break;
+        after = end;
+        if (found < size) break;
         // The next batch as large as fits the time a batch may hold the rows
         // it writes; a busy server or a table with many indexes gets smaller ones.
         const double ms = qMax<double>(1, double(took.nsecsElapsed()) / 1e6);

@@ -126,6 +126,26 @@ TEST_F(StartupRemindersTest, BirthdayPassGoesInBatchesAndStopsBetweenThem)
     EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 3), 0);
 }
 
+// A batch is as many due cards as asked, however many cards it passes that
+// are not due: without a birth date, or already in this year.
+TEST_F(StartupRemindersTest, BirthdayBatchesCountOnlyDueCards)
+{
+    const QDate today(2027, 1, 2);
+    const char *const cards = "NDCDNDCDDN"; // in the order they are issued
+    for (int i = 0; cards[i]; ++i) {
+        const QString card = QStringLiteral("M%1").arg(i);
+        if (cards[i] == 'N') member(card, QString(), QDate(2026, 5, 1));
+        else member(card, QStringLiteral("1990-06-%1").arg(10 + i), QDate(cards[i] == 'D' ? 2026 : 2027, 6, 10 + i));
+    }
+    int asked = 0;
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 2, [&] { return ++asked > 1; }), 2);
+    EXPECT_EQ(srcx(QStringLiteral("M3")), QDate(2027, 6, 13));
+    EXPECT_EQ(srcx(QStringLiteral("M5")), QDate(2026, 6, 15)); // the third due card waits for the next run
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 2), 3);
+    for (int i = 0; cards[i]; ++i)
+        EXPECT_EQ(srcx(QStringLiteral("M%1").arg(i)), cards[i] == 'N' ? QDate(2026, 5, 1) : QDate(2027, 6, 10 + i)) << i;
+}
+
 // Batches quicker than their time grow: a pass that starts with one card a
 // batch does not take one transaction a card.
 TEST_F(StartupRemindersTest, BirthdayBatchesGrowWhileTheyAreQuick)

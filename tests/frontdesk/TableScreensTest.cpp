@@ -15,7 +15,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +105,33 @@ TEST_F(TableScreensTest, BoardShowsTilesPicturesAndSummaries)
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请您先选择一个餐台！"));
 }
 
+
+// The pictures are kept between refreshes; one changed on disk, or taken
+// away, is what the next refresh shows.
+TEST_F(TableScreensTest, AStatePictureChangedOnDiskIsShownAgain)
+{
+    QDir().mkpath(folder->file(QStringLiteral("pic")));
+    const QString file = folder->file(QStringLiteral("pic/wr.bmp"));
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-600);
+    struct Case {
+        QSize size; // none: the file taken away
+        int minutesLater;
+        QSize shown;
+    } cases[] = {{{20, 30}, 0, {20, 30}}, {{40, 10}, 1, {40, 10}}, {{}, 2, {70, 70}}, {{40, 10}, 1, {40, 10}}};
+    for (const Case &c : cases) {
+        if (c.size.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(file));
+        } else {
+            QImage own(c.size, QImage::Format_RGB32);
+            own.fill(Qt::blue);
+            ASSERT_TRUE(own.save(file));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(first.addSecs(60 * c.minutesLater), QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(TableBoardScreen::statePicture(TableStatus::Free).size(), c.shown) << c.minutesLater;
+    }
+}
 TEST_F(TableScreensTest, OpeningAFreeAndAReservedTable)
 {
     TableBoardScreen board;

@@ -12,7 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -164,10 +166,18 @@ QString TableBoardScreen::pictureFile(const QString &fjzt)
 
 QPixmap TableBoardScreen::statePicture(const QString &fjzt)
 {
+    // Kept once made: the board refreshes every few seconds and after every
+    // change to a table, and decoding or drawing its three pictures each time
+    // cost more than making its tiles. A file put in place or changed since
+    // is another key.
+    const QFileInfo file(pictureFile(fjzt));
+    const QString key = file.exists() ? file.filePath() + u' ' + QString::number(file.lastModified().toMSecsSinceEpoch())
+                                      : QStringLiteral("drawn table state ") + fjzt;
     QPixmap pm;
-    const QString file = pictureFile(fjzt);
-    if (QFile::exists(file) && pm.load(file) && !pm.isNull()) return pm;
-    return drawnPicture(fjzt);
+    if (QPixmapCache::find(key, &pm)) return pm;
+    if (!file.exists() || !pm.load(file.filePath()) || pm.isNull()) pm = drawnPicture(fjzt);
+    QPixmapCache::insert(key, pm);
+    return pm;
 }
 
 void TableBoardScreen::showTiles(const QList<BoardTile> &tiles)
