@@ -12,14 +12,14 @@
 #include <QPointer>
 #include <QPushButton>
 
-namespace {
-
-bool isEnter(QEvent *e)
+bool isEnterPress(const QEvent *e)
 {
     if (e->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent *>(e)->key();
+    const int key = static_cast<const QKeyEvent *>(e)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+namespace {
 
 // Whether a line edit's Enter has a handler of its own (a returnPressed connection).
 struct SignalPeek : QObject {
@@ -64,7 +64,7 @@ public:
             }
             return false;
         }
-        if (!isEnter(e) || !b->isEnabled() || !b->isVisible()) return false;
+        if (!isEnterPress(e) || !b->isEnabled() || !b->isVisible()) return false;
         b->click();
         return true;
     }
@@ -79,7 +79,7 @@ public:
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (!isEnter(e)) return false;
+        if (!isEnterPress(e)) return false;
         if (o != form_) {
             // A combo moves on at once: its own box would take the key otherwise.
             auto *w = static_cast<QWidget *>(o);

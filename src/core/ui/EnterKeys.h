@@ -1,5 +1,6 @@
 #pragma once
 
+class QEvent;
 class QWidget;
 
 // What Enter does in the boxes of a form that gives it no meaning of its own.
@@ -22,3 +23,6 @@ void setUpEnterKeys(QWidget *form, EnterKeys keys = EnterKeys::MoveOn);
 // of it): Enter on a focused push button presses it, in any window, and a push
 // button that gets the focus shows its focus frame however the focus came.
 void installButtonEnterKeys();
+
+// Whether `e` is a press of Return or of the keypad's Enter.
+bool isEnterPress(const QEvent *e);

@@ -1,19 +1,13 @@
 #include "core/ui/PickListKeys.h"
 
+#include "core/ui/EnterKeys.h"
+
 #include <QAbstractItemView>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 
 namespace {
-
-bool isEnter(QEvent *e)
-{
-    if (e->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent *>(e)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // Enter in `box` presses `button` instead of reaching the dialog's default.
 class EnterPresses : public QObject {
@@ -25,7 +19,7 @@ public:
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (!isEnter(e)) return false;
+        if (!isEnterPress(e)) return false;
         if (needsRow_) {
             auto *grid = qobject_cast<QAbstractItemView *>(o);
             if (grid && !grid->currentIndex().isValid()) return true;
