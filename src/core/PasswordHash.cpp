@@ -10,8 +10,14 @@ void ensureInit()
     if (!ok) throw std::runtime_error("libsodium init failed");
 }
 // Interactive limits: a login stays well under a second on a counter PC.
-constexpr unsigned long long kOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr size_t kMem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+unsigned long long hashOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+size_t hashMem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+}
+
+void PasswordHash::useLeastCostForTests()
+{
+    hashOps = crypto_pwhash_OPSLIMIT_MIN;
+    hashMem = crypto_pwhash_MEMLIMIT_MIN;
 }
 
 QString PasswordHash::hash(const QString &typed)
@@ -19,7 +25,7 @@ QString PasswordHash::hash(const QString &typed)
     ensureInit();
     const QByteArray pw = typed.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()), kOps, kMem) != 0)
+    if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()), hashOps, hashMem) != 0)
         throw std::runtime_error("password hashing failed");
     return QString::fromLatin1(out);
 }

@@ -11,4 +11,8 @@ QString hash(const QString &typed);
 // True when `typed` is the password whose hash is `stored`. A stored value
 // that is not a hash never verifies.
 bool verify(const QString &typed, const QString &stored);
+// New hashes at the library's least cost, for test programs that hash
+// thousands of times; a hash keeps its own cost, so verifying is unchanged.
+// The program never calls it.
+void useLeastCostForTests();
 }

@@ -7,11 +7,11 @@ namespace {
 using Kind = ManagerReportLayout::Kind;
 constexpr double ReportRow = 6;
 
-report::Column text(const char *title, const char *field, double width)
+report::Column textColumn(const char *title, const char *field, double width)
 {
     return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width);
 }
-report::Column number(const char *title, const char *field, double width)
+report::Column numberColumn(const char *title, const char *field, double width)
 {
     return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width, QString(), Right);
 }
@@ -30,42 +30,42 @@ Shape shapeOf(Kind kind)
     switch (kind) {
     case Kind::SettledBills:
         return {"结帐汇总表", Orientation::Landscape,
-                {text("餐台号", "fjh", 16), text("结帐时间", "djsj", 34), number("消费金额", "xsje", 20),
-                 number("打折后金额", "zkhje", 20), number("吧台金额", "btje", 18), number("厨部金额", "cbje", 18),
-                 number("其它金额", "qtje", 18), text("结帐方式", "jzfs", 20), text("会员卡号/签单", "khkh", 22),
-                 number("人数", "rs", 10), number("发票金额", "fpje", 18), number("赠卷金额", "zjje", 18),
-                 number("其它优惠", "sgsryhje", 18), text("结帐单号", "reallsh", 26)},
+                {textColumn("餐台号", "fjh", 16), textColumn("结帐时间", "djsj", 34), numberColumn("消费金额", "xsje", 20),
+                 numberColumn("打折后金额", "zkhje", 20), numberColumn("吧台金额", "btje", 18), numberColumn("厨部金额", "cbje", 18),
+                 numberColumn("其它金额", "qtje", 18), textColumn("结帐方式", "jzfs", 20), textColumn("会员卡号/签单", "khkh", 22),
+                 numberColumn("人数", "rs", 10), numberColumn("发票金额", "fpje", 18), numberColumn("赠卷金额", "zjje", 18),
+                 numberColumn("其它优惠", "sgsryhje", 18), textColumn("结帐单号", "reallsh", 26)},
                 bill};
     case Kind::BusinessDays:
         return {"营业报表", Orientation::Portrait,
-                {text("日期", "djrq", 22), number("销售金额", "xsje", 22), number("吧台金额", "btje", 20),
-                 number("厨部金额", "cbje", 20), number("其它金额", "qtje", 20), number("人数", "rs", 12),
-                 number("发票金额", "fpje", 20), number("赠卷金额", "zjje", 20), number("其它优惠", "sgsryhje", 20)},
+                {textColumn("日期", "djrq", 22), numberColumn("销售金额", "xsje", 22), numberColumn("吧台金额", "btje", 20),
+                 numberColumn("厨部金额", "cbje", 20), numberColumn("其它金额", "qtje", 20), numberColumn("人数", "rs", 12),
+                 numberColumn("发票金额", "fpje", 20), numberColumn("赠卷金额", "zjje", 20), numberColumn("其它优惠", "sgsryhje", 20)},
                 bill.mid(0, 1) + bill.mid(2)};
     case Kind::CategoryIncome:
-        return {"分类收入报表", Orientation::Portrait, {text("类别", "xl", 50), number("收入金额", "expr1001", 40)},
+        return {"分类收入报表", Orientation::Portrait, {textColumn("类别", "xl", 50), numberColumn("收入金额", "expr1001", 40)},
                 {"expr1001"}, 2};
     case Kind::SettlementMethods:
         return {"结算方式统计报表", Orientation::Portrait,
-                {text("结算方式", "jsfs", 30), number("销售金额", "expr1001", 30), number("打折后金额", "expr1002", 30)},
+                {textColumn("结算方式", "jsfs", 30), numberColumn("销售金额", "expr1001", 30), numberColumn("打折后金额", "expr1002", 30)},
                 {"expr1001", "expr1002"}, 2};
     case Kind::Commissions:
         return {"员工提成报表", Orientation::Portrait,
-                {text("项目名称", "xmmc", 50), number("数量", "sl", 20), number("单价", "xmdj", 25),
-                 number("单位提成金额", "dwtcje", 30), number("总提成金额", "ztcje", 30), text("日期", "rq", 30)},
+                {textColumn("项目名称", "xmmc", 50), numberColumn("数量", "sl", 20), numberColumn("单价", "xmdj", 25),
+                 numberColumn("单位提成金额", "dwtcje", 30), numberColumn("总提成金额", "ztcje", 30), textColumn("日期", "rq", 30)},
                 {"sl", "ztcje"}};
     case Kind::ItemSales:
         return {"收费项目销售分析", Orientation::Portrait,
-                {text("项目名称", "xmmc", 70), number("总消费数量", "sl", 35), number("总销售金额", "xsje", 40),
-                 number("打折后总金额", "zkhje", 40)},
+                {textColumn("项目名称", "xmmc", 70), numberColumn("总消费数量", "sl", 35), numberColumn("总销售金额", "xsje", 40),
+                 numberColumn("打折后总金额", "zkhje", 40)},
                 {}};
     case Kind::Returns:
     case Kind::Gifts: {
         const bool gifts = kind == Kind::Gifts;
         return {gifts ? "赠单查询报表" : "退单查询报表", Orientation::Portrait,
-                {text("房间号", "fjh", 16), text("项目名称", "xmmc", 40), number("单价", "yfhdj", 18),
-                 number(gifts ? "赠单数量" : "退单数量", "sl", 18), number("金额", "je", 20), text("手工单号", "sgdh", 18),
-                 text(gifts ? "赠单原因" : "退单原因", "bz", 25), text("时间", "djsj", 35)},
+                {textColumn("房间号", "fjh", 16), textColumn("项目名称", "xmmc", 40), numberColumn("单价", "yfhdj", 18),
+                 numberColumn(gifts ? "赠单数量" : "退单数量", "sl", 18), numberColumn("金额", "je", 20), textColumn("手工单号", "sgdh", 18),
+                 textColumn(gifts ? "赠单原因" : "退单原因", "bz", 25), textColumn("时间", "djsj", 35)},
                 {"sl", "je"}};
     }
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &f)
+QByteArray fileBytes(const QString &f)
 {
     QFile file(f);
     file.open(QIODevice::ReadOnly);
@@ -45,7 +45,7 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesAllKeysInOrder)
         EXPECT_TRUE(s.DoctorName.isEmpty());
         s.StockDocLinesPerPage = QStringLiteral("200");
     } // the destructor saves
-    const QString text = QString::fromUtf8(readAll(folder.file(QStringLiteral("velmora.ini"))));
+    const QString text = QString::fromUtf8(fileBytes(folder.file(QStringLiteral("velmora.ini"))));
     const QStringList keys = {"server_name", "strfd", "strtmd", "stryfje", "strleft", "strysxm", "strpysxm", "strfsk",
                               "strjczy", "strdyhs", "strdyxz", "str_savedy", "s_gsmc", "s_gsdz", "s_gsdh", "ss_sjkbh"};
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Judge]\n")));
@@ -82,8 +82,8 @@ TEST(Settings, ReadsSectionCaseInsensitivelyKeepsEmptyValuesAndOtherSections)
     EXPECT_EQ(back.value(QStringLiteral("other"), QStringLiteral("x"), QString()), QStringLiteral("1"));
     EXPECT_EQ(back.value(QStringLiteral("database"), QStringLiteral("engine"), QString()), QStringLiteral("postgresql"));
     EXPECT_EQ(back.value(QStringLiteral("database"), QStringLiteral("password"), QString()), QStringLiteral("secret"));
-    EXPECT_TRUE(QString::fromUtf8(readAll(ini)).contains(QStringLiteral("[Judge]")));
-    EXPECT_FALSE(QString::fromUtf8(readAll(ini)).contains(QStringLiteral("[JUDGE]")));
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(ini)).contains(QStringLiteral("[Judge]")));
+    EXPECT_FALSE(QString::fromUtf8(fileBytes(ini)).contains(QStringLiteral("[JUDGE]")));
 }
 
 TEST(Settings, OddFilesLoadWithoutCrashing)

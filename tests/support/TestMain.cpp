@@ -1,5 +1,6 @@
 #include "support/ScriptedPrompt.h"
 
+#include "core/PasswordHash.h"
 #include "core/ProcessSetup.h"
 #include "core/ui/GuardedApplication.h"
 
@@ -8,6 +9,9 @@
 int main(int argc, char **argv)
 {
     ProcessSetup::apply();
+    // A test's passwords guard nothing; at the interactive cost they were a
+    // tenth of the suite's CPU.
+    PasswordHash::useLeastCostForTests();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     // The program's own application object: its guard is under test too.
     GuardedApplication app(argc, argv);

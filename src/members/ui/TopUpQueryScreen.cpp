@@ -27,13 +27,13 @@
 #include <QVBoxLayout>
 
 namespace {
-using C = db::RowsModel::Column;
+using RowColumn = db::RowsModel::Column;
 // Amounts read as plain decimals on both engines.
-const QList<C> kTopUpColumns{{"czpzh", "凭证号"},         {"khkh", "客户号"},        {"khmc", "客户名称"},
+const QList<RowColumn> kTopUpColumns{{"czpzh", "凭证号"},         {"khkh", "客户号"},        {"khmc", "客户名称"},
                              {"xsje", "现收", false, true},            {"czje", "可消费金额/次数", false, true}, {"yye", "原余额/次数", false, true},
                              {"xye", "现余额/次数", false, true},      {"czrq", "充值日期"},      {"jsr", "经手人"},
                              {"sfcsk", "是否次数卡"},     {"fd", "分店名称"}};
-const QList<C> kBalanceColumns{{"khkh", "卡号"},   {"khmc", "客户名称"}, {"sfzh", "身份证"},
+const QList<RowColumn> kBalanceColumns{{"khkh", "卡号"},   {"khmc", "客户名称"}, {"sfzh", "身份证"},
                                {"cvalue", "总充值", false, true}, {"ye", "余额", false, true},       {"bkrq", "办卡日期"}};
 constexpr int kBalanceIdColumn = 2; // kept, not shown
 

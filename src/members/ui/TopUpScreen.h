@@ -45,11 +45,13 @@ protected:
 private:
     void clearBoxes();
 
-    QLineEdit *card_, *phone_, *total_, *balance_, *cash_, *credited_, *name_;
-    DateBox *expiry_;
-    QComboBox *branch_;
-    QCheckBox *printTick_, *countCard_;
-    QLabel *balanceLabel_, *creditedLabel_;
-    QPushButton *lookUp_, *topUp_, *daily_, *back_;
+    // Null until made: the key filter sees events while the screen is still being built.
+    QLineEdit *card_ = nullptr, *phone_ = nullptr, *total_ = nullptr, *balance_ = nullptr, *cash_ = nullptr,
+              *credited_ = nullptr, *name_ = nullptr;
+    DateBox *expiry_ = nullptr;
+    QComboBox *branch_ = nullptr;
+    QCheckBox *printTick_ = nullptr, *countCard_ = nullptr;
+    QLabel *balanceLabel_ = nullptr, *creditedLabel_ = nullptr;
+    QPushButton *lookUp_ = nullptr, *topUp_ = nullptr, *daily_ = nullptr, *back_ = nullptr;
     QString lookedUp_; // the card the boxes were filled from
 };
