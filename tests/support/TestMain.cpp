@@ -9,8 +9,8 @@
 int main(int argc, char **argv)
 {
     ProcessSetup::apply();
-    // A test's passwords guard nothing; at the interactive cost they were a
-    // tenth of the suite's CPU.
+    // A test's passwords guard nothing; at the interactive cost they were
+    // about a quarter of the suite's CPU.
     PasswordHash::useLeastCostForTests();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     // The program's own application object: its guard is under test too.
