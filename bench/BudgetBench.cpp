@@ -135,7 +135,7 @@ void ChargeSave(benchmark::State &state)
     Fixture &f = fixture();
     auto formOf = [&](int n) {
         ChargeForm form;
-        form.card = ClinicData::card(2 + (10 * n) % (scale().cards - 10)); // stored-value cards
+        form.card = form.lookedUp = ClinicData::card(2 + (10 * n) % (scale().cards - 10)); // stored-value cards
         form.name = QStringLiteral("会员");
         form.discount = QStringLiteral("10");
         form.memberType = QStringLiteral("金卡");

@@ -35,7 +35,7 @@ inline TopUpForm topUpForm(const Rows &found, const QString &amount)
 {
     if (found.size() != 1) throw std::runtime_error("card not found");
     TopUpForm form;
-    form.cardNumber = found[0]["khkh"];
+    form.cardNumber = form.lookedUp = found[0]["khkh"];
     form.name = found[0]["khmc"];
     form.phone = found[0]["tell"];
     form.total = Money::fromDbText(found[0]["cvalue"]).toPlainString();

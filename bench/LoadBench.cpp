@@ -107,7 +107,7 @@ struct Workstation {
     void charge()
     {
         ChargeForm form;
-        form.card = cardOf(index, round);
+        form.card = form.lookedUp = cardOf(index, round);
         form.name = QStringLiteral("会员");
         form.discount = QStringLiteral("10");
         form.memberType = QStringLiteral("金卡");

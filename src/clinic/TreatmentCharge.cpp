@@ -33,26 +33,6 @@ Money parseMoney(const QString &text)
     return *m;
 }
 
-struct Card {
-    bool found = false;
-    QString flag;
-    Money balance;
-};
-
-Card readCard(db::Database &server, const QString &card, const QString &select = QStringLiteral(
-                                                                 "select sfcsk, ye from fkb where khkh = :khkh"))
-{
-    Query q(server, select);
-    q.bind(QStringLiteral("khkh"), card).exec();
-    Card c;
-    if (q.next()) {
-        c.found = true;
-        c.flag = q.text(QStringLiteral("sfcsk"));
-        c.balance = q.money(QStringLiteral("ye"));
-    }
-    return c;
-}
-
 double pointsRate(db::Database &server, const QString &memberType)
 {
     Query q(server, QStringLiteral("select Jfl from fyklxb where Klx = :klx order by iid"));
@@ -72,6 +52,7 @@ struct Voucher {
     bool reversal = false;
     bool countCard = false;
     QString cardFlag;
+    QString holder, type; // of the card as stored
     QList<TreatmentLine> lines;
     TreatmentTotals totals;
     double discount = 10;
@@ -82,7 +63,8 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
                   const ChargeContext &ctx)
 {
     const QString state = v.totals.gross > Money() ? TreatmentCharge::normalState() : TreatmentCharge::reversalState();
-    const QString klx = v.member ? f.memberType : TreatmentCharge::walkInType();
+    const QString klx = v.member ? v.type : TreatmentCharge::walkInType();
+    const QString khmc = v.member ? v.holder : f.name;
     const QString sfcsk = v.member ? v.cardFlag : No;
     // The doctor field of a reversal names the operator who reversed it.
     const QString ysxm = v.reversal ? ctx.operatorNameForRecords : ctx.doctorName;
@@ -102,7 +84,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
             + sfkcValue + QStringLiteral(",:dw)"),
         int(v.lines.size()), [&](Query &q, int i, const db::RowName &name) {
             const TreatmentLine &l = v.lines[i];
-            q.bind(name("xhpzh"), number).bind(name("khkh"), f.card).bind(name("khmc"), f.name);
+            q.bind(name("xhpzh"), number).bind(name("khkh"), f.card).bind(name("khmc"), khmc);
             q.bind(name("sfzh"), QStringLiteral("")).bind(name("yye"), balances ? v.before : Money());
             q.bind(name("xhje"), l.xhje).bind(name("xhrq"), ctx.now);
             q.bind(name("xye"), balances ? v.after : Money()).bind(name("jsr"), ctx.operatorName);
@@ -136,7 +118,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
                                    "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey) values(:xhpzh,:khkh,:khmc,:yhhje,"
                                    ":xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
                                    ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey)"));
-    h.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), f.name);
+    h.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), khmc);
     h.bind(QStringLiteral("yhhje"), v.totals.payable).bind(QStringLiteral("xye"), v.member ? v.after : Money());
     h.bind(QStringLiteral("jsr"), ctx.operatorName).bind(QStringLiteral("rq"), ctx.now);
     h.bind(QStringLiteral("yye"), v.member ? v.before : Money()).bind(QStringLiteral("yhje"), v.totals.discount);
@@ -161,7 +143,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
 void bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
 {
     const Money delta = v.after - v.before;
-    const double points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, f.memberType));
+    const double points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, v.type));
     const db::Dialect &d = server.dialect();
     Query up(server, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :d"))
                          + QStringLiteral(", kdhzjf = kdhzjf + :tt where khkh = :khkh and ")
@@ -180,15 +162,37 @@ void markAppointment(db::Database &server, const QString &djh, bool finished)
         .exec();
 }
 
+[[noreturn]] void refuseChanged() { throw ChargeRefused(CardRules::changedMessage()); }
+
+// The card a charge names, as stored, while it is still the one the screen
+// looked up. A walk-in's number may name no card at all, but never a member
+// card: that would take its charge past the card's balance.
+std::optional<Row> shownCard(db::Database &server, const db::Transaction *t, const ChargeForm &f, ChargeRoad road)
+{
+    const QString number = f.card.trimmed();
+    if (f.lookedUp.trimmed().isEmpty() || f.lookedUp.trimmed().compare(number, Qt::CaseInsensitive) != 0) refuseChanged();
+    const auto c = t ? CardRules::heldCard(server, *t, number) : CardRules::card(server, number);
+    if (road == ChargeRoad::WalkIn) {
+        if (c && c->value(QStringLiteral("klx")).trimmed() != TreatmentCharge::walkInType()) refuseChanged();
+        return c;
+    }
+    if (!c) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
+    if (!CardRules::isShown(*c, {f.lookedUp, f.memberType, f.discount})) refuseChanged();
+    return c;
+}
+
 // Reads the card under the transaction's lock and sets the balances of the
 // voucher. What the look-up saw may have changed since: the card is checked
 // again, and a charge refuses a card reported lost meanwhile.
-void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const QString &card)
+void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const ChargeForm &f)
 {
-    const Card c = readCard(server, card, t.lockForUpdate(QStringLiteral("select sfcsk, ye from fkb where khkh = :khkh")));
-    if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
-    if (!v.reversal && ChargeLookup::isLost(server, card)) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
-    v.before = c.balance;
+    const Row c = *shownCard(server, &t, f, ChargeRoad::Member);
+    if (!v.reversal && ChargeLookup::isLost(server, f.card.trimmed())) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
+    v.holder = c.value(QStringLiteral("khmc"));
+    v.type = c.value(QStringLiteral("klx"));
+    v.cardFlag = c.value(QStringLiteral("sfcsk"));
+    v.countCard = v.cardFlag == Yes;
+    v.before = Money::fromDbText(c.value(QStringLiteral("ye")));
     const Money one = Money::fromInt(1);
     if (v.reversal) v.after = v.countCard ? v.before + one : v.before - v.totals.payable;
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
@@ -292,6 +296,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
         plan.road = ChargeRoad::WalkIn;
         plan.cardFlag = No;
         if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号或病历编号 不能为空！"));
+        shownCard(server, nullptr, f, plan.road);
         if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
         if (f.discount.trimmed().isEmpty()) f.discount = QStringLiteral("10");
         checkLines(TreatmentWorkTable(local).lines());
@@ -303,19 +308,16 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
     if (f.technicianNumber.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("技师编号不能为空！"));
 
-    const Card c = readCard(server, f.card);
-    if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
-    plan.cardFlag = c.flag;
-    plan.countCard = c.flag == Yes;
+    const Row c = *shownCard(server, nullptr, f, plan.road);
+    plan.cardFlag = c.value(QStringLiteral("sfcsk"));
+    plan.countCard = plan.cardFlag == Yes;
     checkLines(TreatmentWorkTable(local).lines());
     // The stored balance, not the one shown when the customer was chosen.
+    const Money balance = Money::fromDbText(c.value(QStringLiteral("ye")));
     const Money payable = TreatmentWorkTable(local).totals().payable;
-    const Money left = plan.countCard ? c.balance - Money::fromInt(1) : c.balance - payable;
+    const Money left = plan.countCard ? balance - Money::fromInt(1) : balance - payable;
     if (left.isNegative()) throw ChargeRefused(refusalForShortBalance(plan.countCard));
-
-    Query t(server, QStringLiteral("select Sfymm from fyklxb where Klx = :klx order by iid"));
-    t.bind(QStringLiteral("klx"), f.memberType).exec();
-    plan.needsPassword = t.next() && t.boolean(QStringLiteral("Sfymm"));
+    plan.needsPassword = CardRules::typeNeedsPassword(server, c.value(QStringLiteral("klx")));
     return plan;
 }
 
@@ -337,7 +339,8 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
     {
         db::Transaction t(server);
         if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
-        if (v.member) lockCard(server, t, v, f.card);
+        if (v.member) lockCard(server, t, v, f);
+        else shownCard(server, &t, f, ChargeRoad::WalkIn);
         r.number = storeVoucher(server, v, f, ctx);
         if (v.member) bookCard(server, v, f);
         markAppointment(server, f.appointment, true);
@@ -351,7 +354,7 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
     TreatmentReceipt::Header h;
     h.zdjh = r.number;
     h.khbh = f.card;
-    h.khmc = f.name;
+    h.khmc = v.member ? v.holder : f.name;
     h.ddje = payable.toPlainString();
     h.drq = ctx.now.date();
     h.jedx = AmountInCapitals(payable.toPlainString());
@@ -363,7 +366,7 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
         const QString before = v.before.toPlainString(), after = v.after.toPlainString();
         h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + before;
         h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + after;
-        h.fkfs = f.memberType;
+        h.fkfs = v.type;
         h.bzsm = f.remark;
         r.templateName = TreatmentReceipt::memberTemplate();
         const QString br = QStringLiteral("\n\n");
@@ -399,14 +402,13 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &f)
     if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"));
     if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
     if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
+    const auto c = shownCard(server, nullptr, f, plan.road);
     if (plan.road == ChargeRoad::WalkIn) {
         plan.cardFlag = No;
         return plan;
     }
-    const Card c = readCard(server, f.card);
-    if (!c.found) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
-    plan.cardFlag = c.flag;
-    plan.countCard = c.flag == Yes;
+    plan.cardFlag = c->value(QStringLiteral("sfcsk"));
+    plan.countCard = plan.cardFlag == Yes;
     return plan;
 }
 
@@ -417,7 +419,8 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
     ChargeResult r;
     db::Transaction t(server);
     if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
-    if (v.member) lockCard(server, t, v, f.card);
+    if (v.member) lockCard(server, t, v, f);
+    else shownCard(server, &t, f, ChargeRoad::WalkIn);
     r.number = storeVoucher(server, v, f, ctx);
     if (v.member) bookCard(server, v, f);
     markAppointment(server, f.appointment, false);

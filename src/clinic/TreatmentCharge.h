@@ -13,6 +13,7 @@ class Database;
 // The customer and charge as the charging screen holds them in its boxes.
 struct ChargeForm {
     QString card;       // card or medical-record number
+    QString lookedUp;   // the number the screen's look-up found; empty when the box was typed over since
     QString name;
     QString balance;    // as shown: money, or visits of a count card
     QString discount;   // tenths
@@ -86,6 +87,10 @@ QString reversalState(); // "冲正消费"
 // Checks of a save, in the order the operator meets them; fills the defaults
 // of empty balance and discount boxes. Throws ChargeRefused. A normal charge
 // takes no line of negative price or quantity: money goes back by reversal.
+// The card is the stored one: a box typed over since its look-up, or a card
+// whose type or discount is no longer the one shown, is refused, and so is a
+// stored member card put on the walk-in road. The password rule is the stored
+// type's.
 ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &form);
 
 // Compares the typed card password with the card's stored hash. Throws
@@ -97,9 +102,10 @@ void verifyCardPassword(db::Database &server, const QString &card, const QString
 // receipt's print tables and empties the work table. The balance is the
 // card's stored one, debited relatively and never below zero (a charge that
 // would is refused and nothing is written); the card is checked again inside
-// the transaction, and a card reported lost meanwhile is refused. The voucher
-// records the key of the pending lines: lines booked before throw
-// ChargeAlreadySaved. A failure after the commit comes back as the notice.
+// the transaction: a card reported lost meanwhile, or no longer the type and
+// discount shown, is refused; the holder and type written are the stored
+// ones. The voucher records the key of the pending lines: lines booked before
+// throw ChargeAlreadySaved. A failure after the commit comes back as the notice.
 ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
                   const ChargeContext &ctx);
 

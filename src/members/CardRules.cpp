@@ -3,6 +3,9 @@
 #include "core/PasswordHash.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <cmath>
 #include "members/MemberTypes.h"
 
 using db::Query;
@@ -17,6 +20,34 @@ std::optional<Row> card(db::Database &db, const QString &number)
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
+
+std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QString &number)
+{
+    Query q(db, t.lockForUpdate(QStringLiteral("select * from fkb where khkh = :khkh")));
+    q.bind(QStringLiteral("khkh"), number).exec();
+    const Rows rows = fetchRows(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+bool isShown(const Row &card, const Shown &shown)
+{
+    if (shown.number.isEmpty()
+        || card.value(QStringLiteral("khkh")).compare(shown.number.trimmed(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (!shown.type.isEmpty() && card.value(QStringLiteral("klx")).trimmed() != shown.type.trimmed()) return false;
+    if (!shown.discount.trimmed().isEmpty()) {
+        // Both texts come from the stored number, none is typed.
+        bool showedOk = false, storedOk = false;
+        const double showed = shown.discount.trimmed().toDouble(&showedOk);
+        const double stored = card.value(QStringLiteral("kzk")).trimmed().toDouble(&storedOk);
+        // The screens show a rate to four decimals.
+        if (!showedOk || !storedOk || std::abs(showed - stored) > 5e-5) return false;
+    }
+    return true;
+}
+
+QString changedMessage() { return QStringLiteral("会员卡号已改动，请先查询！"); }
 
 bool typeNeedsPassword(db::Database &db, const QString &memberType)
 {

@@ -5,12 +5,31 @@
 #include <QString>
 #include <optional>
 
-namespace db { class Database; }
+namespace db {
+class Database;
+class Transaction;
+}
 
 // What every card screen asks of a card before it acts on it.
 namespace CardRules {
 // The card row by its exact number.
 std::optional<Row> card(db::Database &db, const QString &number);
+// The same inside a write's transaction, held against other workstations until it ends.
+std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QString &number);
+
+// What a screen showed of a card when it looked it up. A write takes the
+// card's type, holder and rules from the stored row, and only while that row
+// is still the card the screen showed.
+struct Shown {
+    QString number;       // the looked-up card; empty when the box was typed over since
+    QString type;         // the type shown, when the screen shows one
+    QString discount;     // the discount shown, when the screen shows one
+};
+// The stored card when it is the one shown: same number as the box, and the
+// type and discount the screen showed, where it showed them.
+bool isShown(const Row &card, const Shown &shown);
+// The refusal of a write whose card is no longer the one looked up.
+QString changedMessage();
 // MemberTypeNeedsPassword of a member type.
 bool typeNeedsPassword(db::Database &db, const QString &memberType);
 // The password is asked when the card's flag is "是" and its type needs one.

@@ -55,7 +55,7 @@ std::optional<PointsRedemption::Outcome> PointsRedemption::check(const Form &f) 
     if (f.card.isEmpty()) return refuse(QStringLiteral("卡号不能为空！"), Outcome::Focus::Points);
     // A card typed over the one found would pay without its password check.
     if (f.checked.isEmpty() || f.card.trimmed().compare(f.checked, Qt::CaseInsensitive) != 0)
-        return refuse(QStringLiteral("会员卡号已改动，请先查询！"), Outcome::Focus::Card);
+        return refuse(CardRules::changedMessage(), Outcome::Focus::Card);
     if (f.points.isEmpty()) return refuse(QStringLiteral("准备兑换积分不能为空！"), Outcome::Focus::Points);
     if (f.points == QStringLiteral("0")) return refuse(QStringLiteral("准备兑换积分不能0！"), Outcome::Focus::Points);
     const auto points = pointsOf(f.points);
@@ -74,7 +74,8 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
     const double points = *pointsOf(f.points);
     try {
         db::Transaction t(db_);
-        Query held(db_, t.lockForUpdate(QStringLiteral("select kdhzjf from fkb where khkh = :khkh")));
+        // The card as stored: who it is, and its points as left by other workstations.
+        Query held(db_, t.lockForUpdate(QStringLiteral("select khkh, khmc, addr, tell, kdhzjf from fkb where khkh = :khkh")));
         held.bind(QStringLiteral("khkh"), f.checked).exec();
         if (!held.next()) return out;
         // Points spent elsewhere since the query are not spent twice.
@@ -85,10 +86,10 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
         }
         Query(db_, QStringLiteral("insert into jfdhmxb(khkh,khmc,addr,tell,bcdhjf,yjf,rq,czy,bz,sm,fdmc) "
                                   "values(:khkh,:khmc,:addr,:tell,:bcdhjf,:yjf,:rq,:czy,:bz,:sm,:fdmc)"))
-            .bind(QStringLiteral("khkh"), f.checked)
-            .bind(QStringLiteral("khmc"), f.name)
-            .bind(QStringLiteral("addr"), f.address)
-            .bind(QStringLiteral("tell"), f.phone)
+            .bind(QStringLiteral("khkh"), held.text(QStringLiteral("khkh")))
+            .bind(QStringLiteral("khmc"), held.text(QStringLiteral("khmc")))
+            .bind(QStringLiteral("addr"), held.text(QStringLiteral("addr")))
+            .bind(QStringLiteral("tell"), held.text(QStringLiteral("tell")))
             .bind(QStringLiteral("bcdhjf"), points)
             .bind(QStringLiteral("yjf"), left)
             .bind(QStringLiteral("rq"), QDate::currentDate())

@@ -8,6 +8,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardIssue.h"
+#include "members/CardRules.h"
 #include "members/TopUpVouchers.h"
 
 using db::Query;
@@ -36,7 +37,9 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
     };
     if (const auto refusal = CardIssue::branchRefusal(db_, f.branch)) return refuse(*refusal);
     const QString card = f.cardNumber.trimmed();
-    if (card.isEmpty()) return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
+    // Only the card the boxes were filled from is credited.
+    if (card.isEmpty() || f.lookedUp.trimmed().compare(card, Qt::CaseInsensitive) != 0)
+        return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
 
     Query lost(db_, QStringLiteral("select count(*) from gsb where khkh = :rrkh and gsflag = :aaqflag"));
     lost.bind(QStringLiteral("rrkh"), card).bind(QStringLiteral("aaqflag"), QStringLiteral("Y")).exec();
@@ -74,16 +77,18 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
     const Session &s = Session::current();
     try {
         db::Transaction t(db_);
-        Query now(db_, t.lockForUpdate(QStringLiteral("select ye from fkb where khkh = :aahhk")));
-        now.bind(QStringLiteral("aahhk"), card).exec();
-        if (!now.next()) throw db::DbError(QStringLiteral("会员不存在!"));
-        out.oldBalance = now.money(QStringLiteral("ye"));
+        const auto now = CardRules::heldCard(db_, t, card);
+        if (!now) throw db::DbError(QStringLiteral("会员不存在!"));
+        // Visits credited as money, or money as visits, if the card changed kind since the look-up.
+        if ((now->value(QStringLiteral("sfcsk")) == QStringLiteral("是")) != f.countCard)
+            return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
+        out.oldBalance = Money::fromDbText(now->value(QStringLiteral("ye")));
         out.newBalance = out.oldBalance + *credited;
 
         TopUpVoucher v;
-        v.khkh = card;
-        v.khmc = f.name;
-        v.sfzh = f.phone;
+        v.khkh = now->value(QStringLiteral("khkh"));
+        v.khmc = now->value(QStringLiteral("khmc"));
+        v.sfzh = now->value(QStringLiteral("tell"));
         v.yye = out.oldBalance;
         v.xye = out.newBalance;
         v.czrq = QDateTime::currentDateTime();

@@ -12,6 +12,7 @@ namespace db { class Database; }
 // The boxes of the top-up screen as they stand when "充值" is pressed.
 struct TopUpForm {
     QString cardNumber;
+    QString lookedUp; // the card the look-up filled the boxes from; empty when the box was typed over since
     QString name;
     QString phone;
     QString total;

@@ -23,21 +23,25 @@ namespace {
 
 }
 
-Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &password, int method)
+Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &lookedUp,
+           const QString &password, int method)
 {
     Card c;
     c.number = card.trimmed();
-    Query q(db, t.lockForUpdate(QStringLiteral("select khmc, klx, kbz, sfcsk, mm, ye from fkb where khkh = :khkh")));
-    q.bind(QStringLiteral("khkh"), c.number).exec();
-    const bool found = q.next();
+    // The name, balance and discounted total shown were another card's.
+    if (lookedUp.trimmed().isEmpty() || lookedUp.trimmed().compare(c.number, Qt::CaseInsensitive) != 0)
+        refuse(CardRules::changedMessage());
+    const auto held = CardRules::heldCard(db, t, c.number);
+    const bool found = held.has_value();
     QString mm;
     if (found) {
-        c.name = q.text(QStringLiteral("khmc"));
-        c.klx = q.text(QStringLiteral("klx"));
-        c.kbz = q.text(QStringLiteral("kbz"));
-        c.sfcsk = q.text(QStringLiteral("sfcsk"));
-        c.balance = q.money(QStringLiteral("ye"));
-        mm = q.text(QStringLiteral("mm"));
+        c.number = held->value(QStringLiteral("khkh"));
+        c.name = held->value(QStringLiteral("khmc"));
+        c.klx = held->value(QStringLiteral("klx"));
+        c.kbz = held->value(QStringLiteral("kbz"));
+        c.sfcsk = held->value(QStringLiteral("sfcsk"));
+        c.balance = Money::fromDbText(held->value(QStringLiteral("ye")));
+        mm = held->value(QStringLiteral("mm"));
     }
     Query type(db, QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = :klx order by iid"));
     type.bind(QStringLiteral("klx"), c.klx).exec();

@@ -25,8 +25,10 @@ struct Card {
 };
 
 // The card row is read under the transaction's lock; password, loss and the
-// card's kind against the method are tested. Throws CheckoutRefused.
-Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &password, int method);
+// card's kind against the method are tested. A card box typed over since its
+// look-up (`lookedUp` is not the box's card) is refused. Throws CheckoutRefused.
+Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &lookedUp,
+           const QString &password, int method);
 
 // A points row for the bill and the card's points total raised; nothing when
 // the points are not above 0.

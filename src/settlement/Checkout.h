@@ -31,6 +31,7 @@ struct CheckoutForm {
     bool manualDiscount = false;  // cb2
     QString manualRate;           // Edit15
     QString card;                 // Edit8
+    QString cardLookedUp;         // the card the dialog's look-up found; empty when the box was typed over since
     QString password;             // Edit9
     QString creditUnit;           // ComboBox2: the selected item, empty for none
     PackageHandOver package;

@@ -176,7 +176,7 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
 void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm &f, const CheckoutContext &ctx,
                  const OldHeader &old, const Money &discount, const Money &invoice, SettledCheckout &r)
 {
-    const CardPayment::Card c = CardPayment::check(db, t, f.card, f.password, f.method);
+    const CardPayment::Card c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.password, f.method);
     const BillWork work{Staging, f.workstation};
     const QDate today = ctx.now.date();
 

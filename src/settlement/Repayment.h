@@ -25,6 +25,7 @@ struct RepaymentForm {
     bool invoice = false;
     QString invoiceAmount;
     QString card, password; // the card methods of a debt
+    QString cardLookedUp;   // the card the dialog's look-up found; empty when the box was typed over since
     QString creditUnit;     // the unit chosen on the credit list
 };
 

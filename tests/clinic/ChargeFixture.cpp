@@ -133,7 +133,7 @@ qint64 ChargeTest::count(const QString &table)
 ChargeForm ChargeTest::memberForm(const QString &card, const QString &type)
 {
     ChargeForm f;
-    f.card = card;
+    f.card = f.lookedUp = card;
     f.name = QStringLiteral("李四");
     f.balance = QStringLiteral("999"); // stale on purpose: the stored balance counts
     f.discount = QStringLiteral("8");
@@ -148,7 +148,7 @@ ChargeForm ChargeTest::memberForm(const QString &card, const QString &type)
 ChargeForm ChargeTest::walkInForm(const QString &card)
 {
     ChargeForm f;
-    f.card = card;
+    f.card = f.lookedUp = card;
     f.name = QStringLiteral("赵六");
     f.memberType = TreatmentCharge::walkInType();
     f.branch = QStringLiteral("分店1");

@@ -43,7 +43,7 @@ protected:
     {
         const Rows rows = TopUp(server()).lookUp(OutageCard);
         TopUpForm f;
-        f.cardNumber = OutageCard;
+        f.cardNumber = f.lookedUp = OutageCard;
         f.name = rows.value(0).value(QStringLiteral("khmc"));
         f.balance = Money::fromDbText(rows.value(0).value(QStringLiteral("ye"))).toPlainString();
         f.cash = QString::fromLatin1(amount);

@@ -190,7 +190,7 @@ TEST_F(TreatmentChargeTest, CardToppedUpInPiecesPaysItsWholeBalance)
         addCard(card, QStringLiteral("金卡"), "0", false);
         for (const char *credit : {"0.7", "0.1"}) {
             TopUpForm t;
-            t.cardNumber = card;
+            t.cardNumber = t.lookedUp = card;
             t.balance = balanceOf(card).toPlainString();
             t.cash = t.credited = QString::fromLatin1(credit);
             t.branch = QStringLiteral("总店");
@@ -280,7 +280,7 @@ TEST_F(TreatmentChargeTest, RefusalsComeBeforeAnyWrite)
         {[](ChargeForm &f) { f.card.clear(); }, "会员卡号不能为空！"},
         {[](ChargeForm &f) { f.discount.clear(); }, "会员卡折扣不能为空！"},
         {[](ChargeForm &f) { f.technicianNumber.clear(); }, "技师编号不能为空！"},
-        {[](ChargeForm &f) { f.card = QStringLiteral("7777"); }, "会员卡不存在，不能消费！"},
+        {[](ChargeForm &f) { f.card = f.lookedUp = QStringLiteral("7777"); }, "会员卡不存在，不能消费！"},
         {[](ChargeForm &f) { f.memberType = TC::walkInType(), f.card.clear(); }, "会员卡号或病历编号 不能为空！"},
         {[](ChargeForm &) {}, "请先添加消费明细！"}, // the work table is empty
     };
@@ -293,6 +293,78 @@ TEST_F(TreatmentChargeTest, RefusalsComeBeforeAnyWrite)
     EXPECT_EQ(balanceOf(Card), cash("500"));
 }
 
+// The screen looked up 8001 (金卡, no password); what the save finds is
+// something else. Nothing is written, and the password card is never charged
+// under another card's rules.
+TEST_F(TreatmentChargeTest, ChargeActsOnlyOnTheCardAsLookedUp)
+{
+    addType(QStringLiteral("密码卡"), 0, true);
+    addType(QStringLiteral("钻石卡"), 10);
+    const QString changed = QStringLiteral("会员卡号已改动，请先查询！");
+    struct {
+        const char *what;
+        void (*form)(ChargeForm &);
+        void (*meanwhile)(db::Database &); // after the checks, before the save's transaction
+    } cases[] = {
+        {"box typed over, nothing looked up", [](ChargeForm &f) { f.card = QStringLiteral("9002"), f.lookedUp.clear(); }, nullptr},
+        {"box names another card than the look-up", [](ChargeForm &f) { f.card = QStringLiteral("9002"); }, nullptr},
+        {"walk-in road on a member card", [](ChargeForm &f) { f.memberType = TC::walkInType(); }, nullptr},
+        {"type shown is not the stored one", [](ChargeForm &f) { f.memberType = QStringLiteral("钻石卡"); }, nullptr},
+        {"discount shown is not the stored one", [](ChargeForm &f) { f.discount = QStringLiteral("9"); }, nullptr},
+        {"type renamed elsewhere before the save", nullptr,
+         [](db::Database &db) { Query(db, QStringLiteral("update fkb set klx = '钻石卡' where khkh = '8001'")).exec(); }},
+        {"discount changed elsewhere before the save", nullptr,
+         [](db::Database &db) { Query(db, QStringLiteral("update fkb set kzk = 7 where khkh = '8001'")).exec(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Query(server(), QStringLiteral("delete from fkb where khkh in ('8001', '9002')")).exec();
+        addCard(Card, QStringLiteral("金卡"), "500", false);
+        addCard(QStringLiteral("9002"), QStringLiteral("密码卡"), "300", false, QStringLiteral("1234"));
+        TreatmentWorkTable(local()).clear();
+        line(QStringLiteral("X"), "60", 1, 10, QStringLiteral("否"));
+        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        if (c.form) c.form(f);
+        QString refusal;
+        try {
+            const ChargePlan plan = TC::prepareSave(server(), local(), f);
+            EXPECT_FALSE(plan.needsPassword);
+            if (c.meanwhile) c.meanwhile(server());
+            TC::save(server(), local(), plan, f, context());
+        } catch (const ChargeRefused &e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, changed);
+        EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+        EXPECT_EQ(count(QStringLiteral("xhpzhhz")), 0);
+        EXPECT_EQ(balanceOf(Card), cash("500"));
+        EXPECT_EQ(balanceOf(QStringLiteral("9002")), cash("300"));
+        EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
+    }
+}
+
+// What the ledger says of the card is the stored row's, whatever the boxes held.
+TEST_F(TreatmentChargeTest, LedgerTakesHolderAndTypeFromTheStoredCard)
+{
+    addType(QStringLiteral("密码卡"), 50, true);
+    addCard(QStringLiteral("9002"), QStringLiteral("密码卡"), "300", false, QStringLiteral("1234"));
+    line(QStringLiteral("X"), "60", 1, 10, QStringLiteral("否"));
+    ChargeForm f = memberForm(QStringLiteral("9002"), QStringLiteral("密码卡"));
+    f.name = QStringLiteral("王二");
+    const ChargePlan plan = TC::prepareSave(server(), local(), f);
+    EXPECT_TRUE(plan.needsPassword);
+    TC::save(server(), local(), plan, f, context());
+    for (const char *table : {"xhpzh", "xhpzhhz"}) {
+        Query q(server(), QStringLiteral("select khkh, khmc, klx from %1").arg(QLatin1String(table)));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text("khmc"), QStringLiteral("李四")) << table;
+        EXPECT_EQ(q.text("klx"), QStringLiteral("密码卡")) << table;
+    }
+    EXPECT_EQ(balanceOf(QStringLiteral("9002")), cash("240"));
+    EXPECT_DOUBLE_EQ(pointsOf(QStringLiteral("9002")), 30); // the stored type's rate
+}
+
 TEST_F(TreatmentChargeTest, CardPasswordIsVerifiedAgainstItsHash)
 {
     addType(QStringLiteral("密码卡"), 0, true);
@@ -300,8 +372,6 @@ TEST_F(TreatmentChargeTest, CardPasswordIsVerifiedAgainstItsHash)
     line(QStringLiteral("X"), "10", 1, 10, QStringLiteral("否"));
     ChargeForm f = memberForm(Card, QStringLiteral("密码卡"));
     EXPECT_TRUE(TC::prepareSave(server(), local(), f).needsPassword);
-    ChargeForm plain = memberForm(Card, QStringLiteral("金卡"));
-    EXPECT_FALSE(TC::prepareSave(server(), local(), plain).needsPassword);
 
     EXPECT_THROW(TC::verifyCardPassword(server(), Card, QStringLiteral("1234")), ChargeRefused);
     EXPECT_THROW(TC::verifyCardPassword(server(), Card, QString()), ChargeRefused);

@@ -96,7 +96,7 @@ TEST_F(CardQueriesTest, IssuedCardsByEachFilter)
 TEST_F(CardQueriesTest, TopUpTotalsSplitIssueAndLaterTopUps)
 {
     TopUpForm t;
-    t.cardNumber = QStringLiteral("A001");
+    t.cardNumber = t.lookedUp = QStringLiteral("A001");
     t.name = QStringLiteral("李雷");
     t.balance = QStringLiteral("300");
     t.total = QStringLiteral("300");

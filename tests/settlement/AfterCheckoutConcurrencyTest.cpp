@@ -56,7 +56,7 @@ TEST_F(AfterCheckoutConcurrency, TwoWorkstationsRepayingOneDebtEndWithOneRepayme
         for (int w = 0; w < 2; ++w) {
             forms[w] = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard);
             forms[w].workstation = QStringLiteral("station-%1").arg(w);
-            forms[w].card = cardNo;
+            forms[w].card = forms[w].cardLookedUp = cardNo;
         }
         const QStringList outcome =
             together(server(), [&](db::Database &own, int w) { Repayment::repay(own, forms[w], ctx); });

@@ -46,7 +46,7 @@ protected:
                         const QString &card = QString())
     {
         RepaymentForm f = repayment(kind, bill, method, discount);
-        f.card = card;
+        f.card = f.cardLookedUp = card;
         const SettledCheckout r = Repayment::repay(server(), f, CheckoutContext::current());
         return pdf(*BillPrint::repaymentLayout(kind, r, BillPrint::company(server()), 5));
     }

@@ -48,8 +48,8 @@ TEST_F(AmountDue, EveryMethodChargesToTheFen)
             f.manualRate = QStringLiteral("9");
         }
         if (c.method == PM::CreditAccount) f.creditUnit = u("D09 九折公司");
-        if (c.method == PM::StoredValueCard) f.card = QStringLiteral("S9");
-        if (c.method == PM::OtherCard) f.card = QStringLiteral("C9");
+        if (c.method == PM::StoredValueCard) f.card = f.cardLookedUp = QStringLiteral("S9");
+        if (c.method == PM::OtherCard) f.card = f.cardLookedUp = QStringLiteral("C9");
         const SettledCheckout bill = settle(f);
         const QString where = QStringLiteral("reallsh = '") + bill.number + u'\'';
         EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m(c.charged)) << n;

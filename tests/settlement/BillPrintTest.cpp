@@ -103,7 +103,7 @@ TEST_F(BillPrintTest, EachMethodPrintsItsCaptionsAndAmounts)
         const QString fjh = QStringLiteral("A%1").arg(n++);
         bill(fjh);
         CheckoutForm f = form(c.method);
-        f.card = QString::fromLatin1(c.card);
+        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
         f.creditUnit = u(c.unit);
         f.discount = QString::fromLatin1(c.discount);
         const QString text = printed(f, fjh);

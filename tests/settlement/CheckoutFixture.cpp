@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/Workstation.h"
 #include "core/db/Query.h"
+#include "settlement/PaymentMethod.h"
 
 using db::Query;
 
@@ -147,6 +148,18 @@ CheckoutForm CheckoutTest::form(int method, const QString &workstation)
     f.total = db::scalarMoney(s).toPlainString();
     f.discount = QStringLiteral("0");
     return f;
+}
+
+CheckoutHandOver CheckoutTest::handOver()
+{
+    const CheckoutForm f = form(PaymentMethod::Cash);
+    CheckoutHandOver h;
+    h.tableNumber = f.tableNumber;
+    h.tableName = f.tableName;
+    h.total = *Money::parse(f.total);
+    h.workstation = ws;
+    h.tables = f.tables;
+    return h;
 }
 
 SettledCheckout CheckoutTest::settle(const CheckoutForm &f)

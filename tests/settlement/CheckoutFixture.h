@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "frontdesk/CheckoutHandOver.h"
 #include "settlement/Checkout.h"
 #include "support/DbFixture.h"
 
@@ -40,6 +41,8 @@ protected:
     // The form "确定" reads for this workstation's bill and `method`.
     CheckoutForm form(int method, const QString &workstation = QString());
     SettledCheckout settle(const CheckoutForm &f);
+    // What the front cashier hands the checkout dialog for this workstation's bill.
+    CheckoutHandOver handOver();
     // The refusal's message; empty when the bill was settled.
     QString refusal(const CheckoutForm &f);
 

@@ -72,7 +72,7 @@ TEST_F(Checkout_, EveryMethodIsHandledByItsPosition)
         const QString fjh = QStringLiteral("T%1").arg(n++);
         bill(fjh);
         CheckoutForm f = form(c.method);
-        f.card = QString::fromLatin1(c.card);
+        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
         f.creditUnit = u(c.unit);
         f.discount = QString::fromLatin1(c.discount);
         const QString why = PM::text(c.method);
@@ -153,7 +153,7 @@ TEST_F(Checkout_, CardChecksStopTheSettlementBeforeAnythingIsStored)
         const QString fjh = QStringLiteral("K%1").arg(n++);
         bill(fjh);
         CheckoutForm f = form(c.method);
-        f.card = QString::fromLatin1(c.card);
+        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
         f.password = QString::fromLatin1(c.password);
         EXPECT_EQ(refusal(f), u(c.refusal)) << n;
         if (!*c.refusal) continue;
@@ -198,7 +198,7 @@ TEST_F(Checkout_, StoredValueBalanceIsTestedUnroundedAndNeverGoesBelowZero)
         chooseTable(fjh, QStringLiteral("XH-") + fjh);
         line(fjh, u("宴席"), 1);
         CheckoutForm f = form(PM::StoredValueCard);
-        f.card = cardNo;
+        f.card = f.cardLookedUp = cardNo;
         f.discount = QString::fromLatin1(c.discount);
         const QString r = refusal(f);
         const QString balance = QStringLiteral("select ye from fkb where khkh = '%1'").arg(cardNo);
@@ -238,7 +238,7 @@ TEST_F(Checkout_, PointsFollowTheDiscountedAmountsOfEarningItems)
         if (c.fruit) line(fjh, u("果盘"), c.fruit, c.fruit < 0 ? u("(退单)") : QString());
         if (c.beer) line(fjh, u("啤酒"), c.beer, c.beer < 0 ? u("(退单)") : QString());
         CheckoutForm f = form(PM::StoredValueCard);
-        f.card = QStringLiteral("S1");
+        f.card = f.cardLookedUp = QStringLiteral("S1");
         ASSERT_EQ(refusal(f), QString()) << n;
         const qint64 rows = count(QStringLiteral("xfjfhzb"), QStringLiteral("reallsh = 'XH-%1'").arg(fjh));
         EXPECT_EQ(rows, c.points > 0 ? 1 : 0) << n;
@@ -261,12 +261,12 @@ TEST_F(Checkout_, CardBillsShowInTheBusinessAndPointsQueries)
     Session::current().OperatorBranch = u("东城店");
     bill(QStringLiteral("A1"));
     CheckoutForm f = form(PM::StoredValueCard);
-    f.card = QStringLiteral("S1");
+    f.card = f.cardLookedUp = QStringLiteral("S1");
     settle(f);
     Session::current().OperatorBranch = u("所有");
     bill(QStringLiteral("A2"));
     f = form(PM::OtherCard);
-    f.card = QStringLiteral("C1");
+    f.card = f.cardLookedUp = QStringLiteral("C1");
     settle(f);
 
     struct Case {

@@ -53,17 +53,6 @@ protected:
         setCheckoutDialog({});
         CheckoutTest::TearDown();
     }
-    CheckoutHandOver handOver()
-    {
-        const CheckoutForm f = form(PM::Cash);
-        CheckoutHandOver h;
-        h.tableNumber = f.tableNumber;
-        h.tableName = f.tableName;
-        h.total = *Money::parse(f.total);
-        h.workstation = ws;
-        h.tables = f.tables;
-        return h;
-    }
     // Answers the manual-discount password dialog with `password`.
     void passwordAnswer(const QString &password)
     {

@@ -129,7 +129,7 @@ TEST_F(Reopening_, TheCardGetsBackExactlyWhatTheBillsOwnRowTook)
         for (int round = 0; round < 3; ++round) {
             if (round > 0) chooseAgain(fjh);
             CheckoutForm f = form(c.method);
-            f.card = cardNo;
+            f.card = f.cardLookedUp = cardNo;
             f.password = QStringLiteral("123");
             const QString bill = settle(f).number;
             EXPECT_EQ(money("select ye from fkb where " + cardWhere), stored ? m("1000") - m(c.charged) : m("1000"))
@@ -157,7 +157,7 @@ TEST_F(Reopening_, ADebtRepaidByCardGivesBackWhatTheRepaymentTook)
         .bind(QStringLiteral("n"), bill)
         .exec();
     RepaymentForm f = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard);
-    f.card = QStringLiteral("K1");
+    f.card = f.cardLookedUp = QStringLiteral("K1");
     ASSERT_EQ(repay(f), QString());
     ASSERT_EQ(money("select ye from fkb where khkh = 'K1'"), m("915.01"));
     EXPECT_EQ(reopen(bill), QString());
@@ -218,7 +218,7 @@ TEST_F(Reopening_, AManualDiscountIsNotGivenBackToTheCard)
     line(QStringLiteral("T1"), u("鱼"), 1);
     line(QStringLiteral("T1"), u("啤酒"), 3);
     CheckoutForm f = form(PM::StoredValueCard);
-    f.card = QStringLiteral("K1");
+    f.card = f.cardLookedUp = QStringLiteral("K1");
     f.password = QStringLiteral("123");
     f.discount = QStringLiteral("5");
     const QString bill = settle(f).number;

@@ -172,7 +172,7 @@ TEST_F(Repayment_, ACardRepaysADebtAtTheMembersRate)
         const QString bill = owed(RepaymentKind::Debt, fjh, today);
         const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
         RepaymentForm f = repayment(RepaymentKind::Debt, bill, c.method, c.discount);
-        f.card = cardNo;
+        f.card = f.cardLookedUp = cardNo;
         EXPECT_EQ(repay(f), u(c.refusal)) << fjh.toStdString();
         const QString cardWhere = QStringLiteral("khkh = '") + cardNo + u'\'';
         if (*c.refusal) {
@@ -237,7 +237,7 @@ TEST_F(Repayment_, TheFirstLineOfTheRepaidBillFollowsItsMethodsOrder)
             .bind(QStringLiteral("n"), bill)
             .exec();
         RepaymentForm f = repayment(c.kind, bill, c.method);
-        f.card = cardNo;
+        f.card = f.cardLookedUp = cardNo;
         const SettledCheckout r = Repayment::repay(server(), f, CheckoutContext::current());
         const Money price = u(c.first) == u("X项") ? m("10") : m("20");
         EXPECT_EQ(money("select yfhdj from ftxhhzb where reallsh = '" + bill + "'"), price) << n;
@@ -278,7 +278,7 @@ TEST_F(Repayment_, ARepaymentKeepsTheBillsStartTime)
             .bind(QStringLiteral("n"), first.number)
             .exec();
         RepaymentForm f = repayment(c.kind, first.number, c.method);
-        f.card = fjh;
+        f.card = f.cardLookedUp = fjh;
         const SettledCheckout repaid = Repayment::repay(server(), f, CheckoutContext::current());
         EXPECT_EQ(text(header), start) << fjh.toStdString();
         EXPECT_EQ(BillPrint::repaymentLabels(c.kind, repaid, company, 20).startTime, printed) << fjh.toStdString();

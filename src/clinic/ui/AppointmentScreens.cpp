@@ -13,6 +13,7 @@
 #include "core/ui/SaveEnding.h"
 #include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
+#include "members/CardRules.h"
 #include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
 
@@ -59,6 +60,7 @@ AppointmentEditorDialog::AppointmentEditorDialog(QWidget *parent) : QDialog(pare
 {
     setWindowTitle(QStringLiteral("编辑预约"));
     card_ = new QLineEdit(this);
+    cardLookedUp_ = LookedUpBox(card_);
     cardButton_ = new QPushButton(QStringLiteral(">>>"), this);
     name_ = new QLineEdit(this);
     phone_ = new QLineEdit(this);
@@ -125,6 +127,7 @@ void AppointmentEditorDialog::reset()
     for (QLineEdit *e : {card_, name_, phone_, address_, techNumber_, techName_}) e->clear();
     sex_->setCurrentText(QString());
     memberType_.clear();
+    cardLookedUp_.forget();
     day_->setDate(QDate::currentDate());
     time_->setTime(QTime::currentTime());
     iid_ = 0;
@@ -149,6 +152,7 @@ void AppointmentEditorDialog::setAppointment(const Appointment &a)
     number_ = a.djh;
     memberType_ = a.fylx;
     sex_->setCurrentText(a.xb);
+    cardLookedUp_.remember(a.khkh);
 }
 
 Appointment AppointmentEditorDialog::appointment() const
@@ -190,6 +194,7 @@ void AppointmentEditorDialog::findCustomer()
         address_->setText(card->value(QStringLiteral("addr")));
         memberType_ = card->value(QStringLiteral("klx"));
         sex_->setCurrentText(card->value(QStringLiteral("xb")));
+        cardLookedUp_.remember(card_->text());
         return;
     }
     const auto record = PickListDialog::pick(this, PickListDialog::records(),
@@ -202,6 +207,7 @@ void AppointmentEditorDialog::findCustomer()
     phone_->setText(record->value(QStringLiteral("lxdh")));
     memberType_ = QStringLiteral("无卡会员");
     sex_->setCurrentText(record->value(QStringLiteral("xb")));
+    cardLookedUp_.remember(card_->text());
 }
 
 void AppointmentEditorDialog::findTechnician()
@@ -214,6 +220,12 @@ void AppointmentEditorDialog::findTechnician()
 
 void AppointmentEditorDialog::save()
 {
+    // The type, name and phone shown are another customer's.
+    if (cardLookedUp_.typedOver()) {
+        Prompt::info(this, CardRules::changedMessage());
+        card_->setFocus();
+        return;
+    }
     const Appointment a = appointment();
     const Session &s = Session::current();
     const auto result = Appointments::save(server(), a, s.OperatorNameForRecords, s.OperatorId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/LookedUpBox.h"
 #include "core/ui/WorkScreen.h"
 #include "core/db/Rows.h"
 
@@ -63,6 +64,7 @@ private:
     QComboBox *finished_;
     QComboBox *branch_;
     QString memberType_;
+    LookedUpBox cardLookedUp_; // the customer the name, type and phone belong to
     qint64 iid_ = 0;
     QString number_;
     QPushButton *reset_;

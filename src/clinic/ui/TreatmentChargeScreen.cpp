@@ -70,6 +70,7 @@ std::optional<Row> choose(QWidget *parent, const PickListDialog::Kind &kind, con
 TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStringLiteral("治疗收费管理"), parent)
 {
     card_ = new QLineEdit;
+    cardLookedUp_ = LookedUpBox(card_);
     name_ = readOnlyBox();
     sex_ = new QComboBox;
     sex_->setEditable(true);
@@ -250,6 +251,7 @@ ChargeForm TreatmentChargeScreen::form() const
 {
     ChargeForm f;
     f.card = card_->text().trimmed();
+    f.lookedUp = cardLookedUp_.key();
     f.name = name_->text();
     f.balance = balance_->text();
     f.discount = discount_->text();
@@ -289,6 +291,12 @@ void TreatmentChargeScreen::fillFromCard(const Row &r)
     expiry_->setText(ChargeLookup::dateOnly(r.value(QStringLiteral("yxrq"))));
 }
 
+void TreatmentChargeScreen::lookedUp()
+{
+    if (card_->text().trimmed().isEmpty()) cardLookedUp_.forget();
+    else cardLookedUp_.remember(card_->text());
+}
+
 // Loss test, photo and the kind of balance, after a card was found.
 void TreatmentChargeScreen::afterCardFound()
 {
@@ -296,6 +304,7 @@ void TreatmentChargeScreen::afterCardFound()
     if (ChargeLookup::isLost(server(), card)) {
         Prompt::info(this, QStringLiteral("此卡已挂失不能消费！"));
         card_->clear();
+        cardLookedUp_.forget();
         return;
     }
     const QImage img = QImage::fromData(ChargeLookup::photo(server(), card));
@@ -312,7 +321,14 @@ void TreatmentChargeScreen::lookUpCard()
         lookUpRecord();
         return;
     }
-    if (const auto r = choose(this, PickListDialog::members(), rows)) fillFromCard(*r);
+    const auto r = choose(this, PickListDialog::members(), rows);
+    if (!r) {
+        // The boxes still show an earlier customer, if any: not this box's.
+        cardLookedUp_.forget();
+        return;
+    }
+    fillFromCard(*r);
+    lookedUp();
     afterCardFound();
 }
 
@@ -345,11 +361,13 @@ void TreatmentChargeScreen::lookUpAppointment()
     const auto card = ChargeLookup::cardByNumber(server(), card_->text().trimmed());
     if (!card) {
         showWalkIn();
+        lookedUp();
         return;
     }
     const QString number = card_->text();
     fillFromCard(*card);
     card_->setText(number);
+    lookedUp();
     if (ChargeLookup::isLost(server(), card_->text().trimmed())) appointment_->clear();
     afterCardFound();
 }
@@ -374,6 +392,7 @@ void TreatmentChargeScreen::lookUpRecord()
     name_->setText(r->value(QStringLiteral("xm")));
     sex_->setCurrentText(r->value(QStringLiteral("xb")));
     showWalkIn();
+    lookedUp();
 }
 
 void TreatmentChargeScreen::lookUpTechnician()
@@ -432,6 +451,7 @@ void TreatmentChargeScreen::clearCustomer()
         b->clear();
     sex_->setCurrentText(QString());
     photo_->clear();
+    cardLookedUp_.forget();
 }
 
 void TreatmentChargeScreen::saveCharge()
@@ -586,6 +606,7 @@ void TreatmentChargeScreen::reprint()
     // The operator's pending lines are not the voucher's: they stay.
     for (QLineEdit *b : {card_, name_, balance_, discount_, type_, countCard_, points_}) b->clear();
     sex_->setCurrentText(QString());
+    cardLookedUp_.forget();
     refreshLines();
 }
 

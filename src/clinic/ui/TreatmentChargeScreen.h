@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clinic/TreatmentCharge.h"
+#include "core/ui/LookedUpBox.h"
 #include "core/ui/WorkScreen.h"
 #include "core/db/Rows.h"
 
@@ -71,6 +72,8 @@ private:
     void takeDefaults(const ChargeForm &f);
     void fillFromCard(const Row &r);
     void afterCardFound();
+    // The customer boxes now show what the card box names, or nothing.
+    void lookedUp();
     void showWalkIn();
     void clearCustomer();
     void offerToClear(const ChargeAlreadySaved &e);
@@ -83,4 +86,5 @@ private:
     QLabel *panels_[6];
     QTableWidget *grid_;
     QPushButton *techButton_, *reprint_;
+    LookedUpBox cardLookedUp_;
 };

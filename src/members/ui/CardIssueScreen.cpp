@@ -70,6 +70,7 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
 
     type_ = combo(this, {}, false);
     card_ = new QLineEdit(this);
+    memberLookedUp_ = LookedUpBox(card_);
     card_->setMaxLength(20);
     name_ = new QLineEdit(this);
     sex_ = combo(this, {QStringLiteral("男"), QStringLiteral("女")});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/LookedUpBox.h"
 #include "core/ui/WorkScreen.h"
 #include "members/CardIssue.h"
 
@@ -85,4 +86,5 @@ private:
     QString staffName_, staffCommission_;
     QString hiddenIdentity_;
     QList<QWidget *> enterOrder_;
+    LookedUpBox memberLookedUp_; // the card "查询" filled the boxes from
 };

@@ -34,6 +34,7 @@ QString plain(const QString &dbText) { return Money::fromDbText(dbText).toPlainS
 void CardIssueScreen::queryMember()
 {
     QString refusal;
+    memberLookedUp_.forget();
     const auto card = MemberEdit(server()).find(card_->text(), &refusal);
     if (!card) {
         Prompt::info(this, refusal);
@@ -78,10 +79,17 @@ void CardIssueScreen::queryMember()
     expiry_->setText(r.value(QStringLiteral("yxrq")));
     record_->setText(r.value(QStringLiteral("dzblbh")));
     remark_->setText(r.value(QStringLiteral("bzsm")));
+    memberLookedUp_.remember(r.value(QStringLiteral("khkh")));
 }
 
 void CardIssueScreen::saveMember()
 {
+    // The boxes hold another card's member: saving them would write it over this one.
+    if (memberLookedUp_.typedOver()) {
+        Prompt::info(this, CardRules::changedMessage());
+        card_->setFocus();
+        return;
+    }
     CardIssueForm f = form();
     MemberEdit edit(server());
     CardIssue::TypeRule rule;
@@ -126,6 +134,7 @@ void CardIssueScreen::saveMember()
     expiry_->setText(QString());
     hiddenIdentity_.clear();
     photo_->clear();
+    memberLookedUp_.forget();
     card_->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include "core/ui/Help.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "members/CardRules.h"
 #include "members/ui/CardUi.h"
 
 #include <QEvent>
@@ -19,6 +20,7 @@ CardLossScreen::CardLossScreen(bool cancel, QWidget *parent)
 {
     resize(420, 220);
     card_ = new QLineEdit(this);
+    cardLookedUp_ = LookedUpBox(card_);
     password_ = makePasswordBox(this);
     name_ = new QLineEdit(this);
     name_->setReadOnly(true);
@@ -74,6 +76,7 @@ void CardLossScreen::lookUp()
     }
     name_->setText(card->value(QStringLiteral("khmc")));
     card_->setText(card->value(QStringLiteral("khkh")));
+    cardLookedUp_.remember(card_->text());
     password_->setFocus();
 }
 
@@ -83,6 +86,7 @@ void CardLossScreen::preview()
     if (card) {
         name_->setText(card->value(QStringLiteral("khmc")));
         card_->setText(card->value(QStringLiteral("khkh")));
+        cardLookedUp_.remember(card_->text());
     } else if (cancel_) {
         name_->clear();
         card_->clear();
@@ -99,6 +103,12 @@ void CardLossScreen::focusOn(CardNotice::Focus f)
 
 void CardLossScreen::confirm()
 {
+    // The member shown is another card's.
+    if (cardLookedUp_.typedOver()) {
+        CardUi::show(this, CardNotice{CardRules::changedMessage(), QStringLiteral("系统")});
+        card_->setFocus();
+        return;
+    }
     CardLoss loss(server());
     const CardLoss::Check c = loss.check(card_->text(), password_->text(), cancel_);
     if (!c.card.isEmpty()) {
@@ -114,5 +124,6 @@ void CardLossScreen::confirm()
     loss.setLost(card_->text(), !cancel_);
     CardUi::show(this, CardNotice{CardLoss::done(cancel_), QStringLiteral("系统")});
     for (QLineEdit *e : {card_, password_, name_}) e->clear();
+    cardLookedUp_.forget();
     card_->setFocus();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/LookedUpBox.h"
 #include "core/ui/WorkScreen.h"
 #include "members/CardLoss.h"
 
@@ -30,5 +31,6 @@ private:
 
     bool cancel_;
     QLineEdit *card_, *password_, *name_;
+    LookedUpBox cardLookedUp_;
     QPushButton *ok_, *back_;
 };

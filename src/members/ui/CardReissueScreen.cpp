@@ -7,6 +7,7 @@
 #include "core/ui/Prompt.h"
 #include "members/CardIssue.h"
 #include "members/CardReissue.h"
+#include "members/CardRules.h"
 #include "members/ui/CardUi.h"
 
 #include <QEvent>
@@ -21,6 +22,7 @@ CardReissueScreen::CardReissueScreen(QWidget *parent) : WorkScreen(QStringLitera
 {
     resize(420, 260);
     old_ = new QLineEdit(this);
+    oldLookedUp_ = LookedUpBox(old_);
     password_ = makePasswordBox(this);
     name_ = new QLineEdit(this);
     name_->setReadOnly(true);
@@ -70,10 +72,18 @@ void CardReissueScreen::preview()
     const auto card = CardReissue(server()).find(old_->text(), password_->text());
     old_->setText(card ? card->value(QStringLiteral("khkh")) : QString());
     name_->setText(card ? card->value(QStringLiteral("khmc")) : QString());
+    if (card) oldLookedUp_.remember(old_->text());
+    else oldLookedUp_.forget();
 }
 
 void CardReissueScreen::confirm()
 {
+    // The member shown is another card's.
+    if (oldLookedUp_.typedOver()) {
+        CardUi::show(this, CardNotice{CardRules::changedMessage(), QStringLiteral("系统")});
+        old_->setFocus();
+        return;
+    }
     CardReissue reissue(server());
     const CardReissue::Check c = reissue.check(old_->text(), password_->text(), new_->text());
     if (!c.card.isEmpty()) {
@@ -112,5 +122,6 @@ void CardReissueScreen::confirm()
     }
     CardUi::show(this, CardNotice{QStringLiteral("挂失补办卡完毕!"), QStringLiteral("系统")});
     for (QLineEdit *e : {old_, password_, name_, new_}) e->clear();
+    oldLookedUp_.forget();
     old_->setFocus();
 }

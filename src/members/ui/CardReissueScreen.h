@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/LookedUpBox.h"
 #include "core/ui/WorkScreen.h"
 
 class QLineEdit;
@@ -26,5 +27,6 @@ protected:
 
 private:
     QLineEdit *old_, *password_, *name_, *new_;
+    LookedUpBox oldLookedUp_;
     QPushButton *ok_, *back_;
 };

@@ -55,6 +55,7 @@ PointsRedemptionScreen::PointsRedemptionScreen(QWidget *parent) : WorkScreen(QSt
     auto *queryBox = new QGroupBox(QStringLiteral("查询条件"), this);
     auto *q = new QGridLayout(queryBox);
     cardBox = addBox(queryBox, q, QStringLiteral("会员卡号"), 0);
+    cardLookedUp_ = LookedUpBox(cardBox);
     passwordBox = makePasswordBox(queryBox);
     QueryPanel::put(q, QStringLiteral("会员密码"), passwordBox, 1, 0);
     q->addWidget(new QLabel(QStringLiteral("提示：如果会员没有密码则为空！"), queryBox), 1, 2);
@@ -96,7 +97,7 @@ PointsRedemptionScreen::PointsRedemptionScreen(QWidget *parent) : WorkScreen(QSt
 void PointsRedemptionScreen::query()
 {
     QString refusal;
-    checked_.clear();
+    cardLookedUp_.forget();
     const auto card = PointsRedemption(server()).find(cardBox->text(), passwordBox->text(), &refusal);
     if (!card) {
         Prompt::info(this, refusal);
@@ -107,14 +108,14 @@ void PointsRedemptionScreen::query()
     phoneBox->setText(card->value(QStringLiteral("tell")));
     addressBox->setText(card->value(QStringLiteral("addr")));
     redeemableBox->setText(CardQueries::pointsText(card->value(QStringLiteral("kdhzjf")).toDouble()));
-    checked_ = card->value(QStringLiteral("khkh"));
+    cardLookedUp_.remember(card->value(QStringLiteral("khkh")));
 }
 
 void PointsRedemptionScreen::redeem()
 {
     PointsRedemption::Form f;
     f.card = cardBox->text();
-    f.checked = checked_;
+    f.checked = cardLookedUp_.key();
     f.name = nameBox->text();
     f.address = addressBox->text();
     f.phone = phoneBox->text();
@@ -134,7 +135,7 @@ void PointsRedemptionScreen::redeem()
     Prompt::info(this, out.message);
     if (!out.ok) return;
     for (QLineEdit *e : {cardBox, passwordBox, nameBox, phoneBox, addressBox, redeemableBox, pointsBox}) e->clear();
-    checked_.clear();
+    cardLookedUp_.forget();
     cardBox->setFocus();
 }
 

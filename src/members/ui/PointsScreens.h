@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/LookedUpBox.h"
 #include "core/ui/WorkScreen.h"
 #include "core/db/Rows.h"
 
@@ -25,7 +26,7 @@ public:
     void redeem();
 
 private:
-    QString checked_; // the card the last "查询" found and checked
+    LookedUpBox cardLookedUp_; // the card the last "查询" found and checked
 };
 
 // TFormjfdhcx: the redemptions, their total, print and reversal.

@@ -37,6 +37,7 @@ TopUpScreen::TopUpScreen(QWidget *parent) : WorkScreen(QStringLiteral("卡充值
         grid->addWidget(box, row, col * 2 + 1);
     };
     card_ = new QLineEdit(this);
+    cardLookedUp_ = LookedUpBox(card_);
     card_->setMaxLength(20);
     lookUp_ = new QPushButton(QStringLiteral("..."), this);
     lookUp_->setFixedWidth(32);
@@ -122,7 +123,7 @@ void TopUpScreen::clearBoxes()
 {
     for (QLineEdit *e : {card_, name_, phone_, total_, balance_, cash_, credited_}) e->clear();
     expiry_->setText(QString());
-    lookedUp_.clear();
+    cardLookedUp_.forget();
 }
 
 void TopUpScreen::lookUp()
@@ -148,7 +149,7 @@ void TopUpScreen::lookUp()
     countCard_->setChecked(count);
     balanceLabel_->setText(count ? QStringLiteral("余    次") : QStringLiteral("余    额"));
     creditedLabel_->setText(count ? QStringLiteral("可消费次数") : QStringLiteral("可消费金额"));
-    lookedUp_ = card_->text().trimmed();
+    cardLookedUp_.remember(card_->text());
     cash_->setFocus();
 }
 
@@ -166,15 +167,8 @@ void TopUpScreen::topUp()
     f.expiry = expiry_->text();
     f.branch = branch_->currentText();
     f.countCard = countCard_->isChecked();
-    // Only the card the boxes were filled from is credited.
-    if (f.cardNumber.trimmed() != lookedUp_) f.balance.clear();
-    TopUp::Outcome out;
-    if (f.branch != QStringLiteral("所有") && !f.cardNumber.trimmed().isEmpty() && f.cardNumber.trimmed() != lookedUp_) {
-        out.message = QStringLiteral("请先进行查询！");
-        out.focus = TopUp::Focus::CardNumber;
-    } else {
-        out = TopUp(server()).topUp(f);
-    }
+    f.lookedUp = cardLookedUp_.key();
+    const TopUp::Outcome out = TopUp(server()).topUp(f);
     if (!out.ok) {
         Prompt::info(this, out.message, out.title);
         if (out.focus == TopUp::Focus::Credited) credited_->setFocus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/LookedUpBox.h"
 #include "core/ui/WorkScreen.h"
 #include "members/TopUp.h"
 
@@ -53,5 +54,5 @@ private:
     QCheckBox *printTick_ = nullptr, *countCard_ = nullptr;
     QLabel *balanceLabel_ = nullptr, *creditedLabel_ = nullptr;
     QPushButton *lookUp_ = nullptr, *topUp_ = nullptr, *daily_ = nullptr, *back_ = nullptr;
-    QString lookedUp_; // the card the boxes were filled from
+    LookedUpBox cardLookedUp_;
 };

@@ -47,6 +47,7 @@ CardPaymentPanel::CardPaymentPanel(QWidget *parent) : QWidget(parent)
 
     connect(amount_, &QLineEdit::textChanged, this, [this] { amountChanged(); });
     card_->installEventFilter(this);
+    lookedUp_ = LookedUpBox(card_);
 }
 
 void CardPaymentPanel::setStoredValue(bool stored)
@@ -65,6 +66,7 @@ void CardPaymentPanel::showCard(const QString &name, Money balance, const std::o
     memberName_->setText(name);
     amount_->setText(balance.toPlainString());
     if (discountedTotal) total_->setText(discountedTotal->toPlainString());
+    lookedUp_.remember(card_->text());
 }
 
 void CardPaymentPanel::amountChanged()

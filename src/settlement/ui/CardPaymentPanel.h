@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/ui/LookedUpBox.h"
 
 #include <QWidget>
 #include <optional>
@@ -32,6 +33,8 @@ public:
     // What the card's look-up found; the total only when the member's
     // discount gave one.
     void showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal);
+    // The card the shown member, balance and total belong to; empty once the box was typed over.
+    QString lookedUpCard() const { return lookedUp_.key(); }
 
 signals:
     // The card box lost the focus: time to look the card up.
@@ -46,4 +49,5 @@ private:
     bool stored_ = true;
     QLineEdit *card_, *memberName_, *password_, *amount_, *total_, *change_;
     QLabel *amountLabel_, *changeLabel_;
+    LookedUpBox lookedUp_;
 };

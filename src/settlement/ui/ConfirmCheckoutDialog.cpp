@@ -429,6 +429,7 @@ CheckoutForm ConfirmCheckoutDialog::form() const
     f.manualDiscount = manual_->isChecked();
     f.manualRate = rate_->text();
     f.card = cardBox()->text();
+    f.cardLookedUp = cardPanel_->lookedUpCard();
     f.password = passwordBox()->text();
     f.creditUnit = unit_->currentIndex() >= 0 ? unit_->currentText() : QString();
     f.package = bill_.package;

@@ -293,6 +293,7 @@ void RepaymentDialog::repay()
     f.invoice = invoice_->isChecked();
     f.invoiceAmount = invoiceAmount_->text();
     f.card = cardBox()->text();
+    f.cardLookedUp = cardPanel_->lookedUpCard();
     f.password = passwordBox()->text();
     f.creditUnit = bill_.creditUnit;
     try {
