@@ -10,6 +10,7 @@
 #include "core/db/Transaction.h"
 #include "members/CardQueries.h"
 #include "members/CardRules.h"
+#include "members/MemberPhoto.h"
 #include "members/MemberTypes.h"
 #include "members/TopUpVouchers.h"
 
@@ -147,7 +148,8 @@ std::optional<CardIssue::Refusal> CardIssue::checkPassword(const QString &entere
     return std::nullopt;
 }
 
-CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule, const QString &password) const
+CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule, const QString &password,
+                                     const QByteArray &photo) const
 {
     Outcome out;
     out.message = failureMessage(f.kind);
@@ -253,6 +255,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
             .bind(QStringLiteral("t1"), name)
             .bind(QStringLiteral("t2"), 0.0)
             .exec();
+        MemberPhoto::replace(db_, card, f.name, photo);
         t.commit();
         out.ok = true;
         out.message.clear();

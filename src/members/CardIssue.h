@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -72,8 +73,11 @@ public:
     static QString defaultCardPassword();
 
     // Writes every row of the issue in one transaction; on any failure nothing
-    // stays written and the card kind's failure message comes back.
-    Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password) const;
+    // stays written and the card kind's failure message comes back. `photo`
+    // (JPEG, empty for none) takes the place of any photo the number kept from
+    // a card returned under it.
+    Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password,
+                  const QByteArray &photo = {}) const;
 
     static QString failureMessage(CardKind kind);
     // A card of either kind carries a real branch, never "所有" nor none: the

@@ -108,10 +108,7 @@ void CardIssueScreen::saveMember()
         Prompt::info(this, MemberEdit::failureMessage());
         return;
     }
-    if (photo_->hasPhoto()) {
-        MemberPhoto::remove(server(), f.cardNumber);
-        MemberPhoto::store(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
-    }
+    if (photo_->hasPhoto()) MemberPhoto::replace(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
     if (printTick_->isChecked()) {
         LabelValues labels = CardVoucherLabels::issue(server(), f, QDate::currentDate());
         // The edit keeps the layout's own heading and the issue-date box's date.
