@@ -51,7 +51,9 @@ public:
         QString title = QStringLiteral("提示");
         Focus focus = Focus::None;
     };
-    // What the checks found out about the member type.
+    // What the checks found out about the member type. The write stores the
+    // discount of the type as it holds it, and refuses a password rule that
+    // changed since.
     struct TypeRule {
         double discount = 10;
         bool needsPassword = false; // MemberTypeNeedsPassword
