@@ -56,10 +56,16 @@ bool MemberEdit::oldPasswordMatches(const QString &cardNumber, const QString &ol
     return !typeNeedsPassword || CardRules::passwordMatches(*card, oldPassword);
 }
 
-bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const QString &newPassword) const
+bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const QString &newPassword,
+                      QString *why) const
 {
     const QString card = f.cardNumber.trimmed();
     const QString name = f.name.trimmed();
+    const auto refuse = [why](const QString &text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (why) *why = failureMessage();
     try {
         const QString hash = CardRules::passwordHash(newPassword);
         const auto issued = CardIssue::parseDateTime(f.issueDate);
@@ -70,7 +76,14 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         // A type renamed or deleted since the checks would leave the card with
         // none, and the old password was asked by the rule the checks read.
         const auto type = MemberTypes::hold(db_, t, f.memberType);
-        if (!type || type->Sfymm != rule.needsPassword) return false;
+        if (!type || type->Sfymm != rule.needsPassword) return refuse(MemberTypes::typeChangedMessage());
+        // The walk-in type is charged as no card: a card that holds money or
+        // visits, as stored now, would never be debited again.
+        Query held(db_, t.lockForUpdate(QStringLiteral("select ye from fkb where khkh = :k")));
+        held.bind(QStringLiteral("k"), card).exec();
+        if (!held.next()) return false;
+        const bool holdsSome = !held.money(QStringLiteral("ye")).isZero();
+        if (const auto refusal = CardIssue::walkInRefusal(db_, type->Klx, holdsSome)) return refuse(*refusal);
         Query up(db_, QStringLiteral(
             "update fkb set khmc=:t0,sfzh=:t1,addr=:t2,tell=:t3,bkrq=:t4,mm=:t5,csrq=:t6,kzk=:t7,bzsm=:t8,kbz=:t9,"
             "klx=:t11,xb=:xb,nl=:nl,zy=:zy,jg=:jg,hyzk=:hyzk,whcd=:whcd,sfzhr=:sfzhr,yzbm=:yzbm,gzdw=:gzdw,"
