@@ -4,6 +4,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "members/MemberPhoto.h"
 #include "members/PickLists.h"
 
 using db::Query;
@@ -67,9 +68,7 @@ bool isLost(db::Database &server, const QString &card)
 
 QByteArray photo(db::Database &server, const QString &card)
 {
-    Query q(server, QStringLiteral("select tp from x_tpb where khkh = :khkh order by iid"));
-    q.bind(QStringLiteral("khkh"), card).exec();
-    return q.next() ? q.blob(QStringLiteral("tp")) : QByteArray();
+    return MemberPhoto::load(server, card);
 }
 
 bool isCountCard(db::Database &server, const QString &card)

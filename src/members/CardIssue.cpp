@@ -10,6 +10,7 @@
 #include "core/db/Transaction.h"
 #include "members/CardQueries.h"
 #include "members/CardRules.h"
+#include "members/MemberPhoto.h"
 #include "members/MemberTypes.h"
 #include "members/TopUpVouchers.h"
 
@@ -147,7 +148,8 @@ std::optional<CardIssue::Refusal> CardIssue::checkPassword(const QString &entere
     return std::nullopt;
 }
 
-CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule, const QString &password) const
+CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule, const QString &password,
+                                     const QByteArray &photo) const
 {
     Outcome out;
     out.message = failureMessage(f.kind);
@@ -167,9 +169,10 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         const QDate today = QDate::currentDate();
 
         db::Transaction t(db_);
-        // A type renamed or deleted since the checks would leave the card with none.
+        // A type renamed or deleted since the checks would leave the card with
+        // none, and one whose password rule changed was asked by the wrong rule.
         const auto type = MemberTypes::hold(db_, t, f.memberType);
-        if (!type) {
+        if (!type || type->Sfymm != rule.needsPassword) {
             out.message = MemberTypes::typeChangedMessage();
             return out;
         }
@@ -183,7 +186,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         fkb.bind(QStringLiteral("bkrq"), *issued).bind(QStringLiteral("cvalue"), *cash);
         fkb.bind(QStringLiteral("mm"), hash).bind(QStringLiteral("ye"), *amount);
         fkb.bind(QStringLiteral("dbkrq"), s.BusinessDate).bind(QStringLiteral("jsr"), s.OperatorNameForRecords);
-        fkb.bind(QStringLiteral("csrq"), f.birthDate).bind(QStringLiteral("kzk"), rule.discount);
+        fkb.bind(QStringLiteral("csrq"), f.birthDate).bind(QStringLiteral("kzk"), type->Zk.value_or(10.0));
         fkb.bind(QStringLiteral("fd"), branch).bind(QStringLiteral("kbz"), QStringLiteral("是"));
         fkb.bind(QStringLiteral("bzsm"), f.remark).bind(QStringLiteral("klx"), f.memberType);
         const bool withStaff = stored && !f.staffName.isEmpty();
@@ -253,6 +256,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
             .bind(QStringLiteral("t1"), name)
             .bind(QStringLiteral("t2"), 0.0)
             .exec();
+        MemberPhoto::replace(db_, card, f.name, photo);
         t.commit();
         out.ok = true;
         out.message.clear();

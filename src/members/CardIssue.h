@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -50,7 +51,9 @@ public:
         QString title = QStringLiteral("提示");
         Focus focus = Focus::None;
     };
-    // What the checks found out about the member type.
+    // What the checks found out about the member type. The write stores the
+    // discount of the type as it holds it, and refuses a password rule that
+    // changed since.
     struct TypeRule {
         double discount = 10;
         bool needsPassword = false; // MemberTypeNeedsPassword
@@ -72,8 +75,11 @@ public:
     static QString defaultCardPassword();
 
     // Writes every row of the issue in one transaction; on any failure nothing
-    // stays written and the card kind's failure message comes back.
-    Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password) const;
+    // stays written and the card kind's failure message comes back. `photo`
+    // (JPEG, empty for none) takes the place of any photo the number kept from
+    // a card returned under it.
+    Outcome issue(const CardIssueForm &form, const TypeRule &rule, const QString &password,
+                  const QByteArray &photo = {}) const;
 
     static QString failureMessage(CardKind kind);
     // A card of either kind carries a real branch, never "所有" nor none: the

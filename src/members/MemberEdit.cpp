@@ -56,10 +56,16 @@ bool MemberEdit::oldPasswordMatches(const QString &cardNumber, const QString &ol
     return !typeNeedsPassword || CardRules::passwordMatches(*card, oldPassword);
 }
 
-bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const QString &newPassword) const
+bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const QString &newPassword,
+                      QString *why) const
 {
     const QString card = f.cardNumber.trimmed();
     const QString name = f.name.trimmed();
+    const auto refuse = [why](const QString &text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (why) *why = failureMessage();
     try {
         const QString hash = CardRules::passwordHash(newPassword);
         const auto issued = CardIssue::parseDateTime(f.issueDate);
@@ -67,8 +73,17 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         const auto amount = CardIssue::parseAmount(f.amount);
         if (!issued || !cash || !amount) return false;
         db::Transaction t(db_);
-        // A type renamed or deleted since the checks would leave the card with none.
-        if (!MemberTypes::hold(db_, t, f.memberType)) return false;
+        // A type renamed or deleted since the checks would leave the card with
+        // none, and the old password was asked by the rule the checks read.
+        const auto type = MemberTypes::hold(db_, t, f.memberType);
+        if (!type || type->Sfymm != rule.needsPassword) return refuse(MemberTypes::typeChangedMessage());
+        // The walk-in type is charged as no card: a card that holds money or
+        // visits, as stored now, would never be debited again.
+        Query held(db_, t.lockForUpdate(QStringLiteral("select ye from fkb where khkh = :k")));
+        held.bind(QStringLiteral("k"), card).exec();
+        if (!held.next()) return false;
+        const bool holdsSome = !held.money(QStringLiteral("ye")).isZero();
+        if (const auto refusal = CardIssue::walkInRefusal(db_, type->Klx, holdsSome)) return refuse(*refusal);
         Query up(db_, QStringLiteral(
             "update fkb set khmc=:t0,sfzh=:t1,addr=:t2,tell=:t3,bkrq=:t4,mm=:t5,csrq=:t6,kzk=:t7,bzsm=:t8,kbz=:t9,"
             "klx=:t11,xb=:xb,nl=:nl,zy=:zy,jg=:jg,hyzk=:hyzk,whcd=:whcd,sfzhr=:sfzhr,yzbm=:yzbm,gzdw=:gzdw,"
@@ -76,7 +91,7 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         up.bind(QStringLiteral("t0"), name).bind(QStringLiteral("t1"), f.hiddenIdentity.trimmed());
         up.bind(QStringLiteral("t2"), f.address.trimmed()).bind(QStringLiteral("t3"), f.phone.trimmed());
         up.bind(QStringLiteral("t4"), *issued).bind(QStringLiteral("t5"), hash).bind(QStringLiteral("t6"), f.birthDate);
-        up.bind(QStringLiteral("t7"), rule.discount).bind(QStringLiteral("t8"), f.remark);
+        up.bind(QStringLiteral("t7"), type->Zk.value_or(10.0)).bind(QStringLiteral("t8"), f.remark);
         up.bind(QStringLiteral("t9"), QStringLiteral("是")).bind(QStringLiteral("t11"), f.memberType);
         up.bind(QStringLiteral("xb"), f.sex).bind(QStringLiteral("nl"), f.age).bind(QStringLiteral("zy"), f.occupation);
         up.bind(QStringLiteral("jg"), f.nativePlace).bind(QStringLiteral("hyzk"), f.maritalStatus);

@@ -19,9 +19,11 @@ public:
     std::optional<CardNotice> check(CardIssueForm &form, CardIssue::TypeRule &rule) const;
     // The old password against the stored one: any when the chosen type asks none.
     bool oldPasswordMatches(const QString &cardNumber, const QString &oldPassword, bool typeNeedsPassword) const;
-    // Writes the member back in one transaction; false when anything failed.
-    // Balance, paid-in total, card kind, branch, seller and points stay.
-    bool save(const CardIssueForm &form, const CardIssue::TypeRule &rule, const QString &newPassword) const;
+    // Writes the member back in one transaction; false when anything failed,
+    // with the message to show in `why`. Balance, paid-in total, card kind,
+    // branch, seller and points stay; the discount is the type's as stored.
+    bool save(const CardIssueForm &form, const CardIssue::TypeRule &rule, const QString &newPassword,
+              QString *why = nullptr) const;
 
     static QString failureMessage() { return QStringLiteral("数据修改失败，请核对一下数据后，再重新修改"); }
 

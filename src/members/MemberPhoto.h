@@ -5,11 +5,13 @@
 
 namespace db { class Database; }
 
-// The member photo row of x_tpb, a JPEG file image.
+// The member photo row of x_tpb, a JPEG file image; a card holds at most one.
 namespace MemberPhoto {
-void store(db::Database &db, const QString &cardNumber, const QString &name, const QByteArray &jpeg);
-// Removes the card's photos (member edit replaces them).
-void remove(db::Database &db, const QString &cardNumber);
-// The stored JPEG, or empty without a photo.
+// Makes `jpeg` the card number's only photo, or leaves it none when empty: a
+// number issued again must not show its former holder. Joins the caller's
+// transaction when there is one.
+void replace(db::Database &db, const QString &cardNumber, const QString &name, const QByteArray &jpeg);
+// The stored JPEG, or empty without a photo: every screen that shows the
+// member photo reads it here.
 QByteArray load(db::Database &db, const QString &cardNumber);
 }

@@ -1,11 +1,14 @@
 #include "MembersFixture.h"
 
+#include "clinic/ChargeLookup.h"
 #include "core/CommonRoutines.h"
 #include "core/Jpeg.h"
 #include "core/PasswordHash.h"
 #include "core/db/Query.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/PasswordDialogs.h"
+#include "members/CardReturn.h"
+#include "members/MemberPhoto.h"
 #include "members/MemberTypes.h"
 #include "members/ui/CardIssueScreen.h"
 #include "members/ui/CardPrints.h"
@@ -174,6 +177,77 @@ TEST_F(CardScreensTest, PhotoFromAFileIsStoredAsJpeg)
     if (s.photoPanel()->cameraList()->count() == 0) {
         EXPECT_EQ(s.photoPanel()->cameraView()->text(), QStringLiteral("没有找到摄像头"));
     }
+}
+
+// A returned number keeps its photo row until it is issued again: then it
+// shows its new holder's photo or none, on the card screens and the charging
+// screen alike.
+TEST_F(CardScreensTest, NumberIssuedAgainShowsOnlyItsNewHoldersPhoto)
+{
+    PromptScope prompt;
+    CardIssueScreen s;
+    const QString card = QStringLiteral("B001");
+    const auto image = [](Qt::GlobalColor colour) {
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(colour);
+        return img;
+    };
+    const auto choosePhoto = [&](Qt::GlobalColor colour) {
+        const QImage img = image(colour);
+        const QString file = folder->file(QStringLiteral("photo%1.bmp").arg(int(colour)));
+        ASSERT_TRUE(img.save(file));
+        prompt->files.push_back(file);
+        s.photoPanel()->chooseButton()->click();
+        ASSERT_TRUE(s.photoPanel()->hasPhoto());
+    };
+    const auto issueTo = [&](const QString &name) {
+        fillIssue(s, QStringLiteral("金卡"), card, QStringLiteral("50"));
+        s.nameBox()->setText(name);
+        s.issueButton()->click();
+        ASSERT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), card), name);
+    };
+    // The photo's colour as the card screens and the charging screen read it.
+    const auto photo = [&]() -> QString {
+        const QByteArray jpeg = MemberPhoto::load(server(), card);
+        EXPECT_EQ(ChargeLookup::photo(server(), card), jpeg);
+        if (jpeg.isEmpty()) return QStringLiteral("none");
+        const QColor c = Jpeg::decode(jpeg).pixelColor(32, 24);
+        return c.red() > 200 ? QStringLiteral("red") : c.blue() > 200 ? QStringLiteral("blue") : QStringLiteral("green");
+    };
+    const auto giveBack = [&] { ASSERT_TRUE(CardReturn(server()).takeBack(card, QString()).ok); };
+    const auto rows = [&] { return count(QStringLiteral("select count(*) from x_tpb where khkh = :k"), card); };
+
+    choosePhoto(Qt::red);
+    issueTo(QStringLiteral("张三"));
+    EXPECT_EQ(photo(), QStringLiteral("red"));
+    giveBack();
+    EXPECT_EQ(photo(), QStringLiteral("red"));
+
+    issueTo(QStringLiteral("李四"));
+    EXPECT_EQ(photo(), QStringLiteral("none"));
+    EXPECT_EQ(rows(), 0);
+    s.cardBox()->setText(card);
+    s.queryButton()->click();
+    EXPECT_FALSE(s.photoPanel()->hasPhoto());
+    choosePhoto(Qt::blue);
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功"));
+    EXPECT_EQ(photo(), QStringLiteral("blue"));
+    EXPECT_EQ(rows(), 1);
+
+    giveBack();
+    choosePhoto(Qt::green);
+    issueTo(QStringLiteral("王五"));
+    EXPECT_EQ(photo(), QStringLiteral("green"));
+    EXPECT_EQ(rows(), 1);
+
+    // A database written before a card kept one photo: every reader takes the newest row.
+    db::Query(server(), QStringLiteral("insert into x_tpb(khkh, khxm, tp) values(:k, :m, :tp)"))
+        .bind(QStringLiteral("k"), card)
+        .bind(QStringLiteral("m"), QStringLiteral("王五"))
+        .bind(QStringLiteral("tp"), Jpeg::encode(image(Qt::red)))
+        .exec();
+    EXPECT_EQ(photo(), QStringLiteral("red"));
 }
 
 TEST_F(CardScreensTest, TopUpThroughTheScreen)

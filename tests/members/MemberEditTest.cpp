@@ -4,6 +4,7 @@
 #include "core/ui/PasswordDialogs.h"
 #include "members/CardLoss.h"
 #include "members/MemberEdit.h"
+#include "members/MemberTypes.h"
 #include "members/ui/CardIssueScreen.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
@@ -113,6 +114,54 @@ TEST_F(MemberEditTest, QuerySaveAndReprintThroughTheScreen)
     const QString printed = PdfText::text(prompt->previewPdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("A001")));
     EXPECT_TRUE(printed.contains(QStringLiteral("300.00")));
+}
+
+
+// The walk-in type is charged as no card: the edit refuses it for a card that
+// holds money or visits as stored when it writes, whatever the screen showed.
+TEST_F(MemberEditTest, WalkInTypeIsRefusedForACardHoldingMoneyOrVisits)
+{
+    const QString refusal = CardIssue::walkInRefusal(server(), MemberTypes::WalkInMemberType, true).value();
+    struct Case {
+        const char *name;
+        CardKind kind;
+        const char *balance;
+        const char *storedMeanwhile; // set by another workstation after the look-up
+        bool refused;
+    };
+    const Case cases[] = {
+        {"stored-value card with money", CardKind::StoredValue, "500", nullptr, true},
+        {"count card with visits", CardKind::Count, "5", nullptr, true},
+        {"count card with none", CardKind::Count, "0", nullptr, false},
+        {"none shown, visits stored since", CardKind::Count, "0", "3", true},
+    };
+    PromptScope prompt;
+    CardIssueScreen s;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString card = QStringLiteral("W%1").arg(++n);
+        CardIssueForm f = storedValueForm(card, QString::fromLatin1(c.balance));
+        f.kind = c.kind;
+        issue(f);
+        s.cardBox()->setText(card);
+        s.queryButton()->click();
+        const Money stored = *Money::parse(QString::fromLatin1(c.storedMeanwhile ? c.storedMeanwhile : c.balance));
+        if (c.storedMeanwhile) {
+            onOtherWorkstation([&](db::Database &other) {
+                db::Query(other, QStringLiteral("update fkb set ye = :ye where khkh = :k"))
+                    .bind(QStringLiteral("ye"), stored)
+                    .bind(QStringLiteral("k"), card)
+                    .exec();
+            });
+        }
+        s.typeList()->setCurrentText(MemberTypes::WalkInMemberType);
+        s.saveButton()->click();
+        EXPECT_EQ(prompt->lastMessage(), c.refused ? refusal : QStringLiteral("修改成功"));
+        EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), card),
+                  c.refused ? QStringLiteral("金卡") : MemberTypes::WalkInMemberType);
+        EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), card), stored);
+    }
 }
 
 }

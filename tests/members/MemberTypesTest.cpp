@@ -3,12 +3,15 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardRules.h"
+#include "members/MemberEdit.h"
 #include "members/MemberTypes.h"
 #include "members/PickLists.h"
 #include "members/PointsRedemption.h"
 #include "members/TopUp.h"
 #include "settlement/CardPayment.h"
 #include "settlement/PaymentMethod.h"
+
+#include <functional>
 
 namespace {
 
@@ -142,6 +145,62 @@ TEST_F(MemberTypesTest, DiscountReachesIssuedCardsOnlyWhenPushed)
     MemberTypes::pushDiscountsToCards(server());
     EXPECT_EQ(text(sql, QStringLiteral("H1")).toDouble(), 7.5);
     EXPECT_EQ(text(sql, QStringLiteral("0000")).toDouble(), 10.0);
+}
+
+// A card write takes its type as it holds it: a discount changed since the
+// checks is what the card stores; a password rule changed since refuses the
+// write, whose password was asked by the old rule.
+TEST_F(MemberTypesTest, CardWriteTakesTheTypeAsItHoldsIt)
+{
+    addType(QStringLiteral("金卡"), false, 9);
+    issue(storedValueForm(QStringLiteral("E1")));
+    struct Change {
+        const char *name;
+        std::function<void(MemberType &)> edit;
+        bool written;
+        double discount; // the card's, when written
+    };
+    const Change changes[] = {
+        {"discount", [](MemberType &t) { t.Zk = 7.5; }, true, 7.5},
+        {"password rule", [](MemberType &t) { t.Sfymm = true; }, false, 0},
+    };
+    int n = 0;
+    for (const bool editing : {false, true}) {
+        for (const Change &c : changes) {
+            SCOPED_TRACE(std::string(c.name) + (editing ? ", member edit" : ", card issue"));
+            MemberType gold = *MemberTypes::find(server(), QStringLiteral("金卡"));
+            gold.Zk = 9.0;
+            gold.Sfymm = false;
+            ASSERT_FALSE(MemberTypes::save(server(), gold).has_value());
+
+            const QString card = editing ? QStringLiteral("E1") : QStringLiteral("N%1").arg(++n);
+            CardIssueForm f = storedValueForm(card);
+            f.name = QStringLiteral("韩梅梅%1").arg(n);
+            CardIssue::TypeRule rule;
+            if (editing) ASSERT_FALSE(MemberEdit(server()).check(f, rule).has_value());
+            else ASSERT_FALSE(CardIssue(server()).check(f, rule).has_value());
+            onOtherWorkstation([&](db::Database &other) {
+                MemberType t = *MemberTypes::find(other, QStringLiteral("金卡"));
+                c.edit(t);
+                ASSERT_FALSE(MemberTypes::save(other, t).has_value());
+            });
+            const auto stored = [&] {
+                return text(QStringLiteral("select khmc from fkb where khkh = :k"), card) + u'/' +
+                       text(QStringLiteral("select kzk from fkb where khkh = :k"), card);
+            };
+            const QString before = stored();
+            const QString password = CardIssue::defaultCardPassword();
+            const bool ok = editing ? MemberEdit(server()).save(f, rule, password)
+                                    : CardIssue(server()).issue(f, rule, password).ok;
+            EXPECT_EQ(ok, c.written);
+            if (c.written) {
+                EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), card), f.name);
+                EXPECT_DOUBLE_EQ(text(QStringLiteral("select kzk from fkb where khkh = :k"), card).toDouble(), c.discount);
+            } else {
+                EXPECT_EQ(stored(), before);
+            }
+        }
+    }
 }
 
 TEST_F(MemberTypesTest, PickListSearchesTakeTypedTextLiterally)

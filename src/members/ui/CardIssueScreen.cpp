@@ -11,7 +11,6 @@
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/EnterKeys.h"
 #include "members/CardVoucherLabels.h"
-#include "members/MemberPhoto.h"
 #include "members/MemberTypes.h"
 #include "members/PickLists.h"
 #include "members/ui/CardPrints.h"
@@ -304,13 +303,13 @@ void CardIssueScreen::issue()
         password = ConfirmedPassword;
     }
 
-    const CardIssue::Outcome out = ci.issue(f, rule, password);
+    const QByteArray photo = photo_->hasPhoto() ? Jpeg::encode(photo_->photo()) : QByteArray();
+    const CardIssue::Outcome out = ci.issue(f, rule, password, photo);
     if (!out.ok) {
         Prompt::info(this, out.message);
         if (out.message == MemberTypes::typeChangedMessage()) focusOn(CardIssue::Focus::MemberType);
         return;
     }
-    if (photo_->hasPhoto()) MemberPhoto::store(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
     // The card is issued already: a printer fault is reported but must not
     // make the issue look failed (a second press would only meet the duplicate).
     if (printTick_->isChecked())

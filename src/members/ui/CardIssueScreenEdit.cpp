@@ -112,14 +112,12 @@ void CardIssueScreen::saveMember()
         Prompt::info(this, QStringLiteral("旧密码输入错误!"), QStringLiteral("系统"));
         return;
     }
-    if (!edit.save(f, rule, ConfirmedPassword)) {
-        Prompt::info(this, MemberEdit::failureMessage());
+    QString why;
+    if (!edit.save(f, rule, ConfirmedPassword, &why)) {
+        Prompt::info(this, why);
         return;
     }
-    if (photo_->hasPhoto()) {
-        MemberPhoto::remove(server(), f.cardNumber);
-        MemberPhoto::store(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
-    }
+    if (photo_->hasPhoto()) MemberPhoto::replace(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
     if (printTick_->isChecked()) {
         LabelValues labels = CardVoucherLabels::issue(server(), f, QDate::currentDate());
         // The edit keeps the layout's own heading and the issue-date box's date.
