@@ -79,10 +79,9 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         if (!type || type->Sfymm != rule.needsPassword) return refuse(MemberTypes::typeChangedMessage());
         // The walk-in type is charged as no card: a card that holds money or
         // visits, as stored now, would never be debited again.
-        Query held(db_, t.lockForUpdate(QStringLiteral("select ye from fkb where khkh = :k")));
-        held.bind(QStringLiteral("k"), card).exec();
-        if (!held.next()) return false;
-        const bool holdsSome = !held.money(QStringLiteral("ye")).isZero();
+        const auto held = CardRules::heldCard(db_, t, card);
+        if (!held) return false;
+        const bool holdsSome = !Money::fromDbText(held->value(QStringLiteral("ye"))).isZero();
         if (const auto refusal = CardIssue::walkInRefusal(db_, type->Klx, holdsSome)) return refuse(*refusal);
         Query up(db_, QStringLiteral(
             "update fkb set khmc=:t0,sfzh=:t1,addr=:t2,tell=:t3,bkrq=:t4,mm=:t5,csrq=:t6,kzk=:t7,bzsm=:t8,kbz=:t9,"

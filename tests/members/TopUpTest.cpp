@@ -87,6 +87,12 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
     f.cash = f.credited = QStringLiteral("100");
     EXPECT_EQ(TopUp(server()).topUp(f).message, QStringLiteral("此卡已挂失!"));
 
+    // The walk-in card is charged as no card: money put on it would never be debited.
+    TopUpForm walkIn = formFor(QStringLiteral("0000"));
+    walkIn.cash = walkIn.credited = QStringLiteral("100");
+    EXPECT_TRUE(TopUp(server()).topUp(walkIn).message.startsWith(QStringLiteral("无卡会员是非会员消费的类型")));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("0000")), Money());
+
     EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 2);
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), Money::fromInt(1000));
 }
