@@ -8,6 +8,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -83,6 +84,37 @@ TEST(CommonUi, NumericKeyFilterDropsOtherKeysWithABeep)
     reason->setFocus();
     QApplication::sendEvent(QApplication::focusWidget(), &enter);
     EXPECT_EQ(QApplication::focusWidget(), after);
+}
+
+// The box's own commands pass a character filter as in any other box: Ctrl+A
+// selects, so a digit typed next replaces the rate "15"; a paste stays the
+// filter's to refuse. The keys come as X sends them, with their control character.
+TEST(CommonUi, KeyFiltersLeaveTheBoxItsOwnCommands)
+{
+    PromptScope prompt;
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    const struct {
+        const char *what;
+        Qt::Key key;
+        char16_t text;
+        const char *after; // the box's text once "9" is typed
+        int beeps;
+    } cases[] = {
+        {"select all", Qt::Key_A, 0x01, "9", 0},
+        {"copy", Qt::Key_C, 0x03, "159", 0},
+        {"paste", Qt::Key_V, 0x16, "159", 1},
+    };
+    for (const auto &c : cases) {
+        QLineEdit box(QStringLiteral("15"));
+        installNumericKeyFilter(&box);
+        box.end(false);
+        const int before = prompt->beeps;
+        QKeyEvent k(QEvent::KeyPress, c.key, Qt::ControlModifier, QString(QChar(c.text)));
+        QApplication::sendEvent(&box, &k);
+        type(&box, QStringLiteral("9"));
+        EXPECT_EQ(box.text(), QString::fromUtf8(c.after)) << c.what;
+        EXPECT_EQ(prompt->beeps - before, c.beeps) << c.what;
+    }
 }
 
 TEST(CommonUi, ShowInfoIsAPlainInformationBox)

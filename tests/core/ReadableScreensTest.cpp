@@ -82,6 +82,27 @@ TEST(ReadableScreens, GridColumnsFitTheirContentUpToACapAfterEveryFill)
     EXPECT_GE(plain.columnWidth(0), textWidth(plain, number + number));
 }
 
+// A title wider than its values takes its own width: room for a sort arrow
+// only in the sorted column, where the arrow is drawn. Otherwise a list of
+// bills beside the navigation bar runs over and wraps 手工单号 for nothing.
+TEST(ReadableScreens, OnlyTheSortedColumnKeepsRoomForTheArrow)
+{
+    const QList<DataGrid::Column> columns{{QStringLiteral("sgdh"), QStringLiteral("手工单号")},
+                                          {QStringLiteral("rs"), QStringLiteral("人数"), true}};
+    const std::unique_ptr<QTableWidget> grid(DataGrid::make(nullptr, columns));
+    DataGrid::fill(grid.get(), columns, {{{QStringLiteral("sgdh"), QString()}, {QStringLiteral("rs"), 3}}});
+    QHeaderView *h = grid->horizontalHeader();
+    ASSERT_TRUE(h->isSortIndicatorShown());
+    for (int c : {0, 1}) {
+        EXPECT_LT(grid->columnWidth(c), h->sectionSizeHint(c)) << c;
+        EXPECT_GT(grid->columnWidth(c), textWidth(*grid, columns[c].title)) << c;
+    }
+    grid->sortByColumn(0, Qt::AscendingOrder);
+    DataGrid::sizeColumnsToContent(grid.get());
+    EXPECT_GE(grid->columnWidth(0), h->sectionSizeHint(0));
+    EXPECT_LT(grid->columnWidth(1), h->sectionSizeHint(1));
+}
+
 TEST(ReadableScreens, PicturesKeepTheirAspectRatio)
 {
     QLabel label;

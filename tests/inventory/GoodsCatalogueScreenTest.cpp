@@ -192,6 +192,17 @@ TEST_F(GoodsCatalogueScreenTest, CategoryCommands)
     EXPECT_NE(node(s, QStringLiteral("理疗器械")), nullptr);
     EXPECT_EQ(count("jf_qybsp", "ID = 3 and Caption2 = '理疗器械' and kmm = '器械'"), 1);
     EXPECT_EQ(column("dd_spmcb", "lb", "spbh = 'B1'"), QStringList{QStringLiteral("器械")});
+    // The renamed category is still the chosen one, under its new name.
+    const int shown = int(prompt->shown.size());
+    QString editing;
+    setDialogRunner([&](QDialog &d) {
+        editing = static_cast<GoodsEditorDialog &>(d).categoryCaption()->text();
+        return int(QDialog::Rejected);
+    });
+    s.button(QStringLiteral("新增商品"))->click();
+    EXPECT_EQ(prompt->shown.size(), shown) << prompt->lastMessage().toStdString();
+    EXPECT_EQ(editing, QStringLiteral("理疗器械"));
+    EXPECT_EQ(s.categories()->current().id, 3);
 
     // The root can go only while no goods exist, and never does.
     db::Query(server(), "delete from dd_spmcb").exec();

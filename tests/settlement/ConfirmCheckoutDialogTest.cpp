@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -249,6 +250,12 @@ TEST_F(ConfirmCheckoutDialogTest, ManualDiscountNeedsThePasswordAndACashLikeMeth
     d.receivedBox()->setText(QStringLiteral("50"));
     EXPECT_EQ(d.manualTotalLabel()->text(), QStringLiteral("000000000000"));
     EXPECT_EQ(d.changeBox()->text(), QStringLiteral("50"));
+    // Ctrl+A (as X sends it) selects the rate: a 9 typed next replaces "15".
+    d.rateBox()->setText(QStringLiteral("15"));
+    QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(0x01)));
+    QApplication::sendEvent(d.rateBox(), &all);
+    QTest::keyClicks(d.rateBox(), QStringLiteral("9"));
+    EXPECT_EQ(d.rateBox()->text(), QStringLiteral("9"));
 
     d.rateBox()->setText(QStringLiteral("8"));
     d.okButton()->click();

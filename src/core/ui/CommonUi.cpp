@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -71,6 +72,13 @@ bool KeyCharFilter::eventFilter(QObject *o, QEvent *e)
     default:
         if (k->text().isEmpty()) return false;
         c = k->text().at(0);
+        // Ctrl+A, Ctrl+C and the like are the box's own commands, not typing (a
+        // box types no key held with Ctrl); a paste brings text in and stays
+        // the handler's to allow.
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        const bool command = c.category() == QChar::Other_Control || mods == Qt::ControlModifier ||
+                             mods == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (command && !k->matches(QKeySequence::Paste)) return false;
     }
     const QChar before = c;
     handler_(c);

@@ -29,8 +29,9 @@ void RefreshBoard();
 
 // Sees each typed character of a box before the box does, as a key-press
 // handler: `handler` may change the character, and setting it to the null
-// character drops the key. Keys without a character (arrows, Delete) and Tab
-// are not shown to it. Backspace, Escape and Enter arrive as 0x08, 0x1B and 0x0D.
+// character drops the key. Keys without a character (arrows, Delete), Tab and
+// the box's own commands (Ctrl+A, Ctrl+C, …, but not a paste) are not shown
+// to it. Backspace, Escape and Enter arrive as 0x08, 0x1B and 0x0D.
 class KeyCharFilter : public QObject {
 public:
     KeyCharFilter(QWidget *box, std::function<void(QChar &)> handler);

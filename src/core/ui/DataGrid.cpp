@@ -72,6 +72,17 @@ void wrapTitles(QHeaderView *h, bool wrap)
     h->setMinimumHeight(oneLine + h->fontMetrics().lineSpacing());
 }
 
+// The width a column's title needs. Qt keeps room for a sort arrow in every
+// title while arrows are shown, but one is drawn only in the sorted column.
+int titleWidth(QHeaderView *h, int column)
+{
+    if (!h->isSortIndicatorShown() || h->sortIndicatorSection() == column) return h->sectionSizeHint(column);
+    h->setSortIndicatorShown(false);
+    const int width = h->sectionSizeHint(column);
+    h->setSortIndicatorShown(true);
+    return width;
+}
+
 void sizeColumns(QTableView *grid, int cap, int keep)
 {
     QHeaderView *h = grid->horizontalHeader();
@@ -83,8 +94,8 @@ void sizeColumns(QTableView *grid, int cap, int keep)
     for (int c = 0; c < h->count(); ++c) {
         if (grid->isColumnHidden(c)) continue;
         if (h->sectionResizeMode(c) == QHeaderView::Interactive && c != keep) {
-            grid->resizeColumnToContents(c);
-            if (grid->columnWidth(c) > cap) grid->setColumnWidth(c, cap);
+            const int title = h->isHidden() ? 0 : titleWidth(h, c);
+            grid->setColumnWidth(c, std::min(cap, std::max(ContentPeek::width(grid, c), title)));
             sized << c;
         }
         total += grid->columnWidth(c);

@@ -20,6 +20,10 @@ CategoryPanel::CategoryPanel(QWidget *parent) : QWidget(parent), tree_(new QTree
     utils_ = std::make_unique<TreeUtils>(tree_, DataModule::instance().server(), CategoryTableDef::goods(),
                                          QStringLiteral("所有"));
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { follow(); });
+    // A rename keeps the node chosen, under its new caption.
+    connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item == tree_->currentItem()) follow();
+    });
     connect(tree_, &QTreeWidget::itemClicked, this, [this] {
         if (!utils_->root()) return;
         if (utils_->SelectedCaption().isEmpty()) {
