@@ -119,7 +119,8 @@ struct Rated {
 };
 
 // The lines take their amounts after discount to the fen, adding up to the
-// bill's sum to the fen; only what changed is written. The sum before.
+// bill's sum to the fen; the rated lines and any other whose amount changes
+// are written. The sum before.
 Money writeToFen(db::Database &db, const QString &workstation, const QList<Line> &lines, const QList<Rated> &rated)
 {
     QList<Money> exact;
@@ -131,12 +132,17 @@ Money writeToFen(db::Database &db, const QString &workstation, const QList<Line>
     const QList<Money> fen = Money::partsToFen(exact);
     Query up(db, QStringLiteral("update ftjzmxlsb set zkd = :zkd, zkhje = :zkhje, zkdj = :zkdj where iid = :iid "
                                 "and workstation = :ws"));
+    Query amount(db, QStringLiteral("update ftjzmxlsb set zkhje = :zkhje where iid = :iid and workstation = :ws"));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line &l = lines.at(i);
         const Rated &r = rated.at(i);
-        if (!r.rated && fen.at(i) == l.zkhje) continue;
-        up.bind(QStringLiteral("zkd"), r.zkd).bind(QStringLiteral("zkhje"), fen.at(i)).bind(QStringLiteral("zkdj"), r.zkdj);
-        up.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
+        if (r.rated) {
+            up.bind(QStringLiteral("zkd"), r.zkd).bind(QStringLiteral("zkhje"), fen.at(i)).bind(QStringLiteral("zkdj"), r.zkdj);
+            up.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
+        } else if (fen.at(i) != l.zkhje) {
+            amount.bind(QStringLiteral("zkhje"), fen.at(i));
+            amount.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
+        }
     }
     return sum;
 }
