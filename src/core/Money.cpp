@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -192,6 +193,23 @@ Money Money::roundedTo(int decimals) const
     decimals = qBound(0, decimals, 4);
     const i128 p = pow10(4 - decimals);
     return fromUnits(qint64(divRoundHalfEven(units_, p) * p));
+}
+
+QList<Money> Money::partsToFen(const QList<Money> &parts)
+{
+    QList<Money> out;
+    out.reserve(parts.size());
+    Money exact, rounded;
+    qsizetype largest = -1;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const Money p = parts.at(i);
+        exact += p;
+        out.append(p.toFen());
+        rounded += out.last();
+        if (largest < 0 || std::abs(p.units()) > std::abs(parts.at(largest).units())) largest = i;
+    }
+    if (largest >= 0) out[largest] += exact.toFen() - rounded;
+    return out;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -53,6 +54,12 @@ public:
 
     // Half-to-even on the decimal value.
     Money roundedTo(int decimals) const;
+    // What is charged or paid is to the fen, half-to-even.
+    Money toFen() const { return roundedTo(2); }
+    // The parts of a charged whole, each to the fen, adding up to their sum
+    // to the fen: what rounding the parts leaves over goes to the largest
+    // (in size; the first of equals), so that no part and the whole disagree.
+    static QList<Money> partsToFen(const QList<Money> &parts);
     // amount × a float factor (quantity, rate); the product is exact on the
     // factor's shortest decimal text and rounded half-to-even to four decimals.
     // Both throw MoneyRangeError when the product is beyond the range.

@@ -10,6 +10,7 @@
 #include "frontdesk/CheckoutHandOver.h"
 #include "frontdesk/FrontDeskSchema.h"
 #include "frontdesk/RoomFee.h"
+#include "frontdesk/TableBoard.h"
 
 using db::Query;
 
@@ -52,36 +53,6 @@ QString takenElsewhere(const QString &name)
     return QStringLiteral("餐台%1已被其他收银台选择结帐，不能重复选择！").arg(name);
 }
 
-struct Opening {
-    QString fjh, fjmc, fjzt, zdlsh, sgdh, fwy;
-    int xhrs = 0;
-    QDate rq;
-    QDateTime djsj;
-    bool sfjf = false;
-    Money bxfy;
-};
-
-std::optional<Opening> lockTable(db::Database &db, db::Transaction &t, const QString &fjh)
-{
-    Query q(db, t.lockForUpdate(QStringLiteral("select fjh,fjmc,fjzt,zdlsh,sgdh,fwy,xhrs,rq,djsj,sfjf,bxfy from ftb"
-                                               " where fjh=:fjh order by iid")));
-    q.bind(QStringLiteral("fjh"), fjh).exec();
-    if (!q.next()) return std::nullopt;
-    Opening o;
-    o.fjh = q.text(QStringLiteral("fjh"));
-    o.fjmc = q.text(QStringLiteral("fjmc"));
-    o.fjzt = q.text(QStringLiteral("fjzt"));
-    o.zdlsh = q.text(QStringLiteral("zdlsh"));
-    o.sgdh = q.text(QStringLiteral("sgdh"));
-    o.fwy = q.text(QStringLiteral("fwy"));
-    o.xhrs = int(q.integer(QStringLiteral("xhrs")));
-    o.rq = q.date(QStringLiteral("rq"));
-    o.djsj = q.dateTime(QStringLiteral("djsj"));
-    o.sfjf = q.boolean(QStringLiteral("sfjf"));
-    o.bxfy = q.money(QStringLiteral("bxfy"));
-    return o;
-}
-
 void bindDate(Query &q, const QString &name, const QDate &d)
 {
     if (d.isValid()) q.bind(name, d);
@@ -95,7 +66,7 @@ void bindTime(Query &q, const QString &name, const QDateTime &t)
 }
 
 // The room-fee line of a table that charges by the hour, when it has none yet.
-void addRoomFee(db::Database &db, const QString &ws, const Opening &table, const Moment &at)
+void addRoomFee(db::Database &db, const QString &ws, const ::TableRow &table, const Moment &at)
 {
     if (!table.sfjf || !table.djsj.isValid()) return;
     Query has(db, QStringLiteral("select count(*) as n from ftjzmxlsb where workstation=:ws and fjh=:fjh and xmmc=:xmmc"));
@@ -248,7 +219,7 @@ Refusal choose(db::Database &db, const QString &ws, const QString &fjh, const Mo
 {
     try {
         db::Transaction t(db);
-        const auto table = lockTable(db, t, fjh);
+        const auto table = TableBoard::lockTable(db, t, fjh);
         if (!table) return QStringLiteral("没有找到餐台%1！").arg(fjh);
         if (table->fjzt != Occupied)
             return QStringLiteral("餐台%1现在是%2状态，不能结帐！").arg(table->fjmc, table->fjzt);
@@ -358,7 +329,7 @@ Refusal release(db::Database &db, const QString &ws, const QString &fjh, const R
         return QStringLiteral("您没有前台收银的权限，不能释放餐台！");
     db::Transaction t(db);
     // The table's row first, as choosing and order entry lock it.
-    const auto table = lockTable(db, t, fjh);
+    const auto table = TableBoard::lockTable(db, t, fjh);
     if (!table) return QStringLiteral("没有找到餐台%1！").arg(fjh);
     Query row(db, t.lockForUpdate(QStringLiteral("select workstation from zbjzfjb where fjh=:fjh")));
     row.bind(QStringLiteral("fjh"), table->fjh).exec();

@@ -78,6 +78,11 @@ QStringList reasons(db::Database &db, ReasonKind kind)
     return out;
 }
 
+bool namesReturnOrGift(const QString &xmmcbz)
+{
+    return xmmcbz.contains(QStringLiteral("退单")) || xmmcbz.contains(QStringLiteral("赠送"));
+}
+
 bool isReturn(const ConsumptionLine &line)
 {
     return line.xmmcbz.endsWith(ReturnSuffix);

@@ -23,6 +23,12 @@ inline const QString EmptyReturnQuantity = QStringLiteral("退单数量不能为
 inline const QString ReturnSuffix = QStringLiteral("(退单)");
 inline const QString GiftSuffix = QStringLiteral("(赠送)");
 
+// Whether a name would read as a return or a gift: the checkout, the
+// reopening and the queries find those lines by the word, wherever it stands.
+bool namesReturnOrGift(const QString &xmmcbz);
+inline const QString TypedMarkerRefusal =
+    QStringLiteral("项目名称不能含有“退单”或“赠送”，退单请用“退单(F3)”，赠送请用“赠送(F6)”！");
+
 bool isReturn(const ConsumptionLine &line);
 bool isGift(const ConsumptionLine &line);
 // A return or a gift is settled as it stands: giving a return away would

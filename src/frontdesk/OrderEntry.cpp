@@ -200,6 +200,7 @@ Refusal editLine(db::Database &db, qint64 iid, const QString &column, const QStr
         if (q.next()) stored.xmmcbz = q.text(QStringLiteral("xmmcbz"));
         if (LineChanges::isReturn(stored) || LineChanges::isGift(stored))
             return QStringLiteral("退单或赠送的项目名称不能修改！");
+        if (LineChanges::namesReturnOrGift(v)) return LineChanges::TypedMarkerRefusal;
     }
     Query(db, QStringLiteral("update ftxhmxlsb set %1=:v where iid=:iid").arg(column))
         .bind(QStringLiteral("v"), v)

@@ -127,10 +127,10 @@ QStringList tableTypes(db::Database &db)
     return out;
 }
 
-std::optional<TableRow> table(db::Database &db, const QString &fjh)
+namespace {
+
+std::optional<TableRow> readTable(Query &q, const QString &fjh)
 {
-    Query q(db, QStringLiteral("select fjh,fjmc,fjzt,ftlx,edrs,xhrs,sgdh,zdlsh,fwy,rq,djsj from ftb where fjh=:fjh "
-                               "order by iid"));
     q.bind(QStringLiteral("fjh"), fjh).exec();
     if (!q.next()) return std::nullopt;
     TableRow t;
@@ -145,7 +145,26 @@ std::optional<TableRow> table(db::Database &db, const QString &fjh)
     t.fwy = q.text(QStringLiteral("fwy"));
     t.rq = q.date(QStringLiteral("rq"));
     t.djsj = q.dateTime(QStringLiteral("djsj"));
+    t.sfjf = q.boolean(QStringLiteral("sfjf"));
+    t.bxfy = q.money(QStringLiteral("bxfy"));
     return t;
+}
+
+const QString TableColumns =
+    QStringLiteral("select fjh,fjmc,fjzt,ftlx,edrs,xhrs,sgdh,zdlsh,fwy,rq,djsj,sfjf,bxfy from ftb where fjh=:fjh order by iid");
+
+}
+
+std::optional<TableRow> table(db::Database &db, const QString &fjh)
+{
+    Query q(db, TableColumns);
+    return readTable(q, fjh);
+}
+
+std::optional<TableRow> lockTable(db::Database &db, db::Transaction &t, const QString &fjh)
+{
+    Query q(db, t.lockForUpdate(TableColumns));
+    return readTable(q, fjh);
 }
 
 Money consumption(db::Database &db, const QString &fjh)

@@ -9,7 +9,7 @@
 #include <QTime>
 #include <optional>
 
-namespace db { class Database; }
+namespace db { class Database; class Transaction; }
 
 // The states a table's fjzt holds.
 namespace TableStatus {
@@ -38,6 +38,8 @@ struct TableRow {
     QString sgdh, zdlsh, fwy;
     QDate rq;
     QDateTime djsj;
+    bool sfjf = false; // charges a room fee by the hour
+    Money bxfy;        // the fee per hour
 };
 
 struct BoardSummary {
@@ -79,6 +81,9 @@ QList<BoardTile> search(db::Database &db, const QString &number);
 
 QStringList tableTypes(db::Database &db);
 std::optional<TableRow> table(db::Database &db, const QString &fjh);
+// The same row, locked until `t` ends: choosing a table, moving one and
+// releasing another cashier's choice wait on each other here.
+std::optional<TableRow> lockTable(db::Database &db, db::Transaction &t, const QString &fjh);
 // Sums of the table's open lines after discount (zkhje) and before (xsje).
 Money consumption(db::Database &db, const QString &fjh);
 Money amount(db::Database &db, const QString &fjh);

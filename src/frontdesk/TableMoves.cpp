@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "frontdesk/TableBoard.h"
 
 using db::Query;
 
@@ -13,45 +14,18 @@ namespace {
 const QString Occupied = QStringLiteral("占用");
 const QString Free = QStringLiteral("空闲");
 
-struct Opening {
-    QString fjh, fjmc, fjzt, zdlsh, sgdh, fwy;
-    int xhrs = 0;
-    QDate rq;
-    QDateTime djsj;
-};
-
-// The table's row, locked until the move ends.
-std::optional<Opening> lockTable(db::Database &db, db::Transaction &t, const QString &fjh)
-{
-    Query q(db, t.lockForUpdate(QStringLiteral("select fjh,fjmc,fjzt,zdlsh,sgdh,fwy,xhrs,rq,djsj from ftb"
-                                               " where fjh=:fjh order by iid")));
-    q.bind(QStringLiteral("fjh"), fjh).exec();
-    if (!q.next()) return std::nullopt;
-    Opening o;
-    o.fjh = q.text(QStringLiteral("fjh"));
-    o.fjmc = q.text(QStringLiteral("fjmc"));
-    o.fjzt = q.text(QStringLiteral("fjzt"));
-    o.zdlsh = q.text(QStringLiteral("zdlsh"));
-    o.sgdh = q.text(QStringLiteral("sgdh"));
-    o.fwy = q.text(QStringLiteral("fwy"));
-    o.xhrs = int(q.integer(QStringLiteral("xhrs")));
-    o.rq = q.date(QStringLiteral("rq"));
-    o.djsj = q.dateTime(QStringLiteral("djsj"));
-    return o;
-}
-
 // Both tables' rows, locked in one order whatever the direction of the move,
 // so that two moves between the same tables wait for each other instead of
 // deadlocking.
-std::pair<std::optional<Opening>, std::optional<Opening>> lockPair(db::Database &db, db::Transaction &t,
+std::pair<std::optional<TableRow>, std::optional<TableRow>> lockPair(db::Database &db, db::Transaction &t,
                                                                    const QString &first, const QString &second)
 {
     if (first < second) {
-        auto a = lockTable(db, t, first);
-        return {a, lockTable(db, t, second)};
+        auto a = TableBoard::lockTable(db, t, first);
+        return {a, TableBoard::lockTable(db, t, second)};
     }
-    auto b = lockTable(db, t, second);
-    return {lockTable(db, t, first), b};
+    auto b = TableBoard::lockTable(db, t, second);
+    return {TableBoard::lockTable(db, t, first), b};
 }
 
 bool chosenAtCashier(db::Database &db, const QString &fjh)
@@ -62,7 +36,7 @@ bool chosenAtCashier(db::Database &db, const QString &fjh)
 }
 
 // The reason a table cannot take part in a move, if any.
-Refusal unfit(db::Database &db, const std::optional<Opening> &table, const QString &fjh, const QString &wanted,
+Refusal unfit(db::Database &db, const std::optional<TableRow> &table, const QString &fjh, const QString &wanted,
               const QString &verb)
 {
     if (!table) return QStringLiteral("没有找到餐台%1！").arg(fjh);
@@ -159,7 +133,7 @@ Refusal merge(db::Database &db, const QString &fromFjh, const QString &intoFjh)
         fwy = first.text(QStringLiteral("fwy"));
     }
     // One table now seats both parties.
-    const int covers = from->xhrs + into->xhrs;
+    const int covers = int(from->xhrs + into->xhrs);
 
     Query(db, QStringLiteral("update ftxhmxlsb set reallsh=:reallsh,zdlsh=:zdlsh,sgdh=:sgdh,fjh=:fjh1,fwy=:fwy,"
                              "fjmc=:fjmc where fjh=:fjh2"))

@@ -298,7 +298,9 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     } else if (card) {
         rule.rate = c.rate;
     }
-    if (manualRate || unitRate || card) CheckoutWork::applyRate(db, ws, rule);
+    // The lines go to the fen with it; the balance test below is on the sum before.
+    const Money exact = manualRate || unitRate || card ? CheckoutWork::applyRate(db, ws, rule)
+                                                       : CheckoutWork::linesToFen(db, ws);
 
     const QHash<QString, CheckoutWork::Item> items = CheckoutWork::items(db, ws);
     r.lines = snapshot(db, ws);
@@ -360,7 +362,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
         r.memberDiscount = CheckoutWork::plainNumber(c.rate);
         r.storedValue = handling == Handling::StoredValueCard;
         // The test is on the unrounded sum; the debit is the amount charged.
-        if (r.storedValue && c.balance < r.sum - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
+        if (r.storedValue && c.balance < exact - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
     }
 
     SettledBill::write(db, {QStringLiteral("ftjzmxlsb"), ws}, h);

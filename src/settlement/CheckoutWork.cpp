@@ -96,7 +96,7 @@ Item itemOf(const QHash<QString, Item> &items, const QString &xmmc)
 
 Money due(const Money &amount)
 {
-    return RoundToDecimals(amount, 2);
+    return amount.toFen();
 }
 
 Money grossTotal(db::Database &db, const QString &workstation)
@@ -109,23 +109,73 @@ Money discountedTotal(db::Database &db, const QString &workstation)
     return sumOf(db, QStringLiteral("zkhje"), workstation);
 }
 
+namespace {
+
+// A line's values as a rate pass leaves them, before they go to the fen.
+struct Rated {
+    double zkd;
+    Money zkhje, zkdj;
+    bool rated;
+};
+
+// The lines take their amounts after discount to the fen, adding up to the
+// bill's sum to the fen; the rated lines and any other whose amount changes
+// are written. The sum before.
+Money writeToFen(db::Database &db, const QString &workstation, const QList<Line> &lines, const QList<Rated> &rated)
+{
+    QList<Money> exact;
+    Money sum;
+    for (const Rated &r : rated) {
+        exact << r.zkhje;
+        sum += r.zkhje;
+    }
+    const QList<Money> fen = Money::partsToFen(exact);
+    Query up(db, QStringLiteral("update ftjzmxlsb set zkd = :zkd, zkhje = :zkhje, zkdj = :zkdj where iid = :iid "
+                                "and workstation = :ws"));
+    Query amount(db, QStringLiteral("update ftjzmxlsb set zkhje = :zkhje where iid = :iid and workstation = :ws"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &l = lines.at(i);
+        const Rated &r = rated.at(i);
+        if (r.rated) {
+            up.bind(QStringLiteral("zkd"), r.zkd).bind(QStringLiteral("zkhje"), fen.at(i)).bind(QStringLiteral("zkdj"), r.zkdj);
+            up.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
+        } else if (fen.at(i) != l.zkhje) {
+            amount.bind(QStringLiteral("zkhje"), fen.at(i));
+            amount.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
+        }
+    }
+    return sum;
+}
+
+}
+
 Money applyRate(db::Database &db, const QString &workstation, const RateRule &rule)
 {
     if (!TypedNumber::isRate(rule.rate)) throw CheckoutRefused(RateRangeMessage(QString()));
     const QHash<QString, Item> flags = items(db, workstation);
-    Query up(db, QStringLiteral("update ftjzmxlsb set zkd = :zkd, zkhje = :zkhje, zkdj = :zkdj where iid = :iid "
-                                "and workstation = :ws"));
-    for (const Line &l : lines(db, workstation)) {
-        if (rule.skipZeroQuantity && l.sl == 0) continue;
+    const QList<Line> all = lines(db, workstation);
+    QList<Rated> rated;
+    for (const Line &l : all) {
         const bool discountable = itemOf(flags, l.xmmc).discount;
-        if (!discountable && !rule.resetOthers) continue;
+        if ((rule.skipZeroQuantity && l.sl == 0) || (!discountable && !rule.resetOthers)) {
+            rated.append({l.zkd, l.zkhje, l.zkdj, false});
+            continue;
+        }
         const double rate = discountable ? rule.rate : 10;
         const Money zkhje = discountable ? l.xsje.discounted(rate) : l.xsje;
-        const Money zkdj = discountable && rule.unitPrice ? l.zkdj.discounted(rate) : l.zkdj;
-        up.bind(QStringLiteral("zkd"), rate).bind(QStringLiteral("zkhje"), zkhje).bind(QStringLiteral("zkdj"), zkdj);
-        up.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
+        // A unit price after discount is charged as it stands: to the fen.
+        const Money zkdj = discountable && rule.unitPrice ? l.zkdj.discounted(rate).toFen() : l.zkdj;
+        rated.append({rate, zkhje, zkdj, true});
     }
-    return discountedTotal(db, workstation);
+    return writeToFen(db, workstation, all, rated);
+}
+
+Money linesToFen(db::Database &db, const QString &workstation)
+{
+    const QList<Line> all = lines(db, workstation);
+    QList<Rated> kept;
+    for (const Line &l : all) kept.append({l.zkd, l.zkhje, l.zkdj, false});
+    return writeToFen(db, workstation, all, kept);
 }
 
 std::optional<Money> change(const QString &received, const QString &due, const QString &discount)
@@ -134,7 +184,8 @@ std::optional<Money> change(const QString &received, const QString &due, const Q
     const auto d = Money::parse(due);
     const auto off = Money::parse(discount);
     if (!r || !d || !off) return std::nullopt;
-    return *r - *d + *off;
+    // A gross total is due to the fen, as the settlement charges it.
+    return (*r - CheckoutWork::due(*d) + *off).toFen();
 }
 
 bool isStoredValue(const QString &kbz, const QString &sfcsk)

@@ -61,9 +61,13 @@ struct RateRule {
     bool unitPrice = false;        // zkdj is discounted as well
     bool resetOthers = false;      // other items go back to rate 10 and their gross amount
 };
-// Writes the rate; returns the sum of zkhje over all lines afterwards. A rate
-// outside 0..10 throws CheckoutRefused and writes nothing.
+// Writes the rate, and every line's zkhje to the fen (Money::partsToFen);
+// returns the sum of zkhje over all lines before they went to the fen, whose
+// due() is what they add up to. A rate outside 0..10 throws CheckoutRefused
+// and writes nothing.
 Money applyRate(db::Database &db, const QString &workstation, const RateRule &rule);
+// The same without a rate: the lines' zkhje to the fen; the sum before.
+Money linesToFen(db::Database &db, const QString &workstation);
 
 // A stored-value card pays the bill from its balance: the card flag says "是"
 // and it is not a count card. Every other card is a non-stored-value card.
@@ -99,8 +103,9 @@ Money chooseCreditUnit(db::Database &db, const QString &workstation, const QStri
 // to no discount; lines of quantity 0 are left alone. The sum after it.
 Money applyManualRate(db::Database &db, const QString &workstation, double rate);
 
-// The change to give: received − due + the amount given off; nullopt when a
-// box is not a number.
+// The change to give, to the fen: received − the amount due (a total taken
+// to the fen by due()) + the amount given off; nullopt when a box is not a
+// number.
 std::optional<Money> change(const QString &received, const QString &due, const QString &discount);
 
 // A stored rate outside 0..10 is refused, never applied: what the cashier is

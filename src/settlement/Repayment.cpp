@@ -160,7 +160,14 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
         h.xsje = r.total;
         h.zkhje = r.due;
     } else {
-        h.xsje = h.btje + h.cbje + h.qtje;
+        // The gross of the three classes as quantity × price gives it; the
+        // class sums are to the fen.
+        Query gross(db, QStringLiteral("select sum(xsje) from ftqdbj where workstation = :ws and dl in (:bar, :kitchen, "
+                                       ":other)"));
+        gross.bind(QStringLiteral("ws"), f.workstation).bind(QStringLiteral("bar"), QStringLiteral("吧台"));
+        gross.bind(QStringLiteral("kitchen"), QStringLiteral("厨部")).bind(QStringLiteral("other"), QStringLiteral("其它"));
+        gross.exec();
+        h.xsje = db::scalarMoney(gross);
         h.zkhje = voucher ? r.due : r.due - discount;
         h.khkh = f.creditUnit.trimmed().isEmpty() ? old.khkh : f.creditUnit.trimmed();
     }
@@ -187,21 +194,37 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
         .bind(QStringLiteral("ws"), f.workstation)
         .exec();
     Query rate(db, QStringLiteral("update ftqdbj set zkd = :zkd, zkhje = :zkhje where iid = :iid and workstation = :ws"));
-    Money earning;
-    for (const StagedLine &l : stagedLines(db, f.workstation)) {
+    Query fen(db, QStringLiteral("update ftqdbj set zkhje = :zkhje where iid = :iid and workstation = :ws"));
+    Money earning, exact;
+    const QList<StagedLine> staged = stagedLines(db, f.workstation);
+    QList<Money> amounts;
+    QList<bool> rated;
+    for (const StagedLine &l : staged) {
         const CheckoutWork::Item it = itemFlags(db, l.xmmc);
         if (it.points) earning += l.zkhje;
-        if (!it.discount || l.sl == 0) continue;
-        rate.bind(QStringLiteral("zkd"), c.rate).bind(QStringLiteral("zkhje"), l.xsje.discounted(c.rate));
-        rate.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), f.workstation).exec();
+        rated << (it.discount && l.sl != 0);
+        amounts << (rated.last() ? l.xsje.discounted(c.rate) : l.zkhje);
+        exact += amounts.last();
     }
+    // What the card pays is to the fen, line by line as in the whole.
+    amounts = Money::partsToFen(amounts);
     r.sum = Money();
-    for (const StagedLine &l : stagedLines(db, f.workstation)) r.sum += l.zkhje;
+    for (qsizetype i = 0; i < staged.size(); ++i) {
+        const StagedLine &l = staged.at(i);
+        r.sum += amounts.at(i);
+        if (rated.at(i)) {
+            rate.bind(QStringLiteral("zkd"), c.rate).bind(QStringLiteral("zkhje"), amounts.at(i));
+            rate.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), f.workstation).exec();
+        } else if (amounts.at(i) != l.zkhje) {
+            fen.bind(QStringLiteral("zkhje"), amounts.at(i));
+            fen.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), f.workstation).exec();
+        }
+    }
 
     r.storedValue = f.method == PaymentMethod::StoredValueCard;
     r.due = CheckoutWork::due(r.sum);
     if (discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
-    if (r.storedValue && c.balance < r.sum - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
+    if (r.storedValue && c.balance < exact - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
     r.charged = r.due - discount;
 
     // The stored-value card's print goes by small class, the other card's by

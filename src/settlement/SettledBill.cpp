@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "frontdesk/FrontDeskSchema.h"
 
+#include <QList>
 #include <QStringList>
 
 using db::Query;
@@ -66,13 +67,18 @@ BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, 
         .bind(QStringLiteral("kitchen"), QStringLiteral("厨部"))
         .bind(QStringLiteral("other"), QStringLiteral("其它"))
         .exec();
+    QList<Money> classes{Money(), Money(), Money()};
     while (sums.next()) {
         const QString dl = sums.text(QStringLiteral("dl"));
-        const Money s = sums.money(QStringLiteral("s"));
-        if (dl == QStringLiteral("吧台")) h.btje = s;
-        else if (dl == QStringLiteral("厨部")) h.cbje = s;
-        else h.qtje = s;
+        const int i = dl == QStringLiteral("吧台") ? 0 : dl == QStringLiteral("厨部") ? 1 : 2;
+        classes[i] = sums.money(QStringLiteral("s"));
     }
+    // Gross amounts, and lines stored before amounts went to the fen, are
+    // split to the fen here.
+    classes = Money::partsToFen(classes);
+    h.btje = classes.at(0);
+    h.cbje = classes.at(1);
+    h.qtje = classes.at(2);
     return h;
 }
 

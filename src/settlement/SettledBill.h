@@ -57,7 +57,8 @@ enum class FirstLine { BySmallClass, ByBigClass }; // `xl`, `iid` or `dl`, `iid`
 // order `first` gives the table bill number, manual number, covers, start
 // time, date, operator, price, waiter, card and cashier; the bar, kitchen and
 // other amounts are the sums of `zkhje` (or of `xsje` with `grossClasses`)
-// over the lines of those classes. The caller sets the rest.
+// over the lines of those classes, to the fen and adding up to their sum to
+// the fen. The caller sets the rest.
 BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, FirstLine first);
 // The column that orders the lines for `first`, in the engine's text order.
 QString orderOf(db::Database &db, FirstLine first);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(Money, ParsesBoxTextExactly)
 {
     struct Case { const char *in; qint64 units; };
@@ -78,4 +80,35 @@ TEST(Money, MultipliesByQuantityAndRate)
     Money sum;
     for (int i = 0; i < 10; ++i) sum += *Money::parse(QStringLiteral("0.1"));
     EXPECT_EQ(sum, Money::fromInt(1));
+}
+
+// The parts of a charged whole go to the fen and still add up to it: 1.5 ×
+// 33.33 is 49.995, charged 50; a rate of 9 on three lines of 33.33 leaves
+// each at 29.997, 89.991 in all, charged 89.99.
+TEST(Money, PartsToTheFenAddUpToTheWholeToTheFen)
+{
+    const struct {
+        std::vector<const char *> parts, fen;
+    } cases[] = {
+        {{"49.995"}, {"50"}},
+        {{"49.995", "10"}, {"50", "10"}},
+        {{"0.005", "0.005"}, {"0.01", "0"}},                      // 0.01 in all; halves go to even
+        {{"29.997", "29.997", "29.997"}, {"29.99", "30", "30"}},  // the first of equals takes it
+        {{"10.004", "125.991", "-3.333"}, {"10", "125.99", "-3.33"}},
+        {{"10.006", "20.006", "-0.004"}, {"10.01", "20.00", "0"}}, // 30.008 is 30.01: the largest gives back
+        {{"-16.665", "-1.5"}, {"-16.66", "-1.5"}},               // -18.165: -18.16
+        {{"0.0034"}, {"0"}},
+        {{}, {}},
+    };
+    for (const auto &c : cases) {
+        QList<Money> parts, fen;
+        for (const char *p : c.parts) parts << *Money::parse(QString::fromLatin1(p));
+        for (const char *f : c.fen) fen << *Money::parse(QString::fromLatin1(f));
+        const QList<Money> got = Money::partsToFen(parts);
+        EXPECT_EQ(got, fen) << (c.parts.empty() ? "" : c.parts.front());
+        Money sum, whole;
+        for (const Money &m : got) sum += m;
+        for (const Money &m : parts) whole += m;
+        EXPECT_EQ(sum, whole.toFen());
+    }
 }

@@ -336,6 +336,10 @@ TEST_F(OrderEntryTest, LineColumnsTypedInPlaceAndTheMarkedNamesKept)
         bool throws = false;
     } cases[] = {
         {"xmmcbz", " 红烧肉(大份) ", nullptr},
+        // A marker typed onto a charged line would log it as returned or list it as given.
+        {"xmmcbz", "红烧肉(退单)", "项目名称不能含有“退单”或“赠送”，退单请用“退单(F3)”，赠送请用“赠送(F6)”！"},
+        {"xmmcbz", "红烧肉(赠送)", "项目名称不能含有“退单”或“赠送”，退单请用“退单(F3)”，赠送请用“赠送(F6)”！"},
+        {"xmmcbz", "赠送果盘", "项目名称不能含有“退单”或“赠送”，退单请用“退单(F3)”，赠送请用“赠送(F6)”！"},
         {"dw", "斤", nullptr},
         {"Czy", "别人", nullptr},
         {"Dyf", " 是 ", nullptr},

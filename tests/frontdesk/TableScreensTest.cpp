@@ -307,6 +307,32 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
     EXPECT_EQ(l[0].Fjmc, QStringLiteral("A2 包厢"));
 }
 
+// Typed in place, each value shows in its own column as it was stored, and
+// the line the dialog holds keeps it there: a refusal later shows the stored
+// waiter, not the last text typed into another column.
+TEST_F(TableScreensTest, ALineTypedInPlaceShowsWhatWasStored)
+{
+    OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
+    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
+    e.chooseCategory();
+    e.addCurrentItem();
+    ASSERT_EQ(e.lineGrid()->rowCount(), 1);
+    const auto cell = [&](int column) { return e.lineGrid()->item(0, column)->text(); };
+    e.lineGrid()->item(0, OrderEntryDialog::ColDw)->setText(QStringLiteral(" 斤 "));
+    e.lineGrid()->item(0, OrderEntryDialog::ColCzy)->setText(QStringLiteral("abc"));
+    EXPECT_EQ(cell(OrderEntryDialog::ColDw), QStringLiteral("斤"));
+    EXPECT_EQ(cell(OrderEntryDialog::ColCzy), QStringLiteral("abc"));
+    EXPECT_EQ(cell(OrderEntryDialog::ColFwy), QStringLiteral("小王"));
+    e.lineGrid()->item(0, OrderEntryDialog::ColFwy)->setText(QString(41, QChar(u'王')));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("服务员不能超过40个字！"));
+    EXPECT_EQ(cell(OrderEntryDialog::ColFwy), QStringLiteral("小王"));
+    const QList<ConsumptionLine> stored = lines(QStringLiteral("A2"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].dw, QStringLiteral("斤"));
+    EXPECT_EQ(stored[0].Czy, QStringLiteral("abc"));
+    EXPECT_EQ(stored[0].Fwy, QStringLiteral("小王"));
+}
+
 TEST_F(TableScreensTest, GiftGivesWhatTheTableHasNotReturnedOfTheLine)
 {
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());

@@ -302,9 +302,10 @@ TEST_F(TableWorkScreensTest, CashierWithTheRightReleasesATableAnotherWorkstation
     s->close();
 }
 
-// Another workstation releases tables this cashier had chosen: 结帐 and 刷新
-// find each choice gone, read the lists again and say so. A checkout that
-// closes refused because its bill changed meanwhile leaves the lists as stored.
+// Another workstation releases tables this cashier had chosen: 结帐, 刷新 and
+// a double-click on the chosen list find each choice gone, read the lists
+// again and say so. A checkout that closes refused because its bill changed
+// meanwhile leaves the lists as stored, the released table among those to choose.
 TEST_F(TableWorkScreensTest, CashierReadsItsListsAgainWhenAnotherReleasedItsChoice)
 {
     db::Database other(QStringLiteral("second-workstation"));
@@ -338,6 +339,7 @@ TEST_F(TableWorkScreensTest, CashierReadsItsListsAgainWhenAnotherReleasedItsChoi
     } cases[] = {
         {"结帐", "101", [&] { s->checkoutButton()->click(); }, {"102", "103"}, {"米饭"}, {"101"}, "-2"},
         {"刷新", "102", [&] { s->refreshButton()->click(); }, {"103"}, {}, {"101", "102"}, "0"},
+        {"双击", "103", [&] { s->chosenGrid()->cellDoubleClicked(0, 0); }, {}, {}, {"101", "102", "103"}, "0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
@@ -354,8 +356,11 @@ TEST_F(TableWorkScreensTest, CashierReadsItsListsAgainWhenAnotherReleasedItsChoi
 
     // The other cashier changes the bill while the checkout dialog is open;
     // the dialog refuses and is closed.
-    s->numberBox()->setText(QStringLiteral("101"));
-    QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    // Typed in after the double-click, the released table is chosen here.
+    for (const char *fjh : {"103", "101"}) {
+        s->numberBox()->setText(QString::fromLatin1(fjh));
+        QTest::keyClick(s->numberBox(), Qt::Key_Return);
+    }
     ASSERT_EQ(column(s->chosenGrid(), 0), (QStringList{"103", "101"}));
     setCheckoutDialog([&](QWidget *, const CheckoutHandOver &) {
         ++dialogs;
@@ -366,6 +371,7 @@ TEST_F(TableWorkScreensTest, CashierReadsItsListsAgainWhenAnotherReleasedItsChoi
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"103"});
     EXPECT_TRUE(column(s->lineGrid(), 2).isEmpty());
+    EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"101", "102"}));
     s->close();
     other.close();
 }

@@ -1,6 +1,7 @@
 #include "SettledBillFixture.h"
 
 #include "core/db/Query.h"
+#include "core/report/RowSource.h"
 #include "settlement/BillPrint.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/Reopening.h"
@@ -78,6 +79,92 @@ TEST_F(AmountDue, EveryMethodChargesToTheFen)
     // The stored-value bill gives back what it took.
     Reopening::reopen(server(), text("select reallsh from ftxhhzb where khkh = 'S9'"), CheckoutContext::current());
     EXPECT_EQ(money("select ye from fkb where khkh = 'S9'"), m("1000"));
+}
+
+
+// What a bill stores as charged is to the fen and its parts add up to it:
+// 1.5 × 33.33 is 49.995 and 139.99 at 9 is 125.991. The lines after
+// discount, their unit prices after discount and the class sums go to the
+// fen, what rounding leaves over on the largest line, and all of them add up
+// to the header's zkhje; the gross amounts stay as quantity × price gives them.
+TEST_F(AmountDue, EveryStoredPartIsToTheFenAndAddsUpToTheCharge)
+{
+    item({.name = "茶", .dl = "吧台", .price = "33.33", .discount = true});
+    item({.name = "套餐", .dl = "其它", .price = "139.99", .discount = true});
+    memberType(u("九折卡"), 9, 0);
+    card(QStringLiteral("S9"), u("九折卡"), "1000");
+    creditUnit(QStringLiteral("D09"), u("九折公司"), 9);
+    const struct {
+        int method;
+        bool manual = false;
+        const char *tea, *set;         // the lines' zkhje
+        const char *teaUnit, *setUnit; // their zkdj
+        const char *charged;           // the header's zkhje
+    } cases[] = {
+        // 50 + 139.99 is 189.99, the whole 189.985 is 189.98: the set gives a fen back.
+        {.method = PM::Cash, .tea = "50", .set = "139.98", .teaUnit = "33.33", .setUnit = "139.99", .charged = "189.98"},
+        {.method = PM::CashAndVoucher, .tea = "50", .set = "139.98", .teaUnit = "33.33", .setUnit = "139.99",
+         .charged = "189.98"},
+        // 44.9955 + 125.991 is 170.9865.
+        {.method = PM::Cash, .manual = true, .tea = "45", .set = "125.99", .teaUnit = "30", .setUnit = "125.99",
+         .charged = "170.99"},
+        {.method = PM::CreditAccount, .tea = "45", .set = "125.99", .teaUnit = "30", .setUnit = "125.99",
+         .charged = "170.99"},
+        {.method = PM::StoredValueCard, .tea = "45", .set = "125.99", .teaUnit = "33.33", .setUnit = "139.99",
+         .charged = "170.99"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString fjh = QStringLiteral("F%1").arg(n++);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("茶"), 1.5);
+        line(fjh, u("套餐"), 1);
+        CheckoutForm f = form(c.method);
+        EXPECT_EQ(f.total, QStringLiteral("189.985"));
+        f.password = QStringLiteral("123");
+        f.manualDiscount = c.manual;
+        f.manualRate = QStringLiteral("9");
+        if (c.method == PM::CreditAccount) f.creditUnit = u("D09 九折公司");
+        if (c.method == PM::StoredValueCard) f.card = QStringLiteral("S9");
+        const QString number = settle(f).number;
+        const QString bill = QStringLiteral(" where reallsh = '") + number + u'\'';
+        const QString teaLine = "select %1 from ftxhmxb" + bill + " and xmmc = '" + u("茶") + "'";
+        const QString setLine = "select %1 from ftxhmxb" + bill + " and xmmc = '" + u("套餐") + "'";
+        EXPECT_EQ(money(teaLine.arg(QStringLiteral("zkhje"))), m(c.tea)) << n;
+        EXPECT_EQ(money(setLine.arg(QStringLiteral("zkhje"))), m(c.set)) << n;
+        EXPECT_EQ(money(teaLine.arg(QStringLiteral("zkdj"))), m(c.teaUnit)) << n;
+        EXPECT_EQ(money(setLine.arg(QStringLiteral("zkdj"))), m(c.setUnit)) << n;
+        EXPECT_EQ(money(teaLine.arg(QStringLiteral("xsje"))), m("49.995")) << n;
+        EXPECT_EQ(money("select xsje from ftxhhzb" + bill), m("189.985")) << n;
+        const Money charged = money("select zkhje from ftxhhzb" + bill);
+        EXPECT_EQ(charged, m(c.charged)) << n;
+        EXPECT_EQ(money("select sum(zkhje) from ftxhmxb" + bill), charged) << n;
+        const Money bar = money("select btje from ftxhhzb" + bill), other = money("select qtje from ftxhhzb" + bill);
+        EXPECT_EQ(bar, bar.toFen()) << n;
+        EXPECT_EQ(other, other.toFen()) << n;
+        EXPECT_EQ(bar + other, charged) << n;
+        if (c.method == PM::CreditAccount) {
+            const report::RecordRows listed = Repayment::creditBills(server(), QStringLiteral("D09"));
+            ASSERT_EQ(listed.rowCount(), 1);
+            EXPECT_EQ(Money::fromDbText(listed.value(0, QStringLiteral("qtje")).toString()), m("125.99"));
+        }
+        if (c.method == PM::StoredValueCard)
+            EXPECT_EQ(money("select ye from fkb where khkh = 'S9'"), m("1000") - charged);
+    }
+
+    // A debt repaid by the card at its rate stores its lines to the fen as well.
+    const QString owed = text("select reallsh from ftxhhzb where jzfs = '" + u("现金结帐") + "' and zkd = 10 order by iid");
+    Query(server(), QStringLiteral("update ftxhhzb set jzfs = :m where reallsh = :n"))
+        .bind(QStringLiteral("m"), u("欠款结帐"))
+        .bind(QStringLiteral("n"), owed)
+        .exec();
+    RepaymentForm r = repayment(RepaymentKind::Debt, owed, PM::StoredValueCard);
+    r.card = QStringLiteral("S9");
+    EXPECT_EQ(repay(r), QString());
+    const QString bill = QStringLiteral(" where reallsh = '") + owed + u'\'';
+    EXPECT_EQ(money("select zkhje from ftxhhzb" + bill), m("170.99"));
+    EXPECT_EQ(money("select zkhje from ftxhmxb" + bill + " and xmmc = '" + u("茶") + "'"), m("45"));
+    EXPECT_EQ(money("select zkhje from ftxhmxb" + bill + " and xmmc = '" + u("套餐") + "'"), m("125.99"));
 }
 
 }

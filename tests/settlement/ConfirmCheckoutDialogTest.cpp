@@ -337,6 +337,32 @@ TEST_F(ConfirmCheckoutDialogTest, TheChangeFollowsTheManualRateAsItIsTyped)
     EXPECT_TRUE(prompt->messages().isEmpty()) << prompt->lastMessage().toStdString();
 }
 
+// 应找 is what was received less what the bill charges, to the fen: a total
+// of 129.995 is charged 130, with or without a voucher part.
+TEST_F(ConfirmCheckoutDialogTest, TheChangeIsTheReceivedLessTheAmountDueToTheFen)
+{
+    item({.name = "茶", .dl = "吧台", .price = "33.33"});
+    line(QStringLiteral("A1"), u("茶"), 1.5);
+    ConfirmCheckoutDialog d(handOver());
+    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("129.995"));
+    const struct {
+        int method;
+        const char *discount, *received, *change;
+    } cases[] = {
+        {PM::Cash, "0", "200", "70"},
+        {PM::Cash, "0.5", "130", "0.5"},
+        {PM::CashAndVoucher, "10", "200", "80"},
+        {PM::CashAndVoucher, "0", "130.005", "0"},
+    };
+    for (const auto &c : cases) {
+        d.selectMethod(c.method);
+        d.receivedBox()->clear();
+        d.discountBox()->setText(QString::fromLatin1(c.discount));
+        d.receivedBox()->setText(QString::fromLatin1(c.received));
+        EXPECT_EQ(d.changeBox()->text(), QString::fromLatin1(c.change)) << c.method << ' ' << c.received;
+    }
+}
+
 // Another cashier releases the second table while the dialog is open: "确定"
 // stores nothing and the dialog shows the bill as it stands, which then
 // settles under its one table.

@@ -110,12 +110,12 @@ TEST_F(Reopening_, TheCardGetsBackExactlyWhatTheBillsOwnRowTook)
         const char *item;
         int method;
         const char *charged; // 99.99 at 8.5 is 84.9915; 0.004 at 8.5 is 0.0034
-        double points;       // a tenth of that, to the ten-thousandth
+        double points;       // a tenth of the line as charged
     };
     const Case cases[] = {
-        {"推拿", PM::StoredValueCard, "84.99", 8.4992},
-        {"小料", PM::StoredValueCard, "0", 0.0003},
-        {"推拿", PM::OtherCard, "84.99", 8.4992},
+        {"推拿", PM::StoredValueCard, "84.99", 8.499},
+        {"小料", PM::StoredValueCard, "0", 0},
+        {"推拿", PM::OtherCard, "84.99", 8.499},
     };
     int n = 0;
     for (const Case &c : cases) {

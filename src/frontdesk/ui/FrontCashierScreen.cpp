@@ -190,18 +190,14 @@ void FrontCashierScreen::choose(const QString &fjh)
         if (!offerRelease(fjh)) Prompt::info(this, *refusal);
         // A table another cashier took leaves this list.
         FrontCashier::listCandidates(server(), ws_);
-        reloadCandidates();
-        return;
     }
-    reloadChosen();
-    reloadLines(FrontCashier::LineOrder::ByTable);
-    reloadCandidates();
-    recomputeTotal();
+    reloadLists(FrontCashier::LineOrder::ByTable);
 }
 
 void FrontCashierScreen::unchooseRow(int row)
 {
     if (row < 0 || row >= chosenRows_.size()) return;
+    if (reloadIfReleased()) return;
     FrontCashier::Refusal refusal;
     try {
         refusal = FrontCashier::unchoose(server(), ws_, chosenRows_[row].fjh);
@@ -210,10 +206,7 @@ void FrontCashierScreen::unchooseRow(int row)
         return;
     }
     if (refusal) Prompt::info(this, *refusal);
-    reloadCandidates();
-    reloadLines(FrontCashier::LineOrder::ByKey);
-    reloadChosen();
-    recomputeTotal();
+    reloadLists(FrontCashier::LineOrder::ByKey);
 }
 
 void FrontCashierScreen::checkout(bool recompute)
@@ -240,11 +233,11 @@ void FrontCashierScreen::checkout(bool recompute)
     bill.package = PackageHandOver::current();
     for (const FrontCashier::TableRow &t : tables) bill.tables << t.fjh;
     openCheckoutDialog(this, bill);
+    // A settled bill leaves the lists, one refused because it changed
+    // meanwhile shows as it is stored now, and the tables given back or
+    // released while the dialog was open can be chosen.
+    reloadAll();
     total_->clear();
-    // A settled bill leaves the lists; one refused because it changed
-    // meanwhile shows as it is stored now.
-    reloadChosen();
-    reloadLines(FrontCashier::LineOrder::ByKey);
 }
 
 void FrontCashierScreen::refresh()
@@ -261,8 +254,13 @@ void FrontCashierScreen::openDiscount()
 void FrontCashierScreen::reloadAll()
 {
     FrontCashier::listCandidates(server(), ws_);
+    reloadLists(FrontCashier::LineOrder::ByKey);
+}
+
+void FrontCashierScreen::reloadLists(FrontCashier::LineOrder order)
+{
     reloadChosen();
-    reloadLines(FrontCashier::LineOrder::ByKey);
+    reloadLines(order);
     recomputeTotal();
     reloadCandidates();
 }

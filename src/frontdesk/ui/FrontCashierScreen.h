@@ -41,7 +41,11 @@ private:
     // A table another workstation chose: asks whether to release it and
     // then chooses it here; false when no other workstation holds it.
     bool offerRelease(const QString &fjh);
+    // The to-choose list made afresh (tables given back or released
+    // elsewhere join it, tables taken leave it), then every list read.
     void reloadAll();
+    // Every reload reads all three lists and the total.
+    void reloadLists(FrontCashier::LineOrder order);
     // Tables listed as chosen here that another cashier released meanwhile:
     // the lists are read again and the cashier is told; false when none.
     bool reloadIfReleased();

@@ -6,6 +6,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
+#include "frontdesk/ConsumptionLine.h"
 #include "frontdesk/LineChanges.h"
 #include "frontdesk/PreCheckoutBillLayout.h"
 #include "frontdesk/TableBoard.h"
@@ -392,13 +393,14 @@ void OrderEntryDialog::storeEdit(QTableWidgetItem *item)
     ConsumptionLine &line = shownLines_[r];
     const auto refusal = OrderEntry::editLine(server(), line.iid, column, item->text());
     if (!refusal) {
-        const QString stored = item->text().trimmed();
-        QString &field = item->column() == ColDyf ? line.Dyf : item->column() == ColKwsm ? line.Kwsm : line.Fwy;
-        field = stored;
+        if (auto stored = OpenLines::byIid(server(), line.iid)) line = *stored;
     }
-    // The cell shows what is stored: the trimmed text, or the old value after a refusal.
+    // The row shows what is stored, each value in its column: the line read
+    // back, or the old value after a refusal.
     filling_ = true;
-    item->setText(lineCells(line).value(item->column()));
+    const QStringList cells = lineCells(line);
+    for (int c = 0; c < cells.size(); ++c)
+        if (QTableWidgetItem *cell = lines_->item(r, c)) cell->setText(cells[c]);
     filling_ = false;
     if (refusal) Prompt::info(this, *refusal);
 }
