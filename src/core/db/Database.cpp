@@ -33,26 +33,33 @@ Database::~Database()
     close();
 }
 
+void Database::addConnection() const
+{
+    const ConnectParams &params = params_;
+    QSqlDatabase d;
+    if (params.engine == Engine::SQLite) {
+        d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        d.setDatabaseName(params.sqliteFile);
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
+    } else {
+        d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        d.setHostName(params.host);
+        d.setPort(params.port);
+        d.setDatabaseName(params.name);
+        d.setUserName(params.user);
+        d.setPassword(params.password);
+        d.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(params.connectTimeoutSec));
+    }
+    d.setNumericalPrecisionPolicy(QSql::HighPrecision);
+}
+
 void Database::open(const ConnectParams &params)
 {
     close();
     params_ = params;
+    addConnection();
     {
-        QSqlDatabase d;
-        if (params.engine == Engine::SQLite) {
-            d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-            d.setDatabaseName(params.sqliteFile);
-            d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
-        } else {
-            d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-            d.setHostName(params.host);
-            d.setPort(params.port);
-            d.setDatabaseName(params.name);
-            d.setUserName(params.user);
-            d.setPassword(params.password);
-            d.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(params.connectTimeoutSec));
-        }
-        d.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlDatabase d = handle();
         if (!d.open()) {
             const QString err = d.lastError().text();
             d = QSqlDatabase();
@@ -87,7 +94,11 @@ void Database::close()
 void Database::ensureConnected()
 {
     if (transactionDepth > 0 || reconnecting_ || !QSqlDatabase::contains(name_)) return;
-    if (!lost_ && handle().isOpen() && !dialect().connectionDead(*this, true)) return;
+    if (!lost_ && handle().isOpen() && !dialect().connectionDead(*this, true)) {
+        if (forgetPending_) forgetPrepared();
+        return;
+    }
+    lost_ = true; // found gone, though libpq may not know it yet
     reconnect();
 }
 
@@ -96,6 +107,14 @@ void Database::reconnect()
     if (transactionDepth > 0 || !QSqlDatabase::contains(name_)) return;
     reconnecting_ = true;
     const auto done = qScopeGuard([this] { reconnecting_ = false; });
+    for (Query *q : std::as_const(queries_)) q->keepRow();
+    if (engine() == Engine::PostgreSQL && (lost_ || dialect().connectionDead(*this, false))) {
+        // The server ended the session and its statements with it. They go
+        // with the old driver, which would ask the gone session to free each
+        // one and log each refusal.
+        QSqlDatabase::removeDatabase(name_);
+        addConnection();
+    }
     // Statements prepared on the old session let go of it before it closes.
     for (Query *q : std::as_const(queries_)) q->letGo();
     dropPrepared();
@@ -164,6 +183,21 @@ void Database::dropPrepared()
 {
     prepared_.clear();
     preparedOrder_.clear();
+    refused_.clear();
+    forgetPending_ = false;
+}
+
+void Database::forgetPrepared(const std::optional<QSqlQuery> &refused)
+{
+    // Let go inside the transaction the refusal ended, a statement would be
+    // refused again (and Qt would log it) instead of freed.
+    if (refused) refused_ << *refused;
+    if (transactionDepth > 0) {
+        forgetPending_ = true;
+        return;
+    }
+    for (Query *q : std::as_const(queries_)) q->prepared_ = false;
+    dropPrepared();
 }
 
 QSqlDatabase Database::handle() const
