@@ -112,8 +112,11 @@ void Database::reconnect()
         // The server ended the session and its statements with it. They go
         // with the old driver, which would ask the gone session to free each
         // one and log each refusal.
+        const QString keep = name_ + QStringLiteral("-reopening");
+        QSqlDatabase::cloneDatabase(handle(), keep);
         QSqlDatabase::removeDatabase(name_);
-        addConnection();
+        QSqlDatabase::cloneDatabase(QSqlDatabase::database(keep, false), name_);
+        QSqlDatabase::removeDatabase(keep);
     }
     // Statements prepared on the old session let go of it before it closes.
     for (Query *q : std::as_const(queries_)) q->letGo();
