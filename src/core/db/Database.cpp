@@ -108,23 +108,29 @@ void Database::reconnect()
     reconnecting_ = true;
     const auto done = qScopeGuard([this] { reconnecting_ = false; });
     for (Query *q : std::as_const(queries_)) q->keepRow();
-    if (engine() == Engine::PostgreSQL && (lost_ || dialect().connectionDead(*this, false))) {
+    const bool gone = engine() == Engine::PostgreSQL && (lost_ || dialect().connectionDead(*this, false));
+    if (gone) {
         // The server ended the session and its statements with it. They go
         // with the old driver, which would ask the gone session to free each
-        // one and log each refusal.
+        // one and log each refusal; the statements are made again once the
+        // new session is open, when the driver knows what the server offers.
         const QString keep = name_ + QStringLiteral("-reopening");
         QSqlDatabase::cloneDatabase(handle(), keep);
         QSqlDatabase::removeDatabase(name_);
         QSqlDatabase::cloneDatabase(QSqlDatabase::database(keep, false), name_);
         QSqlDatabase::removeDatabase(keep);
+    } else {
+        // Statements prepared on the old session let go of it before it closes.
+        for (Query *q : std::as_const(queries_)) q->letGo();
     }
-    // Statements prepared on the old session let go of it before it closes.
-    for (Query *q : std::as_const(queries_)) q->letGo();
     dropPrepared();
     QSqlDatabase d = handle();
     d.close();
     lost_ = true;
-    if (!d.open()) throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("reconnect: ") + d.lastError().text());
+    const bool opened = d.open();
+    if (gone)
+        for (Query *q : std::as_const(queries_)) q->letGo();
+    if (!opened) throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("reconnect: ") + d.lastError().text());
     lost_ = false;
     transactionFailed = false;
     try {
