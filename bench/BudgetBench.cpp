@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -504,6 +505,25 @@ void EveryCardsBalanceAll(benchmark::State &state)
     everyRow(state, "card balances, every card (every row read)",
              [](db::RowsModel &m) { m.show(CardQueries::openBalances(fixture().server, everyCard()).rows); });
 }
+// In the order of the balance, which charges elsewhere change: the order is
+// read whole when the list is shown, the pages by it.
+void everyCardByBalance(BalanceQueryScreen &s)
+{
+    everyCardScreen(s);
+    s.byBalance->setChecked(true);
+}
+void EveryCardsByBalance(benchmark::State &state)
+{
+    cardScreen<BalanceQueryScreen>(state, "card balances by balance, every card (screen)", everyCardByBalance);
+}
+void EveryCardsByBalanceAll(benchmark::State &state)
+{
+    everyRow(state, "card balances by balance, every card (every row read)", [](db::RowsModel &m) {
+        CardQueries::BalanceFilter f = everyCard();
+        f.order = CardQueries::BalanceOrder::Balance;
+        m.show(CardQueries::openBalances(fixture().server, f).rows);
+    });
+}
 
 void TopUpsByName(benchmark::State &state)
 {
@@ -708,6 +728,8 @@ BENCHMARK(TopUpsOfAMonthNext)->Iterations(bare::iterations(7))->Unit(benchmark::
 BENCHMARK(EveryCardsBalance)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(EveryCardsBalanceNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(EveryCardsBalanceAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(EveryCardsByBalance)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(EveryCardsByBalanceAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSetOne)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSelectAllAndSet)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "core/db/Transaction.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 #include <limits>
 
@@ -14,9 +15,25 @@ using db::Query;
 namespace StartupReminders {
 
 namespace {
+// "'01-01','01-02',…,'12-31'": every "MM-DD" that is a day of some year.
+QString everyMonthDay()
+{
+    QStringList days;
+    for (QDate d(2000, 1, 1); d.year() == 2000; d = d.addDays(1)) days << d.toString(QStringLiteral("''MM-dd''"));
+    return days.join(u',');
+}
+
+// The text `md` is a day of some year: a day of the year is made of it.
+QString isMonthDay(const QString &md)
+{
+    static const QString days = everyMonthDay();
+    return QStringLiteral("%1 in (%2)").arg(md, days);
+}
+
 // "MM-DD" of a birth date as the card screens store it: "1992-2-29",
 // "1992-02-29 08:30" and blanks around are all taken. Plain SQL both engines
-// share; a text of another shape keeps `otherwise`.
+// share; a text of another shape, or of no day ("1990-02-30", imported or from
+// an older file), keeps `otherwise`.
 QString birthMonthDay(const QString &column, const QString &otherwise)
 {
     const QString t = QStringLiteral("trim(%1)").arg(column);
@@ -28,8 +45,9 @@ QString birthMonthDay(const QString &column, const QString &otherwise)
     const QString twoDigitDay = QStringLiteral("substr(%1, 2, 1) in ('0','1','2','3','4','5','6','7','8','9')").arg(day);
     const QString dd = QStringLiteral("case when %1 then substr(%2, 1, 2) else '0' || substr(%2, 1, 1) end")
                            .arg(twoDigitDay, day);
-    return QStringLiteral("(case when %1 like '____-_%-_%' then (%2) || '-' || (%3) else %4 end)")
-        .arg(t, month, dd, otherwise);
+    const QString md = QStringLiteral("(%1) || '-' || (%2)").arg(month, dd);
+    return QStringLiteral("(case when %1 like '____-_%-_%' and %2 then %3 else %4 end)")
+        .arg(t, isMonthDay(md), md, otherwise);
 }
 } // namespace
 
@@ -42,8 +60,10 @@ int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::fu
     // from last year's srcx: 29 February falls on 28 February in a common
     // year, as at card issue, and must come back in the next leap year.
     const QString monthDay = birthMonthDay(QStringLiteral("csrq"), d.monthDayText(QStringLiteral("srcx")));
+    // A card whose srcx is no day either (SQLite keeps any text) is left as it is.
     const QString due = QStringLiteral(
-        "csrq is not null and csrq <> :empty and srcx is not null and (srcx < :first or srcx > :last)");
+        "csrq is not null and csrq <> :empty and srcx is not null and (srcx < :first or srcx > :last) and ")
+        + isMonthDay(monthDay);
     // The batches walk the cards in the order of iid, each from where the last
     // one stopped. A search for due cards from the table's start reads again
     // every card the batches before it moved (with most cards due, the planner

@@ -24,4 +24,16 @@ QString refusal(qint64 storedIid, const QString &what)
     return QStringLiteral("%1已被其他工作站修改，不能保存！请重新打开后再修改。").arg(what);
 }
 
+qint64 lockedRow(db::Database &db, db::Transaction &t, const QString &table, qint64 iid)
+{
+    db::Query q(db, t.lockForUpdate(QStringLiteral("select iid from %1 where iid = :iid").arg(table)));
+    q.bind(QStringLiteral("iid"), iid).exec();
+    return q.next() ? q.integer(QStringLiteral("iid")) : 0;
+}
+
+QString changedRowRefusal(const QString &what)
+{
+    return QStringLiteral("%1刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。").arg(what);
+}
+
 }

@@ -2,6 +2,7 @@
 
 #include "core/CommonRoutines.h"
 #include "core/RowRules.h"
+#include "core/StaleSave.h"
 #include "core/db/ChangedColumns.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -109,15 +110,30 @@ std::optional<ChargeItemRow> findById(db::Database &db, qint64 iid)
 Refusal save(db::Database &db, ChargeItemRow &row)
 {
     const std::optional<ChargeItemRow> stored = row.iid == 0 ? std::nullopt : findById(db, row.iid);
-    return save(db, stored.value_or(row), row);
+    return save(db, stored.value_or(row), row, nullptr);
 }
 
 namespace {
 
 // A stored item: the changed columns, then the row rule on the item as it is
-// stored now, so that its stock row takes no value loaded earlier.
-Refusal update(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row)
+// stored now, so that its stock row takes no value loaded earlier. A cell the
+// user changed that another workstation changed too since `loaded` was read
+// refuses the save, `row` then being the item as stored now.
+Refusal update(db::Database &db, db::Transaction &t, const ChargeItemRow &loaded, ChargeItemRow &row, bool *stale)
 {
+    const QString gone = QStringLiteral("此项目已被其他工作站删除，请刷新后再修改！");
+    if (StaleSave::lockedRow(db, t, QStringLiteral("sfxmb"), row.iid) == 0) return gone;
+    const std::optional<ChargeItemRow> now = findById(db, row.iid);
+    if (!now) return gone;
+    const auto clash = [&](auto field) { return row.*field != loaded.*field && (*now).*field != loaded.*field; };
+    if (clash(&ChargeItemRow::xmmc) || clash(&ChargeItemRow::dl) || clash(&ChargeItemRow::xl) || clash(&ChargeItemRow::dw)
+        || clash(&ChargeItemRow::cbdj) || clash(&ChargeItemRow::yhhdj) || clash(&ChargeItemRow::Sfcykc)
+        || clash(&ChargeItemRow::sfcyjf) || clash(&ChargeItemRow::Sfcyyf) || clash(&ChargeItemRow::Ygtc)) {
+        const QString refusal = StaleSave::changedRowRefusal(QStringLiteral("项目") + loaded.xmmc);
+        row = *now;
+        if (stale) *stale = true;
+        return refusal;
+    }
     db::ChangedColumns changed;
     changed.compare(QStringLiteral("xmmc"), loaded.xmmc, row.xmmc)
         .compare(QStringLiteral("dl"), loaded.dl, row.dl)
@@ -131,7 +147,7 @@ Refusal update(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row
         .compare(QStringLiteral("Ygtc"), loaded.Ygtc, row.Ygtc);
     changed.update(db, QStringLiteral("sfxmb"), QStringLiteral("iid"), row.iid);
     auto stored = findById(db, row.iid);
-    if (!stored) return QStringLiteral("此项目已被其他工作站删除，请刷新后再修改！");
+    if (!stored) return gone;
     RowRules::ChargeItem rule{stored->xmmc, stored->dl,  stored->xl, stored->dw,    stored->cbdj,
                               stored->yhhdj, stored->Ygtc, stored->xh, stored->Pyjsm, stored->Sfcykc};
     if (const auto refusal = RowRules::beforePost(db, rule, RowRules::Post::Edit)) return refusal->message;
@@ -147,7 +163,7 @@ Refusal update(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row
 
 }
 
-Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row)
+Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row, bool *stale)
 {
     RowRules::ChargeItem rule{row.xmmc, row.dl, row.xl, row.dw, row.cbdj, row.yhhdj, row.Ygtc, row.xh, row.Pyjsm,
                               row.Sfcykc};
@@ -155,7 +171,7 @@ Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row)
     // The stock row and the item are kept or dropped together.
     db::Transaction t(db);
     if (!isNew) {
-        if (const auto refusal = update(db, loaded, row)) return refusal;
+        if (const auto refusal = update(db, t, loaded, row, stale)) return refusal;
         t.commit();
         return std::nullopt;
     }
@@ -186,17 +202,18 @@ Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row)
     return std::nullopt;
 }
 
-void setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value)
+Refusal setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value)
 {
     const ChargeItemRow loaded = row;
     if (flag == QStringLiteral("Sfcykc")) row.Sfcykc = value;
     else if (flag == QStringLiteral("sfcyjf")) row.sfcyjf = value;
     else row.Sfcyyf = value;
     db::Transaction t(db);
-    if (save(db, loaded, row)) return; // refused: nothing stored
+    if (const auto refusal = save(db, loaded, row, nullptr)) return refusal; // nothing stored
     if (flag == QStringLiteral("Sfcykc") && !value && std::lround(stockQuantity(db, row.xmmc)) == 0)
         Query(db, QStringLiteral("delete from cpkcb where xmmc=:m")).bind(QStringLiteral("m"), row.xmmc).exec();
     t.commit();
+    return std::nullopt;
 }
 
 void remove(db::Database &db, qint64 iid)

@@ -36,15 +36,17 @@ QList<ChargeItemRow> find(db::Database &db, const ChargeItemFilter &f);
 // Inserts through the row rule; a stock-tracked item's stock row is kept in
 // step in the same transaction. For a stored row, writes only the columns
 // where `row` differs from `loaded`, then reads the row back into `row` (the
-// stock row follows the item as stored).
-Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row);
+// stock row follows the item as stored). A column the user changed that
+// another workstation changed too since `loaded` was read refuses the save:
+// `row` is then the item as stored now, and `stale` (when given) is set.
+Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row, bool *stale = nullptr);
 // The same, `loaded` being the row as stored now.
 Refusal save(db::Database &db, ChargeItemRow &row);
 std::optional<ChargeItemRow> findById(db::Database &db, qint64 iid);
 // Stores a flipped flag ("Sfcykc", "sfcyjf", "Sfcyyf") with the row rule, and
-// nothing else of `row`; turning stock tracking off drops a stock row that
-// holds nothing. `row` is read back.
-void setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value);
+// nothing else of `row`, as save() does; turning stock tracking off drops a
+// stock row that holds nothing. `row` is read back.
+Refusal setFlag(db::Database &db, ChargeItemRow &row, const QString &flag, bool value);
 // Setup screen delete: the item only, display numbers renumbered.
 void remove(db::Database &db, qint64 iid);
 void clear(db::Database &db);

@@ -260,6 +260,10 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         t.commit();
         out.ok = true;
         out.message.clear();
+    } catch (const db::DbError &e) {
+        // Busy, gone or changed by another workstation: the database says why.
+        if (e.tellsWhy()) out.message = e.message();
+        out.voucherNumber.clear();
     } catch (const std::exception &) {
         out.voucherNumber.clear();
     }

@@ -124,11 +124,6 @@ QList<QStringList> issuedCardsExport(db::Database &db, const IssuedFilter &f)
 
 namespace {
 using Key = db::KeyedList::Key;
-// A list for a grid that reads it a page at a time.
-std::shared_ptr<const db::KeyedList> keyedList(db::Database &db, const QString &select, const Where &w, QList<Key> keys)
-{
-    return std::make_shared<db::KeyedList>(db, QStringList{select + w.sql}, std::move(keys), [w](Query &q) { w.apply(q); });
-}
 } // namespace
 
 OpenTopUps openTopUps(db::Database &db, const TopUpFilter &f)
@@ -184,35 +179,30 @@ OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
     w.prefix(QStringLiteral("khmc"), f.name);
     if (!f.from.isEmpty()) w.add(QStringLiteral("dbkrq >= :rq1"), QStringLiteral("rq1"), dateOf(f.from));
     if (!f.to.isEmpty()) w.add(QStringLiteral("dbkrq <= :rdq1"), QStringLiteral("rdq1"), dateOf(f.to));
-    OpenBalances l;
-    const db::Dialect &d = db.dialect();
-    {
-        Query q(db, QStringLiteral("select ") + d.moneySum(QStringLiteral("cvalue")) + QStringLiteral(" as s1, ")
-                        + d.moneySum(QStringLiteral("ye")) + QStringLiteral(" as s2 from fkb where 1 = 1") + w.sql);
-        w.apply(q);
-        q.exec();
-        if (q.next()) {
-            l.paidIn = q.isNull(QStringLiteral("s1")) ? Money() : q.money(QStringLiteral("s1"));
-            l.balance = q.isNull(QStringLiteral("s2")) ? Money() : q.money(QStringLiteral("s2"));
-        }
-    }
-    // The card number last: it is unique, so pages neither repeat nor skip a card.
+    // Charges and top-ups on other workstations change the balance and the
+    // paid-in sum: in their orders the list is fixed when it is shown, its
+    // totals of the same moment.
     QList<Key> keys;
     switch (f.order) {
     case BalanceOrder::Card: break;
     case BalanceOrder::PaidIn:
-        keys << Key{.column = QStringLiteral("cvalue"), .field = QStringLiteral("cvalue"), .descending = true, .nullable = true};
+        keys << Key{.column = QStringLiteral("cvalue"), .field = QStringLiteral("cvalue"), .descending = true,
+                    .nullable = true, .changes = true};
         break;
     case BalanceOrder::Balance:
-        keys << Key{.column = QStringLiteral("ye"), .field = QStringLiteral("ye"), .descending = true, .nullable = true};
+        keys << Key{.column = QStringLiteral("ye"), .field = QStringLiteral("ye"), .descending = true, .nullable = true,
+                    .changes = true};
         break;
     case BalanceOrder::IssueDate:
         keys << Key{.column = QStringLiteral("bkrq"), .field = QStringLiteral("bkrq"), .nullable = true};
         break;
     }
+    // The card number last: it is unique, so pages neither repeat nor skip a card.
     keys << Key{.column = QStringLiteral("khkh"), .field = QStringLiteral("khkh")};
-    l.rows = keyedList(db, QStringLiteral("select * from fkb where 1 = 1"), w, keys);
-    return l;
+    const auto list = std::make_shared<db::KeyedList>(db, QStringList{QStringLiteral("select * from fkb where 1 = 1") + w.sql},
+                                                      keys, [w](Query &q) { w.apply(q); },
+                                                      QStringList{QStringLiteral("cvalue"), QStringLiteral("ye")});
+    return {list, list->sums().value(0), list->sums().value(1)};
 }
 
 BalanceList balances(db::Database &db, const BalanceFilter &f)

@@ -112,6 +112,41 @@ TEST_F(StartupRemindersTest, BirthdayPassTakesTheDayFromTheBirthDate)
     }
 }
 
+// A birth date of the right shape that is no day (imported, or from an older
+// file) takes the day from srcx, as a text of another shape does; a card
+// whose srcx is no day either (SQLite keeps any text) is left as it is. The
+// pass goes on to the cards after them.
+TEST_F(StartupRemindersTest, BirthDatesThatAreNoDayFallBackAndThePassGoesOn)
+{
+    const QDate today(2029, 1, 5);
+    const struct {
+        const char *born;
+        QDate after;
+    } cases[] = {
+        {"1990-02-30", QDate(2029, 3, 1)}, {"1990-2-30", QDate(2029, 3, 1)},  {"1990-04-31", QDate(2029, 3, 1)},
+        {"1990-13-01", QDate(2029, 3, 1)}, {"1990-00-10", QDate(2029, 3, 1)}, {"1990-06-00", QDate(2029, 3, 1)},
+        {"1990-1x-05", QDate(2029, 3, 1)}, {"1990-06-30", QDate(2029, 6, 30)},
+    };
+    int n = 0;
+    for (const auto &c : cases) member(QStringLiteral("M%1").arg(n++), QString::fromUtf8(c.born), QDate(2028, 3, 1));
+    if (server().engine() == db::Engine::SQLite) {
+        db::Query(server(), QStringLiteral("insert into fkb(khkh, csrq, srcx) values('X1', '1990-02-30', '2028-02-30')"))
+            .exec();
+    }
+    member(QStringLiteral("Z9"), QStringLiteral("1990-05-05"), QDate(2028, 5, 5)); // issued after them all
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 2), int(std::size(cases)) + 1);
+    n = 0;
+    for (const auto &c : cases) EXPECT_EQ(srcx(QStringLiteral("M%1").arg(n++)), c.after) << c.born;
+    EXPECT_EQ(srcx(QStringLiteral("Z9")), QDate(2029, 5, 5));
+    if (server().engine() == db::Engine::SQLite) {
+        db::Query q(server(), QStringLiteral("select srcx from fkb where khkh = 'X1'"));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(0), QStringLiteral("2028-02-30"));
+    }
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today), 0);
+}
+
 TEST_F(StartupRemindersTest, BirthdayPassGoesInBatchesAndStopsBetweenThem)
 {
     const QDate today(2027, 1, 2);

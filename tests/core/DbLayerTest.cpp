@@ -356,3 +356,96 @@ TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
     EXPECT_EQ(columns(), before + 2);
     other.close();
 }
+
+namespace {
+QStringList g_logged;
+void keepLogged(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged << message;
+}
+
+void waitUntilGone(Database &observer, qint64 session)
+{
+    for (int i = 0; i < 200; ++i) {
+        Query gone(observer, "select count(*) from pg_stat_activity where pid = :p");
+        gone.bind("p", session).exec();
+        if (scalarInt(gone) == 0) return;
+        QThread::msleep(20);
+    }
+}
+} // namespace
+
+// Another workstation's upgrade changed a table's columns under statements
+// this one keeps: the first try of a transaction that runs them is refused,
+// saying the database was changed, and the one retry runs, every kept
+// statement prepared afresh, however many the change made stale.
+TEST_F(DbLayer, AChangedTableCostsOneTryWhateverItsStatements)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
+    insert("K1", "x", "1");
+    const char *const reads[] = {"select * from t_card where khkh = :k", "select khkh, sl from t_card where khkh = :k",
+                                 "select sl, khmc from t_card where khkh = :k"};
+    const auto work = [&] {
+        Transaction t(server());
+        for (const char *sql : reads) {
+            Query q(server(), sql);
+            q.bind("k", "K1").exec();
+            EXPECT_TRUE(q.next());
+        }
+        t.commit();
+    };
+    work();
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    for (const char *change : {"alter table t_card add column extra1 integer", "alter table t_card alter column sl type numeric"}) {
+        SCOPED_TRACE(change);
+        Query(other, change).exec();
+        try {
+            work();
+            ADD_FAILURE() << "ran with statements of the old shape";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Changed);
+            EXPECT_TRUE(e.tellsWhy());
+            EXPECT_EQ(e.message(), QStringLiteral("数据库刚被其他工作站改动过，本次操作没有完成，请再操作一次"));
+        }
+        EXPECT_NO_THROW(work());
+        EXPECT_NO_THROW(work());
+    }
+    other.close();
+}
+
+// The server ended the session (a restart): the statements kept on it go
+// with it, and nothing is logged of them.
+TEST_F(DbLayer, StatementsOfASessionTheServerEndedGoQuietly)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
+    insert("K1", "x", "1");
+    for (int i = 0; i < 20; ++i) {
+        Query q(server(), QStringLiteral("select khkh, %1 as n from t_card where khkh = :k").arg(i));
+        q.bind("k", "K1").exec();
+        ASSERT_TRUE(q.next());
+    }
+    const qint64 session = [&] {
+        Query pid(server(), "select pg_backend_pid() + :none");
+        pid.bind("none", 0).exec();
+        return scalarInt(pid);
+    }();
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    Query(other, "select pg_terminate_backend(:p)").bind("p", session).exec();
+    waitUntilGone(other, session);
+
+    g_logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepLogged);
+    bool read = false;
+    try {
+        Query q(server(), "select khkh from t_card where khkh = :k");
+        q.bind("k", "K1").exec();
+        read = q.next();
+    } catch (const DbError &) {
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(read) << qPrintable(g_logged.join(u'\n'));
+    EXPECT_TRUE(g_logged.filter(QStringLiteral("Unable to free statement")).isEmpty()) << qPrintable(g_logged.join(u'\n'));
+    other.close();
+}

@@ -83,8 +83,14 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        Transaction t(server());
         createTable(server(), Table{"t_list", {id("iid"), text("mc"), integer("v"), integer("g")}});
+        fill();
+    }
+    // The rows anew, with new ids.
+    void fill()
+    {
+        Transaction t(server());
+        Query(server(), "delete from t_list").exec();
         Query ins(server(), "insert into t_list(mc, v, g) values(:mc, :v, :g)");
         for (int i = 0; i < Total; ++i) {
             ins.bind("mc", QStringLiteral("%1%2").arg(i % 2 ? "N" : "n").arg(i % 50, 2, 10, QLatin1Char('0')));
@@ -149,6 +155,55 @@ TEST_F(KeyedLists, PagesGiveEveryRowOnceInTheListsOrder)
         model.fetchMore({});
         EXPECT_EQ(model.allRows().size(), Total);
         EXPECT_EQ(idsOf(model), expected);
+    }
+}
+
+// A key that other workstations change fixes the list when it is made: rows
+// whose key changed after it was shown come once, in their place of that
+// moment, with the sums of that moment, on the same pages in two parts; rows
+// deleted since are left out, a whole page of them too, and the rest follow.
+TEST_F(KeyedLists, AChangingKeyKeepsTheRowsAndOrderOfTheMomentShown)
+{
+    using K = KeyedList::Key;
+    const K id{.column = "iid", .field = "iid"};
+    const K changing{.column = "v", .field = "v", .descending = true, .nullable = true, .changes = true};
+    const QString all = "select iid, mc, v from t_list where 1 = 1";
+    const QList<QStringList> partings{{all}, {all + " and g = 0", all + " and g = 1"}};
+    for (const QStringList &parts : partings) {
+        SCOPED_TRACE(parts.size());
+        Query sum(server(), "select sum(v) from t_list where iid > :none");
+        sum.bind("none", 0).exec();
+        const Money before = scalarMoney(sum);
+        const auto list = std::make_shared<KeyedList>(server(), parts, QList<K>{changing, id}, KeyedList::Binder(),
+                                                      QStringList{"v"});
+        ASSERT_EQ(list->sums().size(), 1);
+        EXPECT_EQ(list->sums().first(), before);
+        QStringList expected;
+        for (const Row &r : KeyedList(server(), parts, {K{.column = "v", .field = "v", .descending = true, .nullable = true}, id}).rest())
+            expected << r.value("iid");
+        ASSERT_EQ(expected.size(), Total);
+
+        RowsModel model(QList<RowsModel::Column>{{"iid", "iid"}});
+        model.show(list);
+        ASSERT_EQ(model.rowCount(), RowsModel::Batch);
+        const QString firstShown = expected.first(), lastToCome = expected.last();
+        Query(server(), "update t_list set v = -100 where iid = :i").bind("i", firstShown.toLongLong()).exec();
+        Query(server(), "update t_list set v = 100 where iid = :i").bind("i", lastToCome.toLongLong()).exec();
+        const QStringList gone = expected.mid(RowsModel::Batch, RowsModel::Batch + 1);
+        {
+            Transaction t(server());
+            for (const QString &i : gone) Query(server(), "delete from t_list where iid = :i").bind("i", i.toLongLong()).exec();
+            t.commit();
+        }
+        while (model.canFetchMore({})) model.fetchMore({});
+        QStringList left = expected;
+        for (const QString &i : gone) left.removeOne(i);
+        EXPECT_EQ(idsOf(model), left);
+        // A print from where the grid stood reads the same.
+        model.show(list);
+        EXPECT_EQ(model.allRows().size(), left.size());
+        EXPECT_EQ(idsOf(model), left);
+        fill();
     }
 }
 

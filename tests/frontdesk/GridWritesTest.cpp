@@ -125,6 +125,43 @@ TEST_F(GridWritesTest, ChargeItemEditsAndFlagsKeepAPriceChangedElsewhere)
     EXPECT_EQ(money(QStringLiteral("select cbdj from sfxmb")), QStringLiteral("5"));
 }
 
+// Two workstations change one item's price: the later save is refused with a
+// message, storing nothing of the row, and its grid shows the row as stored;
+// typed again there, it is saved.
+TEST_F(GridWritesTest, AChargeItemCellChangedElsewhereTooIsRefusedAndShownFresh)
+{
+    PromptScope prompt;
+    ChargeItemsScreen s;
+    QTableWidget *g = s.grid();
+    ASSERT_EQ(g->rowCount(), 1);
+
+    elsewhere(QStringLiteral("update sfxmb set yhhdj=9 where xmmc='红茶'"));
+    type(g, 0, ChargeItemsScreen::ColYhhdj, QStringLiteral("12"));
+    type(g, 0, ChargeItemsScreen::ColDw, QStringLiteral("杯"));
+    EXPECT_FALSE(s.saveCurrent());
+    EXPECT_EQ(prompt->lastMessage(),
+              QStringLiteral("项目红茶刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。"));
+    EXPECT_EQ(money(QStringLiteral("select yhhdj from sfxmb")), QStringLiteral("9"));
+    EXPECT_EQ(stored(QStringLiteral("select dw from sfxmb")), QStringLiteral("壶"));
+    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColYhhdj)->text(), QStringLiteral("9"));
+    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColDw)->text(), QStringLiteral("壶"));
+    EXPECT_TRUE(s.saveCurrent()); // the typed cells went with the refusal
+
+    type(g, 0, ChargeItemsScreen::ColYhhdj, QStringLiteral("12"));
+    EXPECT_TRUE(s.saveCurrent());
+    EXPECT_EQ(money(QStringLiteral("select yhhdj from sfxmb")), QStringLiteral("12"));
+
+    // The logic refuses alike, and gives the row as stored now.
+    ChargeItemRow loaded = ChargeItems::list(server()).value(0), mine = loaded;
+    elsewhere(QStringLiteral("update sfxmb set cbdj=6 where xmmc='红茶'"));
+    mine.cbdj = Money::fromInt(7);
+    bool stale = false;
+    EXPECT_TRUE(ChargeItems::save(server(), loaded, mine, &stale));
+    EXPECT_TRUE(stale);
+    EXPECT_EQ(mine.cbdj.value_or(Money()), Money::fromInt(6));
+    EXPECT_EQ(money(QStringLiteral("select cbdj from sfxmb")), QStringLiteral("6"));
+}
+
 TEST_F(GridWritesTest, WaiterAndCreditUnitEditsKeepColumnsChangedElsewhere)
 {
     PromptScope prompt;

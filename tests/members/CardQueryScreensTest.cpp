@@ -167,6 +167,66 @@ TEST_F(CardQueryScreensTest, BalancesInEachOrderScrollToEveryCardOnce)
     }
 }
 
+// While the list is shown another workstation charges the first card shown
+// and tops up one not read yet: in the orders those amounts make, the list
+// scrolled to its end or read for a print gives each card once, in its place
+// when shown, with the totals of that moment.
+TEST_F(CardQueryScreensTest, BalanceOrdersStayAsShownWhileOthersChargeAndTopUp)
+{
+    PromptScope prompt;
+    {
+        db::Transaction t(server());
+        db::Query ins(server(), QStringLiteral("insert into fkb(khkh, khmc, cvalue, ye) values(:k, :m, :c, :y)"));
+        for (int i = 0; i < 450; ++i)
+            ins.bind(QStringLiteral("k"), QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')))
+                .bind(QStringLiteral("m"), QStringLiteral("会员"))
+                .bind(QStringLiteral("c"), Money::fromInt(1000 + i))
+                .bind(QStringLiteral("y"), Money::fromInt(1000 + i))
+                .exec();
+        t.commit();
+    }
+    BalanceQueryScreen s;
+    const struct {
+        QRadioButton *button;
+        QString column;
+        bool print;
+    } cases[] = {{s.byBalance, QStringLiteral("ye"), false}, {s.byPaidIn, QStringLiteral("cvalue"), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column.toStdString());
+        const auto sum = [&](const QString &column) {
+            return money(QStringLiteral("select sum(%1) from fkb where khkh <> :k").arg(column), QStringLiteral("-"));
+        };
+        const Money paidIn = sum(QStringLiteral("cvalue")), balance = sum(QStringLiteral("ye"));
+        QStringList expected;
+        CardQueries::BalanceFilter f;
+        f.order = c.button == s.byBalance ? CardQueries::BalanceOrder::Balance : CardQueries::BalanceOrder::PaidIn;
+        for (const Row &r : CardQueries::balances(server(), f).rows) expected << r.value(QStringLiteral("khkh"));
+        ASSERT_EQ(expected.size(), 450 + 3);
+        ASSERT_EQ(expected.first(), QStringLiteral("C0449"));
+
+        c.button->setChecked(true);
+        s.findButton->click();
+        ASSERT_EQ(s.list->rowCount(), db::RowsModel::Batch);
+        onOtherWorkstation([&](db::Database &other) {
+            const QString change = QStringLiteral("update fkb set %1 = %1 + :d where khkh = :k").arg(c.column);
+            db::Query(other, change).bind(QStringLiteral("d"), Money::fromInt(-1449)).bind(QStringLiteral("k"), "C0449").exec();
+            db::Query(other, change).bind(QStringLiteral("d"), Money::fromInt(5000)).bind(QStringLiteral("k"), "C0010").exec();
+        });
+        EXPECT_EQ(sum(c.column), (c.column == QStringLiteral("ye") ? balance : paidIn) + Money::fromInt(5000 - 1449));
+
+        QStringList shown;
+        if (c.print) {
+            for (const Row &r : s.list->allRows()) shown << r.value(QStringLiteral("khkh"));
+        } else {
+            while (s.list->canFetchMore({})) s.list->fetchMore({});
+            for (int r = 0; r < s.list->rowCount(); ++r) shown << s.list->text(r, QStringLiteral("khkh"));
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(s.paidInTotal->text(), paidIn.toPlainString());
+        EXPECT_EQ(s.balanceTotal->text(), balance.toPlainString());
+    }
+}
+
 TEST_F(CardQueryScreensTest, RedeemThenReverseThroughTheScreens)
 {
     PromptScope prompt;

@@ -33,26 +33,33 @@ Database::~Database()
     close();
 }
 
+void Database::addConnection() const
+{
+    const ConnectParams &params = params_;
+    QSqlDatabase d;
+    if (params.engine == Engine::SQLite) {
+        d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        d.setDatabaseName(params.sqliteFile);
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
+    } else {
+        d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        d.setHostName(params.host);
+        d.setPort(params.port);
+        d.setDatabaseName(params.name);
+        d.setUserName(params.user);
+        d.setPassword(params.password);
+        d.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(params.connectTimeoutSec));
+    }
+    d.setNumericalPrecisionPolicy(QSql::HighPrecision);
+}
+
 void Database::open(const ConnectParams &params)
 {
     close();
     params_ = params;
+    addConnection();
     {
-        QSqlDatabase d;
-        if (params.engine == Engine::SQLite) {
-            d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-            d.setDatabaseName(params.sqliteFile);
-            d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
-        } else {
-            d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-            d.setHostName(params.host);
-            d.setPort(params.port);
-            d.setDatabaseName(params.name);
-            d.setUserName(params.user);
-            d.setPassword(params.password);
-            d.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(params.connectTimeoutSec));
-        }
-        d.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlDatabase d = handle();
         if (!d.open()) {
             const QString err = d.lastError().text();
             d = QSqlDatabase();
@@ -87,7 +94,11 @@ void Database::close()
 void Database::ensureConnected()
 {
     if (transactionDepth > 0 || reconnecting_ || !QSqlDatabase::contains(name_)) return;
-    if (!lost_ && handle().isOpen() && !dialect().connectionDead(*this, true)) return;
+    if (!lost_ && handle().isOpen() && !dialect().connectionDead(*this, true)) {
+        if (forgetPending_) forgetPrepared();
+        return;
+    }
+    lost_ = true; // found gone, though libpq may not know it yet
     reconnect();
 }
 
@@ -96,13 +107,30 @@ void Database::reconnect()
     if (transactionDepth > 0 || !QSqlDatabase::contains(name_)) return;
     reconnecting_ = true;
     const auto done = qScopeGuard([this] { reconnecting_ = false; });
-    // Statements prepared on the old session let go of it before it closes.
-    for (Query *q : std::as_const(queries_)) q->letGo();
+    for (Query *q : std::as_const(queries_)) q->keepRow();
+    const bool gone = engine() == Engine::PostgreSQL && (lost_ || dialect().connectionDead(*this, false));
+    if (gone) {
+        // The server ended the session and its statements with it. They go
+        // with the old driver, which would ask the gone session to free each
+        // one and log each refusal; the statements are made again once the
+        // new session is open, when the driver knows what the server offers.
+        const QString keep = name_ + QStringLiteral("-reopening");
+        QSqlDatabase::cloneDatabase(handle(), keep);
+        QSqlDatabase::removeDatabase(name_);
+        QSqlDatabase::cloneDatabase(QSqlDatabase::database(keep, false), name_);
+        QSqlDatabase::removeDatabase(keep);
+    } else {
+        // Statements prepared on the old session let go of it before it closes.
+        for (Query *q : std::as_const(queries_)) q->letGo();
+    }
     dropPrepared();
     QSqlDatabase d = handle();
     d.close();
     lost_ = true;
-    if (!d.open()) throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("reconnect: ") + d.lastError().text());
+    const bool opened = d.open();
+    if (gone)
+        for (Query *q : std::as_const(queries_)) q->letGo();
+    if (!opened) throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("reconnect: ") + d.lastError().text());
     lost_ = false;
     transactionFailed = false;
     try {
@@ -164,6 +192,21 @@ void Database::dropPrepared()
 {
     prepared_.clear();
     preparedOrder_.clear();
+    refused_.clear();
+    forgetPending_ = false;
+}
+
+void Database::forgetPrepared(const std::optional<QSqlQuery> &refused)
+{
+    // Let go inside the transaction the refusal ended, a statement would be
+    // refused again (and Qt would log it) instead of freed.
+    if (refused) refused_ << *refused;
+    if (transactionDepth > 0) {
+        forgetPending_ = true;
+        return;
+    }
+    for (Query *q : std::as_const(queries_)) q->prepared_ = false;
+    dropPrepared();
 }
 
 QSqlDatabase Database::handle() const

@@ -86,6 +86,13 @@ public:
     std::optional<QSqlQuery> takePrepared(const QString &sql);
     void keepPrepared(const QString &sql, const QSqlQuery &q);
     void dropPrepared();
+    // A kept statement was refused for its table's new shape (another
+    // workstation's upgrade): any other may be too, so every statement
+    // prepared on the session is prepared afresh at its next run, and the
+    // user's one retry works. `refused` goes with them. Inside a transaction,
+    // which the refusal ended, they go when it has ended: the session takes
+    // nothing before.
+    void forgetPrepared(const std::optional<QSqlQuery> &refused = std::nullopt);
 
 private:
     friend class Query;
@@ -96,6 +103,10 @@ private:
     QList<Query *> queries_; // alive on this connection
     QHash<QString, QSqlQuery> prepared_;
     QStringList preparedOrder_; // least recently used first
+    QList<QSqlQuery> refused_;  // stale statements to let go with the rest
+    bool forgetPending_ = false;
+    // A QSqlDatabase of this name, set up from params_, not open yet.
+    void addConnection() const;
 };
 
 }

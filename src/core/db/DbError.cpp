@@ -15,6 +15,7 @@ using Kind = DbError::Kind;
 Kind postgresKind(const QSqlError &e)
 {
     const QString state = e.nativeErrorCode();
+    if (DbError::staleStatement(e)) return Kind::Changed;
     if (state == u"23505") return Kind::Duplicate;
     if (state.startsWith(u"23")) return Kind::Constraint;
     if (state == u"22001" || state == u"54000") return Kind::TooLong; // 54000: an index row past its size
@@ -77,6 +78,16 @@ DbError DbError::fromEngine(Engine engine, const QSqlError &e, const QString &sq
     return DbError(kind, detail);
 }
 
+bool DbError::staleStatement(const QSqlError &e)
+{
+    const QString state = e.nativeErrorCode();
+    // In the server's words, English or (a server set up in a Chinese locale) Chinese.
+    const QString text = e.databaseText();
+    return (state == u"0A000"
+            && (text.contains(u"cached plan must not change result type") || text.contains(u"已缓冲的计划不能改变结果类型")))
+        || state == u"26000";
+}
+
 DbError DbError::cannotOpen(Engine engine, const QString &engineText)
 {
     // libpq gives no SQLSTATE for a failed connection, only the server's
@@ -109,6 +120,7 @@ QString DbError::messageFor(Kind kind)
     case Kind::DiskFull: return QStringLiteral("磁盘空间不足，数据没有保存");
     case Kind::Damaged: return QStringLiteral("数据库文件已损坏，请用备份恢复");
     case Kind::Unusable: return QStringLiteral("本程序不能使用这个数据库");
+    case Kind::Changed: return QStringLiteral("数据库刚被其他工作站改动过，本次操作没有完成，请再操作一次");
     case Kind::Failed: return QStringLiteral("数据库操作失败，请稍后再试");
     }
     return QStringLiteral("数据库操作失败，请稍后再试");

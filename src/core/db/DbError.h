@@ -27,6 +27,7 @@ public:
         DiskFull,
         Damaged,       // the database file is not readable as one
         Unusable,      // another program's, a newer program's, or no copy before an upgrade
+        Changed,       // a statement kept prepared was refused: another workstation changed the tables
         Failed,        // anything else the engine refused
     };
 
@@ -48,7 +49,7 @@ public:
         return kind_ == Kind::Busy || kind_ == Kind::CannotConnect || kind_ == Kind::LoginRefused
             || kind_ == Kind::ConnectionLost
             || kind_ == Kind::DiskFull || kind_ == Kind::Damaged || kind_ == Kind::Unusable || kind_ == Kind::TooLong
-            || kind_ == Kind::OutOfRange;
+            || kind_ == Kind::OutOfRange || kind_ == Kind::Changed;
     }
     // Opening refused the database itself: the message names it and says why,
     // and is shown instead of a plain "cannot connect".
@@ -59,6 +60,11 @@ public:
     // A connection that could not be opened: LoginRefused when the engine's
     // words say the server refused the user or the password, else CannotConnect.
     static DbError cannotOpen(Engine engine, const QString &engineText);
+
+    // PostgreSQL refused a statement prepared earlier on the session: its
+    // table changed its columns since (another workstation's upgrade), or the
+    // session no longer holds it. Prepared afresh it runs.
+    static bool staleStatement(const QSqlError &e);
 
     static QString messageFor(Kind kind);
     // The message of a damaged database file, naming it.

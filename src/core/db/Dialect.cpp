@@ -58,6 +58,10 @@ public:
     // code point, whose UTF-8 form is above that of every other.
     QString prefixRangeEnd() const override { return QString::fromUcs4(U"\U0010FFFF"); }
     QString monthDayText(const QString &c) const override { return QStringLiteral("substr(%1, 6, 5)").arg(c); }
+    QString idsInOrder(const QString &param) const override
+    {
+        return QStringLiteral("(select value as k, key as n from json_each(%1))").arg(param);
+    }
     QString dateFromText(const QString &e) const override { return e; }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
     QString orderByCode(const QString &column) const override { return column; }
@@ -215,6 +219,12 @@ public:
     // The Unicode collation gives U+FFFF the highest primary weight of all.
     QString prefixRangeEnd() const override { return QString(QChar(0xFFFF)); }
     QString monthDayText(const QString &c) const override { return QStringLiteral("to_char(%1, 'MM-DD')").arg(c); }
+    QString idsInOrder(const QString &param) const override
+    {
+        return QStringLiteral("(select cast(e.v as bigint) as k, e.n from json_array_elements_text(cast(%1 as json)) "
+                              "with ordinality as e(v, n))")
+            .arg(param);
+    }
     QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }
     QString orderByText(const QString &column) const override { return column; }
     bool nullsSortFirst() const override { return false; }

@@ -38,6 +38,9 @@ public:
     virtual QString money(const QString &expression) const = 0;
     // The exact sum of an amount over any number of rows; null when there are none.
     virtual QString moneySum(const QString &expression) const = 0;
+    // A from-item of the integers of a JSON array bound to `param` ("[7,3]"):
+    // each as `k`, with `n` ascending in the array's order.
+    virtual QString idsInOrder(const QString &param) const = 0;
     // Run right after a connection opened.
     virtual void onOpen(Database &db) const = 0;
     // Run right before a connection closes; never throws.

@@ -8,10 +8,84 @@
 
 namespace db {
 
-KeyedList::KeyedList(Database &db, QStringList parts, QList<Key> keys, Binder bind)
+KeyedList::KeyedList(Database &db, QStringList parts, QList<Key> keys, Binder bind, QStringList sums)
     : db_(&db), parts_(std::move(parts)), keys_(std::move(keys)), bind_(std::move(bind))
 {
     if (parts_.isEmpty() || keys_.isEmpty()) throw std::logic_error("a keyed list needs a statement and an order");
+    bool changes = false;
+    for (const Key &k : keys_) changes = changes || k.changes;
+    if (changes) readOrder(sums);
+    else if (!sums.isEmpty()) readSums(sums);
+}
+
+QString KeyedList::allParts() const
+{
+    if (parts_.size() == 1) return parts_.first();
+    QStringList each;
+    for (const QString &part : parts_) each << QStringLiteral("select * from (%1) part%2").arg(part).arg(each.size());
+    return each.join(QStringLiteral(" union all "));
+}
+
+// The ids in the list's order and the sums, by one statement: one moment of
+// the rows on both engines.
+void KeyedList::readOrder(const QStringList &sums)
+{
+    QString columns = QStringLiteral("s.iid");
+    for (const QString &c : sums) columns += QStringLiteral(", s.") + c;
+    Query q(*db_, QStringLiteral("select %1 from (%2) s order by %3").arg(columns, allParts(), orderBy(true)));
+    if (bind_) bind_(q);
+    q.exec();
+    auto order = std::make_shared<Order>();
+    QList<Money> totals(sums.size());
+    while (q.next()) {
+        const qint64 id = q.integer(0);
+        order->at.insert(id, order->ids.size());
+        order->ids << id;
+        for (int i = 0; i < sums.size(); ++i)
+            if (!q.isNull(i + 1)) totals[i] += q.money(i + 1);
+    }
+    order_ = std::move(order);
+    totals_ = std::move(totals);
+}
+
+void KeyedList::readSums(const QStringList &sums)
+{
+    QStringList each;
+    for (const QString &c : sums) each << db_->dialect().moneySum(QStringLiteral("s.") + c);
+    Query q(*db_, QStringLiteral("select %1 from (%2) s").arg(each.join(QStringLiteral(", ")), allParts()));
+    if (bind_) bind_(q);
+    q.exec();
+    totals_ = QList<Money>(sums.size());
+    if (q.next())
+        for (int i = 0; i < sums.size(); ++i)
+            if (!q.isNull(i)) totals_[i] = q.money(i);
+}
+
+qsizetype KeyedList::size() const
+{
+    return order_ ? order_->ids.size() : -1;
+}
+
+// The rows of the ids from `place` on, in the order read; a row deleted since,
+// or no longer in the list, is left out.
+std::unique_ptr<Query> KeyedList::at(qsizetype place, int limit) const
+{
+    if (!order_) throw std::logic_error("a list read by its keys has no places");
+    const qsizetype from = qBound<qsizetype>(0, place, order_->ids.size());
+    const qsizetype to = limit < 0 ? order_->ids.size() : qMin<qsizetype>(order_->ids.size(), from + limit);
+    QString ids = QStringLiteral("[");
+    for (qsizetype i = from; i < to; ++i) {
+        if (i > from) ids += u',';
+        ids += QString::number(order_->ids[i]);
+    }
+    ids += u']';
+    // The ids drive the join: each finds its row by the table's key.
+    auto q = std::make_unique<Query>(*db_, QStringLiteral("select s.* from %1 o cross join (%2) s where s.iid = o.k order by o.n")
+                                               .arg(db_->dialect().idsInOrder(QStringLiteral(":keyedids")), allParts()));
+    if (bind_) bind_(*q);
+    q->bind(QStringLiteral("keyedids"), ids);
+    q->exec();
+    return q;
 }
 
 QStringList KeyedList::byDay(const QString &select, const QString &column, const QDate &from, const QDate &to)
@@ -94,6 +168,11 @@ QString KeyedList::afterCondition(const Row &last, QList<QPair<QString, QString>
 
 std::unique_ptr<Query> KeyedList::after(const Row &last, int limit) const
 {
+    if (order_) {
+        if (last.isEmpty()) return at(0, limit);
+        const auto found = order_->at.constFind(last.value(QStringLiteral("iid")).toLongLong());
+        return at(found == order_->at.cend() ? order_->ids.size() : *found + 1, limit);
+    }
     QList<QPair<QString, QString>> values;
     const QString after = last.isEmpty() ? QString() : QStringLiteral(" and ") + afterCondition(last, values);
     const QString inner = QStringLiteral(" order by ") + orderBy(false);

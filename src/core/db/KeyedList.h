@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/Money.h"
 #include "core/db/Rows.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,10 @@ class Query;
 // page is a bounded statement that starts after the last row of the one
 // before and is read to its end, so the connection is free as soon as a page
 // is read and the next action on it runs at its own cost.
+// A list whose order another workstation may change while it is shown (a
+// balance) reads that order once, when it is made: the integer `iid` of each
+// row in order, its pages then read by them, so no row shows twice or goes
+// missing however the keys change.
 class KeyedList {
 public:
     struct Key {
@@ -26,6 +32,7 @@ public:
         bool descending = false;
         bool nullable = false;   // may hold null, which the engines sort at different ends
         bool code = false;       // compared as Dialect::orderByCode
+        bool changes = false;    // other workstations change it: the order is read once
     };
     using Binder = std::function<void(Query &)>;
 
@@ -33,8 +40,9 @@ public:
     // all with the same columns; each is read in the list's order and the
     // parts are merged, so one part per day lets an index on (day, keys) give
     // the order without a sort. The keys end with a unique one. `bind` binds
-    // the parts' values.
-    KeyedList(Database &db, QStringList parts, QList<Key> keys, Binder bind = {});
+    // the parts' values. `sums` are amount columns of the parts summed over
+    // the list when it is made: with its order when that is read once.
+    KeyedList(Database &db, QStringList parts, QList<Key> keys, Binder bind = {}, QStringList sums = {});
 
     // The executed statement of at most `limit` rows (every one when negative)
     // that follow `last` in the list, from the first when `last` is empty.
@@ -42,8 +50,17 @@ public:
     // Every row after `last`, read by one statement run to its end.
     Rows rest(const Row &last = Row()) const;
 
+    // A list whose order was read once: how many rows it had then (-1 for
+    // another list), and the executed statement of the rows from `place` in
+    // that order, at most `limit` (every one when negative). A row deleted
+    // since, or no longer in the list, is left out of its page.
+    qsizetype size() const;
+    std::unique_ptr<Query> at(qsizetype place, int limit) const;
+
     Database &database() const { return *db_; }
     const QList<Key> &keys() const { return keys_; }
+    // The totals of `sums`, in their order.
+    const QList<Money> &sums() const { return totals_; }
 
     // One select per day of the range, each with `column = 'day'` added, or
     // the select alone for a range of more than MergedDays: merging many days
@@ -54,11 +71,21 @@ public:
 private:
     QString afterCondition(const Row &last, QList<QPair<QString, QString>> &values) const;
     QString orderBy(bool byField) const;
+    // Every part, merged when there are several.
+    QString allParts() const;
+    void readOrder(const QStringList &sums);
+    void readSums(const QStringList &sums);
 
     Database *db_;
     QStringList parts_;
     QList<Key> keys_;
     Binder bind_;
+    QList<Money> totals_;
+    struct Order {
+        QList<qint64> ids;
+        QHash<qint64, qsizetype> at; // each id's place in ids
+    };
+    std::shared_ptr<const Order> order_;
 };
 
 }

@@ -60,11 +60,15 @@ void Query::finishRead()
     finished_ = true;
 }
 
-void Query::letGo()
+void Query::keepRow()
 {
     const bool reading = q_.isActive() && q_.isSelect();
     if (reading && q_.isValid()) kept_ = q_.record();
     finished_ = reading;
+}
+
+void Query::letGo()
+{
     prepared_ = false;
     q_ = QSqlQuery(db_.handle());
     q_.setForwardOnly(true);
@@ -162,16 +166,6 @@ void observeStatement(Database &db, const QString &sql)
 }
 
 namespace {
-// A statement kept prepared whose table changed its columns since (another
-// workstation's upgrade) is refused with the old shape; one the session no
-// longer holds is unknown to it.
-bool preparedStale(const QSqlError &e)
-{
-    const QString state = e.nativeErrorCode();
-    return (state == u"0A000" && e.databaseText().contains(u"cached plan must not change result type"))
-        || state == u"26000";
-}
-
 // Statements that may change a table's columns leave nothing prepared behind
 // that still has the old ones.
 bool changesTables(const QString &sql)
@@ -214,16 +208,21 @@ Query &Query::exec()
     } else {
         bool earlier = false;
         ok = runPrepared(earlier);
-        if (!ok && earlier && preparedStale(q_.lastError())) {
-            // Never kept again: its next run prepares it afresh, with the
-            // table's new shape. Outside a transaction nothing was lost by the
-            // refusal, so that run is now.
+        if (!ok && earlier && DbError::staleStatement(q_.lastError())) {
+            // Prepared afresh at its next run, with the table's new shape, as
+            // is every other statement of the session. Outside a transaction
+            // nothing was lost by the refusal, so that run is now.
+            const QSqlError refusal = q_.lastError();
+            const QSqlQuery refused = q_;
+            q_ = QSqlQuery(db_.handle());
+            q_.setForwardOnly(true);
+            db_.forgetPrepared(refused);
             prepared_ = false;
-            if (db_.transactionDepth == 0) {
-                q_ = QSqlQuery(db_.handle());
-                q_.setForwardOnly(true);
-                ok = runPrepared(earlier);
+            if (db_.transactionDepth > 0) {
+                db_.transactionFailed = true;
+                throw db_.failure(refusal, sql_);
             }
+            ok = runPrepared(earlier);
         }
     }
     if (!ok) {

@@ -94,8 +94,9 @@ public:
 private:
     friend class Database;
     void finishRead();
-    // The connection is about to be reopened: the statement drops what it
-    // prepared on the old session, keeping the row a read stood on.
+    // The connection is about to be reopened: the statement keeps the row a
+    // read stood on, then drops what it prepared on the old session.
+    void keepRow();
     void letGo();
     // Prepares the statement once on this session (or takes it as kept), binds
     // and runs it; `earlier` tells whether it was prepared before this run.

@@ -23,6 +23,7 @@ void RowsModel::show(std::shared_ptr<const KeyedList> list)
     rows_.reset();
     positions_.clear();
     shown_ = 0;
+    place_ = 0;
     page_ = Batch;
     more_ = bool(list_);
     load(Batch);
@@ -43,11 +44,14 @@ void RowsModel::load(int most)
 {
     if (!list_ || !more_) return;
     const Row last = rows_ && rows_->rowCount() ? Row(rows_, rows_->rowCount() - 1) : Row();
+    // A list whose order was read once is read by place in that order: a row
+    // deleted since leaves its page short, not the list.
+    const qsizetype size = list_->size();
     int read = 0;
     {
         // The page's statement is read to its end and gone before the views
         // hear of its rows: they may run statements of their own.
-        const std::unique_ptr<Query> page = list_->after(last, most);
+        const std::unique_ptr<Query> page = size >= 0 ? list_->at(place_, most) : list_->after(last, most);
         if (!rows_) {
             rows_ = std::make_shared<RowTable>(RowTable::columnsOf(*page));
             for (const Column &c : columns_) positions_ << rows_->columns().indexOf(c.field.toLower());
@@ -57,7 +61,8 @@ void RowsModel::load(int most)
             ++read;
         }
     }
-    more_ = most >= 0 && read == most;
+    if (size >= 0) place_ = most < 0 ? size : qMin<qsizetype>(size, place_ + most);
+    more_ = most >= 0 && (size >= 0 ? place_ < size : read == most);
 }
 
 void RowsModel::reveal()

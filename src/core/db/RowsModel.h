@@ -62,6 +62,7 @@ private:
     QList<int> positions_; // of each grid column in the query; -1 when it has none
     std::shared_ptr<RowTable> rows_; // as read, as text
     int shown_ = 0;                  // of them the views know of
+    qsizetype place_ = 0;            // in a list whose order was read once: read up to here
     int page_ = Batch;               // rows the next page asks for
     bool more_ = false;              // the last page was full: the list may go on
 };

@@ -76,7 +76,14 @@ std::optional<QString> ChargeItemsScreen::storeRow(int r)
     i.Sfcykc = checked(r, ColSfcykc);
     i.sfcyjf = checked(r, ColSfcyjf);
     i.Sfcyyf = checked(r, ColSfcyyf);
-    if (const auto refusal = ChargeItems::save(server(), rows_[r], i)) return refusal;
+    bool stale = false;
+    if (const auto refusal = ChargeItems::save(server(), rows_[r], i, &stale)) {
+        if (stale) {
+            rows_[r] = i;
+            showStored(r);
+        }
+        return refusal;
+    }
     rows_[r] = i;
     return std::nullopt;
 }
@@ -87,8 +94,9 @@ void ChargeItemsScreen::flagFlipped(int r, int column, bool value)
     const QString flag = column == ColSfcykc ? QStringLiteral("Sfcykc")
                          : column == ColSfcyjf ? QStringLiteral("sfcyjf")
                                                : QStringLiteral("Sfcyyf");
-    ChargeItems::setFlag(server(), i, flag, value);
+    const auto refusal = ChargeItems::setFlag(server(), i, flag, value);
     if (const auto stored = ChargeItems::findById(server(), i.iid)) rows_[r] = *stored;
+    if (refusal && !refusal->isEmpty()) Prompt::info(this, *refusal);
 }
 
 void ChargeItemsScreen::findByName()

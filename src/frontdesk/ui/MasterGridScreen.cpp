@@ -86,6 +86,14 @@ void MasterGridScreen::setCheck(int row, int column, bool value)
     grid_->setItem(row, column, item);
 }
 
+void MasterGridScreen::showStored(int row)
+{
+    loading_ = true;
+    showRow(row);
+    loading_ = false;
+    if (dirtyRow_ == row) dirtyRow_ = -1;
+}
+
 QString MasterGridScreen::text(int row, int column) const
 {
     return GridCells::text(grid_, row, column);

@@ -69,6 +69,9 @@ protected:
     // number that does not read throws TypedNumberError naming the column.
     template <class T> void take(int row, int column, T &field) const { GridCells::take(grid_, row, column, field); }
     void setCheck(int row, int column, bool value);
+    // Shows the row as the subclass now holds it, dropping the user's
+    // changes: another workstation changed it and the save was refused.
+    void showStored(int row);
     QString text(int row, int column) const;
     bool checked(int row, int column) const;
 
