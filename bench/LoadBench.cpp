@@ -17,6 +17,9 @@
 //   VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres" \
 //       build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30] [--only charge|topup|settle]
 //
+// --only runs one kind of action, for a profile; charges alone top up no card,
+// so a long run of them empties the five cards of a workstation.
+//
 // It assumes: max_connections at least twice the largest N plus ten, the
 // citext extension in the database (as for the tests), and the defaults of
 // fsync and synchronous_commit (each commit waits for the disk); it prints the
