@@ -43,28 +43,9 @@ QString afterCommit(const QString &saved, const std::function<void()> &step)
 QString afterCommit(db::Database &local, const QString &saved, const std::function<void()> &step)
 {
     return afterCommit(saved, [&] {
-        // Nothing of the step need outlive a power cut: lines it did not clear
-        // come back with the key their booking records. Written ahead, the step
-        // stays whole without waiting for the disk; every other write waits.
-        db::Query mode(local, QStringLiteral("pragma journal_mode"));
-        mode.exec();
-        const bool writeAhead = mode.next() && mode.text(0) == u"wal";
-        db::Query level(local, QStringLiteral("pragma synchronous"));
-        level.exec();
-        const qint64 durable = db::scalarInt(level);
-        if (writeAhead) db::Query(local, QStringLiteral("pragma synchronous = normal")).exec();
-        const auto restore = [&] {
-            if (writeAhead) db::Query(local, QStringLiteral("pragma synchronous = %1").arg(durable)).exec();
-        };
-        try {
-            db::Transaction t(local);
-            step();
-            t.commit();
-        } catch (...) {
-            restore();
-            throw;
-        }
-        restore();
+        db::Transaction t(local);
+        step();
+        t.commit();
     });
 }
 

@@ -461,10 +461,6 @@ TEST_F(TreatmentChargeTest, ASaveWritesTheWorkstationOnlyAfterItsBookingInOneCom
         EXPECT_EQ(e.number(), first.number);
     }
     EXPECT_EQ(balanceOf(Card), cash("50"));
-    // Whatever the step after the booking did, the next lines typed wait for the disk again.
-    Query durable(local(), QStringLiteral("pragma synchronous"));
-    durable.exec();
-    EXPECT_EQ(db::scalarInt(durable), 2);
 }
 
 TEST_F(TreatmentChargeTest, TwoWorkstationsChargingAtOnceTakeTwoVoucherNumbers)
