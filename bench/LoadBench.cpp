@@ -5,21 +5,35 @@
 // same data: libpq with each statement prepared once on the connection and
 // run by name (as `pgbench -M prepared` does), SQLite statements through
 // QSqlQuery. Printed per action: count, p50/p95/p99, beside the bare figures,
-// and the throughput of each side.
+// and the throughput of each side. Each workstation's first action of a kind
+// prepares its statements on a fresh server process: it is printed on a line
+// of its own, and the rest is the steady state the bounds hold. Beside the
+// charge, its server statements alone as the bare side ran them: the server's
+// limit, which the steady charge p50 aims to be within 1.3× of at 10 and 25
+// workstations (printed, not a bound).
 //
-// Not a ctest test (it takes minutes). Run it against a server of its own:
+// Run it against a server of its own:
 //
 //   VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres" \
-//       build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30]
+//       build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30] [--only charge|topup|settle]
+//
+// --only runs one kind of action, for a profile; charges alone top up no card,
+// so a long run of them empties the five cards of a workstation.
 //
 // It assumes: max_connections at least twice the largest N plus ten, the
 // citext extension in the database (as for the tests), and the defaults of
 // fsync and synchronous_commit (each commit waits for the disk); it prints the
 // server's own settings. Budget at 25 workstations: the charge save and the
 // settlement p50 within 1.5× of bare and p99 within 2×; the exit status is
-// non-zero when they fail or a side could not run. Figures beyond the
-// machine's cores are noisy: the workstations, the replay and the server
-// share them.
+// non-zero when they fail, an action fails on either side or a side could not
+// run. Figures beyond the machine's cores are noisy: the workstations, the
+// replay and the server share them.
+//
+// With VELMORA_BENCH_SCALE=small it is the suite's short run (3 workstations,
+// 4 s, on the test server): every action must succeed on both sides and each
+// line hold within 1.5× of bare, or within 10 ms of it (the median's or the
+// best run's, whichever is nearer, as the other benchmarks hold); without
+// VELMORA_TEST_PG it is skipped (exit 77).
 #include "ClinicWork.h"
 #include "app/AllMigrations.h"
 #include "clinic/TreatmentCharge.h"
@@ -34,6 +48,7 @@
 #include "data/ClinicData.h"
 #include "members/TopUp.h"
 #include "settlement/Checkout.h"
+#include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 #include "support/DbFixture.h"
 
@@ -46,6 +61,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,6 +86,15 @@ constexpr int kCardsEach = 5;
 const QString kCharge = QStringLiteral("charge save (10 lines, card)");
 const QString kTopUp = QStringLiteral("top-up (look-up and credit)");
 const QString kSettle = QStringLiteral("settle 2 tables, 30 lines, cash");
+
+// The action a --only option names: charge, topup or settle.
+QString actionOf(const QString &name)
+{
+    if (name == u"charge") return kCharge;
+    if (name == u"topup") return kTopUp;
+    if (name == u"settle") return kSettle;
+    throw std::runtime_error("--only takes charge, topup or settle");
+}
 
 QString itemOf(int i) { return QStringLiteral("项目%1").arg(i, 4, 10, QLatin1Char('0')); }
 QString operatorOf(int w) { return QStringLiteral("%1").arg(w + 1, 3, 10, QLatin1Char('0')); }
@@ -102,6 +127,8 @@ struct Workstation {
     db::Database &server;
     db::Database &local;
     int round = 0;
+    QStringList chosen; // the bill as the checkout dialog took it
+    QString total;
 
     void typeLines() { ClinicWork::typeChargeLines(local, index * 10 + round * 3, 200); }
     void charge()
@@ -165,6 +192,10 @@ struct Workstation {
             }
         }
         tx.commit();
+        // The checkout dialog opens on the bill: its tables and their total.
+        chosen.clear();
+        for (const CheckoutWork::Table &t : CheckoutWork::tables(server, station())) chosen << t.fjh;
+        total = CheckoutWork::grossTotal(server, station()).toPlainString();
     }
     void settle()
     {
@@ -173,7 +204,8 @@ struct Workstation {
         f.method = PaymentMethod::Cash;
         f.tableNumber = tableOf(index, 0);
         f.tableName = f.tableNumber + QStringLiteral("厅");
-        f.total = QStringLiteral("362.5");
+        f.tables = chosen;
+        f.total = total;
         f.discount = QStringLiteral("0");
         Checkout::settle(server, f, CheckoutContext::current());
     }
@@ -214,14 +246,20 @@ int runWorkstation(const QStringList &args)
     QTextStream out(&results);
 
     QRandomGenerator rng(quint32(1000 + index));
+    const QString only = arg(args, QStringLiteral("--only"));
     while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
     int failures = 0;
+    QSet<QString> begun;
     while (QDateTime::currentMSecsSinceEpoch() < end) {
         const int think = 100 + int(rng.bounded(201));
         log << qint8(Wait) << qint32(think);
         QThread::msleep(think);
         const int pick = int(rng.bounded(10));
-        const QString what = pick < 4 ? kCharge : pick < 7 ? kTopUp : kSettle;
+        const QString what = !only.isEmpty() ? actionOf(only) : pick < 4 ? kCharge : pick < 7 ? kTopUp : kSettle;
+        // The first of a kind on a connection prepares its statements on a
+        // fresh server process: timed apart from the steady state.
+        const bool first = !begun.contains(what);
+        begun.insert(what);
         try {
             if (what == kCharge) w.typeLines();
             if (what == kSettle) w.gather();
@@ -233,7 +271,7 @@ int runWorkstation(const QStringList &args)
             else w.settle();
             const double ms = double(t.nsecsElapsed()) / 1e6;
             log << qint8(End) << true;
-            out << what << '\t' << ms << '\n';
+            out << what << '\t' << ms << '\t' << (first ? "first" : "steady") << '\n';
         } catch (const std::exception &e) {
             // A refusal ends the action as the user would see it; it is not timed.
             log << qint8(End) << false;
@@ -371,6 +409,20 @@ int runBare(const QStringList &args)
         if (!l.open()) return 2;
     }
     QSqlDatabase local = QSqlDatabase::database(localName);
+    {
+        // The copy keeps the workstation's pages, not its journal: it takes the one its file has.
+        const QString programName = QStringLiteral("program-local");
+        {
+            QSqlDatabase p = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), programName);
+            p.setDatabaseName(folder + QStringLiteral("/dat/pdxvo.db"));
+            if (!p.open()) return 2;
+            QSqlQuery mode(p);
+            if (!mode.exec(QStringLiteral("pragma journal_mode")) || !mode.next()) return 2;
+            QSqlQuery same(local);
+            if (!same.exec(QStringLiteral("pragma journal_mode = ") + mode.value(0).toString())) return 2;
+        }
+        QSqlDatabase::removeDatabase(programName);
+    }
     QFile logFile(folder + QStringLiteral("/sent.log"));
     if (!logFile.open(QIODevice::ReadOnly)) return 2;
     QDataStream log(&logFile);
@@ -383,6 +435,11 @@ int runBare(const QStringList &args)
     QString what;
     QElapsedTimer t;
     int errorsBefore = 0;
+    QSet<QString> begun;
+    bool first = false;
+    // The server's share of an action: its statements alone, as pgbench
+    // -M prepared would replay them.
+    qint64 serverNs = 0;
     while (!log.atEnd()) {
         qint8 mark = 0;
         log >> mark;
@@ -392,14 +449,19 @@ int runBare(const QStringList &args)
             QThread::msleep(ulong(ms));
         } else if (mark == Begin) {
             log >> what;
+            first = !begun.contains(what);
+            begun.insert(what);
             errorsBefore = server.errors + localErrors;
+            serverNs = 0;
             t.start();
         } else if (mark == End) {
             bool timed = false;
             log >> timed;
             if (timed) {
                 const double ms = double(t.nsecsElapsed()) / 1e6;
-                if (server.errors + localErrors == errorsBefore) out << what << '\t' << ms << '\n';
+                if (server.errors + localErrors == errorsBefore)
+                    out << what << '\t' << ms << '\t' << (first ? "first" : "steady") << '\t' << double(serverNs) / 1e6
+                        << '\n';
                 else out << "failed\t" << server.lastError << '\n';
             }
             what.clear();
@@ -409,7 +471,10 @@ int runBare(const QStringList &args)
             Values values;
             log >> on >> sql >> values;
             if (on == 0) {
+                QElapsedTimer s;
+                s.start();
                 server.run(sql, values);
+                if (!what.isEmpty()) serverNs += s.nsecsElapsed();
                 continue;
             }
             QSqlQuery q(local);
@@ -478,7 +543,9 @@ double percentile(std::vector<double> v, double p)
 }
 
 struct Side {
-    std::map<QString, std::vector<double>> ms;
+    std::map<QString, std::vector<double>> ms; // the steady state
+    std::map<QString, std::vector<double>> first; // each workstation's first of a kind
+    std::map<QString, std::vector<double>> server; // bare: the steady actions' server statements alone
     int failed = 0;
     QStringList failures;
     int exitFailures = 0;
@@ -486,11 +553,12 @@ struct Side {
     {
         int n = 0;
         for (const auto &e : ms) n += int(e.second.size());
+        for (const auto &e : first) n += int(e.second.size());
         return n;
     }
 };
 
-Side runSide(const QString &mode, const QString &schema, const QString &root, int n, int seconds)
+Side runSide(const QString &mode, const QString &schema, const QString &root, int n, int seconds, const QString &only)
 {
     const qint64 start = QDateTime::currentMSecsSinceEpoch() + 3000 + 60 * n;
     std::vector<std::unique_ptr<QProcess>> procs;
@@ -503,7 +571,7 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         p->start(QCoreApplication::applicationFilePath(),
                  {mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
                   QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
-                  QStringLiteral("--seconds"), QString::number(seconds)});
+                  QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only});
         procs.push_back(std::move(p));
     }
     Side side;
@@ -521,12 +589,13 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         QTextStream in(&f);
         while (!in.atEnd()) {
             const QStringList l = in.readLine().split(u'\t');
-            if (l.size() != 2) continue;
-            if (l[0] == u"failed") {
+            if (l.size() >= 2 && l[0] == u"failed") {
                 ++side.failed;
                 if (side.failures.size() < 3) side.failures << l[1];
-            } else {
-                side.ms[l[0]].push_back(l[1].toDouble());
+            } else if (l.size() >= 3) {
+                const bool first = l[2] == u"first";
+                (first ? side.first : side.ms)[l[0]].push_back(l[1].toDouble());
+                if (!first && l.size() >= 4) side.server[l[0]].push_back(l[3].toDouble());
             }
         }
     }
@@ -549,16 +618,42 @@ QString serverSettings()
     return out.join(u' ');
 }
 
+std::vector<double> of(const std::map<QString, std::vector<double>> &m, const QString &what)
+{
+    const auto found = m.find(what);
+    return found == m.end() ? std::vector<double>() : found->second;
+}
+
+// One row of the table: the program's figures beside the bare ones.
+struct Row {
+    double p50 = 0, p99 = 0, b50 = 0, b99 = 0;
+    double r50() const { return b50 > 0 ? p50 / b50 : 0; }
+    double r99() const { return b99 > 0 ? p99 / b99 : 0; }
+};
+
+Row printRow(const QString &what, const std::vector<double> &ov, const std::vector<double> &bv, const QString &verdict = {})
+{
+    Row r{percentile(ov, 0.5), percentile(ov, 0.99), percentile(bv, 0.5), percentile(bv, 0.99)};
+    std::printf("%-44s %6zu %8.1f %8.1f %8.1f | %6zu %8.1f %8.1f %8.1f | %6.2f %6.2f %s\n", qPrintable(what), ov.size(),
+                r.p50, percentile(ov, 0.95), r.p99, bv.size(), r.b50, percentile(bv, 0.95), r.b99, r.r50(), r.r99(),
+                qPrintable(verdict));
+    return r;
+}
+
 int runAll(const QStringList &args)
 {
+    // The suite's short run: a few workstations for a few seconds, where every
+    // action must succeed and each line hold against its bare side.
+    const bool small = qEnvironmentVariable("VELMORA_BENCH_SCALE") == u"small";
     if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PG")) {
         std::fprintf(stderr, "VELMORA_TEST_PG names the PostgreSQL server to load\n");
-        return 2;
+        return small ? 77 : 2; // skipped on SQLite
     }
     QList<int> counts;
-    for (const QString &c : arg(args, QStringLiteral("--workstations"), QStringLiteral("10,25,50,100")).split(u','))
+    for (const QString &c : arg(args, QStringLiteral("--workstations"), small ? QStringLiteral("3") : QStringLiteral("10,25,50,100")).split(u','))
         counts << c.toInt();
-    const int seconds = arg(args, QStringLiteral("--seconds"), QStringLiteral("30")).toInt();
+    const int seconds = arg(args, QStringLiteral("--seconds"), small ? QStringLiteral("4") : QStringLiteral("30")).toInt();
+    const QString only = arg(args, QStringLiteral("--only"));
     Settings settings;
     Settings::setInstance(&settings);
     registerAllMigrations();
@@ -573,36 +668,55 @@ int runAll(const QStringList &args)
         const QString program = QStringLiteral("load_program_") + suffix, bare = QStringLiteral("load_bare_") + suffix;
         seed(program, n);
         seed(bare, n);
-        const Side own = runSide(QStringLiteral("--workstation-run"), program, root.path(), n, seconds);
-        const Side twin = runSide(QStringLiteral("--bare-run"), bare, root.path(), n, seconds);
+        const Side own = runSide(QStringLiteral("--workstation-run"), program, root.path(), n, seconds, only);
+        const Side twin = runSide(QStringLiteral("--bare-run"), bare, root.path(), n, seconds, only);
         dropSchema(program);
         dropSchema(bare);
 
         std::printf("\n%d workstations, %d s: %.1f actions/s (bare %.1f); failed %d (bare %d)\n", n, seconds,
                     own.actions() / double(seconds), twin.actions() / double(seconds), own.failed, twin.failed);
         for (const QString &f : own.failures + twin.failures) std::printf("  failure: %s\n", qPrintable(f));
-        std::printf("%-34s %6s %8s %8s %8s | %6s %8s %8s %8s | %6s %6s\n", "action", "n", "p50", "p95", "p99", "bare n",
-                    "p50", "p95", "p99", "x p50", "x p99");
-        for (const QString &what : {kCharge, kTopUp, kSettle}) {
-            const auto o = own.ms.find(what), b = twin.ms.find(what);
-            const std::vector<double> ov = o == own.ms.end() ? std::vector<double>() : o->second;
-            const std::vector<double> bv = b == twin.ms.end() ? std::vector<double>() : b->second;
-            const double p50 = percentile(ov, 0.5), p99 = percentile(ov, 0.99);
-            const double b50 = percentile(bv, 0.5), b99 = percentile(bv, 0.99);
-            const double r50 = b50 > 0 ? p50 / b50 : 0, r99 = b99 > 0 ? p99 / b99 : 0;
+        std::printf("%-44s %6s %8s %8s %8s | %6s %8s %8s %8s | %6s %6s\n", "action (steady)", "n", "p50", "p95", "p99",
+                    "bare n", "p50", "p95", "p99", "x p50", "x p99");
+        QList<QString> kinds{kCharge, kTopUp, kSettle};
+        if (!only.isEmpty()) kinds = {actionOf(only)};
+        for (const QString &what : kinds) {
+            const std::vector<double> ov = of(own.ms, what), bv = of(twin.ms, what);
+            const Row r{percentile(ov, 0.5), percentile(ov, 0.99), percentile(bv, 0.5), percentile(bv, 0.99)};
             QString verdict;
-            if (n == 25 && what != kTopUp) {
-                const bool holds = !ov.empty() && !bv.empty() && r50 <= 1.5 && r99 <= 2.0;
+            if (small) {
+                // A few figures each on a shared machine, held as the other
+                // benchmarks' are: its load only ever adds, to one side's median
+                // or best in unequal measure, so the smaller ratio and difference
+                // count, and a difference within one time slice says nothing.
+                const double best = ov.empty() ? 0 : *std::min_element(ov.begin(), ov.end());
+                const double bestBare = bv.empty() ? 0 : *std::min_element(bv.begin(), bv.end());
+                const double ratio = std::min(r.r50(), bestBare > 0 ? best / bestBare : r.r50());
+                const double more = std::min(r.p50 - r.b50, best - bestBare);
+                const bool holds = !ov.empty() && !bv.empty() && (ratio <= 1.5 || more <= 10);
+                verdict = holds ? QStringLiteral("holds (1.5x)") : QStringLiteral("EXCEEDS (1.5x)");
+                if (!holds) status = 1;
+            } else if (n == 25 && what != kTopUp) {
+                const bool holds = !ov.empty() && !bv.empty() && r.r50() <= 1.5 && r.r99() <= 2.0;
                 verdict = holds ? QStringLiteral("holds (1.5x / 2x)") : QStringLiteral("EXCEEDS (1.5x / 2x)");
                 if (!holds) status = 1;
             }
-            std::printf("%-34s %6zu %8.1f %8.1f %8.1f | %6zu %8.1f %8.1f %8.1f | %6.2f %6.2f %s\n", qPrintable(what),
-                        ov.size(), p50, percentile(ov, 0.95), p99, bv.size(), b50, percentile(bv, 0.95), b99, r50, r99,
-                        qPrintable(verdict));
+            printRow(what, ov, bv, verdict);
+            printRow(QStringLiteral("  first of a kind on each workstation"), of(own.first, what), of(twin.first, what));
+            if (what == kCharge) {
+                // The server's limit: the charge's own statements replayed bare
+                // on libpq, prepared, at the program's pace, without its local work.
+                const std::vector<double> sv = of(twin.server, what);
+                const double s50 = percentile(sv, 0.5);
+                QString aim;
+                if (!small && (n == 10 || n == 25) && s50 > 0)
+                    aim = r.p50 / s50 <= 1.3 ? QStringLiteral("within 1.3x") : QStringLiteral("over 1.3x");
+                printRow(QStringLiteral("  its server statements alone (bare)"), ov, sv, aim);
+            }
         }
-        if (own.exitFailures || twin.exitFailures || twin.failed) {
-            std::printf("  %d workstation and %d bare processes did not finish their run\n", own.exitFailures,
-                        twin.exitFailures);
+        if (own.exitFailures || twin.exitFailures || own.failed || twin.failed) {
+            std::printf("  %d failed actions (bare %d); %d workstation and %d bare processes did not finish their run\n",
+                        own.failed, twin.failed, own.exitFailures, twin.exitFailures);
             status = 1;
         }
         std::fflush(stdout);

@@ -388,7 +388,7 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
         lines << TreatmentReceipt::Line{l.spbh, l.xmmc, l.xhgg, l.dw, plainNumber(l.sl), l.dj.toPlainString(),
                                         l.yhhje.toPlainString()};
     // The charge is booked: its lines must not be charged twice, whatever the print does.
-    r.notice = TwoDatabaseSave::afterCommit(QStringLiteral("消费已保存（单号：%1）").arg(r.number), [&] {
+    r.notice = TwoDatabaseSave::afterCommit(local, QStringLiteral("消费已保存（单号：%1）").arg(r.number), [&] {
         TreatmentWorkTable(local).clear();
         TreatmentReceipt::fill(local, h, lines);
     });

@@ -1,5 +1,6 @@
 #include "clinic/TreatmentReceipt.h"
 
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/ReportTemplate.h"
@@ -28,15 +29,14 @@ void fill(db::Database &local, const Header &h, const QList<Line> &lines)
     q.bind(QStringLiteral("bzsm"), h.bzsm).bind(QStringLiteral("gsmc"), h.gsmc).bind(QStringLiteral("gsdh"), h.gsdh);
     q.bind(QStringLiteral("gsdz"), h.gsdz).bind(QStringLiteral("czy"), h.czy);
     q.exec();
-    int n = 0;
-    for (const Line &l : lines) {
-        Query m(local, QStringLiteral("insert into tb_mxb(zdjh,ixh,spbh,spmc,xhgg,dw,ddsl,dj,ddje) "
-                                      "values(:zdjh,:ixh,:spbh,:spmc,:xhgg,:dw,:ddsl,:dj,:ddje)"));
-        m.bind(QStringLiteral("zdjh"), h.zdjh).bind(QStringLiteral("ixh"), ++n).bind(QStringLiteral("spbh"), l.spbh);
-        m.bind(QStringLiteral("spmc"), l.spmc).bind(QStringLiteral("xhgg"), l.xhgg).bind(QStringLiteral("dw"), l.dw);
-        m.bind(QStringLiteral("ddsl"), l.ddsl).bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("ddje"), l.ddje);
-        m.exec();
-    }
+    db::insertRows(local, QStringLiteral("insert into tb_mxb(zdjh,ixh,spbh,spmc,xhgg,dw,ddsl,dj,ddje)"),
+                   QStringLiteral("(:zdjh,:ixh,:spbh,:spmc,:xhgg,:dw,:ddsl,:dj,:ddje)"), int(lines.size()),
+                   [&](Query &m, int i, const db::RowName &name) {
+                       const Line &l = lines[i];
+                       m.bind(name("zdjh"), h.zdjh).bind(name("ixh"), i + 1).bind(name("spbh"), l.spbh);
+                       m.bind(name("spmc"), l.spmc).bind(name("xhgg"), l.xhgg).bind(name("dw"), l.dw);
+                       m.bind(name("ddsl"), l.ddsl).bind(name("dj"), l.dj).bind(name("ddje"), l.ddje);
+                   });
     t.commit();
 }
 

@@ -1,5 +1,6 @@
 #include "clinic/TreatmentWorkTable.h"
 
+#include "core/TwoDatabaseSave.h"
 #include "core/db/Query.h"
 
 using db::Query;
@@ -55,15 +56,18 @@ qint64 TreatmentWorkTable::add(const TreatmentLine &l)
     Query next(local_, QStringLiteral("select coalesce(max(iid), 0) + 1 from xhmxlsb"));
     next.exec();
     const qint64 iid = db::scalarInt(next);
-    Query q(local_, QStringLiteral("insert into xhmxlsb(iid,xmmc,xmzjh,dj,yhl,yhhje,yhje,cpbz,sl,xhje,dw,spbh,xhgg,fdmc,sfkc) "
-                                   "values(:iid,:xmmc,:xmzjh,:dj,:yhl,:yhhje,:yhje,:cpbz,:sl,:xhje,:dw,:spbh,:xhgg,:fdmc,"
-                                   ":sfkc) returning zdid"));
+    // Keyed as it is added: the save then commits nothing here before the server's transaction.
+    Query q(local_, QStringLiteral("insert into xhmxlsb(iid,xmmc,xmzjh,dj,yhl,yhhje,yhje,cpbz,sl,xhje,dw,spbh,xhgg,fdmc,sfkc,"
+                                   "savekey) values(:iid,:xmmc,:xmzjh,:dj,:yhl,:yhhje,:yhje,:cpbz,:sl,:xhje,:dw,:spbh,:xhgg,"
+                                   ":fdmc,:sfkc,")
+                        + TwoDatabaseSave::keyOfAddedLine(QStringLiteral("xhmxlsb"), QStringLiteral("newkey"))
+                        + QStringLiteral(") returning zdid"));
     q.bind(QStringLiteral("iid"), iid).bind(QStringLiteral("xmmc"), l.xmmc).bind(QStringLiteral("xmzjh"), l.xmzjh);
     q.bind(QStringLiteral("dj"), l.dj).bind(QStringLiteral("yhl"), l.yhl).bind(QStringLiteral("yhhje"), l.yhhje);
     q.bind(QStringLiteral("yhje"), l.xhje - l.yhhje).bind(QStringLiteral("cpbz"), l.cpbz);
     q.bind(QStringLiteral("sl"), l.sl).bind(QStringLiteral("xhje"), l.xhje).bind(QStringLiteral("dw"), l.dw);
     q.bind(QStringLiteral("spbh"), l.spbh).bind(QStringLiteral("xhgg"), l.xhgg).bind(QStringLiteral("fdmc"), l.fdmc);
-    q.bind(QStringLiteral("sfkc"), l.sfkc);
+    q.bind(QStringLiteral("sfkc"), l.sfkc).bind(QStringLiteral("newkey"), TwoDatabaseSave::newKey());
     q.exec();
     return q.next() ? q.integer(QStringLiteral("zdid")) : 0;
 }

@@ -3,6 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/db/DbError.h"
+#include "core/db/Query.h"
 #include "core/db/Schema.h"
 
 #include <QFile>
@@ -40,6 +41,11 @@ void DataModule::openLocal()
     local_.open(p);
     try {
         db::migrate(local_, db::registeredMigrations(db::Side::Local), ProgramFolder::file(QStringLiteral("backup")));
+        // Write-ahead: a commit waits for the disk once, where the rollback
+        // journal waits for it three times and removes a file; a save's local
+        // steps are waited for beside the server's. Only once the file is
+        // known to be ours: another program's is never written.
+        db::Query(local_, QStringLiteral("pragma journal_mode = wal")).exec();
     } catch (...) {
         local_.close();
         throw;

@@ -1,6 +1,7 @@
 #include "core/TwoDatabaseSave.h"
 
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 
 #include <QUuid>
 #include <exception>
@@ -11,12 +12,22 @@ QString pendingKey(db::Database &local, const QString &table)
 {
     db::Query q(local, QStringLiteral("select %1 from %2 where %1 <> '' order by %1 limit 1").arg(KeyColumn, table));
     q.exec();
-    const QString key = q.next() ? q.text(KeyColumn) : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString key = q.next() ? q.text(KeyColumn) : newKey();
     db::Query(local, QStringLiteral("update %2 set %1 = :k where %1 is null or %1 <> :k2").arg(KeyColumn, table))
         .bind(QStringLiteral("k"), key)
         .bind(QStringLiteral("k2"), key)
         .exec();
     return key;
+}
+
+QString keyOfAddedLine(const QString &table, const QString &parameter)
+{
+    return QStringLiteral("coalesce((select %1 from %2 where %1 <> '' order by %1 limit 1), :%3)").arg(KeyColumn, table, parameter);
+}
+
+QString newKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 QString afterCommit(const QString &saved, const std::function<void()> &step)
@@ -27,6 +38,15 @@ QString afterCommit(const QString &saved, const std::function<void()> &step)
     } catch (const std::exception &e) {
         return saved + QStringLiteral("，但本机数据未能更新：") + QString::fromUtf8(e.what());
     }
+}
+
+QString afterCommit(db::Database &local, const QString &saved, const std::function<void()> &step)
+{
+    return afterCommit(saved, [&] {
+        db::Transaction t(local);
+        step();
+        t.commit();
+    });
 }
 
 }

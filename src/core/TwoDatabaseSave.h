@@ -22,8 +22,18 @@ inline const QString KeyColumn = QStringLiteral("savekey");
 // without any key gets a new one.
 QString pendingKey(db::Database &local, const QString &table);
 
+// The key a line added to a local work table takes, as an SQL expression of
+// `parameter` (bound to newKey()): the pending lines' key, or a new one. A save
+// of lines keyed as they were added writes nothing local before its server
+// transaction: pendingKey() finds the key in place.
+QString keyOfAddedLine(const QString &table, const QString &parameter);
+QString newKey();
+
 // Runs the local step that follows a committed save. Empty when it ran;
 // otherwise `saved` followed by "，但" and what failed.
 QString afterCommit(const QString &saved, const std::function<void()> &step);
+// The same with the step in one transaction of the local database `local`:
+// the file waits for its disk once, and a step that fails leaves it as it was.
+QString afterCommit(db::Database &local, const QString &saved, const std::function<void()> &step);
 
 }

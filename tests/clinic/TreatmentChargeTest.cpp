@@ -505,6 +505,34 @@ TEST_F(TreatmentChargeTest, ASaveWhoseLocalClearingFailedIsReportedSavedAndNever
     }
 }
 
+// Lines are keyed as they are added: a save writes nothing on the workstation
+// before its booking, and after it clears the lines and fills the receipt in
+// one commit of the workstation's file. A receipt that cannot be written keeps
+// the lines, which the next save finds booked.
+TEST_F(TreatmentChargeTest, ASaveWritesTheWorkstationOnlyAfterItsBookingInOneCommit)
+{
+    addCard(Card, QStringLiteral("金卡"), "100", false);
+    line(QStringLiteral("A"), "30", 1, 10, QStringLiteral("否"));
+    line(QStringLiteral("B"), "20", 1, 10, QStringLiteral("否"));
+    Query(local(), QStringLiteral("create trigger keep before update on xhmxlsb begin select raise(abort, 'written'); end"))
+        .exec();
+    Query(local(), QStringLiteral("create trigger refuse before insert on tb_mxb begin select raise(abort, '磁盘已满'); end"))
+        .exec();
+
+    const ChargeResult first = saveMember(memberForm(Card, QStringLiteral("金卡")));
+    EXPECT_TRUE(first.notice.startsWith(QStringLiteral("消费已保存（单号：%1），但本机数据未能更新：").arg(first.number)))
+        << first.notice.toStdString();
+    EXPECT_EQ(balanceOf(Card), cash("50"));
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 2);
+    try {
+        saveMember(memberForm(Card, QStringLiteral("金卡")));
+        ADD_FAILURE() << "booked twice";
+    } catch (const ChargeAlreadySaved &e) {
+        EXPECT_EQ(e.number(), first.number);
+    }
+    EXPECT_EQ(balanceOf(Card), cash("50"));
+}
+
 TEST_F(TreatmentChargeTest, TwoWorkstationsChargingAtOnceTakeTwoVoucherNumbers)
 {
     addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);

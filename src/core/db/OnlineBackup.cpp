@@ -94,6 +94,11 @@ void copyTogether(const QList<std::pair<Database *, QString>> &copies)
         Raw to;
         openRaw(to, part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         copyPages(held[i], to.db, QStringLiteral("backup to ") + part);
+        // The copy takes the source's header, its write-ahead flag too: a
+        // backup is one plain file, which a restore or a copy opens without a
+        // log beside it.
+        const int rc = sqlite3_exec(to.db, "pragma journal_mode = delete", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(rc, to.db, QStringLiteral("backup to ") + part);
     }
     for (qsizetype i = 0; i < copies.size(); ++i)
         if (std::rename(QFile::encodeName(parts[i]).constData(), QFile::encodeName(copies[i].second).constData()) != 0)
