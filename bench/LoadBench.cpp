@@ -9,8 +9,8 @@
 //
 // Not a ctest test (it takes minutes). Run it against a server of its own:
 //
-//   VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres" \
-//       build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30]
+//   export VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres"
+//   build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30]
 //
 // It assumes: max_connections at least twice the largest N plus ten, the
 // citext extension in the database (as for the tests), and the defaults of
