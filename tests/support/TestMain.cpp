@@ -16,9 +16,8 @@ namespace {
 
 // Qt's own thread pools (the painting's, the host lookups') are joined as the
 // application object goes, but a joined thread is detached and frees its
-// thread data on its own way out. The leak check at exit cannot read a thread
-// that is ending, so a test whose pool threads were still going then was
-// reported as leaking that data (152 bytes from inside Qt Core) now and then.
+// thread data on its own way out. A pool thread still ending at the leak check
+// after main had that data (152 bytes from inside Qt Core) reported now and then.
 void awaitEndingPoolThreads()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
