@@ -264,7 +264,7 @@ void shown(benchmark::State &state, const char *what, const std::function<void(d
         m = std::make_unique<db::RowsModel>(kLineColumns);
         open(*m);
         benchmark::DoNotOptimize(m->rowCount());
-    }, {db::RowsModel::Batch, [&] { m.reset(); }});
+    }, {.rowsEach = db::RowsModel::Batch, .close = [&] { m.reset(); }, .alsoBare = {}});
 }
 
 // The whole month read into the grid, as scrolling to its end or an export does.

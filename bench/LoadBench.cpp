@@ -14,8 +14,8 @@
 //
 // Run it against a server of its own:
 //
-//   VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres" \
-//       build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30] [--only charge|topup|settle]
+//   export VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres"
+//   build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30] [--only charge|topup|settle]
 //
 // --only runs one kind of action, for a profile; charges alone top up no card,
 // so a long run of them empties the five cards of a workstation.

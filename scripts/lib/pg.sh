@@ -60,3 +60,22 @@ pg_psql_stdin() {
   local dir=$1 port=$2 db=$3
   pg_as_owner "$(pg_bindir)/psql" -h "$dir/sock" -p "$port" -d "$db" -v ON_ERROR_STOP=1 -qAt -f -
 }
+
+# pg_test_server DIR: the test suite's throwaway server in DIR/data, on a free
+# port of the loopback, with the database velmora_test; sets pg_test to its
+# libpq connection string. Stop it with pg_stop DIR/data.
+pg_test_server() {
+  local dir=$1 port
+  port=$(free_port)
+  chmod 755 "$dir"
+  pg_init "$dir/data" --auth=trust -U postgres
+  # Nothing need survive a crash, so nothing waits for the disk.
+  # No vacuum of its own either: the plan tests then see the statistics their
+  # data left, not whatever a background vacuum got to first.
+  printf 'fsync = off\nsynchronous_commit = off\nfull_page_writes = off\nautovacuum = off\n' |
+    pg_as_owner tee -a "$dir/data/postgresql.conf" >/dev/null
+  pg_start "$dir/data" "$port" 127.0.0.1
+  pg_psql "$dir/data" "$port" postgres "create database velmora_test"
+  pg_psql "$dir/data" "$port" velmora_test "create extension if not exists citext"
+  pg_test="host=127.0.0.1 port=$port dbname=velmora_test user=postgres"
+}

@@ -51,7 +51,7 @@ QString birthMonthDay(const QString &column, const QString &otherwise)
 }
 } // namespace
 
-int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::function<bool()> &stop)
+int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::function<bool()> &stop, double batchMs)
 {
     const int year = today.year();
     const db::Dialect &d = db.dialect();
@@ -104,7 +104,7 @@ int rollBirthdays(db::Database &db, const QDate &today, int batch, const std::fu
         // The next batch as large as fits the time a batch may hold the rows
         // it writes; a busy server or a table with many indexes gets smaller ones.
         const double ms = qMax<double>(1, double(took.nsecsElapsed()) / 1e6);
-        size = int(qBound<double>(1, size * BirthdayBatchMs / ms, qMax(size * 4, 1)));
+        size = int(qBound<double>(1, size * batchMs / ms, qMax(size * 4, 1)));
     }
     return moved;
 }

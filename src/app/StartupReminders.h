@@ -15,13 +15,13 @@ namespace StartupReminders {
 // it lies in another year and a birth date is set, in short transactions, so
 // another workstation's write to a card waits at most one batch: the first
 // batch is `batch` cards, each after it as many as the last one's time says
-// fit in BirthdayBatchMs. Cards already in the year are never written. `stop`
-// is asked between batches. Throws on a database error; the batches before it
-// stay done, and the next run goes on from there.
+// fit in `batchMs` (BirthdayBatchMs). Cards already in the year are never
+// written. `stop` is asked between batches. Throws on a database error; the
+// batches before it stay done, and the next run goes on from there.
 constexpr int BirthdayBatch = 500;
 constexpr double BirthdayBatchMs = 50;
 int rollBirthdays(db::Database &db, const QDate &today, int batch = BirthdayBatch,
-                  const std::function<bool()> &stop = {});
+                  const std::function<bool()> &stop = {}, double batchMs = BirthdayBatchMs);
 // Members whose birthday is today.
 int birthdaysOn(db::Database &db, const QDate &day);
 // Appointments of the day not finished yet.

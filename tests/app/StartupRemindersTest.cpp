@@ -182,7 +182,8 @@ TEST_F(StartupRemindersTest, BirthdayBatchesCountOnlyDueCards)
 }
 
 // Batches quicker than their time grow: a pass that starts with one card a
-// batch does not take one transaction a card.
+// batch does not take one transaction a card. A batch may take a second here,
+// not 50 ms: on a busy machine under the sanitizers a few cards took longer.
 TEST_F(StartupRemindersTest, BirthdayBatchesGrowWhileTheyAreQuick)
 {
     const QDate today(2027, 1, 2);
@@ -191,7 +192,7 @@ TEST_F(StartupRemindersTest, BirthdayBatchesGrowWhileTheyAreQuick)
         .bind(QStringLiteral("d"), QDate(2026, 6, 10))
         .exec();
     int batches = 0;
-    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 1, [&] { ++batches; return false; }), 300);
+    EXPECT_EQ(StartupReminders::rollBirthdays(server(), today, 1, [&] { ++batches; return false; }, 1000), 300);
     EXPECT_LT(batches, 12);
     EXPECT_EQ(srcx(QStringLiteral("B300")), QDate(2027, 6, 10));
 }

@@ -77,9 +77,11 @@ TEST(ReadableScreens, GridColumnsFitTheirContentUpToACapAfterEveryFill)
     ASSERT_EQ(QApplication::focusWidget(), editor);
     editor->setText(number + number);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);
-    EXPECT_EQ(plain.item(0, 0)->text(), number + number);
-    EXPECT_GE(plain.columnWidth(0), textWidth(plain, number + number));
+    // The editor commits and closes from the event loop and the sizing runs in
+    // a later pass of it, which a busy machine need not give within 20 ms.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plain.item(0, 0)->text() == number + number; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plain.columnWidth(0) >= textWidth(plain, number + number); }))
+        << plain.columnWidth(0) << " < " << textWidth(plain, number + number);
 }
 
 // A title wider than its values takes its own width: room for a sort arrow
