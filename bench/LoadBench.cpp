@@ -231,7 +231,7 @@ int runWorkstation(const QStringList &args)
     DataModule data;
     data.connectServer(serverParams(arg(args, QStringLiteral("--schema"))));
     data.openLocal();
-    Workstation w{index, data.server(), data.local()};
+    Workstation w{index, data.server(), data.local(), 0, {}, {}};
     // The bare twin starts from this very local database.
     db::Query(data.local(), QStringLiteral("vacuum into '%1'").arg(folder + QStringLiteral("/bare-local.db"))).exec();
 
