@@ -26,7 +26,6 @@
 #include "support/Literals.h"
 
 using namespace db;
-using BusinessQuery::CardKind;
 
 namespace {
 
@@ -107,10 +106,10 @@ TEST_F(BusinessQueryTest, ConditionsSelectRowsAndTotalsAlike)
         {"span of days", [](auto &f) { f.from = QDate::currentDate().addDays(-5).toString(Qt::ISODate); },
          {"DZ0001", "DZ0002", "DZ0003", "DZ0005", "XH0004"}, "270.5", "258.45"},
         {"exact card", [](auto &f) { f.card = QStringLiteral("800001"); }, {"DZ0001", "XH0004"}, "120.5", "108.45"},
-        {"stored value leaves out walk-ins", [](auto &f) { f.kind = CardKind::StoredValue; }, {"DZ0001", "XH0004"},
+        {"stored value leaves out walk-ins", [](auto &f) { f.kind = BusinessQuery::CardKind::StoredValue; }, {"DZ0001", "XH0004"},
          "120.5", "108.45"},
-        {"count cards", [](auto &f) { f.kind = CardKind::CountCard; }, {"DZ0002"}, "50", "50"},
-        {"walk-ins", [](auto &f) { f.kind = CardKind::WalkIn; }, {"DZ0003"}, "30", "30"},
+        {"count cards", [](auto &f) { f.kind = BusinessQuery::CardKind::CountCard; }, {"DZ0002"}, "50", "50"},
+        {"walk-ins", [](auto &f) { f.kind = BusinessQuery::CardKind::WalkIn; }, {"DZ0003"}, "30", "30"},
         {"technician prefix", [](auto &f) { f.technician = u("张"); }, {"DZ0001", "DZ0003", "XH0004"}, "150.5",
          "138.45"},
         {"wildcard typed is literal", [](auto &f) { f.technician = u("张%"); }, {"DZ0003"}, "30", "30"},
