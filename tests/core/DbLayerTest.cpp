@@ -58,6 +58,28 @@ TEST_F(DbLayer, RoundTripsTypedValuesAndReturnsNewKeys)
     EXPECT_TRUE(q.isNull("pd"));
 }
 
+TEST_F(DbLayer, ColumnsAreFoundByNameWhateverTheirCaseAndRebindingKeepsTheLastValue)
+{
+    insert("A001", "张三", "10");
+    insert("A002", "李四", "20");
+    Query q(server(), "select khmc as Name, ye, khkh as ye2, khmc as name from t_card where khkh = :k or khkh = :k2 "
+                      "order by khkh");
+    // A value bound twice is sent once, as last bound.
+    q.bind("k", QStringLiteral("X")).bind("k2", QStringLiteral("A002")).bind("k", QStringLiteral("A001")).exec();
+    ASSERT_TRUE(q.next());
+    const struct {
+        const char *name;
+        const char *value;
+    } cases[] = {{"name", "张三"}, {"NAME", "张三"}, {"YE2", "A001"}, {"ye2", "A001"}};
+    for (const auto &c : cases) EXPECT_EQ(q.text(c.name), QString::fromUtf8(c.value)) << c.name;
+    EXPECT_EQ(q.money("Ye").toString(4), QStringLiteral("10.0000"));
+    EXPECT_EQ(q.column("name"), 0) << "the first column of a name";
+    EXPECT_THROW(q.text("khmc"), DbError);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("Name"), QStringLiteral("李四"));
+    EXPECT_FALSE(q.next());
+}
+
 TEST_F(DbLayer, SumsMoneyExactlyAndNothingIsZero)
 {
     Query none(server(), "select sum(ye) as expr1001 from t_card");

@@ -29,8 +29,8 @@ Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handl
 }
 
 Query::Query(Query &&o) noexcept
-    : db_(o.db_), values_(std::move(o.values_)), sql_(std::move(o.sql_)), q_(std::move(o.q_)),
-      columns_(std::move(o.columns_)), kept_(std::move(o.kept_)), finished_(o.finished_), prepared_(o.prepared_)
+    : db_(o.db_), values_(std::move(o.values_)), valueAt_(std::move(o.valueAt_)), sql_(std::move(o.sql_)),
+      q_(std::move(o.q_)), columns_(std::move(o.columns_)), folded_(std::move(o.folded_)), kept_(std::move(o.kept_)), finished_(o.finished_), prepared_(o.prepared_)
 {
     o.prepared_ = false;
     db_.queries_.removeOne(&o); // nothing left there to finish
@@ -76,13 +76,14 @@ void Query::letGo()
 
 void Query::setValue(const QString &name, const QVariant &v)
 {
+    // A save binds hundreds of values; each finds its place at once.
     const QString p = placeholder(name);
-    for (auto &e : values_) {
-        if (e.first == p) {
-            e.second = v;
-            return;
-        }
+    const auto at = valueAt_.constFind(p);
+    if (at != valueAt_.constEnd()) {
+        values_[*at].second = v;
+        return;
     }
+    valueAt_.insert(p, values_.size());
     values_.append({p, v});
 }
 
@@ -196,6 +197,7 @@ Query &Query::exec()
 {
     if (db_.transactionDepth == 0) db_.ensureConnected();
     columns_.clear();
+    folded_.clear();
     kept_.reset();
     finished_ = false;
     if (observer()) observer()(db_, sql_, values_);
@@ -242,7 +244,21 @@ bool Query::next()
 int Query::column(const QString &name) const
 {
     auto found = columns_.constFind(name);
-    if (found == columns_.constEnd()) found = columns_.insert(name, (kept_ ? *kept_ : q_.record()).indexOf(name));
+    if (found == columns_.constEnd()) {
+        // The driver builds the whole record for each look-up: it is read once
+        // a result, and a name is matched as the record matches it (case aside,
+        // the first column of that name).
+        const auto record = [&] { return kept_ ? *kept_ : q_.record(); };
+        if (folded_.isEmpty()) {
+            const QSqlRecord r = record();
+            for (int i = 0; i < r.count(); ++i) {
+                const QString key = r.fieldName(i).toCaseFolded();
+                if (!folded_.contains(key)) folded_.insert(key, i);
+            }
+        }
+        const int at = name.contains(u'.') ? record().indexOf(name) : folded_.value(name.toCaseFolded(), -1);
+        found = columns_.insert(name, at);
+    }
     if (*found < 0) throw DbError(DbError::Kind::Failed, QStringLiteral("no column %1 in: %2").arg(name, sql_));
     return *found;
 }

@@ -104,9 +104,11 @@ private:
     void setValue(const QString &name, const QVariant &v);
     Database &db_;
     QList<QPair<QString, QVariant>> values_;
+    QHash<QString, qsizetype> valueAt_; // where each placeholder stands in values_
     QString sql_;
     QSqlQuery q_;
-    mutable QHash<QString, int> columns_; // column positions of the current result
+    mutable QHash<QString, int> columns_; // column positions of the current result, by the name asked
+    mutable QHash<QString, int> folded_;  // and by every column's case-folded name, read once a result
     std::optional<QSqlRecord> kept_;      // the row a finished read stood on
     bool finished_ = false;
     bool prepared_ = false;               // q_ holds sql_ prepared on the current session
