@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 
@@ -41,19 +42,41 @@ QString rowOf(const QString &row, int index, int &count)
     return out;
 }
 
+// The statement for `rows` rows, written once a thread: a save sends the same
+// few shapes again and again, and writing one costs more than sending it.
+const QString &statementOf(const QString &head, const QString &row, int rows)
+{
+    thread_local QHash<QString, QString> written;
+    const QString key = head + QChar(0) + row + QChar(0) + QString::number(rows);
+    auto found = written.constFind(key);
+    if (found != written.constEnd()) return *found;
+    if (written.size() >= 512) written.clear();
+    QStringList values;
+    int perRow = 0;
+    for (int i = 0; i < rows; ++i) values << rowOf(row, i, perRow);
+    return *written.insert(key, head + QStringLiteral(" values ") + values.join(u','));
+}
+
+int parametersOf(const QString &row)
+{
+    thread_local QHash<QString, int> counted;
+    auto found = counted.constFind(row);
+    if (found != counted.constEnd()) return *found;
+    if (counted.size() >= 512) counted.clear();
+    int perRow = 0;
+    rowOf(row, 0, perRow);
+    return *counted.insert(row, perRow);
+}
+
 }
 
 void insertRows(Database &db, const QString &head, const QString &row, int rows,
                 const std::function<void(Query &, int, const RowName &)> &bind)
 {
-    int perRow = 0;
-    rowOf(row, 0, perRow);
-    const int each = std::max(1, kParametersEach / std::max(1, perRow));
+    const int each = std::max(1, kParametersEach / std::max(1, parametersOf(row)));
     for (int first = 0; first < rows; first += each) {
         const int last = std::min(rows, first + each);
-        QStringList values;
-        for (int i = first; i < last; ++i) values << rowOf(row, i - first, perRow);
-        Query q(db, head + QStringLiteral(" values ") + values.join(u','));
+        Query q(db, statementOf(head, row, last - first));
         for (int i = first; i < last; ++i) {
             const QString suffix = u'_' + QString::number(i - first);
             bind(q, i, [&suffix](const char *parameter) { return QLatin1String(parameter) + suffix; });
