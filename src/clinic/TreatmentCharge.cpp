@@ -239,11 +239,7 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
             l.yhhje = -l.yhhje;
         }
     }
-    for (const TreatmentLine &l : v.lines) {
-        v.totals.discount += l.yhje;
-        v.totals.payable += l.yhhje;
-        v.totals.gross += l.xhje;
-    }
+    v.totals = TreatmentWorkTable::totalsOf(v.lines);
     v.discount = parseRate(f.discount);
     // Last: nothing is marked on the workstation before the checks passed.
     v.key = TwoDatabaseSave::pendingKey(local, QStringLiteral("xhmxlsb"));
@@ -311,10 +307,11 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     const Row c = *shownCard(server, nullptr, f, plan.road);
     plan.cardFlag = c.value(QStringLiteral("sfcsk"));
     plan.countCard = plan.cardFlag == Yes;
-    checkLines(TreatmentWorkTable(local).lines());
+    const QList<TreatmentLine> lines = TreatmentWorkTable(local).lines();
+    checkLines(lines);
     // The stored balance, not the one shown when the customer was chosen.
     const Money balance = Money::fromDbText(c.value(QStringLiteral("ye")));
-    const Money payable = TreatmentWorkTable(local).totals().payable;
+    const Money payable = TreatmentWorkTable::totalsOf(lines).payable;
     const Money left = plan.countCard ? balance - Money::fromInt(1) : balance - payable;
     if (left.isNegative()) throw ChargeRefused(refusalForShortBalance(plan.countCard));
     plan.needsPassword = CardRules::typeNeedsPassword(server, c.value(QStringLiteral("klx")));

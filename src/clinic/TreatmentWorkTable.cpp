@@ -42,8 +42,13 @@ bool TreatmentWorkTable::isEmpty() const
 
 TreatmentTotals TreatmentWorkTable::totals() const
 {
+    return totalsOf(lines());
+}
+
+TreatmentTotals TreatmentWorkTable::totalsOf(const QList<TreatmentLine> &lines)
+{
     TreatmentTotals t;
-    for (const TreatmentLine &l : lines()) {
+    for (const TreatmentLine &l : lines) {
         t.discount += l.yhje;
         t.payable += l.yhhje;
         t.gross += l.xhje;

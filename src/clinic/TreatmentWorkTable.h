@@ -39,6 +39,7 @@ public:
     bool isEmpty() const;
     // Summed in Money from the lines, never in the engine's floating point.
     TreatmentTotals totals() const;
+    static TreatmentTotals totalsOf(const QList<TreatmentLine> &lines);
 
     // Appends a line; zdid and iid are given here, the discount is gross minus
     // after-discount. Returns the new zdid.
