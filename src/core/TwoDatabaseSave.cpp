@@ -43,9 +43,33 @@ QString afterCommit(const QString &saved, const std::function<void()> &step)
 QString afterCommit(db::Database &local, const QString &saved, const std::function<void()> &step)
 {
     return afterCommit(saved, [&] {
-        db::Transaction t(local);
-        step();
-        t.commit();
+        // Nothing of the step need outlive a power cut: lines it did not clear
+        // come back with the key their booking records. Written ahead, the step
+        // stays whole without waiting for the disk; every other write waits.
+        // Inside a caller's transaction the level cannot change, nor need it.
+        const bool own = local.transactionDepth == 0;
+        db::Query mode(local, QStringLiteral("pragma journal_mode"));
+        mode.exec();
+        const bool lenient = own && mode.next() && mode.text(0) == u"wal";
+        qint64 durable = 0;
+        if (lenient) {
+            db::Query level(local, QStringLiteral("pragma synchronous"));
+            level.exec();
+            durable = db::scalarInt(level);
+            db::Query(local, QStringLiteral("pragma synchronous = normal")).exec();
+        }
+        const auto restore = [&] {
+            if (lenient) db::Query(local, QStringLiteral("pragma synchronous = %1").arg(durable)).exec();
+        };
+        try {
+            db::Transaction t(local);
+            step();
+            t.commit();
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
     });
 }
 

@@ -32,8 +32,10 @@ QString newKey();
 // Runs the local step that follows a committed save. Empty when it ran;
 // otherwise `saved` followed by "，但" and what failed.
 QString afterCommit(const QString &saved, const std::function<void()> &step);
-// The same with the step in one transaction of the local database `local`:
-// the file waits for its disk once, and a step that fails leaves it as it was.
+// The same with the step in one transaction of the local database `local`: a
+// step that fails leaves it as it was. Only for a step whose loss a power cut
+// may bring back (the key finds the booking): written ahead, it does not wait
+// for the disk.
 QString afterCommit(db::Database &local, const QString &saved, const std::function<void()> &step);
 
 }

@@ -34,6 +34,13 @@ protected:
         }
         return QString();
     }
+    // 2 is "full": each commit of the workstation file waits for its disk.
+    qint64 localSafetyLevel()
+    {
+        Query q(local(), QStringLiteral("pragma synchronous"));
+        q.exec();
+        return db::scalarInt(q);
+    }
 };
 
 TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceiptInOneGo)
@@ -109,6 +116,8 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     EXPECT_EQ(m.text("ddsl"), QStringLiteral("2"));
     EXPECT_EQ(m.text("ddje"), QStringLiteral("80"));
     EXPECT_TRUE(m.next());
+    // The step after the booking did not wait for the disk; the next lines typed do again.
+    EXPECT_EQ(localSafetyLevel(), 2);
 }
 
 // The server is a network away from the counter: once the connection has
@@ -531,6 +540,7 @@ TEST_F(TreatmentChargeTest, ASaveWritesTheWorkstationOnlyAfterItsBookingInOneCom
         EXPECT_EQ(e.number(), first.number);
     }
     EXPECT_EQ(balanceOf(Card), cash("50"));
+    EXPECT_EQ(localSafetyLevel(), 2);
 }
 
 TEST_F(TreatmentChargeTest, TwoWorkstationsChargingAtOnceTakeTwoVoucherNumbers)
