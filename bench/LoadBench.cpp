@@ -238,9 +238,21 @@ int runWorkstation(const QStringList &args)
     QFile logFile(folder + QStringLiteral("/sent.log"));
     if (!logFile.open(QIODevice::WriteOnly)) return 2;
     QDataStream log(&logFile);
+    // What was sent is kept as it was handed over (shared, not copied) and
+    // written out between actions: the log's own cost is not the program's.
+    struct SentStatement {
+        qint8 on;
+        QString sql;
+        Values values;
+    };
+    std::vector<SentStatement> sent;
     db::Query::setObserver([&](db::Database &on, const QString &sql, const Values &values) {
-        log << qint8(Sent) << qint8(&on == &data.server() ? 0 : 1) << sql << values;
+        sent.push_back({qint8(&on == &data.server() ? 0 : 1), sql, values});
     });
+    const auto writeSent = [&] {
+        for (const SentStatement &s : sent) log << qint8(Sent) << s.on << s.sql << s.values;
+        sent.clear();
+    };
     QFile results(folder + QStringLiteral("/program.txt"));
     if (!results.open(QIODevice::WriteOnly)) return 2;
     QTextStream out(&results);
@@ -252,6 +264,7 @@ int runWorkstation(const QStringList &args)
     QSet<QString> begun;
     while (QDateTime::currentMSecsSinceEpoch() < end) {
         const int think = 100 + int(rng.bounded(201));
+        writeSent();
         log << qint8(Wait) << qint32(think);
         QThread::msleep(think);
         const int pick = int(rng.bounded(10));
@@ -263,6 +276,7 @@ int runWorkstation(const QStringList &args)
         try {
             if (what == kCharge) w.typeLines();
             if (what == kSettle) w.gather();
+            writeSent();
             log << qint8(Begin) << what;
             QElapsedTimer t;
             t.start();
@@ -270,10 +284,12 @@ int runWorkstation(const QStringList &args)
             else if (what == kTopUp) w.topUp();
             else w.settle();
             const double ms = double(t.nsecsElapsed()) / 1e6;
+            writeSent();
             log << qint8(End) << true;
             out << what << '\t' << ms << '\t' << (first ? "first" : "steady") << '\n';
         } catch (const std::exception &e) {
             // A refusal ends the action as the user would see it; it is not timed.
+            writeSent();
             log << qint8(End) << false;
             out << "failed\t" << QString::fromUtf8(e.what()).simplified() << '\n';
             ++failures;
@@ -281,6 +297,7 @@ int runWorkstation(const QStringList &args)
         ++w.round;
     }
     db::Query::setObserver(nullptr);
+    writeSent();
     return failures > 0 ? 3 : 0;
 }
 
@@ -522,7 +539,8 @@ void seed(const QString &schema, int workstations)
             db::Query(server, QStringLiteral("insert into ftb(fjh, fjmc, fjzt) values(:f, :m, '空闲')"))
                 .bind(QStringLiteral("f"), tableOf(w, t)).bind(QStringLiteral("m"), tableOf(w, t) + QStringLiteral("厅")).exec();
     tx.commit();
-    db::Query(server, QStringLiteral("analyze")).exec();
+    // Vacuumed now, the fresh rows bring no vacuum of their own into one side's run.
+    db::Query(server, QStringLiteral("vacuum analyze")).exec();
     server.close();
 }
 
@@ -558,8 +576,24 @@ struct Side {
     }
 };
 
+// Each side starts on a server that has written out what came before it (the
+// seeding, the other side's run): a checkpoint that falls inside one side's
+// run would be counted against that side alone.
+void checkpoint()
+{
+    db::Database server(QStringLiteral("checkpoint"));
+    server.open(serverParams(QString()));
+    try {
+        db::Query(server, QStringLiteral("checkpoint")).exec();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "load bench: no checkpoint before a run (%s)\n", e.what());
+    }
+    server.close();
+}
+
 Side runSide(const QString &mode, const QString &schema, const QString &root, int n, int seconds, const QString &only)
 {
+    checkpoint();
     const qint64 start = QDateTime::currentMSecsSinceEpoch() + 3000 + 60 * n;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int w = 0; w < n; ++w) {
