@@ -146,11 +146,12 @@ inline Statements capture(const std::function<void()> &f)
     return s;
 }
 
-// A transaction's own begin, commit or rollback (not a savepoint's).
+// A transaction's own begin, commit or rollback (not a savepoint's), or the
+// safety level set around one: SQLite takes it only outside a transaction.
 inline bool transactionControl(const QString &sql)
 {
     const QString s = sql.trimmed().toLower();
-    return s.startsWith(u"begin") || s == u"commit" || s == u"rollback";
+    return s.startsWith(u"begin") || s == u"commit" || s == u"rollback" || s.startsWith(u"pragma synchronous =");
 }
 
 using Open = std::vector<std::shared_ptr<QSqlQuery>>;

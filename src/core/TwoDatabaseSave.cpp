@@ -47,17 +47,14 @@ QString afterCommit(db::Database &local, const QString &saved, const std::functi
         // come back with the key their booking records. Written ahead, the step
         // stays whole without waiting for the disk; every other write waits.
         // Inside a caller's transaction the level cannot change, nor need it.
-        const bool own = local.transactionDepth == 0;
         db::Query mode(local, QStringLiteral("pragma journal_mode"));
         mode.exec();
-        const bool lenient = own && mode.next() && mode.text(0) == u"wal";
-        qint64 durable = 0;
-        if (lenient) {
-            db::Query level(local, QStringLiteral("pragma synchronous"));
-            level.exec();
-            durable = db::scalarInt(level);
-            db::Query(local, QStringLiteral("pragma synchronous = normal")).exec();
-        }
+        const bool writeAhead = mode.next() && mode.text(0) == u"wal";
+        db::Query level(local, QStringLiteral("pragma synchronous"));
+        level.exec();
+        const qint64 durable = db::scalarInt(level);
+        const bool lenient = writeAhead && local.transactionDepth == 0;
+        if (lenient) db::Query(local, QStringLiteral("pragma synchronous = normal")).exec();
         const auto restore = [&] {
             if (lenient) db::Query(local, QStringLiteral("pragma synchronous = %1").arg(durable)).exec();
         };
