@@ -23,7 +23,8 @@
 // It assumes: max_connections at least twice the largest N plus ten, the
 // citext extension in the database (as for the tests), and the defaults of
 // fsync and synchronous_commit (each commit waits for the disk); it prints the
-// server's own settings. Budget at 25 workstations: the charge save and the
+// server's own settings. Each side starts after a checkpoint, which takes a
+// superuser (without one it says so and goes on). Budget at 25 workstations: the charge save and the
 // settlement p50 within 1.5× of bare and p99 within 2×; the exit status is
 // non-zero when they fail, an action fails on either side or a side could not
 // run. Figures beyond the machine's cores are noisy: the workstations, the
