@@ -1,6 +1,7 @@
 #include "members/CardRules.h"
 
 #include "core/PasswordHash.h"
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -37,12 +38,11 @@ bool isShown(const Row &card, const Shown &shown)
         return false;
     if (!shown.type.isEmpty() && card.value(QStringLiteral("klx")).trimmed() != shown.type.trimmed()) return false;
     if (!shown.discount.trimmed().isEmpty()) {
-        // Both texts come from the stored number, none is typed.
-        bool showedOk = false, storedOk = false;
-        const double showed = shown.discount.trimmed().toDouble(&showedOk);
-        const double stored = card.value(QStringLiteral("kzk")).trimmed().toDouble(&storedOk);
+        // Read strictly: a box showing "nan" or a slip is not the stored rate.
+        const std::optional<double> showed = TypedNumber::read(shown.discount);
+        const std::optional<double> stored = TypedNumber::read(card.value(QStringLiteral("kzk")));
         // The screens show a rate to four decimals.
-        if (!showedOk || !storedOk || std::abs(showed - stored) > 5e-5) return false;
+        if (!showed || !stored || std::abs(*showed - *stored) > 5e-5) return false;
     }
     return true;
 }

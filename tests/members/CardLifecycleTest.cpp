@@ -213,3 +213,18 @@ TEST_F(CardLifecycleTest, PasswordWithBlanksAtItsEdgesOpensTheCard)
 }
 
 }
+
+TEST(CardRulesShown, TheStoredCardIsTheOneShownOnlyWhenItsRateReadsTheSame)
+{
+    const Row card{{QStringLiteral("khkh"), QStringLiteral("8001")}, {QStringLiteral("klx"), QStringLiteral("金卡")},
+                   {QStringLiteral("kzk"), QStringLiteral("9.5")}};
+    const struct {
+        const char *discount;
+        bool shown;
+    } cases[] = {{"9.5", true}, {"9.50", true}, {" 9.5 ", true}, {"", true},  {"9.4", false},
+                 {"nan", false}, {"inf", false}, {"9.5o", false}, {"1e1", false}};
+    for (const auto &c : cases) {
+        const CardRules::Shown shown{QStringLiteral("8001"), QStringLiteral("金卡"), QString::fromUtf8(c.discount)};
+        EXPECT_EQ(CardRules::isShown(card, shown), c.shown) << c.discount;
+    }
+}
