@@ -84,6 +84,17 @@ TEST_F(CardBoxWritesTest, ABoxTypedOverAfterItsLookUpNeverActsOnTheTypedCard)
     chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
     line(QStringLiteral("A1"), u("鱼"), 1);
 
+    // A card dialog pays by card A as looked up, then has card B typed over it.
+    const auto paysByCardTypedOver = [&](auto &d) {
+        d.selectMethod(PM::StoredValueCard);
+        d.cardBox()->setText(A);
+        d.lookUpCard();
+        EXPECT_EQ(d.memberNameBox()->text(), u("会员A001"));
+        if (d.memberNameBox()->text() != u("会员A001")) return false;
+        d.cardBox()->setText(B);
+        d.passwordBox()->setText(QStringLiteral("4321"));
+        return true;
+    };
     struct Case {
         const char *screen;
         std::function<void()> act;
@@ -191,23 +202,13 @@ TEST_F(CardBoxWritesTest, ABoxTypedOverAfterItsLookUpNeverActsOnTheTypedCard)
          }, u("你所输入的原始密码不对！")},
         {"消费结帐: 储值卡", [&] {
              ConfirmCheckoutDialog d(handOver());
-             d.selectMethod(PM::StoredValueCard);
-             d.cardBox()->setText(A);
-             d.lookUpCard();
-             ASSERT_EQ(d.memberNameBox()->text(), u("会员A001"));
-             d.cardBox()->setText(B);
-             d.passwordBox()->setText(QStringLiteral("4321"));
+             if (!paysByCardTypedOver(d)) return;
              d.settle();
              EXPECT_FALSE(d.settled());
          }, changed},
         {"欠款补交: 储值卡", [&] {
              RepaymentDialog d(RepaymentKind::Debt, {debt, QStringLiteral("T1"), u("T1号厅"), QStringLiteral("80"), QString()});
-             d.selectMethod(PM::StoredValueCard);
-             d.cardBox()->setText(A);
-             d.lookUpCard();
-             ASSERT_EQ(d.memberNameBox()->text(), u("会员A001"));
-             d.cardBox()->setText(B);
-             d.passwordBox()->setText(QStringLiteral("4321"));
+             if (!paysByCardTypedOver(d)) return;
              d.repay();
              EXPECT_FALSE(d.repaid());
          }, changed},
