@@ -40,11 +40,6 @@ bool TreatmentWorkTable::isEmpty() const
     return db::scalarInt(q) == 0;
 }
 
-TreatmentTotals TreatmentWorkTable::totals() const
-{
-    return totalsOf(lines());
-}
-
 TreatmentTotals TreatmentWorkTable::totalsOf(const QList<TreatmentLine> &lines)
 {
     TreatmentTotals t;

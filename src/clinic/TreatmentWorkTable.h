@@ -38,7 +38,6 @@ public:
     QList<TreatmentLine> lines() const;
     bool isEmpty() const;
     // Summed in Money from the lines, never in the engine's floating point.
-    TreatmentTotals totals() const;
     static TreatmentTotals totalsOf(const QList<TreatmentLine> &lines);
 
     // Appends a line; zdid and iid are given here, the discount is gross minus

@@ -30,7 +30,8 @@ Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handl
 
 Query::Query(Query &&o) noexcept
     : db_(o.db_), values_(std::move(o.values_)), valueAt_(std::move(o.valueAt_)), sql_(std::move(o.sql_)),
-      q_(std::move(o.q_)), columns_(std::move(o.columns_)), folded_(std::move(o.folded_)), kept_(std::move(o.kept_)), finished_(o.finished_), prepared_(o.prepared_)
+      q_(std::move(o.q_)), columns_(std::move(o.columns_)), folded_(std::move(o.folded_)), kept_(std::move(o.kept_)),
+      finished_(o.finished_), prepared_(o.prepared_)
 {
     o.prepared_ = false;
     db_.queries_.removeOne(&o); // nothing left there to finish
