@@ -144,12 +144,8 @@ void store(db::Database &db, Row r, const GoodsCategory &category, const QString
 
 QString Result::skippedText() const
 {
-    const qsizetype skipped = withoutName.size() + repeated.size();
-    if (skipped == 0) return QString();
-    QStringList why;
-    if (!withoutName.isEmpty()) why << SheetRows::list(withoutName) + QStringLiteral("没有商品名称");
-    if (!repeated.isEmpty()) why << SheetRows::list(repeated) + QStringLiteral("的商品编号与前面的行重复");
-    return QStringLiteral("跳过%1行：%2。").arg(skipped).arg(why.join(u'，'));
+    return SheetRows::skipped({{withoutName, QStringLiteral("没有商品名称")},
+                               {repeated, QStringLiteral("的商品编号与前面的行重复")}});
 }
 
 QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipped)

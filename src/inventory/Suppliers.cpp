@@ -160,12 +160,7 @@ void remove(db::Database &db, qint64 iid)
 
 QString ImportResult::skippedText() const
 {
-    const qsizetype skipped = withoutCode.size() + withoutName.size();
-    if (skipped == 0) return QString();
-    QStringList why;
-    if (!withoutCode.isEmpty()) why << SheetRows::list(withoutCode) + QStringLiteral("没有编号");
-    if (!withoutName.isEmpty()) why << SheetRows::list(withoutName) + QStringLiteral("没有名称");
-    return QStringLiteral("跳过%1行：%2。").arg(skipped).arg(why.join(u'，'));
+    return SheetRows::skipped({{withoutCode, QStringLiteral("没有编号")}, {withoutName, QStringLiteral("没有名称")}});
 }
 
 ImportResult importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress)
