@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/Settings.h"
+#include "core/TypedNumber.h"
 #include "core/db/Query.h"
 
 #include <QTime>
@@ -119,7 +120,19 @@ OtherParameters::PrintHeader OtherParameters::printHeader(db::Database &db, cons
 QString OtherParameters::savePrintHeader(db::Database &db, Settings &settings, PrintHeader &h)
 {
     if (h.companyName.trimmed().isEmpty()) return QStringLiteral("信息录入不全！");
-    if (h.leftMargin.trimmed().isEmpty()) h.leftMargin = QStringLiteral("1");
+    // Only a margin every print can read and still fit its page is kept: the
+    // bill prints take it in millimetres, the vouchers in screen pixels.
+    int margin = 1;
+    if (!h.leftMargin.trimmed().isEmpty()) {
+        try {
+            margin = ReadTypedInteger(h.leftMargin, QStringLiteral("打印左边距"));
+        } catch (const TypedNumberError &e) {
+            return e.message();
+        }
+        if (margin < MinPrintLeftMargin || margin > MaxPrintLeftMargin)
+            return QStringLiteral("打印左边距必须是%1到%2之间的整数！").arg(MinPrintLeftMargin).arg(MaxPrintLeftMargin);
+    }
+    h.leftMargin = QString::number(margin);
     settings.PrintLeftMargin = h.leftMargin;
     settings.SaveSettings();
     Query(db, QStringLiteral("update dycsb set gsmc = :g, dz = :d"))

@@ -37,7 +37,11 @@ struct PrintHeader {
     QString phone;       // CompanyPhone
 };
 PrintHeader printHeader(db::Database &db, const Settings &settings);
-// An empty margin is stored as "1" (and written back into `header`).
+// The left margins a print can use, whole numbers.
+constexpr int MinPrintLeftMargin = 0, MaxPrintLeftMargin = 100;
+// An empty margin is stored as "1", a typed one as its whole number (both
+// written back into `header`); a margin that is not a whole number within
+// the range is refused and nothing is stored.
 QString savePrintHeader(db::Database &db, Settings &settings, PrintHeader &header);
 
 struct HourRules {

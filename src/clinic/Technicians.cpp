@@ -1,6 +1,7 @@
 #include "clinic/Technicians.h"
 
 #include "clinic/DayText.h"
+#include "core/StaleSave.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
@@ -65,17 +66,35 @@ Rows list(db::Database &db, const Filter &f)
     return fetchRows(q);
 }
 
-SaveResult save(db::Database &db, const Technician &t, const QDate &today)
+SaveResult save(db::Database &db, const Technician &t, const QDate &today, const std::optional<Opened> &opened)
 {
-    if (t.jsbh.trimmed().isEmpty()) return {QStringLiteral("技师编号不能为空！")};
-    if (t.jsxm.trimmed().isEmpty()) return {QStringLiteral("技师姓名不能为空！")};
-    if (t.fdmc.trimmed() == kAll) return {QStringLiteral("分店名称不能为所有！")};
+    SaveResult r;
+    if (t.jsbh.trimmed().isEmpty()) r.refusal = QStringLiteral("技师编号不能为空！");
+    else if (t.jsxm.trimmed().isEmpty()) r.refusal = QStringLiteral("技师姓名不能为空！");
+    else if (t.fdmc.trimmed() == kAll) r.refusal = QStringLiteral("分店名称不能为所有！");
+    if (!r.refusal.isEmpty()) return r;
 
     // Replace and insert together, so a failed insert keeps the stored row.
     db::Transaction tx(db);
-    Query count(db, QStringLiteral("select count(*) as expr1001 from x_jsb where jsbh = :jsbh"));
-    count.bind(QStringLiteral("jsbh"), t.jsbh.trimmed()).exec();
-    const bool modified = db::scalarInt(count) > 0;
+    const QString number = t.jsbh.trimmed();
+    // A save replaces the row, so its iid tells whether the technician opened
+    // is still as it was. Under another number the save stores another
+    // technician, and the opened one stays.
+    const qint64 storedIid = StaleSave::lockedIid(db, tx, QStringLiteral("x_jsb"), QStringLiteral("jsbh"), number);
+    if (opened && number.compare(opened->jsbh.trimmed(), Qt::CaseInsensitive) == 0 && storedIid != opened->iid) {
+        const QString what = QStringLiteral("技师") + number;
+        if (storedIid == 0) {
+            r.refusal = StaleSave::refusal(0, what);
+            r.gone = true;
+            return r;
+        }
+        r.refusal = StaleSave::changedRowRefusal(what);
+        Query now(db, QStringLiteral("select * from x_jsb where iid = :iid"));
+        now.bind(QStringLiteral("iid"), storedIid).exec();
+        r.stored = fetchRows(now).value(0);
+        return r;
+    }
+    const bool modified = storedIid != 0;
     if (modified)
         Query(db, QStringLiteral("delete from x_jsb where jsbh = :jsbh")).bind(QStringLiteral("jsbh"), t.jsbh.trimmed()).exec();
     Query ins(db, QStringLiteral("insert into x_jsb(jsbh, jsxm, xb, nl, tell, addr, byxx, xl, zy, xgah, jb, zw, zs, qtsm, "
@@ -91,7 +110,8 @@ SaveResult save(db::Database &db, const Technician &t, const QDate &today)
     ins.bind(QStringLiteral("drq"), today);
     ins.exec();
     tx.commit();
-    return {QString(), modified};
+    r.modified = modified;
+    return r;
 }
 
 void remove(db::Database &db, qint64 iid)

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace db { class Database; }
 
@@ -29,13 +30,26 @@ struct Filter {
 // The register ordered by number. Bad day text throws std::runtime_error.
 Rows list(db::Database &db, const Filter &f);
 
+// The stored technician an editor opened for a change.
+struct Opened {
+    qint64 iid = 0;
+    QString jsbh;
+};
+
 struct SaveResult {
     QString refusal; // the check's message; empty when stored
     bool modified = false;
+    // Refused because another workstation changed the opened technician since
+    // (`stored` is its row now) or deleted it (`gone`).
+    std::optional<Row> stored;
+    bool gone = false;
 };
 // Stores the technician under its number, replacing a stored one of that
-// number; `drq` becomes `today`.
-SaveResult save(db::Database &db, const Technician &t, const QDate &today);
+// number; `drq` becomes `today`. Saved under the number it was opened with, an
+// opened technician that another workstation saved or deleted since is
+// neither written over nor created again: the save is refused.
+SaveResult save(db::Database &db, const Technician &t, const QDate &today,
+                const std::optional<Opened> &opened = std::nullopt);
 void remove(db::Database &db, qint64 iid);
 
 // The values already stored in `xl`, `zy`, `jb` or `zw`, ascending.

@@ -3,6 +3,7 @@
 #include "core/CategoryTable.h"
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
+#include "core/StaleSave.h"
 #include "core/db/Database.h"
 #include "core/db/ContainsMatch.h"
 #include "core/db/Dialect.h"
@@ -52,6 +53,37 @@ QString categoryCondition()
     QString c = QStringLiteral("(jiid = :n or fid = :n");
     for (int i = 2; i <= 8; ++i) c += QStringLiteral(" or fid%1 = :n").arg(i);
     return c + QLatin1Char(')');
+}
+
+std::optional<GoodsRecord> byIid(db::Database &db, qint64 iid)
+{
+    Query q(db, QStringLiteral("select ") + Columns + QStringLiteral(" from dd_spmcb where iid = :iid"));
+    q.bind(QStringLiteral("iid"), iid);
+    const QList<GoodsRecord> rows = read(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+// What the editor shows of a record, and so would write back.
+bool sameInEditor(const GoodsRecord &a, const GoodsRecord &b)
+{
+    return a.spbh == b.spbh && a.spmc == b.spmc && a.xhgg == b.xhgg && a.dw == b.dw && a.jhdj == b.jhdj
+           && a.xsdj == b.xsdj && a.bzsm == b.bzsm && a.zdspbh == b.zdspbh && a.sfkc == b.sfkc && a.sfzk == b.sfzk
+           && a.fdmc == b.fdmc;
+}
+
+SaveResult refused(const QString &why)
+{
+    SaveResult r;
+    r.refusal = why;
+    return r;
+}
+
+SaveResult stored(Saved how)
+{
+    SaveResult r;
+    r.saved = how;
+    return r;
 }
 
 std::optional<Money> price(const QString &text)
@@ -128,15 +160,15 @@ SaveResult save(db::Database &db, const GoodsForm &f)
     QString zdspbh = f.zdspbh.trimmed();
     const QString spmc = f.spmc.trimmed();
     const QString branch = f.fdmc.trimmed();
-    if (spbh.isEmpty()) return {std::nullopt, QStringLiteral("商品编号不能为空！")};
-    if (spmc.isEmpty()) return {std::nullopt, QStringLiteral("商品名称不能为空！")};
-    if (f.sfkc.trimmed().isEmpty()) return {std::nullopt, QStringLiteral("是否库存，不能为空！")};
-    if (branch.isEmpty()) return {std::nullopt, QStringLiteral("分店名称，不能为空！")};
-    if (branch == AllBranches) return {std::nullopt, QStringLiteral("分店名称，不能为所有！")};
+    if (spbh.isEmpty()) return refused(QStringLiteral("商品编号不能为空！"));
+    if (spmc.isEmpty()) return refused(QStringLiteral("商品名称不能为空！"));
+    if (f.sfkc.trimmed().isEmpty()) return refused(QStringLiteral("是否库存，不能为空！"));
+    if (branch.isEmpty()) return refused(QStringLiteral("分店名称，不能为空！"));
+    if (branch == AllBranches) return refused(QStringLiteral("分店名称，不能为所有！"));
     const auto jhdj = price(f.jhdj);
-    if (!jhdj) return {std::nullopt, QStringLiteral("“%1”不是有效的数值").arg(f.jhdj.trimmed())};
+    if (!jhdj) return refused(QStringLiteral("“%1”不是有效的数值").arg(f.jhdj.trimmed()));
     const auto xsdj = price(f.xsdj);
-    if (!xsdj) return {std::nullopt, QStringLiteral("“%1”不是有效的数值").arg(f.xsdj.trimmed())};
+    if (!xsdj) return refused(QStringLiteral("“%1”不是有效的数值").arg(f.xsdj.trimmed()));
     const QString py = PinyinInitials(spmc);
 
     const bool generated = !f.autoCodeOperator.isEmpty() && zdspbh == spbh;
@@ -152,7 +184,23 @@ SaveResult save(db::Database &db, const GoodsForm &f)
             .bind(QStringLiteral("sfkc"), f.sfkc.trimmed())
             .bind(QStringLiteral("fdmc"), branch);
     };
-    if (!generated && db::scalarInt(count.exec()) > 0) {
+    if (f.opened) {
+        // The record opened is changed only as the editor showed it.
+        const QString what = QStringLiteral("商品") + f.opened->spbh;
+        const std::optional<GoodsRecord> now =
+            StaleSave::lockedRow(db, t, QStringLiteral("dd_spmcb"), f.opened->iid) ? byIid(db, f.opened->iid) : std::nullopt;
+        if (!now) {
+            SaveResult gone = refused(StaleSave::refusal(0, what));
+            gone.gone = true;
+            return gone;
+        }
+        if (!sameInEditor(*now, *f.opened)) {
+            SaveResult changed = refused(StaleSave::changedRowRefusal(what));
+            changed.stored = now;
+            return changed;
+        }
+    }
+    if (f.opened || (!generated && db::scalarInt(count.exec()) > 0)) {
         Query goods(db, QStringLiteral("update dd_spmcb set spmc = :spmc, xhgg = :xhgg, dw = :dw, jhdj = :jhdj, xsdj = :xsdj, "
                                        "pyzjh = :py, bzsm = :bzsm, zdspbh = :zdspbh, sfkc = :sfkc, sfzk = :sfzk "
                                        "where spbh = :spbh and fdmc = :fdmc"));
@@ -167,7 +215,7 @@ SaveResult save(db::Database &db, const GoodsForm &f)
                                        "where spbh = :spbh and fdmc = :fdmc"));
         bindCommon(stock).exec();
         t.commit();
-        return {Saved::Changed, QString()};
+        return stored(Saved::Changed);
     }
 
     const QList<int> up = CategoryTable::ancestors(db, CategoryTableDef::goods(), f.category.id, 8);
@@ -203,7 +251,7 @@ SaveResult save(db::Database &db, const GoodsForm &f)
         create();
     }
     t.commit();
-    return {Saved::Created, QString()};
+    return stored(Saved::Created);
 }
 
 void removeOne(db::Database &db, const GoodsRecord &r)

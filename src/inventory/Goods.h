@@ -56,6 +56,9 @@ struct GoodsForm {
     QString sfzk;
     QString fdmc;
     GoodsCategory category; // for a new record
+    // The record the editor opened for a change, as it showed it; none for a
+    // new record.
+    std::optional<GoodsRecord> opened;
 };
 
 namespace Goods {
@@ -84,10 +87,15 @@ enum class Saved { Changed, Created };
 // "所有", a price that is not a number) comes back as the text to show and
 // nothing is written. A code that already has a record in the chosen branch
 // changes that record and its stock row; any other code creates the record
-// and its stock row together.
+// and its stock row together. A change of an opened record is refused when
+// another workstation deleted the record since (`gone`; it is not created
+// again) or changed what the editor shows (`stored` is then the record as it
+// is now).
 struct SaveResult {
     std::optional<Saved> saved;
     QString refusal;
+    std::optional<GoodsRecord> stored;
+    bool gone = false;
 };
 SaveResult save(db::Database &db, const GoodsForm &form);
 

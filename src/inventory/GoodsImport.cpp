@@ -8,6 +8,9 @@
 #include "core/db/Transaction.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsReader.h"
+#include "inventory/SheetRows.h"
+
+#include <QSet>
 
 #include <cmath>
 
@@ -50,8 +53,9 @@ Row rowFrom(const QStringList &cells, int sheetRow)
     const QString quantity = cell(8);
     if (!quantity.isEmpty()) {
         const auto typed = TypedNumber::read(quantity);
-        if (typed) r.kcsl = *typed;
-        else refuse(sheetRow, QStringLiteral("数量"), quantity, QStringLiteral("不是有效的数量"));
+        if (!typed) refuse(sheetRow, QStringLiteral("数量"), quantity, QStringLiteral("不是有效的数量"));
+        if (*typed < 0) refuse(sheetRow, QStringLiteral("数量"), quantity, QStringLiteral("不能为负数"));
+        r.kcsl = *typed;
     }
     return r;
 }
@@ -138,31 +142,65 @@ void store(db::Database &db, Row r, const GoodsCategory &category, const QString
 
 }
 
-int run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
-        const QString &operatorId, const std::function<void(int, int)> &progress)
+QString Result::skippedText() const
+{
+    return SheetRows::skipped({{withoutName, QStringLiteral("没有商品名称")},
+                               {repeated, QStringLiteral("的商品编号与前面的行重复")}});
+}
+
+QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipped)
+{
+    QList<std::optional<Row>> rows;
+    QSet<QString> codes; // stored codes compare without case
+    for (int i = 0; i < dataRows.size(); ++i) {
+        const QStringList &cells = dataRows[i];
+        const int sheetRow = i + 2;
+        auto cell = [&](int c) { return c < cells.size() ? cells[c].trimmed() : QString(); };
+        rows.append(std::nullopt);
+        if (cell(1).isEmpty()) {
+            bool anything = false;
+            for (const QString &c : cells) anything = anything || !c.trimmed().isEmpty();
+            if (anything) skipped.withoutName << sheetRow;
+            continue;
+        }
+        const Row r = rowFrom(cells, sheetRow);
+        if (!r.spbh.isEmpty()) {
+            const QString key = r.spbh.toCaseFolded();
+            if (codes.contains(key)) {
+                skipped.repeated << sheetRow;
+                continue;
+            }
+            codes.insert(key);
+        }
+        rows.last() = r;
+    }
+    return rows;
+}
+
+Result run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
+           const QString &operatorId, const std::function<void(int, int)> &progress)
 {
     XlsReader sheet;
     sheet.open(fileName);
     // Every row is read before the first is written: a refused cell leaves the catalogue as it was.
-    QList<Row> rows;
+    QList<QStringList> cells;
     for (int i = 1; i < sheet.rowCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c <= 8; ++c) cells << sheet.cell(c, i);
-        // A row without a name is skipped whatever else it holds.
-        rows << (cells[1].trimmed().isEmpty() ? Row{} : rowFrom(cells, i + 1));
+        QStringList row;
+        for (int c = 0; c <= 8; ++c) row << sheet.cell(c, i);
+        cells << row;
     }
+    Result result;
+    const QList<std::optional<Row>> rows = take(cells, result);
     const QList<int> ancestors = CategoryTable::ancestors(db, CategoryTableDef::goods(), category.id, 8);
-    const int total = sheet.rowCount() - 1;
-    int imported = 0;
-    for (int i = 1; i < sheet.rowCount(); ++i) {
-        const Row &r = rows[i - 1];
-        if (!r.spmc.isEmpty()) {
-            store(db, r, category, branch.trimmed(), operatorId, ancestors);
-            ++imported;
+    const int total = int(rows.size());
+    for (int i = 0; i < total; ++i) {
+        if (rows[i]) {
+            store(db, *rows[i], category, branch.trimmed(), operatorId, ancestors);
+            ++result.imported;
         }
-        if (progress) progress(i, total);
+        if (progress) progress(i + 1, total);
     }
-    return imported;
+    return result;
 }
 
 }

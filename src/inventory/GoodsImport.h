@@ -3,6 +3,7 @@
 #include "inventory/Goods.h"
 
 #include <functional>
+#include <optional>
 
 namespace db {
 class Database;
@@ -14,9 +15,10 @@ class Database;
 // the records and stock rows of that code in every branch; a new code (or a
 // generated one for an empty cell) creates the record under `category` in
 // `branch`, stock-tracked and discountable, with its stock row holding the
-// opening quantity. Rows without a name are skipped. A price or quantity cell
-// that holds something other than a plain number (or a negative price) refuses
-// the whole file before anything is written.
+// opening quantity. Rows without a name are skipped, and so is a row whose
+// code an earlier row of the sheet has: the first row of a code is taken whole.
+// A price or quantity cell that holds something other than a plain number, or
+// a negative one, refuses the whole file before anything is written.
 namespace GoodsImport {
 
 struct Row {
@@ -35,10 +37,25 @@ struct Row {
 // spreadsheet program shows it) for a cell that is not a usable number.
 Row rowFrom(const QStringList &cells, int sheetRow = 0);
 
-// Returns the rows imported; `progress` hears (done, total) after each row.
-// Throws SpreadsheetError for a file that cannot be read and db::DbError for a
-// refused write: the rows before it stay imported.
-int run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
-        const QString &operatorId, const std::function<void(int, int)> &progress = {});
+struct Result {
+    int imported = 0;
+    // Sheet rows (counted from 1) left out: something but no name in it, or a
+    // code an earlier row has. Empty rows are not counted.
+    QList<int> withoutName;
+    QList<int> repeated;
+    // What was left out and why; empty when nothing was.
+    QString skippedText() const;
+};
+
+// The data rows of a sheet (the first is sheet row 2) as the import takes
+// them: a row for each one stored, nothing for one left out, which `skipped`
+// names. Throws SpreadsheetError as rowFrom does.
+QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipped);
+
+// `progress` hears (done, total) after each row. Throws SpreadsheetError for
+// a file that cannot be read and db::DbError for a refused write: the rows
+// before it stay imported.
+Result run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
+           const QString &operatorId, const std::function<void(int, int)> &progress = {});
 
 }

@@ -12,10 +12,14 @@ using db::Query;
 
 namespace {
 
+const QString Yes = QStringLiteral("是");
+const QString No = QStringLiteral("否");
+
 struct StoredLine {
     QString spbh;
     QString fdmc;
     double sl = 0;
+    bool movedStock = false;
 };
 
 // Read under lock: another workstation's save of the same document waits
@@ -23,14 +27,14 @@ struct StoredLine {
 QList<StoredLine> storedLines(db::Database &server, StockDocKind kind, const QString &number)
 {
     const bool in = kind == StockDocKind::In;
-    Query q(server, (in ? QStringLiteral("select spbh, sl, fdmc from dd_rkmxb where ddbh = :n order by iid")
-                        : QStringLiteral("select spbh, sl from dd_ckmxb where xsdh = :n order by iid")) +
+    Query q(server, (in ? QStringLiteral("select spbh, sl, fdmc, sfkc from dd_rkmxb where ddbh = :n order by iid")
+                        : QStringLiteral("select spbh, sl, sfkc from dd_ckmxb where xsdh = :n order by iid")) +
                         server.dialect().forUpdate());
     q.bind(QStringLiteral("n"), number).exec();
     QList<StoredLine> out;
     while (q.next())
         out.append({q.text(QStringLiteral("spbh")), in ? q.text(QStringLiteral("fdmc")) : QString(),
-                    q.real(QStringLiteral("sl"))});
+                    q.real(QStringLiteral("sl")), q.text(QStringLiteral("sfkc")) == Yes});
     return out;
 }
 
@@ -38,7 +42,6 @@ QList<StoredLine> storedLines(db::Database &server, StockDocKind kind, const QSt
 // `branch` is null (stock-out documents record no branch).
 void moveStock(db::Database &server, const QString &spbh, const QString *branch, double delta)
 {
-    if (!GoodsLookup::isStockTracked(server, spbh)) return;
     if (branch) {
         Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where spbh = :spbh and fdmc = :fdmc"))
             .bind(QStringLiteral("d"), delta)
@@ -56,8 +59,9 @@ void moveStock(db::Database &server, const QString &spbh, const QString *branch,
 void takeBack(db::Database &server, StockDocKind kind, const QString &number)
 {
     const bool in = kind == StockDocKind::In;
+    // Each line undoes what it did, whatever its goods' flag says now.
     for (const StoredLine &l : storedLines(server, kind, number))
-        moveStock(server, l.spbh, in ? &l.fdmc : nullptr, in ? -l.sl : l.sl);
+        if (l.movedStock) moveStock(server, l.spbh, in ? &l.fdmc : nullptr, in ? -l.sl : l.sl);
     if (in) {
         Query(server, QStringLiteral("delete from dd_rkmxb where ddbh = :n")).bind(QStringLiteral("n"), number).exec();
         Query(server, QStringLiteral("delete from dd_rkhzb where ddbh = :n")).bind(QStringLiteral("n"), number).exec();
@@ -135,13 +139,13 @@ Result save(db::Database &server, db::Database &local, const StockDocHeader &hea
         profit = Money();
         for (const StockDocLine &l : lines) {
             Query q(server, in ? QStringLiteral("insert into dd_rkmxb(ddbh,cgdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
-                                                "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt,fdmc) values(:num,:cgdh,"
-                                                ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
-                                                ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt,:fdmc)")
+                                                "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt,fdmc,sfkc) values(:num,"
+                                                ":cgdh,:khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,"
+                                                ":dw,:sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt,:fdmc,:sfkc)")
                                : QStringLiteral("insert into dd_ckmxb(ddbh,xsdh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,"
-                                                "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt) values(:ddbh,:num,"
+                                                "xhgg,sppyzjh,dw,sl,dj,je,czy,drq,bzsm,jhdj,htbh,ddzt,sfkc) values(:ddbh,:num,"
                                                 ":khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
-                                                ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt)"));
+                                                ":sl,:dj,:je,:czy,:drq,:bzsm,:jhdj,:htbh,:ddzt,:sfkc)"));
             q.bind(QStringLiteral("num"), h.number);
             if (in) {
                 q.bind(QStringLiteral("cgdh"), h.purchaseOrder);
@@ -159,11 +163,14 @@ Result save(db::Database &server, db::Database &local, const StockDocHeader &hea
             q.bind(QStringLiteral("czy"), QString()).bind(QStringLiteral("drq"), day);
             q.bind(QStringLiteral("bzsm"), l.bzsm).bind(QStringLiteral("jhdj"), l.jhdj);
             q.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
+            // The flag as it is now decides, and the line keeps what it decided.
+            const bool tracked = GoodsLookup::isStockTracked(server, l.spbh);
+            q.bind(QStringLiteral("sfkc"), tracked ? Yes : No);
             q.exec();
             if (in) {
-                moveStock(server, l.spbh, &h.branch, l.sl);
+                if (tracked) moveStock(server, l.spbh, &h.branch, l.sl);
             } else {
-                moveStock(server, l.spbh, nullptr, -l.sl);
+                if (tracked) moveStock(server, l.spbh, nullptr, -l.sl);
                 // The profit uses today's catalogue purchase price, not the line's.
                 profit += (l.dj - GoodsLookup::purchasePrice(server, l.spbh)).times(l.sl);
             }

@@ -31,7 +31,9 @@ struct Result {
 // repeated after its local step failed) are refused. Header, lines and stock
 // move in one transaction: on an error nothing on the server has changed.
 // Stock-in raises dd_kcb of the document's branch; stock-out lowers every
-// branch's row of the code.
+// branch's row of the code. Only lines of stock-tracked goods move stock, and
+// each line records whether it did: taking a document back (replaced or
+// deleted) undoes what its lines recorded, whatever the flags say now.
 Result save(db::Database &server, db::Database &local, const StockDocHeader &header, qint64 openedIid,
             const QString &operatorName, const QString &operatorId);
 // A flag cannot say which stored document was opened.

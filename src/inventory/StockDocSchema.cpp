@@ -1,6 +1,7 @@
 #include "inventory/StockDocSchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 #include "core/db/Schema.h"
 
 using namespace db;
@@ -73,6 +74,21 @@ void saveKeys(Database &db)
     }
 }
 
+// A line records whether it moved stock, so that taking it back undoes what it
+// did even after the goods' stock-tracked flag changed. Older lines take the
+// flag of the code's first goods record, which is what their undo asked so far.
+void lineStockFlags(Database &db)
+{
+    for (const char *t : {"dd_rkmxb", "dd_ckmxb"}) {
+        const QString table = QString::fromLatin1(t);
+        addColumn(db, table, text(QStringLiteral("sfkc")));
+        Query(db, QStringLiteral("update %1 set sfkc = case when (select g.sfkc from dd_spmcb g where g.spbh = %1.spbh "
+                                 "order by g.iid limit 1) = '是' then '是' else '否' end")
+                      .arg(table))
+            .exec();
+    }
+}
+
 } // namespace
 
 void registerStockDocumentMigrations()
@@ -82,5 +98,8 @@ void registerStockDocumentMigrations()
                                        documents},
                                       {QStringLiteral("inventory-docs-002-save-keys"),
                                        QStringLiteral("stock documents record the key of the lines they were saved from"),
-                                       saveKeys}});
+                                       saveKeys},
+                                      {QStringLiteral("inventory-docs-003-line-stock-flags"),
+                                       QStringLiteral("stock document lines record whether they moved stock"),
+                                       lineStockFlags}});
 }

@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/spreadsheet/XlsReader.h"
+#include "inventory/SheetRows.h"
 
 using db::Query;
 
@@ -157,26 +158,9 @@ void remove(db::Database &db, qint64 iid)
     Query(db, QStringLiteral("delete from dd_gysmcb where iid = :iid")).bind(QStringLiteral("iid"), iid).exec();
 }
 
-namespace {
-// "第3、5行", the first ten of a long list followed by the count.
-QString rowList(const QList<int> &rows)
-{
-    QStringList shown;
-    for (int i = 0; i < rows.size() && i < 10; ++i) shown << QString::number(rows[i]);
-    QString text = QStringLiteral("第%1行").arg(shown.join(u'、'));
-    if (rows.size() > 10) text += QStringLiteral("等共%1行").arg(rows.size());
-    return text;
-}
-} // namespace
-
 QString ImportResult::skippedText() const
 {
-    const qsizetype skipped = withoutCode.size() + withoutName.size();
-    if (skipped == 0) return QString();
-    QStringList why;
-    if (!withoutCode.isEmpty()) why << rowList(withoutCode) + QStringLiteral("没有编号");
-    if (!withoutName.isEmpty()) why << rowList(withoutName) + QStringLiteral("没有名称");
-    return QStringLiteral("跳过%1行：%2。").arg(skipped).arg(why.join(u'，'));
+    return SheetRows::skipped({{withoutCode, QStringLiteral("没有编号")}, {withoutName, QStringLiteral("没有名称")}});
 }
 
 ImportResult importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress)

@@ -148,6 +148,35 @@ TEST_F(ParametersTest, PrintHeaderGoesToDycsbAndTheSettingsFile)
     EXPECT_EQ(again.StockDocLinesPerPage, QStringLiteral("10"));
 }
 
+// Every print reads the margin as a whole number and draws the page with it:
+// a margin it cannot read or that leaves no page is refused, not saved.
+TEST_F(ParametersTest, PrintMarginIsKeptOnlyWhenAPrintCanUseIt)
+{
+    struct Case { const char *typed; const char *message; const char *stored; };
+    const Case cases[] = {
+        {"1-2", "打印左边距“1-2”不是有效的整数！", "7"},
+        {"-", "打印左边距“-”不是有效的整数！", "7"},
+        {"99999999999", "打印左边距“99999999999”不是有效的整数！", "7"},
+        {"2.5", "打印左边距“2.5”不是有效的整数！", "7"},
+        {"-5", "打印左边距必须是0到100之间的整数！", "7"},
+        {"101", "打印左边距必须是0到100之间的整数！", "7"},
+        {" 020 ", "数据保存成功！", "20"},
+        {"0", "数据保存成功！", "0"},
+        {"100", "数据保存成功！", "100"},
+        {"", "数据保存成功！", "1"},
+    };
+    for (const Case &c : cases) {
+        PrintHeader h{QStringLiteral("康复诊所"), QString(), QStringLiteral("7"), QString(), QString()};
+        ASSERT_EQ(savePrintHeader(server(), *settings, h), QStringLiteral("数据保存成功！"));
+        h = {QStringLiteral("新名称"), QString(), QString::fromUtf8(c.typed), QString(), QString()};
+        EXPECT_EQ(savePrintHeader(server(), *settings, h), QString::fromUtf8(c.message)) << c.typed;
+        EXPECT_EQ(Settings().PrintLeftMargin, QString::fromUtf8(c.stored)) << c.typed;
+        const bool saved = QString::fromUtf8(c.stored) != u"7";
+        EXPECT_EQ(one("select gsmc from dycsb"), saved ? QStringLiteral("新名称") : QStringLiteral("康复诊所")) << c.typed;
+        if (saved) EXPECT_EQ(h.leftMargin, QString::fromUtf8(c.stored));
+    }
+}
+
 TEST_F(ParametersTest, StockPhrasesReplaceAPairAndFilterByCategory)
 {
     EXPECT_EQ(StockPhrases::save(server(), QString(), QStringLiteral("x")), QStringLiteral("标志不能为空！"));

@@ -2,6 +2,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include "clinic/Appointments.h"
+#include "clinic/Technicians.h"
 #include "clinic/ui/AppointmentScreens.h"
 #include "clinic/ui/StaffPickers.h"
 #include "clinic/ui/TechnicianScreens.h"
@@ -166,6 +167,56 @@ TEST_F(StaffScreensTest, TechnicianEditorOffersTypedValuesAndAddsUnderAChangedNu
     screen.deleteCurrent();
     EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除选择的这条记录吗？"));
     EXPECT_EQ(screen.grid()->rowCount(), 1);
+}
+
+TEST_F(StaffScreensTest, TechnicianEditorShowsATechnicianChangedElsewhereAsItIsNowAndClosesOnADeletedOne)
+{
+    PromptScope prompt;
+    Technician j1;
+    j1.jsbh = "J1";
+    j1.jsxm = "张三";
+    j1.fdmc = "总店";
+    ASSERT_TRUE(Technicians::save(server(), j1, QDate::currentDate()).refusal.isEmpty());
+    TechnicianScreen screen;
+    ASSERT_EQ(screen.grid()->rowCount(), 1);
+
+    QStringList seen;
+    setDialogRunner([&](QDialog &d) {
+        auto &e = dynamic_cast<TechnicianEditorDialog &>(d);
+        // Another workstation saves the phone meanwhile.
+        const Row stored = Technicians::list(server(), {"", "", "", "", "所有"}).value(0);
+        Technician theirs = j1;
+        theirs.tell = "138";
+        Technicians::save(server(), theirs, QDate::currentDate(),
+                          Technicians::Opened{stored.value("iid").toLongLong(), stored.value("jsbh")});
+        e.edit(QStringLiteral("jsxm"))->setText(QStringLiteral("张三丰"));
+        e.saveButton()->click();
+        seen << prompt->lastMessage() << e.edit(QStringLiteral("tell"))->text() << e.edit(QStringLiteral("jsxm"))->text();
+        e.edit(QStringLiteral("jsxm"))->setText(QStringLiteral("张三丰"));
+        e.saveButton()->click();
+        seen << prompt->lastMessage();
+        return d.result();
+    });
+    screen.modifyCurrent();
+    EXPECT_EQ(seen, (QStringList{"技师J1刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。", "138", "张三",
+                                 "修改成功！"}));
+    const Rows rows = Technicians::list(server(), {"", "", "", "", "所有"});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("jsxm") + rows[0].value("tell"), QStringLiteral("张三丰138"));
+
+    int result = -1;
+    setDialogRunner([&](QDialog &d) {
+        auto &e = dynamic_cast<TechnicianEditorDialog &>(d);
+        Query(server(), QStringLiteral("delete from x_jsb")).exec();
+        e.saveButton()->click();
+        result = d.result();
+        return d.result();
+    });
+    screen.modifyCurrent();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("技师J1已被其他工作站删除，不能保存！"));
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_EQ(screen.grid()->rowCount(), 0);
+    EXPECT_TRUE(Technicians::list(server(), {"", "", "", "", "所有"}).isEmpty());
 }
 
 TEST_F(StaffScreensTest, TreatmentItemAddDialogFillsPinyinAndOffersTheNewCategory)

@@ -84,6 +84,58 @@ TEST_F(StaffTest, TechnicianSaveChecksReplacesByNumberAndStampsTheDay)
     EXPECT_THROW(Technicians::choices(server(), "xl; drop table x_jsb"), std::invalid_argument);
 }
 
+// Two workstations editing one technician: the save replaces the row by its
+// number, so without a check the later one empties what the earlier saved.
+TEST_F(StaffTest, ATechnicianChangedOrDeletedElsewhereSinceItWasOpenedIsNotWrittenOver)
+{
+    enum class Elsewhere { Nothing, Saved, Deleted };
+    struct Case {
+        const char *what;
+        Elsewhere elsewhere;
+        const char *typedNumber;
+        const char *refusal; // empty: saved
+        QStringList stored;  // number, name and phone of every row afterwards
+    };
+    const Case cases[] = {
+        {"nothing", Elsewhere::Nothing, "J1", "", {"J1张三丰"}},
+        {"number typed in another case", Elsewhere::Nothing, "j1", "", {"j1张三丰"}},
+        {"saved elsewhere", Elsewhere::Saved, "J1",
+         "技师J1刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。", {"J1张三138"}},
+        {"deleted elsewhere", Elsewhere::Deleted, "J1", "技师J1已被其他工作站删除，不能保存！", {}},
+        // Under a new number it is another technician; the opened one stays.
+        {"saved elsewhere, mine under a new number", Elsewhere::Saved, "J2", "", {"J1张三138", "J2张三丰"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Query(server(), "delete from x_jsb").exec();
+        technician("J1", "张三", today);
+        const Row row = Technicians::list(server(), {"", "", "", "", "所有"}).value(0);
+        const Technicians::Opened opened{row.value("iid").toLongLong(), row.value("jsbh")};
+        if (c.elsewhere == Elsewhere::Saved) {
+            Technician theirs;
+            theirs.jsbh = "J1";
+            theirs.jsxm = "张三";
+            theirs.tell = "138";
+            ASSERT_TRUE(Technicians::save(server(), theirs, today, opened).refusal.isEmpty());
+        } else if (c.elsewhere == Elsewhere::Deleted) {
+            Technicians::remove(server(), opened.iid);
+        }
+
+        Technician mine;
+        mine.jsbh = QString::fromUtf8(c.typedNumber);
+        mine.jsxm = "张三丰";
+        const auto r = Technicians::save(server(), mine, today, opened);
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(r.gone, c.elsewhere == Elsewhere::Deleted);
+        EXPECT_EQ(r.stored.has_value(), !r.refusal.isEmpty() && !r.gone);
+        if (r.stored) EXPECT_EQ(r.stored->value("tell"), "138");
+        QStringList stored;
+        for (const Row &t : Technicians::list(server(), {"", "", "", "", "所有"}))
+            stored << t.value("jsbh") + t.value("jsxm") + t.value("tell");
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
 TEST_F(StaffTest, TechnicianListFiltersByPrefixDaysAndBranch)
 {
     technician("A1", "王五", today.addDays(-91));

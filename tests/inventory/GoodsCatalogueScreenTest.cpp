@@ -216,7 +216,8 @@ TEST_F(GoodsCatalogueScreenTest, CategoryCommands)
 TEST_F(GoodsCatalogueScreenTest, ImportFilesSheetRowsUnderTheChosenCategory)
 {
     const QString file = sheet(QStringLiteral("goods"), QStringLiteral("编号,名称,规格,单位,进价,售价,备注,类别,数量\n"
-                                                                       "C9,纱布,,包,,3,,,7\n"));
+                                                                       "C9,纱布,,包,,3,,,7\n"
+                                                                       "C9,绷带,,卷,,4,,,2\n"));
     if (file.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
     GoodsCatalogueScreen s;
     click(s, QStringLiteral("敷料"));
@@ -233,7 +234,7 @@ TEST_F(GoodsCatalogueScreenTest, ImportFilesSheetRowsUnderTheChosenCategory)
     });
     s.button(QStringLiteral("导入商品"))->click();
     EXPECT_TRUE(refused);
-    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("导入成功"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("导入成功\n跳过1行：第3行的商品编号与前面的行重复。"));
     EXPECT_EQ(codes(s), QStringList{"C9"});
     EXPECT_EQ(column("dd_spmcb", "lb || jiid || fid || fdmc", "spbh = 'C9'"), QStringList{QStringLiteral("敷料54分店")});
     EXPECT_EQ(count("dd_kcb", "spbh = 'C9' and kcsl = 7 and fdmc = '分店'"), 1);

@@ -92,6 +92,41 @@ TEST_F(GoodsDialogsTest, EditorCreatesRecordsOneAfterAnotherAndClosesAfterAChang
     EXPECT_EQ(Goods::all(server()).first().xsdj.toString(), QStringLiteral("2.50"));
 }
 
+// The editor shows the record as another workstation left it, for the user
+// to change again; a record deleted meanwhile closes the editor, not created again.
+TEST_F(GoodsDialogsTest, EditorOfARecordChangedOrDeletedElsewhereShowsItAsItIsNow)
+{
+    seed();
+    int refreshed = 0;
+    GoodsEditorDialog d;
+    d.ini();
+    d.load(Goods::all(server()).first());
+    d.onSaved = [&] { ++refreshed; };
+    db::Query(server(), "update dd_spmcb set spmc = '陈艾', xsdj = 9 where spbh = 'A1'").exec();
+    d.salePrice()->setText(QStringLiteral("12"));
+    d.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("商品A1刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。"));
+    EXPECT_EQ(d.name()->text(), QStringLiteral("陈艾"));
+    EXPECT_EQ(d.salePrice()->text(), QStringLiteral("9"));
+    EXPECT_EQ(refreshed, 1);
+    d.salePrice()->setText(QStringLiteral("12"));
+    d.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功！"));
+    EXPECT_EQ(column("dd_spmcb", "spmc", "spbh = 'A1'"), QStringList{QStringLiteral("陈艾")});
+    EXPECT_EQ(Goods::all(server()).first().xsdj.toString(), QStringLiteral("12.00"));
+
+    GoodsEditorDialog gone;
+    gone.ini();
+    gone.load(Goods::all(server()).at(1));
+    Goods::removeOne(server(), Goods::all(server()).at(1));
+    gone.name()->setText(QStringLiteral("新火罐"));
+    gone.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("商品B1已被其他工作站删除，不能保存！"));
+    EXPECT_EQ(gone.result(), QDialog::Rejected);
+    EXPECT_EQ(count("dd_spmcb", "spbh = 'B1'"), 0);
+    EXPECT_EQ(count("dd_kcb", "spbh = 'B1'"), 0);
+}
+
 // Typed as a user would: Enter after each box goes on to the next, past the
 // "自动生成编号" button beside the code, which Enter never presses.
 TEST_F(GoodsDialogsTest, EnterGoesFromBoxToBoxPastTheAutomaticCodeButton)

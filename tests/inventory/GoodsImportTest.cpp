@@ -40,6 +40,7 @@ TEST_F(GoodsImportTest, CellsThatAreNoNumberAreRefusedWithTheirRow)
         {8, "nan", "第7行的数量“nan”不是有效的数量"},
         {8, "-inf", "第7行的数量“-inf”不是有效的数量"},
         {8, "1,000", "第7行的数量“1,000”不是有效的数量"},
+        {8, "-5", "第7行的数量“-5”不能为负数"},
     };
     for (const Case &c : cases) {
         QStringList cells{"A", "n", "", "", "", "", "", "", ""};
@@ -51,6 +52,31 @@ TEST_F(GoodsImportTest, CellsThatAreNoNumberAreRefusedWithTheirRow)
             EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.message))) << e.text().toStdString();
         }
     }
+}
+
+// A code listed twice would take its quantity from one row and its name from
+// another: the first row of a code is taken whole, the later ones are named.
+TEST_F(GoodsImportTest, ACodeRepeatedInTheSheetIsTakenFromItsFirstRowAndTheOthersAreNamed)
+{
+    const QList<QStringList> sheet{
+        {"A1", "艾叶", "", "", "", "", "", "", "10"},    // row 2
+        {"B1", "当归", "", "", "", "", "", "", "3"},     // row 3
+        {"A1", "陈艾", "", "", "", "", "", "", "20"},    // row 4: repeats row 2
+        {"", "黄芪", "", "", "", "", "", "", "1"},       // row 5: codes are drawn
+        {"", "党参", "", "", "", "", "", "", "2"},       // row 6
+        {"a1", "艾绒", "", "", "", "", "", "", "5"},     // row 7: the same code
+        {"C1", "", "", "", "", "", "", "", "5"},         // row 8: no name
+        {"", "", "", "", "", "", "", "", ""},            // row 9: empty
+    };
+    GoodsImport::Result skipped;
+    const QList<std::optional<GoodsImport::Row>> rows = GoodsImport::take(sheet, skipped);
+    QStringList taken;
+    for (const auto &r : rows) taken << (r ? r->spbh + r->spmc + QString::number(r->kcsl) : QStringLiteral("-"));
+    EXPECT_EQ(taken, (QStringList{"A1艾叶10", "B1当归3", "-", "黄芪1", "党参2", "-", "-", "-"}));
+    EXPECT_EQ(skipped.repeated, (QList<int>{4, 7}));
+    EXPECT_EQ(skipped.withoutName, QList<int>{8});
+    EXPECT_EQ(skipped.skippedText(), QStringLiteral("跳过3行：第8行没有商品名称，第4、7行的商品编号与前面的行重复。"));
+    EXPECT_EQ(GoodsImport::Result{}.skippedText(), QString());
 }
 
 TEST_F(GoodsImportTest, ARefusedRowLeavesTheCatalogueAsItWas)
@@ -85,13 +111,16 @@ TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
                                               ",当归,,克,3,,,,\n"
                                               ",黄芪,,克,,,,,\n"
                                               "N1,没有名称吗,,,,,,,5\n"
-                                              "N2,,,,,,,,5\n"));
+                                              "N2,,,,,,,,5\n"
+                                              "n1,另一个名称,,,,,,,9\n"));
     if (file.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
     QList<int> progress;
-    const int n = GoodsImport::run(server(), file, {2, QStringLiteral("中药")}, QStringLiteral("总店"), QStringLiteral("002"),
-                                   [&](int done, int total) { progress << done * 100 + total; });
-    EXPECT_EQ(n, 4);
-    EXPECT_EQ(progress, (QList<int>{105, 205, 305, 405, 505}));
+    const GoodsImport::Result n = GoodsImport::run(server(), file, {2, QStringLiteral("中药")}, QStringLiteral("总店"),
+                                                   QStringLiteral("002"),
+                                                   [&](int done, int total) { progress << done * 100 + total; });
+    EXPECT_EQ(n.imported, 4);
+    EXPECT_EQ(n.skippedText(), QStringLiteral("跳过2行：第6行没有商品名称，第7行的商品编号与前面的行重复。"));
+    EXPECT_EQ(progress, (QList<int>{106, 206, 306, 406, 506, 606}));
 
     // Both branches' records and stock rows of A1 follow the sheet; quantities stay.
     db::Query a(server(), "select * from dd_spmcb where spbh = 'A1'");
@@ -124,7 +153,8 @@ TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
     db::Query k(server(), "select * from dd_kcb where spbh = 'N1'");
     k.exec();
     ASSERT_TRUE(k.next());
-    EXPECT_EQ(k.real("kcsl"), 5.0);
+    EXPECT_EQ(k.real("kcsl"), 5.0); // the first row of the code, not the repeated one
+    EXPECT_EQ(column("dd_spmcb", "spmc", "spbh = 'N1'"), QStringList{QStringLiteral("没有名称吗")});
     EXPECT_EQ(k.text("kczt"), QStringLiteral("正常"));
     EXPECT_EQ(k.real("sx"), 50.0);
     EXPECT_EQ(k.real("xx"), 10.0);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 
@@ -91,6 +92,62 @@ TEST_F(GoodsTest, ACodeIsChangedInItsBranchAndAddedForAnotherBranch)
     EXPECT_EQ(column("dd_spmcb", "fdmc"), (QStringList{QStringLiteral("总店"), QStringLiteral("分店")}));
     EXPECT_EQ(column("dd_kcb", "fdmc"), (QStringList{QStringLiteral("总店"), QStringLiteral("分店")}));
     EXPECT_EQ(Goods::all(server()).size(), 2);
+}
+
+// Two editors of one record, or an editor and a delete on another
+// workstation: the later save neither writes over nor brings back what the
+// other did, and says so.
+TEST_F(GoodsTest, AChangeOfARecordChangedOrDeletedElsewhereSinceItWasOpenedIsRefused)
+{
+    struct Case {
+        const char *what;
+        std::function<void(db::Database &, const GoodsRecord &)> elsewhere;
+        const char *refusal; // empty: saved
+        const char *storedName;
+    };
+    const Case cases[] = {
+        {"nothing", [](db::Database &, const GoodsRecord &) {}, "", "陈艾"},
+        {"marked and filed elsewhere",
+         [](db::Database &db, const GoodsRecord &r) {
+             Goods::setMark(db, r.iid, true);
+             db::Query(db, "update dd_spmcb set jiid = 9, lb = '别类'").exec();
+         },
+         "", "陈艾"},
+        {"renamed",
+         [](db::Database &db, const GoodsRecord &r) {
+             GoodsForm f{r.spbh, QStringLiteral("艾绒"), r.xhgg, r.dw, r.jhdj.toPlainString(), r.xsdj.toPlainString(), r.bzsm,
+                         r.zdspbh, QString(), r.sfkc, r.sfzk, r.fdmc, {}, r};
+             ASSERT_EQ(Goods::save(db, f).saved, Goods::Saved::Changed);
+         },
+         "商品A1刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。", "艾绒"},
+        {"no longer stock-tracked",
+         [](db::Database &db, const GoodsRecord &) { db::Query(db, "update dd_spmcb set sfkc = '否'").exec(); },
+         "商品A1刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。", "艾叶"},
+        {"deleted", [](db::Database &db, const GoodsRecord &r) { Goods::removeOne(db, r); },
+         "商品A1已被其他工作站删除，不能保存！", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Query(server(), "delete from dd_spmcb").exec();
+        db::Query(server(), "delete from dd_kcb").exec();
+        add(form(QStringLiteral("A1"), QStringLiteral("艾叶")));
+        db::Query(server(), "update dd_kcb set kcsl = 8").exec();
+        const GoodsRecord opened = Goods::all(server()).first();
+
+        c.elsewhere(server(), opened);
+        GoodsForm mine = form(QStringLiteral("A1"), QStringLiteral("陈艾"));
+        mine.xsdj = QStringLiteral("12");
+        mine.opened = opened;
+        const Goods::SaveResult r = Goods::save(server(), mine);
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(r.saved.has_value(), r.refusal.isEmpty());
+        EXPECT_EQ(r.gone, c.storedName == nullptr);
+        EXPECT_EQ(column("dd_spmcb", "spmc"), c.storedName ? QStringList{QString::fromUtf8(c.storedName)} : QStringList{});
+        // Refused: the record as it is now comes back for the editor to show.
+        EXPECT_EQ(r.stored.has_value(), !r.refusal.isEmpty() && !r.gone);
+        if (r.stored) EXPECT_EQ(r.stored->spmc, QString::fromUtf8(c.storedName));
+        EXPECT_EQ(column("dd_kcb", "kcsl"), c.storedName ? QStringList{QStringLiteral("8")} : QStringList{});
+    }
 }
 
 TEST_F(GoodsTest, ListsByCategoryAndBySearch)

@@ -69,6 +69,35 @@ TEST_F(StockDocPrintTest, PagesOfTheDocumentInThePrintTables)
     EXPECT_EQ(count("select count(*) from dd_rkmxb"), 0);
 }
 
+// Lines print their amounts to the fen; the total printed is their sum, not
+// the exact sum rounded, or the paper would not add up.
+TEST_F(StockDocPrintTest, ThePrintedTotalIsTheSumOfThePrintedLines)
+{
+    struct Case {
+        K kind;
+        QList<QPair<double, const char *>> lines; // quantity, price
+        QStringList printed;
+        const char *total, *capitals;
+    };
+    const Case cases[] = {
+        {K::In, {{1.5, "0.33"}, {1.5, "0.33"}}, {"0.50", "0.50"}, "1.00", "壹元整"},
+        {K::Out, {{1, "0.125"}, {1, "0.125"}, {2, "3"}}, {"0.12", "0.12", "6.00"}, "6.24", "陆元贰角肆分"},
+    };
+    for (const Case &c : cases) {
+        StockWorkTable(local(), c.kind).clear();
+        StockDocHeader h = header(c.kind, c.kind == K::In ? QStringLiteral("RK2612140010007") : QStringLiteral("CK2612140010007"));
+        for (const auto &[sl, dj] : c.lines) line(c.kind, h, QStringLiteral("G"), sl, dj);
+        ASSERT_TRUE(StockDocPrint::fill(local(), h, QStringLiteral("10"), QStringLiteral("张三"), Company));
+        QStringList printed;
+        for (const QVariantMap &l : rows(QStringLiteral("select ddje from tb_mxb order by ixh"))) printed << l.value("ddje").toString();
+        EXPECT_EQ(printed, c.printed);
+        const auto pages = rows(QStringLiteral("select ddje, jedx from tb_khb"));
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_EQ(pages[0].value("ddje").toString(), QString::fromUtf8(c.total));
+        EXPECT_EQ(pages[0].value("jedx").toString(), QString::fromUtf8(c.capitals));
+    }
+}
+
 TEST_F(StockDocPrintTest, PagesPastTheNinthStayInOrderAndStockOutCarriesNoCompany)
 {
     StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010001"));

@@ -1,10 +1,13 @@
 #include "StockFixture.h"
 
 #include "core/db/DbError.h"
+#include "core/db/Schema.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "inventory/StockDocSave.h"
 #include "support/OtherWorkstation.h"
+
+#include <QDir>
 
 using db::Query;
 using K = StockDocKind;
@@ -253,6 +256,78 @@ TEST_F(StockDocSaveTest, DeleteTakesTheStockEffectBack)
     EXPECT_DOUBLE_EQ(stockOf("A", B2), 3);
     EXPECT_EQ(count("select count(*) from dd_hkb"), 0);
     EXPECT_EQ(count("select count(*) from dd_ckhzb"), 0);
+}
+
+// A document taken back after its goods' stock-tracked flags changed undoes
+// what each line did when it was saved, and the lines saved again move stock
+// by the flags as they are then.
+TEST_F(StockDocSaveTest, TakingADocumentBackUndoesWhatItsLinesDidWhateverTheFlagsSayNow)
+{
+    struct Case {
+        K kind;
+        bool deleteIt; // else saved again unchanged
+        double aAfter, bAfter;
+    };
+    const Case cases[] = {
+        {K::In, true, 0, 0},     // A's 10 leave again; B never moved
+        {K::In, false, 0, 10},   // and saved again, only B (tracked now) moves
+        {K::Out, true, 20, 20},
+        {K::Out, false, 20, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.kind == K::In ? "in" : "out") << (c.deleteIt ? " deleted" : " saved again"));
+        for (const char *reset : {"delete from dd_rkmxb", "delete from dd_rkhzb", "delete from dd_ckmxb",
+                                  "delete from dd_ckhzb", "delete from dd_kcb", "delete from dd_spmcb"})
+            Query(server(), QString::fromLatin1(reset)).exec();
+        StockWorkTable(local(), c.kind).clear();
+        const double start = c.kind == K::In ? 0 : 20;
+        addGoods("A", B1, "1", "是", start);
+        addGoods("B", B1, "1", "否", start);
+        const QString number = c.kind == K::In ? In1 : Out1;
+        StockDocHeader h = header(c.kind, number);
+        line(c.kind, h, "A", 10, "1");
+        line(c.kind, h, "B", 10, "1");
+        const qint64 stored = save(server(), local(), h, 0).headerIid;
+        ASSERT_DOUBLE_EQ(stockOf("A", B1), 10);
+        ASSERT_DOUBLE_EQ(stockOf("B", B1), start);
+
+        Query(server(), QStringLiteral("update dd_spmcb set sfkc = case when spbh = 'A' then '否' else '是' end")).exec();
+        if (c.deleteIt) {
+            ASSERT_EQ(StockDocSave::remove(server(), c.kind, number, stored), QString());
+        } else {
+            const qint64 opened = StockWorkTable(local(), c.kind).loadStored(server(), number);
+            ASSERT_TRUE(save(server(), local(), h, opened).saved);
+        }
+        EXPECT_DOUBLE_EQ(stockOf("A", B1), c.aAfter);
+        EXPECT_DOUBLE_EQ(stockOf("B", B1), c.bAfter);
+    }
+}
+
+TEST_F(StockDocSaveTest, LinesStoredBeforeTheyRecordedTheirMoveTakeTheFlagOfTheirGoods)
+{
+    QDir().mkpath(folder->file(QStringLiteral("older/dat")));
+    db::Database older(QStringLiteral("older-stock-docs"));
+    older.open(TestEngine::freshServer(folder->file(QStringLiteral("older"))));
+    QList<db::Migration> before;
+    for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
+        if (m.id != QStringLiteral("inventory-docs-003-line-stock-flags")) before << m;
+    db::migrate(older, before);
+    for (const char *row : {"('A', '总店', '是')", "('A', '分店', '否')", "('B', '总店', '否')", "('C', '总店', null)"})
+        Query(older, QStringLiteral("insert into dd_spmcb(spbh, fdmc, sfkc) values") + QString::fromUtf8(row)).exec();
+    for (const char *code : {"A", "B", "C", "X"}) {
+        Query(older, QStringLiteral("insert into dd_rkmxb(ddbh, spbh, sl) values('RK1', :c, 1)")).bind("c", QString::fromLatin1(code)).exec();
+        Query(older, QStringLiteral("insert into dd_ckmxb(xsdh, spbh, sl) values('CK1', :c, 1)")).bind("c", QString::fromLatin1(code)).exec();
+    }
+
+    db::migrate(older, db::registeredMigrations(db::Side::Server));
+    for (const char *table : {"dd_rkmxb", "dd_ckmxb"}) {
+        Query q(older, QStringLiteral("select spbh, sfkc from %1 order by iid").arg(QString::fromLatin1(table)));
+        q.exec();
+        QStringList flags;
+        while (q.next()) flags << q.text("spbh") + q.text("sfkc");
+        EXPECT_EQ(flags, (QStringList{"A是", "B否", "C否", "X否"})) << table;
+    }
+    TestEngine::dispose(older);
 }
 
 TEST_F(StockDocSaveTest, ADocumentChangedOrDeletedSinceItWasOpenedIsNeitherSavedNorDeleted)

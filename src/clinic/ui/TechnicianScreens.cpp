@@ -126,6 +126,8 @@ TechnicianEditorDialog::TechnicianEditorDialog(QWidget *parent) : QDialog(parent
 
 void TechnicianEditorDialog::reset()
 {
+    openedIid_ = 0;
+    openedNumber_.clear();
     for (QLineEdit *e : edits_) e->clear();
     remarks_->clear();
     combos_.value(QStringLiteral("xb"))->setCurrentText(QString());
@@ -141,6 +143,8 @@ void TechnicianEditorDialog::reset()
 
 void TechnicianEditorDialog::setTechnician(const Row &row)
 {
+    openedIid_ = row.value(QStringLiteral("iid")).toLongLong();
+    openedNumber_ = row.value(QStringLiteral("jsbh"));
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) it.value()->setText(row.value(it.key()));
     for (auto it = combos_.cbegin(); it != combos_.cend(); ++it) it.value()->setCurrentText(row.value(it.key()));
     joined_->setText(row.value(QStringLiteral("rzrq")));
@@ -158,9 +162,15 @@ Technician TechnicianEditorDialog::technician() const
 
 void TechnicianEditorDialog::save()
 {
-    const auto result = Technicians::save(server(), technician(), QDate::currentDate());
+    std::optional<Technicians::Opened> opened;
+    if (openedIid_ != 0) opened = Technicians::Opened{openedIid_, openedNumber_};
+    const auto result = Technicians::save(server(), technician(), QDate::currentDate(), opened);
     if (!result.refusal.isEmpty()) {
+        // Changed elsewhere: shown as it is now, for the user to change again.
+        if (result.stored) setTechnician(*result.stored);
+        if (result.stored || result.gone) emit saved();
         Prompt::info(this, result.refusal);
+        if (result.gone) reject();
         return;
     }
     emit saved();

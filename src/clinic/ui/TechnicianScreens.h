@@ -36,9 +36,14 @@ public:
     QPushButton *saveButton() const { return save_; }
 
 signals:
+    // After a stored save, and after a save refused because another
+    // workstation changed or deleted the technician (the list refreshes).
     void saved();
 
 private:
+    // The stored technician shown for a change: its row id and number.
+    qint64 openedIid_ = 0;
+    QString openedNumber_;
     QMap<QString, QLineEdit *> edits_;
     QMap<QString, QComboBox *> combos_;
     QPlainTextEdit *remarks_;

@@ -98,6 +98,7 @@ void GoodsEditorDialog::setCategory(const CategoryNode &node)
 
 void GoodsEditorDialog::load(const GoodsRecord &r)
 {
+    opened_ = r;
     code_->setText(r.spbh);
     code_->setReadOnly(true);
     autoCode_->setEnabled(false);
@@ -132,9 +133,14 @@ void GoodsEditorDialog::save()
     f.sfzk = sfzk_->currentText();
     f.fdmc = branch_->currentText();
     f.category = {node_.id, node_.caption};
+    f.opened = opened_;
     const Goods::SaveResult r = Goods::save(DataModule::instance().server(), f);
     if (!r.saved) {
+        // Changed elsewhere: the record as it is now, for the user to change again.
+        if (r.stored) load(*r.stored);
+        if ((r.stored || r.gone) && onSaved) onSaved();
         Prompt::info(this, r.refusal);
+        if (r.gone) reject();
         return;
     }
     if (onSaved) onSaved();

@@ -27,7 +27,9 @@ public:
     void load(const GoodsRecord &r);
     void save();
 
-    // Heard after every stored save (the caller refreshes its list).
+    // Heard after every stored save, and after a change refused because
+    // another workstation changed or deleted the record (the caller refreshes
+    // its list).
     std::function<void()> onSaved;
 
     // The caller's two roads.
@@ -65,6 +67,7 @@ private:
     QLabel *category_;
     QPushButton *save_;
     QString zdspbh_;
+    std::optional<GoodsRecord> opened_; // change mode: the record as shown
     bool generated_ = false; // the code box holds a code generated here, not yet stored
     CategoryNode node_;
 };

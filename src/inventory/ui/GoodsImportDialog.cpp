@@ -44,7 +44,7 @@ bool GoodsImportDialog::ready()
 
 QString GoodsImportDialog::importFile(const QString &fileName)
 {
-    GoodsImport::run(DataModule::instance().server(), fileName, {node_.id, node_.caption}, branch_->currentText(),
-                     Session::current().OperatorId, [this](int done, int total) { advance(done, total); });
-    return QString();
+    return GoodsImport::run(DataModule::instance().server(), fileName, {node_.id, node_.caption}, branch_->currentText(),
+                            Session::current().OperatorId, [this](int done, int total) { advance(done, total); })
+        .skippedText();
 }
