@@ -443,6 +443,10 @@ SettledCheckout settle(db::Database &db, const CheckoutForm &f, const CheckoutCo
         return r;
     } catch (const CheckoutRefused &) {
         throw;
+    } catch (const db::DbError &e) {
+        // Busy, gone or changed by another workstation: the database says why.
+        qWarning("checkout: %s", e.what());
+        refuse(e.tellsWhy() ? e.message() : failureMessage(f.method));
     } catch (const std::exception &e) {
         qWarning("checkout: %s", e.what());
         refuse(failureMessage(f.method));

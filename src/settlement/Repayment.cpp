@@ -2,6 +2,7 @@
 
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
@@ -434,6 +435,10 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
         return r;
     } catch (const CheckoutRefused &) {
         throw;
+    } catch (const db::DbError &e) {
+        // Busy, gone or changed by another workstation: the database says why.
+        qWarning("repayment: %s", e.what());
+        refuse(e.tellsWhy() ? e.message() : failure);
     } catch (const std::exception &e) {
         qWarning("repayment: %s", e.what());
         refuse(failure);

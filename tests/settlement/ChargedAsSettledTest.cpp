@@ -1,0 +1,173 @@
+#include "SettledBillFixture.h"
+
+#include "admin/OtherParameters.h"
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/report/RowSource.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/SmallDialogs.h"
+#include "frontdesk/FrontCashier.h"
+#include "settlement/CheckoutWork.h"
+#include "settlement/PaymentMethod.h"
+#include "settlement/Reopening.h"
+#include "settlement/ui/ConfirmCheckoutDialog.h"
+#include "support/Literals.h"
+#include "support/LostConnection.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+
+#include <functional>
+
+using db::Query;
+namespace PM = PaymentMethod;
+
+namespace {
+
+// A bill stores what it charged: its lines, their class sums and its header
+// agree to the fen with the money taken, whatever rate the dialog wrote on
+// the lines before the method it is settled with.
+//
+// The bill of table 102: 推拿 33.33 × 1.5, 养生套餐 139.99 and 艾灸 27.77 × 0.3
+// take a discount, 菊花茶 12.5 × 0.3 does not; 202.066 in all, 202.07 due.
+// At 9 it comes to 182.2344, at 8 to 162.4028.
+class ChargedAsSettled : public SettledBillTest {
+protected:
+    void SetUp() override
+    {
+        SettledBillTest::SetUp();
+        item({.name = "推拿", .dl = "其它", .price = "33.33", .discount = true});
+        item({.name = "养生套餐", .dl = "其它", .price = "139.99", .discount = true});
+        item({.name = "菊花茶", .dl = "吧台", .price = "12.5"});
+        item({.name = "艾灸", .dl = "厨部", .price = "27.77", .discount = true});
+        memberType(u("九折卡"), 9, 0);
+        card(QStringLiteral("S9"), u("九折卡"), "1000");
+        creditUnit(QStringLiteral("D09"), u("九折公司"), 9);
+        creditUnit(QStringLiteral("D08"), u("八折公司"), 8);
+    }
+
+    void table102(const QString &fjh)
+    {
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("推拿"), 1.5);
+        line(fjh, u("养生套餐"), 1);
+        line(fjh, u("菊花茶"), 0.3);
+        line(fjh, u("艾灸"), 0.3);
+    }
+
+    // What an earlier choice in the dialog left on the work lines: `rate` on
+    // the discountable ones.
+    void leaveRate(double rate)
+    {
+        const QHash<QString, CheckoutWork::Item> items = CheckoutWork::items(server(), ws);
+        for (const CheckoutWork::Line &l : CheckoutWork::lines(server(), ws)) {
+            if (!CheckoutWork::itemOf(items, l.xmmc).discount) continue;
+            Query(server(), QStringLiteral("update ftjzmxlsb set zkd = :r, zkhje = :a where iid = :i"))
+                .bind(QStringLiteral("r"), rate)
+                .bind(QStringLiteral("a"), l.xsje.discounted(rate).toFen())
+                .bind(QStringLiteral("i"), l.iid)
+                .exec();
+        }
+    }
+
+    struct Stored {
+        Money lines, classes, charged, given, voucher, received;
+    };
+    Stored stored(const QString &bill)
+    {
+        const QString where = QStringLiteral(" where reallsh = '") + bill + u'\'';
+        Stored s;
+        s.lines = money("select sum(zkhje) from ftxhmxb" + where);
+        s.classes = money("select btje + cbje + qtje from ftxhhzb" + where);
+        s.charged = money("select zkhje from ftxhhzb" + where);
+        s.given = money("select sgsryhje from ftxhhzb" + where);
+        s.voucher = money("select zjje from ftxhhzb" + where);
+        if (const auto shown = Reopening::show(server(), bill)) s.received = shown->received;
+        return s;
+    }
+
+    // This workstation's bill settled in cash and left owing.
+    QString owedBill()
+    {
+        const QString bill = settle(form(PM::Cash)).number;
+        Query(server(), QStringLiteral("update ftxhhzb set jzfs = :m where reallsh = :n"))
+            .bind(QStringLiteral("m"), u("欠款结帐"))
+            .bind(QStringLiteral("n"), bill)
+            .exec();
+        return bill;
+    }
+
+    // The rate on the stored line of an item.
+    double rateOf(const QString &bill, const char *item)
+    {
+        return real("select zkd from ftxhmxb where reallsh = '" + bill + "' and xmmc = '" + u(item) + "'");
+    }
+};
+
+// A settlement or repayment the database stops says why, as the charge and
+// the top-up do: another workstation holds the rows past the busy timeout, or
+// the connection is gone. Nothing is stored, and pressing again goes through.
+TEST_F(ChargedAsSettled, AFailedSettlementSaysWhy)
+{
+    const QString credit = owed(RepaymentKind::CreditAccount, QStringLiteral("C1"), today);
+    table102(QStringLiteral("B1"));
+    const CheckoutForm f = form(PM::Cash);
+    const RepaymentForm r = repayment(RepaymentKind::CreditAccount, credit, PM::Cash);
+    const auto settleOn = [&](db::Database &db) {
+        try {
+            Checkout::settle(db, f, CheckoutContext::current());
+        } catch (const CheckoutRefused &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const auto repayOn = [&](db::Database &db) {
+        try {
+            Repayment::repay(db, r, CheckoutContext::current());
+        } catch (const CheckoutRefused &e) {
+            return e.message();
+        }
+        return QString();
+    };
+
+    db::ConnectParams params = server().params();
+    params.busyTimeoutMs = 200;
+    {
+        db::Database mine(QStringLiteral("settle-busy"));
+        mine.open(params);
+        db::Transaction hold(server());
+        Query(server(), hold.lockForUpdate(QStringLiteral("select iid from zbjzfjb where workstation = :ws")))
+            .bind(QStringLiteral("ws"), ws)
+            .exec();
+        Query(server(), hold.lockForUpdate(QStringLiteral("select iid from ftxhhzb where reallsh = :n")))
+            .bind(QStringLiteral("n"), credit)
+            .exec();
+        EXPECT_EQ(settleOn(mine), u("数据库正忙，请稍后再试"));
+        EXPECT_EQ(repayOn(mine), u("数据库正忙，请稍后再试"));
+        hold.rollback();
+        mine.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("settle-busy"));
+
+    loseConnection(server());
+    const QString gone = db::DbError::messageFor(db::DbError::Kind::ConnectionLost);
+    EXPECT_EQ(settleOn(server()), gone);
+    EXPECT_EQ(repayOn(server()), gone);
+    reconnect(server());
+    EXPECT_EQ(count("ftxhhzb", "reallsh = 'XH-B1'"), 0);
+    EXPECT_EQ(text("select jzfs from ftxhhzb where reallsh = '" + credit + "'"), u("签单"));
+
+    EXPECT_EQ(settleOn(server()), QString());
+    EXPECT_EQ(repayOn(server()), QString());
+    EXPECT_EQ(count("ftxhhzb", "reallsh = 'XH-B1'"), 1);
+    EXPECT_EQ(text("select jzfs from ftxhhzb where reallsh = '" + credit + "'"), u("现金结帐"));
+}
+
+}
