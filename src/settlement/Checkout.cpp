@@ -108,19 +108,21 @@ void mergeEqualItems(db::Database &db, const QString &ws, const QList<CheckoutWo
     }
 }
 
+// A line names the card that pays it and no other: the lines of a reopened
+// card bill settled again in cash name none.
 void stamp(db::Database &db, const CheckoutForm &f, const CheckoutContext &ctx, const QString &newNumber,
            const QString &card)
 {
     QString sql = QStringLiteral("update ftjzmxlsb set jzr = :jzr, jzfs = :jzfs, jzsj = :jzsj, djrq = :djrq, zkd = 10, "
-                                 "reallsh = ");
+                                 "khkh = :khkh, reallsh = ");
     sql += newNumber.isEmpty() ? QStringLiteral("zdlsh") : QStringLiteral(":reallsh");
-    if (!card.isEmpty()) sql += QStringLiteral(", khkh = :khkh");
     sql += QStringLiteral(" where workstation = :ws");
     Query q(db, sql);
     q.bind(QStringLiteral("jzr"), ctx.operatorName).bind(QStringLiteral("jzfs"), PaymentMethod::text(f.method));
     q.bind(QStringLiteral("jzsj"), ctx.now).bind(QStringLiteral("djrq"), ctx.now.date());
     if (!newNumber.isEmpty()) q.bind(QStringLiteral("reallsh"), newNumber);
-    if (!card.isEmpty()) q.bind(QStringLiteral("khkh"), card);
+    if (card.isEmpty()) q.bindNull(QStringLiteral("khkh"));
+    else q.bind(QStringLiteral("khkh"), card);
     q.bind(QStringLiteral("ws"), f.workstation).exec();
 }
 

@@ -111,6 +111,41 @@ protected:
     }
 };
 
+// A bill names a card only when the card paid it: a card bill reopened and
+// settled again another way names no card on its header or its lines.
+TEST_F(ChargedAsSettled, AReopenedCardBillSettledAgainOtherwiseNamesNoCard)
+{
+    const struct {
+        int method;
+        const char *header; // khkh of the header
+        const char *lines;  // of every line
+    } cases[] = {
+        {PM::Cash, "", ""},
+        {PM::CashAndVoucher, "", ""},
+        {PM::CreditAccount, "D09", ""},
+        {PM::StoredValueCard, "S9", "S9"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString fjh = QStringLiteral("K%1").arg(n++);
+        table102(fjh);
+        CheckoutForm f = form(PM::StoredValueCard);
+        f.card = f.cardLookedUp = QStringLiteral("S9");
+        const QString bill = settle(f).number;
+        Reopening::reopen(server(), bill, CheckoutContext::current());
+        const FrontCashier::Moment now{QDateTime::currentDateTime(), u("收银甲"), 0};
+        ASSERT_FALSE(FrontCashier::choose(server(), ws, fjh, now));
+        f = form(c.method);
+        f.card = f.cardLookedUp = QStringLiteral("S9");
+        f.creditUnit = u("D09 九折公司");
+        ASSERT_EQ(settle(f).number, bill);
+        const QString where = QStringLiteral(" where reallsh = '") + bill + u'\'';
+        EXPECT_EQ(text("select khkh from ftxhhzb" + where), QString::fromLatin1(c.header)) << n;
+        EXPECT_EQ(count("ftxhmxb", where.mid(7) + " and coalesce(khkh, '') = '" + QString::fromLatin1(c.lines) + "'"), 4)
+            << n;
+    }
+}
+
 // A settlement or repayment the database stops says why, as the charge and
 // the top-up do: another workstation holds the rows past the busy timeout, or
 // the connection is gone. Nothing is stored, and pressing again goes through.
