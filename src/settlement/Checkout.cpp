@@ -300,9 +300,9 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     } else if (card) {
         rule.rate = c.rate;
     }
-    // The lines go to the fen with it; the balance test below is on the sum before.
-    const Money exact = manualRate || unitRate || card ? CheckoutWork::applyRate(db, ws, rule)
-                                                       : CheckoutWork::linesToFen(db, ws);
+    // The lines go to the fen with it.
+    if (manualRate || unitRate || card) CheckoutWork::applyRate(db, ws, rule);
+    else CheckoutWork::linesToFen(db, ws);
 
     const QHash<QString, CheckoutWork::Item> items = CheckoutWork::items(db, ws);
     r.lines = snapshot(db, ws);
@@ -363,8 +363,8 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
         r.cardRate = c.rate;
         r.memberDiscount = CheckoutWork::plainNumber(c.rate);
         r.storedValue = handling == Handling::StoredValueCard;
-        // The test is on the unrounded sum; the debit is the amount charged.
-        if (r.storedValue && c.balance < exact - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
+        // The balance is enough when it covers what the card is debited.
+        if (r.storedValue && c.balance < r.charged) refuse(QStringLiteral("会员余额不足,请先充值！"));
     }
 
     SettledBill::write(db, {QStringLiteral("ftjzmxlsb"), ws}, h);

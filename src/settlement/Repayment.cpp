@@ -196,7 +196,7 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
         .exec();
     Query rate(db, QStringLiteral("update ftqdbj set zkd = :zkd, zkhje = :zkhje where iid = :iid and workstation = :ws"));
     Query fen(db, QStringLiteral("update ftqdbj set zkhje = :zkhje where iid = :iid and workstation = :ws"));
-    Money earning, exact;
+    Money earning;
     const QList<StagedLine> staged = stagedLines(db, f.workstation);
     QList<Money> amounts;
     QList<bool> rated;
@@ -205,7 +205,6 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
         if (it.points) earning += l.zkhje;
         rated << (it.discount && l.sl != 0);
         amounts << (rated.last() ? l.xsje.discounted(c.rate) : l.zkhje);
-        exact += amounts.last();
     }
     // What the card pays is to the fen, line by line as in the whole.
     amounts = Money::partsToFen(amounts);
@@ -225,8 +224,9 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
     r.storedValue = f.method == PaymentMethod::StoredValueCard;
     r.due = CheckoutWork::due(r.sum);
     if (discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
-    if (r.storedValue && c.balance < exact - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
     r.charged = r.due - discount;
+    // The balance is enough when it covers what the card is debited.
+    if (r.storedValue && c.balance < r.charged) refuse(QStringLiteral("会员余额不足,请先充值！"));
 
     // The stored-value card's print goes by small class, the other card's by
     // big class; the header's first line is the print's first line, with

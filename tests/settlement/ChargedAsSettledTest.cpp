@@ -111,6 +111,59 @@ protected:
     }
 };
 
+// A card that holds exactly what it is debited pays: 33.35 × 0.3 is 10.005,
+// due 10.00, at 9 it is 9.0045, due 9.00.
+TEST_F(ChargedAsSettled, ACardHoldingExactlyTheAmountDuePays)
+{
+    item({.name = "小份", .dl = "其它", .price = "33.35", .discount = true});
+    memberType(u("无折卡"), 10, 0);
+    const struct {
+        bool repayment;
+        const char *type;
+        const char *balance;
+        const char *discount;
+        bool pays;
+    } cases[] = {
+        {false, "无折卡", "10", "0", true},
+        {false, "九折卡", "9", "0", true},
+        {false, "九折卡", "8.99", "0", false},
+        {false, "九折卡", "8.5", "0.5", true},
+        {true, "无折卡", "10", "0", true},
+        {true, "九折卡", "9", "0", true},
+        {true, "九折卡", "8.99", "0", false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString fjh = QStringLiteral("E%1").arg(n);
+        const QString cardNo = QStringLiteral("E%1").arg(n++);
+        card(cardNo, u(c.type), c.balance);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("小份"), 0.3);
+        QString refused;
+        if (c.repayment) {
+            const QString bill = owedBill();
+            RepaymentForm r = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard, c.discount);
+            r.card = r.cardLookedUp = cardNo;
+            refused = repay(r);
+        } else {
+            CheckoutForm f = form(PM::StoredValueCard);
+            f.card = f.cardLookedUp = cardNo;
+            f.discount = QString::fromLatin1(c.discount);
+            refused = refusal(f);
+        }
+        const Money balance = money("select ye from fkb where khkh = '" + cardNo + "'");
+        if (c.pays) {
+            EXPECT_EQ(refused, QString()) << n;
+            EXPECT_EQ(balance, Money()) << n;
+        } else {
+            EXPECT_EQ(refused, u("会员余额不足,请先充值！")) << n;
+            EXPECT_EQ(balance, m(c.balance)) << n;
+            Query(server(), QStringLiteral("delete from ftjzmxlsb")).exec();
+            Query(server(), QStringLiteral("delete from zbjzfjb")).exec();
+        }
+    }
+}
+
 // A bill names a card only when the card paid it: a card bill reopened and
 // settled again another way names no card on its header or its lines.
 TEST_F(ChargedAsSettled, AReopenedCardBillSettledAgainOtherwiseNamesNoCard)
