@@ -288,21 +288,14 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     }
     stamp(db, f, ctx, newNumber, card ? c.number : QString());
 
-    // The method's own discount of the discountable lines.
-    CheckoutWork::RateRule rule;
-    rule.skipZeroQuantity = true;
-    if (manualRate) {
-        rule.rate = *manualRate;
-        rule.unitPrice = true;
-    } else if (unitRate) {
-        rule.rate = *unitRate;
-        rule.unitPrice = true;
-    } else if (card) {
-        rule.rate = c.rate;
-    }
-    // The lines go to the fen with it.
-    if (manualRate || unitRate || card) CheckoutWork::applyRate(db, ws, rule);
-    else CheckoutWork::linesToFen(db, ws);
+    // The lines are priced here by the method the bill is settled with, from
+    // their gross amounts: a rate the dialog wrote for another method, or
+    // left there when it was closed, counts for nothing.
+    CheckoutWork::Rates rates;
+    rates.manual = manualRate;
+    rates.unit = unitRate;
+    if (card) rates.card = c.rate;
+    CheckoutWork::applyRate(db, {QStringLiteral("ftjzmxlsb"), ws}, CheckoutWork::ruleFor(f.method, rates));
 
     const QHash<QString, CheckoutWork::Item> items = CheckoutWork::items(db, ws);
     r.lines = snapshot(db, ws);
@@ -330,8 +323,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     if (discount > Money() && discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
     r.charged = handling == Handling::CashAndVoucher ? r.due : r.due - discount;
 
-    BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, handling == Handling::CashAndVoucher,
-                                          SettledBill::FirstLine::BySmallClass);
+    BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, SettledBill::FirstLine::BySmallClass);
     r.number = r.severalTables ? newNumber : h.zdlsh;
     // A table chosen without a single line is settled under its own bill number.
     if (r.number.isEmpty() && !tables.isEmpty()) {

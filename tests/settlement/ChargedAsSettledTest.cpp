@@ -7,7 +7,6 @@
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
 #include "core/ui/Prompt.h"
-#include "core/ui/SmallDialogs.h"
 #include "frontdesk/FrontCashier.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
@@ -110,6 +109,174 @@ protected:
         return real("select zkd from ftxhmxb where reallsh = '" + bill + "' and xmmc = '" + u(item) + "'");
     }
 };
+
+TEST_F(ChargedAsSettled, TheSettlementPricesTheLinesByItsOwnMethodNotByARateLeftOnThem)
+{
+    const struct {
+        double left;      // rate left on the lines; 10: none
+        int method;
+        const char *discount = "0";
+        const char *lines; // what the stored lines add up to
+        const char *charged;
+        double rate;       // on the discountable lines
+    } cases[] = {
+        {.left = 9, .method = PM::Cash, .lines = "202.07", .charged = "202.07", .rate = 10},
+        {.left = 8, .method = PM::Cash, .discount = "2.07", .lines = "202.07", .charged = "200", .rate = 10},
+        {.left = 9, .method = PM::UnionPayCard, .lines = "202.07", .charged = "202.07", .rate = 10},
+        {.left = 9, .method = PM::CashAndVoucher, .discount = "2.07", .lines = "202.07", .charged = "202.07", .rate = 10},
+        {.left = 8, .method = PM::StoredValueCard, .lines = "182.23", .charged = "182.23", .rate = 9},
+        {.left = 9, .method = PM::CreditAccount, .lines = "162.40", .charged = "162.40", .rate = 8},
+        {.left = 10, .method = PM::CreditAccount, .lines = "162.40", .charged = "162.40", .rate = 8},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString fjh = QStringLiteral("T%1").arg(n++);
+        table102(fjh);
+        leaveRate(c.left);
+        CheckoutForm f = form(c.method);
+        ASSERT_EQ(f.total, QStringLiteral("202.066"));
+        f.discount = QString::fromLatin1(c.discount);
+        f.card = f.cardLookedUp = QStringLiteral("S9");
+        f.creditUnit = u("D08 八折公司");
+        const SettledCheckout bill = settle(f);
+        const Stored s = stored(bill.number);
+        const Money lines = m(c.lines), discount = m(c.discount);
+        EXPECT_EQ(s.lines, lines) << n;
+        EXPECT_EQ(s.classes, lines) << n;
+        EXPECT_EQ(s.charged, m(c.charged)) << n;
+        EXPECT_EQ(c.method == PM::CashAndVoucher ? s.voucher : s.given, discount) << n;
+        // What the cash, card or unit was charged, as the reopening and the print see it.
+        EXPECT_EQ(s.received, lines - (c.method == PM::CashAndVoucher ? Money() : discount)) << n;
+        Money printed;
+        for (int r = 0; r < bill.lines->rowCount(); ++r)
+            printed += Money::fromDbText(bill.lines->value(r, QStringLiteral("zkhje")).toString());
+        EXPECT_EQ(printed, lines) << n;
+        EXPECT_DOUBLE_EQ(rateOf(bill.number, "推拿"), c.rate) << n;
+        EXPECT_DOUBLE_EQ(rateOf(bill.number, "菊花茶"), 10) << n;
+    }
+    EXPECT_EQ(money("select ye from fkb where khkh = 'S9'"), m("817.77"));
+}
+
+// What the cashier does in the dialog before the method the bill is settled
+// with; the lines follow every change of method, and the bill stores what
+// the dialog shows it charges.
+TEST_F(ChargedAsSettled, TheDialogsLinesFollowTheMethodChosen)
+{
+    OtherParameters::ensureDiscountPassword(server(), *settings);
+    PromptScope prompt;
+    const auto lookUp = [](ConfirmCheckoutDialog &d) {
+        d.selectMethod(PM::StoredValueCard);
+        d.cardBox()->setText(QStringLiteral("S9"));
+        d.lookUpCard();
+        EXPECT_EQ(d.cardTotalBox()->text(), QStringLiteral("182.23"));
+    };
+    const struct {
+        const char *what;
+        std::function<void(ConfirmCheckoutDialog &)> before;
+        int method;
+        const char *voucher = "0";
+        const char *received = "300";
+        const char *change = "97.93";
+        const char *charged = "202.07";
+    } cases[] = {
+        {"a card looked up, then cash", lookUp, PM::Cash},
+        {"a manual rate of 8 ticked and unticked",
+         [&](ConfirmCheckoutDialog &d) {
+             d.selectMethod(PM::Cash);
+             answerDiscountPassword(settings->DefaultDiscountPassword);
+             d.manualCheck()->click();
+             d.rateBox()->setText(QStringLiteral("8"));
+             EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:162.4"));
+             d.manualCheck()->click();
+             EXPECT_FALSE(d.manualCheck()->isChecked());
+         },
+         PM::Cash},
+        {"a unit chosen, then a bank card",
+         [](ConfirmCheckoutDialog &d) {
+             d.selectMethod(PM::CreditAccount);
+             d.unitBox()->setCurrentIndex(0);
+             emit d.unitBox()->activated(0);
+             EXPECT_EQ(d.creditTotalBox()->text(), QStringLiteral("182.23"));
+         },
+         PM::UnionPayCard, "0", "", ""},
+        {"a card looked up, then cash and a voucher", lookUp, PM::CashAndVoucher, "2.07", "200", "0"},
+        {"a card looked up, cash, and the card again",
+         [&](ConfirmCheckoutDialog &d) {
+             lookUp(d);
+             d.selectMethod(PM::Cash);
+             d.selectMethod(PM::StoredValueCard);
+             EXPECT_EQ(d.cardTotalBox()->text(), QStringLiteral("182.23"));
+         },
+         PM::StoredValueCard, "0", "", "", "182.23"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString fjh = QStringLiteral("D%1").arg(n++);
+        table102(fjh);
+        ConfirmCheckoutDialog d(handOver());
+        c.before(d);
+        d.selectMethod(c.method);
+        EXPECT_EQ(money("select sum(zkhje) from ftjzmxlsb"), m(c.charged));
+        d.discountBox()->setText(QString::fromLatin1(c.voucher));
+        if (*c.received) {
+            d.receivedBox()->setText(QString::fromLatin1(c.received));
+            EXPECT_EQ(d.changeBox()->text(), QString::fromLatin1(c.change));
+        }
+        d.okButton()->click();
+        ASSERT_TRUE(d.settled()) << prompt->lastMessage().toStdString();
+        const Stored s = stored(QStringLiteral("XH-") + fjh);
+        EXPECT_EQ(s.charged, m(c.charged));
+        EXPECT_EQ(s.lines, m(c.charged));
+        EXPECT_EQ(s.classes, m(c.charged));
+        EXPECT_EQ(s.received, m(c.charged));
+    }
+    setDialogRunner(nullptr);
+    EXPECT_EQ(money("select ye from fkb where khkh = 'S9'"), m("817.77"));
+}
+
+// A repaid bill stores the class sums of the lines it charged; a debt is
+// charged at the price of the method it is repaid with.
+TEST_F(ChargedAsSettled, ARepaidBillsClassSumsAreThoseOfItsLines)
+{
+    const struct {
+        RepaymentKind kind;
+        int method;
+        const char *discount = "0";
+        const char *charged;
+        const char *lines;
+    } cases[] = {
+        {RepaymentKind::CreditAccount, PM::Cash, "0", "182.23", "182.23"},
+        {RepaymentKind::CreditAccount, PM::CashAndVoucher, "30", "182.23", "182.23"},
+        {RepaymentKind::CreditAccount, PM::Cash, "2.23", "180", "182.23"},
+        // A debt whose lines carry a card's rate, repaid in cash: its gross.
+        {RepaymentKind::Debt, PM::Cash, "0", "202.07", "202.07"},
+        {RepaymentKind::Debt, PM::CashAndVoucher, "2.07", "202.07", "202.07"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const bool credit = c.kind == RepaymentKind::CreditAccount;
+        const QString fjh = QStringLiteral("R%1").arg(n++);
+        table102(fjh);
+        CheckoutForm f = form(credit ? PM::CreditAccount : PM::StoredValueCard);
+        f.creditUnit = u("D09 九折公司");
+        f.card = f.cardLookedUp = QStringLiteral("S9");
+        const QString bill = settle(f).number;
+        if (!credit)
+            Query(server(), QStringLiteral("update ftxhhzb set jzfs = :m, khkh = null where reallsh = :n"))
+                .bind(QStringLiteral("m"), u("欠款结帐"))
+                .bind(QStringLiteral("n"), bill)
+                .exec();
+        RepaymentForm r = repayment(c.kind, bill, c.method, c.discount);
+        r.creditUnit = QStringLiteral("D09");
+        ASSERT_EQ(repay(r), QString()) << n;
+        const Stored s = stored(bill);
+        EXPECT_EQ(s.charged, m(c.charged)) << n;
+        EXPECT_EQ(s.lines, m(c.lines)) << n;
+        EXPECT_EQ(s.classes, m(c.lines)) << n;
+        EXPECT_EQ(money("select cbje from ftxhhzb where reallsh = '" + bill + "'"), credit ? m("7.5") : m("8.33")) << n;
+    }
+}
 
 // A card that holds exactly what it is debited pays: 33.35 × 0.3 is 10.005,
 // due 10.00, at 9 it is 9.0045, due 9.00.
