@@ -108,19 +108,21 @@ void mergeEqualItems(db::Database &db, const QString &ws, const QList<CheckoutWo
     }
 }
 
+// A line names the card that pays it and no other: the lines of a reopened
+// card bill settled again in cash name none.
 void stamp(db::Database &db, const CheckoutForm &f, const CheckoutContext &ctx, const QString &newNumber,
            const QString &card)
 {
     QString sql = QStringLiteral("update ftjzmxlsb set jzr = :jzr, jzfs = :jzfs, jzsj = :jzsj, djrq = :djrq, zkd = 10, "
-                                 "reallsh = ");
+                                 "khkh = :khkh, reallsh = ");
     sql += newNumber.isEmpty() ? QStringLiteral("zdlsh") : QStringLiteral(":reallsh");
-    if (!card.isEmpty()) sql += QStringLiteral(", khkh = :khkh");
     sql += QStringLiteral(" where workstation = :ws");
     Query q(db, sql);
     q.bind(QStringLiteral("jzr"), ctx.operatorName).bind(QStringLiteral("jzfs"), PaymentMethod::text(f.method));
     q.bind(QStringLiteral("jzsj"), ctx.now).bind(QStringLiteral("djrq"), ctx.now.date());
     if (!newNumber.isEmpty()) q.bind(QStringLiteral("reallsh"), newNumber);
-    if (!card.isEmpty()) q.bind(QStringLiteral("khkh"), card);
+    if (card.isEmpty()) q.bindNull(QStringLiteral("khkh"));
+    else q.bind(QStringLiteral("khkh"), card);
     q.bind(QStringLiteral("ws"), f.workstation).exec();
 }
 
@@ -286,21 +288,14 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     }
     stamp(db, f, ctx, newNumber, card ? c.number : QString());
 
-    // The method's own discount of the discountable lines.
-    CheckoutWork::RateRule rule;
-    rule.skipZeroQuantity = true;
-    if (manualRate) {
-        rule.rate = *manualRate;
-        rule.unitPrice = true;
-    } else if (unitRate) {
-        rule.rate = *unitRate;
-        rule.unitPrice = true;
-    } else if (card) {
-        rule.rate = c.rate;
-    }
-    // The lines go to the fen with it; the balance test below is on the sum before.
-    const Money exact = manualRate || unitRate || card ? CheckoutWork::applyRate(db, ws, rule)
-                                                       : CheckoutWork::linesToFen(db, ws);
+    // The lines are priced here by the method the bill is settled with, from
+    // their gross amounts: a rate the dialog wrote for another method, or
+    // left there when it was closed, counts for nothing.
+    CheckoutWork::Rates rates;
+    rates.manual = manualRate;
+    rates.unit = unitRate;
+    if (card) rates.card = c.rate;
+    CheckoutWork::applyRate(db, {QStringLiteral("ftjzmxlsb"), ws}, CheckoutWork::ruleFor(f.method, rates));
 
     const QHash<QString, CheckoutWork::Item> items = CheckoutWork::items(db, ws);
     r.lines = snapshot(db, ws);
@@ -328,8 +323,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     if (discount > Money() && discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
     r.charged = handling == Handling::CashAndVoucher ? r.due : r.due - discount;
 
-    BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, handling == Handling::CashAndVoucher,
-                                          SettledBill::FirstLine::BySmallClass);
+    BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, SettledBill::FirstLine::BySmallClass);
     r.number = r.severalTables ? newNumber : h.zdlsh;
     // A table chosen without a single line is settled under its own bill number.
     if (r.number.isEmpty() && !tables.isEmpty()) {
@@ -361,8 +355,8 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
         r.cardRate = c.rate;
         r.memberDiscount = CheckoutWork::plainNumber(c.rate);
         r.storedValue = handling == Handling::StoredValueCard;
-        // The test is on the unrounded sum; the debit is the amount charged.
-        if (r.storedValue && c.balance < exact - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
+        // The balance is enough when it covers what the card is debited.
+        if (r.storedValue && c.balance < r.charged) refuse(QStringLiteral("会员余额不足,请先充值！"));
     }
 
     SettledBill::write(db, {QStringLiteral("ftjzmxlsb"), ws}, h);
@@ -443,6 +437,10 @@ SettledCheckout settle(db::Database &db, const CheckoutForm &f, const CheckoutCo
         return r;
     } catch (const CheckoutRefused &) {
         throw;
+    } catch (const db::DbError &e) {
+        // Busy, gone or changed by another workstation: the database says why.
+        qWarning("checkout: %s", e.what());
+        refuse(e.tellsWhy() ? e.message() : failureMessage(f.method));
     } catch (const std::exception &e) {
         qWarning("checkout: %s", e.what());
         refuse(failureMessage(f.method));

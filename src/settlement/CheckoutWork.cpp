@@ -41,11 +41,10 @@ QList<Table> tables(db::Database &db, const QString &workstation)
     return out;
 }
 
-QList<Line> lines(db::Database &db, const QString &workstation)
+namespace {
+
+QList<Line> readLines(Query &q)
 {
-    Query q(db, QStringLiteral("select iid, fjh, xmmc, xmmcbz, dl, zdlsh, reallsh, sgdh, bz, sl, zkd, yfhdj, xsje, zkhje, "
-                               "zkdj, djsj from ftjzmxlsb where workstation = :ws order by iid"));
-    q.bind(QStringLiteral("ws"), workstation).exec();
     QList<Line> out;
     while (q.next()) {
         Line l;
@@ -70,11 +69,11 @@ QList<Line> lines(db::Database &db, const QString &workstation)
     return out;
 }
 
-QHash<QString, Item> items(db::Database &db, const QString &workstation)
+const QString LineColumns = QStringLiteral("select iid, fjh, xmmc, xmmcbz, dl, zdlsh, reallsh, sgdh, bz, sl, zkd, yfhdj, "
+                                           "xsje, zkhje, zkdj, djsj from ");
+
+QHash<QString, Item> readItems(Query &q)
 {
-    Query q(db, QStringLiteral("select xmmc, Sfcyyf, sfcyjf, Sfcykc, Ygtc from sfxmb where xmmc in "
-                               "(select xmmc from ftjzmxlsb where workstation = :ws) order by iid"));
-    q.bind(QStringLiteral("ws"), workstation).exec();
     QHash<QString, Item> out;
     while (q.next()) {
         const QString k = key(q.text(QStringLiteral("xmmc")));
@@ -87,6 +86,49 @@ QHash<QString, Item> items(db::Database &db, const QString &workstation)
         out.insert(k, i);
     }
     return out;
+}
+
+const QString ItemColumns = QStringLiteral("select xmmc, Sfcyyf, sfcyjf, Sfcykc, Ygtc from sfxmb where xmmc in ");
+
+}
+
+QList<Line> lines(db::Database &db, const QString &workstation)
+{
+    return lines(db, BillWork{QStringLiteral("ftjzmxlsb"), workstation});
+}
+
+QList<Line> lines(db::Database &db, const BillWork &work)
+{
+    Query q(db, LineColumns + SettledBill::workTable(work) + QStringLiteral(" where workstation = :ws order by iid"));
+    q.bind(QStringLiteral("ws"), work.workstation).exec();
+    return readLines(q);
+}
+
+QList<Line> settledLines(db::Database &db, const QString &reallsh)
+{
+    Query q(db, LineColumns + QStringLiteral("ftxhmxb where reallsh = :n order by iid"));
+    q.bind(QStringLiteral("n"), reallsh).exec();
+    return readLines(q);
+}
+
+QHash<QString, Item> items(db::Database &db, const QString &workstation)
+{
+    return items(db, BillWork{QStringLiteral("ftjzmxlsb"), workstation});
+}
+
+QHash<QString, Item> items(db::Database &db, const BillWork &work)
+{
+    Query q(db, ItemColumns + QStringLiteral("(select xmmc from ") + SettledBill::workTable(work) +
+                    QStringLiteral(" where workstation = :ws) order by iid"));
+    q.bind(QStringLiteral("ws"), work.workstation).exec();
+    return readItems(q);
+}
+
+QHash<QString, Item> settledItems(db::Database &db, const QString &reallsh)
+{
+    Query q(db, ItemColumns + QStringLiteral("(select xmmc from ftxhmxb where reallsh = :n) order by iid"));
+    q.bind(QStringLiteral("n"), reallsh).exec();
+    return readItems(q);
 }
 
 Item itemOf(const QHash<QString, Item> &items, const QString &xmmc)
@@ -109,73 +151,86 @@ Money discountedTotal(db::Database &db, const QString &workstation)
     return sumOf(db, QStringLiteral("zkhje"), workstation);
 }
 
+RateRule ruleFor(int method, const Rates &rates)
+{
+    namespace PM = PaymentMethod;
+    RateRule r;
+    if (PM::takesManualDiscount(method) && rates.manual) {
+        r.rate = *rates.manual;
+        r.unitPrice = true;
+    } else if ((PM::isCard(method) || method == PM::SecondGap) && rates.card) {
+        r.rate = *rates.card;
+    } else if (method == PM::CreditAccount && rates.unit) {
+        r.rate = *rates.unit;
+        r.unitPrice = true;
+    }
+    return r;
+}
+
 namespace {
 
-// A line's values as a rate pass leaves them, before they go to the fen.
-struct Rated {
+// A line's values under a rule, before they go to the fen.
+struct Priced {
     double zkd;
     Money zkhje, zkdj;
-    bool rated;
 };
 
-// The lines take their amounts after discount to the fen, adding up to the
-// bill's sum to the fen; the rated lines and any other whose amount changes
-// are written. The sum before.
-Money writeToFen(db::Database &db, const QString &workstation, const QList<Line> &lines, const QList<Rated> &rated)
+QList<Priced> priced(const QList<Line> &lines, const QHash<QString, Item> &items, const RateRule &rule)
 {
+    if (!TypedNumber::isRate(rule.rate)) throw CheckoutRefused(RateRangeMessage(QString()));
+    QList<Priced> out;
+    for (const Line &l : lines) {
+        if (!itemOf(items, l.xmmc).discount || l.sl == 0) {
+            out.append({10, l.xsje, l.zkdj});
+            continue;
+        }
+        // A unit price after discount is charged as it stands: to the fen.
+        out.append({rule.rate, l.xsje.discounted(rule.rate),
+                    rule.unitPrice ? l.zkdj.discounted(rule.rate).toFen() : l.zkdj});
+    }
+    return out;
+}
+
+}
+
+Money pricedTotal(const QList<Line> &lines, const QHash<QString, Item> &items, const RateRule &rule)
+{
+    Money sum;
+    for (const Priced &p : priced(lines, items, rule)) sum += p.zkhje;
+    return sum;
+}
+
+Money applyRate(db::Database &db, const BillWork &work, const RateRule &rule)
+{
+    const QString table = SettledBill::workTable(work);
+    const QList<Line> all = lines(db, work);
+    const QList<Priced> rated = priced(all, items(db, work), rule);
     QList<Money> exact;
     Money sum;
-    for (const Rated &r : rated) {
-        exact << r.zkhje;
-        sum += r.zkhje;
+    for (const Priced &p : rated) {
+        exact << p.zkhje;
+        sum += p.zkhje;
     }
+    // The lines add up to the bill's sum to the fen; only a line that
+    // changes is written.
     const QList<Money> fen = Money::partsToFen(exact);
-    Query up(db, QStringLiteral("update ftjzmxlsb set zkd = :zkd, zkhje = :zkhje, zkdj = :zkdj where iid = :iid "
-                                "and workstation = :ws"));
-    Query amount(db, QStringLiteral("update ftjzmxlsb set zkhje = :zkhje where iid = :iid and workstation = :ws"));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Line &l = lines.at(i);
-        const Rated &r = rated.at(i);
-        if (r.rated) {
-            up.bind(QStringLiteral("zkd"), r.zkd).bind(QStringLiteral("zkhje"), fen.at(i)).bind(QStringLiteral("zkdj"), r.zkdj);
-            up.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
-        } else if (fen.at(i) != l.zkhje) {
-            amount.bind(QStringLiteral("zkhje"), fen.at(i));
-            amount.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), workstation).exec();
-        }
+    Query up(db, QStringLiteral("update ") + table +
+                     QStringLiteral(" set zkd = :zkd, zkhje = :zkhje, zkdj = :zkdj where iid = :iid and workstation = :ws"));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Line &l = all.at(i);
+        const Priced &p = rated.at(i);
+        if (p.zkd == l.zkd && fen.at(i) == l.zkhje && p.zkdj == l.zkdj) continue;
+        up.bind(QStringLiteral("zkd"), p.zkd).bind(QStringLiteral("zkhje"), fen.at(i)).bind(QStringLiteral("zkdj"), p.zkdj);
+        up.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), work.workstation).exec();
     }
     return sum;
 }
 
-}
-
-Money applyRate(db::Database &db, const QString &workstation, const RateRule &rule)
+Money price(db::Database &db, const QString &workstation, int method, const Rates &rates)
 {
-    if (!TypedNumber::isRate(rule.rate)) throw CheckoutRefused(RateRangeMessage(QString()));
-    const QHash<QString, Item> flags = items(db, workstation);
-    const QList<Line> all = lines(db, workstation);
-    QList<Rated> rated;
-    for (const Line &l : all) {
-        const bool discountable = itemOf(flags, l.xmmc).discount;
-        if ((rule.skipZeroQuantity && l.sl == 0) || (!discountable && !rule.resetOthers)) {
-            rated.append({l.zkd, l.zkhje, l.zkdj, false});
-            continue;
-        }
-        const double rate = discountable ? rule.rate : 10;
-        const Money zkhje = discountable ? l.xsje.discounted(rate) : l.xsje;
-        // A unit price after discount is charged as it stands: to the fen.
-        const Money zkdj = discountable && rule.unitPrice ? l.zkdj.discounted(rate).toFen() : l.zkdj;
-        rated.append({rate, zkhje, zkdj, true});
-    }
-    return writeToFen(db, workstation, all, rated);
-}
-
-Money linesToFen(db::Database &db, const QString &workstation)
-{
-    const QList<Line> all = lines(db, workstation);
-    QList<Rated> kept;
-    for (const Line &l : all) kept.append({l.zkd, l.zkhje, l.zkdj, false});
-    return writeToFen(db, workstation, all, kept);
+    RateRule rule = ruleFor(method, rates);
+    rule.unitPrice = false;
+    return applyRate(db, BillWork{QStringLiteral("ftjzmxlsb"), workstation}, rule);
 }
 
 std::optional<Money> change(const QString &received, const QString &due, const QString &discount)
@@ -195,13 +250,19 @@ bool isStoredValue(const QString &kbz, const QString &sfcsk)
 
 CardLookup lookUpCard(db::Database &db, const QString &workstation, const QString &card, int method)
 {
+    const bool prices = PaymentMethod::isCard(method) || method == PaymentMethod::SecondGap;
+    // A card that cannot pay takes no rate of a card looked up before it.
+    const auto refused = [&](CardLookup r) {
+        if (prices) price(db, workstation, method, {});
+        return r;
+    };
     CardLookup r;
     Query c(db, QStringLiteral("select khmc, ye, klx, kbz, sfcsk from fkb where khkh = :khkh"));
     c.bind(QStringLiteral("khkh"), card.trimmed()).exec();
     if (!c.next()) {
         r.refusal = QStringLiteral("不存在此会员卡号！");
         r.clearCard = true;
-        return r;
+        return refused(r);
     }
     r.name = c.text(QStringLiteral("khmc"));
     r.balance = c.money(QStringLiteral("ye"));
@@ -215,25 +276,23 @@ CardLookup lookUpCard(db::Database &db, const QString &workstation, const QStrin
         rate = t.real(QStringLiteral("Zk"));
         if (!TypedNumber::isRate(rate)) {
             r.refusal = memberRateRefusal(r.memberType, rate);
-            return r;
+            return refused(r);
         }
         r.discount = plainNumber(rate);
         r.needsPassword = t.boolean(QStringLiteral("Sfymm"));
     }
-    if (method != PaymentMethod::StoredValueCard && method != PaymentMethod::SecondGap &&
-        method != PaymentMethod::OtherCard)
-        return r;
+    if (!prices) return r;
     if (method == PaymentMethod::StoredValueCard && !stored) {
         r.refusal = QStringLiteral("此卡不是储值卡！");
-        return r;
+        return refused(r);
     }
     if (method == PaymentMethod::OtherCard && stored) {
         r.refusal = QStringLiteral("此卡不是非储值卡！");
-        return r;
+        return refused(r);
     }
-    RateRule rule;
-    rule.rate = rate;
-    r.discountedTotal = applyRate(db, workstation, rule);
+    Rates rates;
+    rates.card = rate;
+    r.discountedTotal = price(db, workstation, method, rates);
     r.discounted = true;
     return r;
 }
@@ -277,18 +336,16 @@ QString unitRateRefusal(const QString &unitCode, double rate)
 
 Money chooseCreditUnit(db::Database &db, const QString &workstation, const QString &item)
 {
-    RateRule rule;
-    rule.rate = creditUnitRate(db, creditUnitCode(item)).value_or(10);
-    return applyRate(db, workstation, rule);
+    Rates rates;
+    rates.unit = creditUnitRate(db, creditUnitCode(item)).value_or(10);
+    return price(db, workstation, PaymentMethod::CreditAccount, rates);
 }
 
-Money applyManualRate(db::Database &db, const QString &workstation, double rate)
+Money applyManualRate(db::Database &db, const QString &workstation, int method, std::optional<double> rate)
 {
-    RateRule rule;
-    rule.rate = rate;
-    rule.skipZeroQuantity = true;
-    rule.resetOthers = true;
-    return applyRate(db, workstation, rule);
+    Rates rates;
+    rates.manual = rate;
+    return price(db, workstation, method, rates);
 }
 
 }

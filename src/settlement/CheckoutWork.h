@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "settlement/SettledBill.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -43,9 +44,15 @@ struct Item {
 QList<Table> tables(db::Database &db, const QString &workstation);
 // The bill's lines in `iid` order.
 QList<Line> lines(db::Database &db, const QString &workstation);
+// The rows of a work table (`ftjzmxlsb`, `ftqdbj`) of one workstation, or the
+// lines of a settled bill, in `iid` order.
+QList<Line> lines(db::Database &db, const BillWork &work);
+QList<Line> settledLines(db::Database &db, const QString &reallsh);
 // The items of the bill's lines by name (case-folded); the first row of a
 // name counts, as every look-up by name does.
 QHash<QString, Item> items(db::Database &db, const QString &workstation);
+QHash<QString, Item> items(db::Database &db, const BillWork &work);
+QHash<QString, Item> settledItems(db::Database &db, const QString &reallsh);
 Item itemOf(const QHash<QString, Item> &items, const QString &xmmc);
 
 // What a bill charges of an amount: to the fen, for every method.
@@ -54,20 +61,41 @@ Money due(const Money &amount);
 Money grossTotal(db::Database &db, const QString &workstation);      // sum of xsje
 Money discountedTotal(db::Database &db, const QString &workstation); // sum of zkhje
 
-// How a discount rate is written into the lines of discountable items.
+// How a bill's lines are priced: the rate its discountable lines of some
+// quantity take (a line of quantity 0 keeps rate 10), and whether their unit
+// price after discount takes it too. Every other line is charged its gross
+// amount at rate 10.
 struct RateRule {
     double rate = 10;
-    bool skipZeroQuantity = false; // a line of quantity 0 keeps its values
-    bool unitPrice = false;        // zkdj is discounted as well
-    bool resetOthers = false;      // other items go back to rate 10 and their gross amount
+    bool unitPrice = false; // zkdj is discounted as well
 };
-// Writes the rate, and every line's zkhje to the fen (Money::partsToFen);
-// returns the sum of zkhje over all lines before they went to the fen, whose
-// due() is what they add up to. A rate outside 0..10 throws CheckoutRefused
-// and writes nothing.
-Money applyRate(db::Database &db, const QString &workstation, const RateRule &rule);
-// The same without a rate: the lines' zkhje to the fen; the sum before.
-Money linesToFen(db::Database &db, const QString &workstation);
+
+// What a bill may be priced at besides its method: a manual rate ticked, the
+// card looked up, the credit-account unit chosen.
+struct Rates {
+    std::optional<double> manual, card, unit;
+};
+
+// The one rule a bill's lines are priced by: the method it is settled with.
+// The manual rate for the methods that take one, the card's rate for the
+// card methods (and the second "." the card box looks a card up at), the
+// unit's for a credit account; every other method charges the gross amounts.
+// A rate the lines held before, under another method, counts for nothing.
+RateRule ruleFor(int method, const Rates &rates);
+
+// Prices the work rows of `work` by `rule` from their gross amounts, every
+// line's zkhje to the fen (Money::partsToFen); returns the sum of zkhje
+// before it went to the fen, whose due() is what the lines add up to. A
+// rate outside 0..10 throws CheckoutRefused and writes nothing.
+Money applyRate(db::Database &db, const BillWork &work, const RateRule &rule);
+// The sum of zkhje the lines would have under `rule`, before the fen; writes nothing.
+Money pricedTotal(const QList<Line> &lines, const QHash<QString, Item> &items, const RateRule &rule);
+
+// The checkout dialog: this workstation's lines priced for `method` with
+// the rates the dialog holds for it; the sum before the fen. The unit price
+// after discount is left to the settlement, which discounts the price a line
+// came with once.
+Money price(db::Database &db, const QString &workstation, int method, const Rates &rates);
 
 // A stored-value card pays the bill from its balance: the card flag says "是"
 // and it is not a count card. Every other card is a non-stored-value card.
@@ -86,7 +114,8 @@ struct CardLookup {
     Money discountedTotal;
 };
 // For the card methods (and the second "."), the card's kind is checked and
-// its rate written into the discountable lines.
+// the lines priced at its rate; a card that cannot pay leaves them at the
+// method's own price.
 CardLookup lookUpCard(db::Database &db, const QString &workstation, const QString &card, int method);
 
 // The credit-account units as the unit list shows them: code, blank, name.
@@ -99,9 +128,10 @@ std::optional<double> creditUnitRate(db::Database &db, const QString &code);
 // Writes the unit's rate into the discountable lines; the sum after it.
 Money chooseCreditUnit(db::Database &db, const QString &workstation, const QString &item);
 
-// The manual discount: discountable lines take the rate, the others go back
-// to no discount; lines of quantity 0 are left alone. The sum after it.
-Money applyManualRate(db::Database &db, const QString &workstation, double rate);
+// The manual discount, for the methods that take one: discountable lines take
+// the rate, the others their gross amount; without a rate every line goes back
+// to its gross amount. The sum after it.
+Money applyManualRate(db::Database &db, const QString &workstation, int method, std::optional<double> rate);
 
 // The change to give, to the fen: received − the amount due (a total taken
 // to the fen by due()) + the amount given off; nullopt when a box is not a

@@ -2,6 +2,7 @@
 
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
@@ -30,37 +31,6 @@ const QString No = QStringLiteral("否");
 QString owedMethod(RepaymentKind kind)
 {
     return kind == RepaymentKind::Debt ? PaymentMethod::owed() : PaymentMethod::text(PaymentMethod::CreditAccount);
-}
-
-// The flags of a charge item by name; the first row of a name counts.
-CheckoutWork::Item itemFlags(db::Database &db, const QString &xmmc)
-{
-    Query q(db, QStringLiteral("select Sfcyyf, sfcyjf from sfxmb where xmmc = :x order by iid"));
-    q.bind(QStringLiteral("x"), xmmc).exec();
-    CheckoutWork::Item it;
-    if (q.next()) {
-        it.discount = q.boolean(QStringLiteral("Sfcyyf"));
-        it.points = q.boolean(QStringLiteral("sfcyjf"));
-    }
-    return it;
-}
-
-struct StagedLine {
-    qint64 iid = 0;
-    QString xmmc;
-    double sl = 0;
-    Money xsje, zkhje;
-};
-
-QList<StagedLine> stagedLines(db::Database &db, const QString &ws)
-{
-    Query q(db, QStringLiteral("select iid, xmmc, sl, xsje, zkhje from ftqdbj where workstation = :ws order by iid"));
-    q.bind(QStringLiteral("ws"), ws).exec();
-    QList<StagedLine> r;
-    while (q.next())
-        r.append({q.integer(QStringLiteral("iid")), q.text(QStringLiteral("xmmc")), q.real(QStringLiteral("sl")),
-                  q.money(QStringLiteral("xsje")), q.money(QStringLiteral("zkhje"))});
-    return r;
 }
 
 std::shared_ptr<report::RecordRows> snapshot(db::Database &db, const QString &ws, const QString &order)
@@ -139,7 +109,9 @@ void fillCommon(BillHeader &h, const RepaymentForm &f, const OldHeader &old, con
     h.jzfs = method;
 }
 
-// Cash-like and cash-plus-voucher repayments: the lines keep their amounts.
+// Cash-like and cash-plus-voucher repayments. A debt is charged at the price
+// of the method it is settled with now, its gross amounts; a credit bill
+// keeps what its unit's rate charged, which is what it owes.
 void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext &ctx, const OldHeader &old,
                 const Money &discount, const Money &invoice, SettledCheckout &r)
 {
@@ -150,18 +122,22 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
     const QString trail = trailPrefix(f.kind, old.djrq, today);
 
     SettledBill::stage(db, work, f.bill);
+    if (debt) {
+        CheckoutWork::applyRate(db, work, CheckoutWork::ruleFor(f.method, {}));
+        SettledBill::rewriteLines(db, work, f.bill);
+    }
     stampStaged(db, f.workstation, r.methodText, trail, today, debt ? &ctx.operatorName : nullptr, debt);
     stampSettled(db, f.bill, r.methodText, trail, today, debt);
     r.lines = snapshot(db, f.workstation, SettledBill::orderOf(db, SettledBill::FirstLine::ByBigClass));
 
-    BillHeader h = SettledBill::fromLines(db, work, true, SettledBill::FirstLine::ByBigClass);
+    // The class sums are those of the lines the bill charged.
+    BillHeader h = SettledBill::fromLines(db, work, SettledBill::FirstLine::ByBigClass);
     fillCommon(h, f, old, ctx, r.methodText, invoice);
     if (debt) {
         h.xsje = r.total;
         h.zkhje = r.due;
     } else {
-        // The gross of the three classes as quantity × price gives it; the
-        // class sums are to the fen.
+        // The gross of the three classes as quantity × price gives it.
         Query gross(db, QStringLiteral("select sum(xsje) from ftqdbj where workstation = :ws and dl in (:bar, :kitchen, "
                                        ":other)"));
         gross.bind(QStringLiteral("ws"), f.workstation).bind(QStringLiteral("bar"), QStringLiteral("吧台"));
@@ -193,39 +169,21 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
         .bind(QStringLiteral("d"), today)
         .bind(QStringLiteral("ws"), f.workstation)
         .exec();
-    Query rate(db, QStringLiteral("update ftqdbj set zkd = :zkd, zkhje = :zkhje where iid = :iid and workstation = :ws"));
-    Query fen(db, QStringLiteral("update ftqdbj set zkhje = :zkhje where iid = :iid and workstation = :ws"));
-    Money earning, exact;
-    const QList<StagedLine> staged = stagedLines(db, f.workstation);
-    QList<Money> amounts;
-    QList<bool> rated;
-    for (const StagedLine &l : staged) {
-        const CheckoutWork::Item it = itemFlags(db, l.xmmc);
-        if (it.points) earning += l.zkhje;
-        rated << (it.discount && l.sl != 0);
-        amounts << (rated.last() ? l.xsje.discounted(c.rate) : l.zkhje);
-        exact += amounts.last();
-    }
-    // What the card pays is to the fen, line by line as in the whole.
-    amounts = Money::partsToFen(amounts);
-    r.sum = Money();
-    for (qsizetype i = 0; i < staged.size(); ++i) {
-        const StagedLine &l = staged.at(i);
-        r.sum += amounts.at(i);
-        if (rated.at(i)) {
-            rate.bind(QStringLiteral("zkd"), c.rate).bind(QStringLiteral("zkhje"), amounts.at(i));
-            rate.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), f.workstation).exec();
-        } else if (amounts.at(i) != l.zkhje) {
-            fen.bind(QStringLiteral("zkhje"), amounts.at(i));
-            fen.bind(QStringLiteral("iid"), l.iid).bind(QStringLiteral("ws"), f.workstation).exec();
-        }
-    }
+    // Points on the lines as they were owed; the card's rate prices them.
+    const QHash<QString, CheckoutWork::Item> items = CheckoutWork::items(db, work);
+    Money earning;
+    for (const CheckoutWork::Line &l : CheckoutWork::lines(db, work))
+        if (CheckoutWork::itemOf(items, l.xmmc).points) earning += l.zkhje;
+    CheckoutWork::Rates rates;
+    rates.card = c.rate;
+    r.due = CheckoutWork::due(CheckoutWork::applyRate(db, work, CheckoutWork::ruleFor(f.method, rates)));
+    r.sum = r.due;
 
     r.storedValue = f.method == PaymentMethod::StoredValueCard;
-    r.due = CheckoutWork::due(r.sum);
     if (discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
-    if (r.storedValue && c.balance < exact - discount) refuse(QStringLiteral("会员余额不足,请先充值！"));
     r.charged = r.due - discount;
+    // The balance is enough when it covers what the card is debited.
+    if (r.storedValue && c.balance < r.charged) refuse(QStringLiteral("会员余额不足,请先充值！"));
 
     // The stored-value card's print goes by small class, the other card's by
     // big class; the header's first line is the print's first line, with
@@ -233,7 +191,7 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
     const SettledBill::FirstLine order =
         r.storedValue ? SettledBill::FirstLine::BySmallClass : SettledBill::FirstLine::ByBigClass;
     r.lines = snapshot(db, f.workstation, SettledBill::orderOf(db, order));
-    BillHeader h = SettledBill::fromLines(db, work, false, order);
+    BillHeader h = SettledBill::fromLines(db, work, order);
     r.points = earning.times(c.pointsRate).toDouble();
     CardPayment::bookPoints(db, f.bill, c.number, r.points, ctx.operatorName, today);
     const QString trail = trailPrefix(f.kind, old.djrq, today);
@@ -351,20 +309,10 @@ QString tableName(db::Database &db, const QString &fjh)
     return q.next() ? q.text(QStringLiteral("fjmc")) : QString();
 }
 
-Money discountedTotal(db::Database &db, const QString &bill, double rate, bool skipZeroQuantity)
+Money pricedTotal(db::Database &db, const QString &bill, int method, const CheckoutWork::Rates &rates)
 {
-    Query l(db, QStringLiteral("select xmmc, sl, xsje, zkhje from ftxhmxb where reallsh = :n order by iid"));
-    l.bind(QStringLiteral("n"), bill).exec();
-    QList<StagedLine> lines;
-    while (l.next())
-        lines.append({0, l.text(QStringLiteral("xmmc")), l.real(QStringLiteral("sl")), l.money(QStringLiteral("xsje")),
-                      l.money(QStringLiteral("zkhje"))});
-    Money sum;
-    for (const StagedLine &line : lines) {
-        const bool discount = itemFlags(db, line.xmmc).discount && !(skipZeroQuantity && line.sl == 0);
-        sum += discount ? line.xsje.discounted(rate) : line.zkhje;
-    }
-    return sum;
+    return CheckoutWork::pricedTotal(CheckoutWork::settledLines(db, bill), CheckoutWork::settledItems(db, bill),
+                                     CheckoutWork::ruleFor(method, rates));
 }
 
 CardPreview previewCard(db::Database &db, const QString &bill, const QString &card, int method)
@@ -387,7 +335,9 @@ CardPreview previewCard(db::Database &db, const QString &bill, const QString &ca
         p.refusal = CheckoutWork::memberRateRefusal(c.text(QStringLiteral("klx")), rate);
         return p;
     }
-    p.discountedTotal = discountedTotal(db, bill, rate, true);
+    CheckoutWork::Rates rates;
+    rates.card = rate;
+    p.discountedTotal = pricedTotal(db, bill, method, rates);
     p.discounted = true;
     return p;
 }
@@ -434,6 +384,10 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
         return r;
     } catch (const CheckoutRefused &) {
         throw;
+    } catch (const db::DbError &e) {
+        // Busy, gone or changed by another workstation: the database says why.
+        qWarning("repayment: %s", e.what());
+        refuse(e.tellsWhy() ? e.message() : failure);
     } catch (const std::exception &e) {
         qWarning("repayment: %s", e.what());
         refuse(failure);

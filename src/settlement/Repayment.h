@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settlement/Checkout.h"
+#include "settlement/CheckoutWork.h"
 
 #include <QStringList>
 
@@ -59,9 +60,9 @@ struct CardPreview {
     bool discounted = false;
     Money discountedTotal;
 };
-// The bill's total with `rate` on the lines of discountable items (but not on
-// lines of quantity 0 with `skipZeroQuantity`).
-Money discountedTotal(db::Database &db, const QString &bill, double rate, bool skipZeroQuantity);
+// The bill's total as `method` with `rates` would price its lines, before
+// the fen; writes nothing.
+Money pricedTotal(db::Database &db, const QString &bill, int method, const CheckoutWork::Rates &rates);
 CardPreview previewCard(db::Database &db, const QString &bill, const QString &card, int method);
 
 // Repays the bill in one transaction: staging of its lines, their new

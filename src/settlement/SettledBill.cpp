@@ -12,16 +12,11 @@ using db::Query;
 
 namespace SettledBill {
 
-namespace {
-
-// Only the program's own work tables are ever named here.
 QString workTable(const BillWork &w)
 {
     if (w.table != QLatin1String("ftjzmxlsb") && w.table != QLatin1String("ftqdbj"))
         throw db::DbError(QStringLiteral("unknown work table: ") + w.table);
     return w.table;
-}
-
 }
 
 const QStringList &lineColumns()
@@ -39,7 +34,7 @@ QString orderOf(db::Database &db, FirstLine first)
     return db.dialect().orderByText(first == FirstLine::ByBigClass ? QStringLiteral("dl") : QStringLiteral("xl"));
 }
 
-BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, FirstLine firstLine)
+BillHeader fromLines(db::Database &db, const BillWork &work, FirstLine firstLine)
 {
     const QString table = workTable(work);
     BillHeader h;
@@ -59,8 +54,7 @@ BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, 
         h.khkh = first.text(QStringLiteral("khkh"));
         h.jzr = first.text(QStringLiteral("jzr"));
     }
-    const QString amount = grossClasses ? QStringLiteral("xsje") : QStringLiteral("zkhje");
-    Query sums(db, QStringLiteral("select dl, sum(") + amount + QStringLiteral(") as s from ") + table +
+    Query sums(db, QStringLiteral("select dl, sum(zkhje) as s from ") + table +
                        QStringLiteral(" where workstation = :ws and dl in (:bar, :kitchen, :other) group by dl"));
     sums.bind(QStringLiteral("ws"), work.workstation)
         .bind(QStringLiteral("bar"), QStringLiteral("吧台"))
@@ -73,8 +67,7 @@ BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, 
         const int i = dl == QStringLiteral("吧台") ? 0 : dl == QStringLiteral("厨部") ? 1 : 2;
         classes[i] = sums.money(QStringLiteral("s"));
     }
-    // Gross amounts, and lines stored before amounts went to the fen, are
-    // split to the fen here.
+    // Lines stored before amounts went to the fen are split to the fen here.
     classes = Money::partsToFen(classes);
     h.btje = classes.at(0);
     h.cbje = classes.at(1);

@@ -50,16 +50,20 @@ struct BillWork {
 // again under its own number; call inside the caller's transaction.
 namespace SettledBill {
 
+// The work table's name for a statement; only the program's own are ever
+// named there (throws db::DbError for another).
+QString workTable(const BillWork &work);
+
 // Which class orders the lines when the first one is taken.
 enum class FirstLine { BySmallClass, ByBigClass }; // `xl`, `iid` or `dl`, `iid`
 
 // The header values that come from the work lines: the first line in the
 // order `first` gives the table bill number, manual number, covers, start
 // time, date, operator, price, waiter, card and cashier; the bar, kitchen and
-// other amounts are the sums of `zkhje` (or of `xsje` with `grossClasses`)
-// over the lines of those classes, to the fen and adding up to their sum to
-// the fen. The caller sets the rest.
-BillHeader fromLines(db::Database &db, const BillWork &work, bool grossClasses, FirstLine first);
+// other amounts are the sums of the lines' `zkhje` (what they charge) over
+// those classes, to the fen and adding up to their sum to the fen. The caller
+// sets the rest.
+BillHeader fromLines(db::Database &db, const BillWork &work, FirstLine first);
 // The column that orders the lines for `first`, in the engine's text order.
 QString orderOf(db::Database &db, FirstLine first);
 

@@ -4,7 +4,12 @@
 #include "core/Session.h"
 #include "core/Workstation.h"
 #include "core/db/Query.h"
+#include "core/ui/Prompt.h"
+#include "core/ui/SmallDialogs.h"
 #include "settlement/PaymentMethod.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 using db::Query;
 
@@ -176,6 +181,17 @@ QString CheckoutTest::refusal(const CheckoutForm &f)
         return r.message();
     }
     return QString();
+}
+
+void CheckoutTest::answerDiscountPassword(const QString &password)
+{
+    setDialogRunner([password](QDialog &d) {
+        auto *p = dynamic_cast<DiscountPasswordDialog *>(&d);
+        if (!p) return int(QDialog::Rejected);
+        p->box()->setText(password);
+        p->okButton()->click();
+        return p->result();
+    });
 }
 
 qint64 CheckoutTest::count(const QString &table, const QString &where)

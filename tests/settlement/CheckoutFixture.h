@@ -45,6 +45,8 @@ protected:
     CheckoutHandOver handOver();
     // The refusal's message; empty when the bill was settled.
     QString refusal(const CheckoutForm &f);
+    // Answers the checkout dialog's manual-discount password dialog with `password`.
+    static void answerDiscountPassword(const QString &password);
 
     qint64 count(const QString &table, const QString &where = QString());
     QString text(const QString &sql);

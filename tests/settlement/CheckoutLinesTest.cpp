@@ -49,7 +49,7 @@ TEST_F(CheckoutLines, ManualAndCreditUnitRatesDiscountOnlyDiscountableLinesOfSom
         double headerRate;
     };
     // Rate 8 by hand, and a credit unit of rate 8: the lines come out alike.
-    const Case cases[] = {{PM::Cash, true, "56", 8}, {PM::CreditAccount, false, "56", 10}};
+    const Case cases[] = {{PM::Cash, true, "59", 8}, {PM::CreditAccount, false, "59", 10}};
     int n = 0;
     for (const Case &c : cases) {
         const QString fjh = QStringLiteral("M%1").arg(n++);
@@ -59,7 +59,7 @@ TEST_F(CheckoutLines, ManualAndCreditUnitRatesDiscountOnlyDiscountableLinesOfSom
         line(fjh, u("蟹"), 1);
         line(fjh, u("蟹"), -1, u("(退单)"));  // merged to quantity 0
         line(fjh, u("啤酒"), 3);
-        // An earlier card discount on the beer survives: only discountable lines change.
+        // An amount left on the beer by an earlier rate does not survive: it is charged in full.
         Query(server(), QStringLiteral("update ftjzmxlsb set zkhje = 27 where xmmc = :n")).bind(QStringLiteral("n"), u("啤酒")).exec();
         CheckoutForm f = form(c.method);
         f.manualDiscount = c.manual;
@@ -81,9 +81,9 @@ TEST_F(CheckoutLines, ManualAndCreditUnitRatesDiscountOnlyDiscountableLinesOfSom
         EXPECT_EQ(crab.zkhje, Money()) << n;
         const Stored beer = storedLine(server(), bill + QStringLiteral("xmmc = '啤酒'"));
         EXPECT_DOUBLE_EQ(beer.zkd, 10) << n;
-        EXPECT_EQ(beer.zkhje, m("27")) << n;
+        EXPECT_EQ(beer.zkhje, m("30")) << n;
         EXPECT_EQ(count(QStringLiteral("ftxhmxb"), bill + QStringLiteral("1 = 1")), 4) << n;
-        // 40 − 8 + 0 + 27 − 3 given off.
+        // 40 − 8 + 0 + 30 − 3 given off.
         EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb where reallsh = 'XH-%1'").arg(fjh)), m(c.header)) << n;
         EXPECT_DOUBLE_EQ(real(QStringLiteral("select zkd from ftxhhzb where reallsh = 'XH-%1'").arg(fjh)), c.headerRate);
         EXPECT_EQ(money(QStringLiteral("select sgsryhje from ftxhhzb where reallsh = 'XH-%1'").arg(fjh)), m("3")) << n;
@@ -182,7 +182,7 @@ TEST_F(CheckoutLines, AStoredRateOutsideZeroToTenIsRefusedNotApplied)
     } catch (const CheckoutRefused &e) {
         EXPECT_EQ(QString::fromStdString(e.what()), u(cases[1].refusal));
     }
-    EXPECT_THROW(CheckoutWork::applyManualRate(server(), ws, std::nan("")), CheckoutRefused);
+    EXPECT_THROW(CheckoutWork::applyManualRate(server(), ws, PM::Cash, std::nan("")), CheckoutRefused);
     EXPECT_EQ(count(QStringLiteral("ftjzmxlsb"), QStringLiteral("zkd = 10 and zkhje = 50")), 1);
 }
 
@@ -425,7 +425,8 @@ TEST_F(CheckoutLines, AFailureInsideTheSettlementStoresNothing)
 
 
 // A card looked up under the card method and then left for another method
-// leaves its discount on the lines; the header still charges the total.
+// leaves no discount on the lines: they, their class sums and the header
+// charge the total.
 TEST_F(CheckoutLines, HeaderOfCashLikeMethodsChargesTheHandedOverTotal)
 {
     item({.name = "鱼", .price = "50", .discount = true});
@@ -449,12 +450,11 @@ TEST_F(CheckoutLines, HeaderOfCashLikeMethodsChargesTheHandedOverTotal)
         f.discount = QString::fromLatin1(c.discount);
         settle(f);
         const QString where = QStringLiteral(" where reallsh = 'XH-%1'").arg(fjh);
-        EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhmxb") + where), m("40")) << n;
+        EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhmxb") + where), m("50")) << n;
         EXPECT_DOUBLE_EQ(real(QStringLiteral("select zkd from ftxhmxb") + where), 10) << n;
         EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb") + where), m(c.charged)) << n;
         EXPECT_EQ(money(QStringLiteral("select zjje from ftxhhzb") + where), m(c.zjje)) << n;
-        // The voucher bill's class amounts are undiscounted; the cash bill's are not.
-        EXPECT_EQ(money(QStringLiteral("select cbje from ftxhhzb") + where), c.method == PM::Cash ? m("40") : m("50")) << n;
+        EXPECT_EQ(money(QStringLiteral("select cbje from ftxhhzb") + where), m("50")) << n;
     }
 }
 

@@ -169,7 +169,9 @@ TEST_F(Checkout_, CardChecksStopTheSettlementBeforeAnythingIsStored)
 }
 
 
-TEST_F(Checkout_, StoredValueBalanceIsTestedUnroundedAndNeverGoesBelowZero)
+// The balance is tested against what the card is debited, the amount due to
+// the fen less what is given off: a card holding exactly that pays.
+TEST_F(Checkout_, StoredValueBalanceIsTestedAgainstTheDebitAndNeverGoesBelowZero)
 {
     item({.name = "宴席", .dl = "厨部", .price = "1"});
     struct Case {
@@ -180,10 +182,10 @@ TEST_F(Checkout_, StoredValueBalanceIsTestedUnroundedAndNeverGoesBelowZero)
     };
     const Case cases[] = {
         {"100", "100", "0", "0"},
-        {"100", "100.004", "0", ""},        // tested unrounded: 100 < 100.004
+        {"100", "100.004", "0", "0"},       // 100.00 taken
         {"100", "100.004", "0.01", "0.01"}, // 100.00 − 0.01 taken, 0.01 left
         {"100", "99.996", "0", "0"},        // 100.00 taken
-        {"99.999", "99.996", "0", ""},      // passes the test, but 100.00 would overdraw
+        {"99.999", "99.996", "0", ""},      // 100.00 would overdraw
         {"0", "0", "0", "0"},
     };
     int n = 0;

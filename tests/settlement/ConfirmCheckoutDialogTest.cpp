@@ -54,17 +54,6 @@ protected:
         setCheckoutDialog({});
         CheckoutTest::TearDown();
     }
-    // Answers the manual-discount password dialog with `password`.
-    void passwordAnswer(const QString &password)
-    {
-        setDialogRunner([password](QDialog &d) {
-            auto *p = dynamic_cast<DiscountPasswordDialog *>(&d);
-            if (!p) return int(QDialog::Rejected);
-            p->box()->setText(password);
-            p->okButton()->click();
-            return p->result();
-        });
-    }
     PromptScope prompt;
     QTemporaryDir dir;
 };
@@ -224,12 +213,12 @@ TEST_F(ConfirmCheckoutDialogTest, ManualDiscountNeedsThePasswordAndACashLikeMeth
 {
     ConfirmCheckoutDialog d(handOver());
     d.selectMethod(PM::Cash);
-    passwordAnswer(QStringLiteral("wrong"));
+    answerDiscountPassword(QStringLiteral("wrong"));
     d.manualCheck()->click();
     EXPECT_EQ(prompt->lastMessage(), u("密码不对！"));
     EXPECT_FALSE(d.manualCheck()->isChecked());
 
-    passwordAnswer(settings->DefaultDiscountPassword);
+    answerDiscountPassword(settings->DefaultDiscountPassword);
     d.selectMethod(PM::Voucher);
     d.manualCheck()->click();
     EXPECT_EQ(prompt->lastMessage(), u("此种结算方式不支持手动折扣"));
@@ -270,7 +259,7 @@ TEST_F(ConfirmCheckoutDialogTest, ALostConnectionUnderThePasswordCheckIsToldAndL
 {
     ConfirmCheckoutDialog d(handOver());
     d.selectMethod(PM::Cash);
-    passwordAnswer(settings->DefaultDiscountPassword);
+    answerDiscountPassword(settings->DefaultDiscountPassword);
     const QPoint box(5, d.manualCheck()->height() / 2);
     loseConnection(server());
     QTest::mouseClick(d.manualCheck(), Qt::LeftButton, {}, box);
@@ -310,7 +299,7 @@ TEST_F(ConfirmCheckoutDialogTest, TheChangeFollowsTheManualRateAsItIsTyped)
 {
     ConfirmCheckoutDialog d(handOver());
     d.selectMethod(PM::Cash);
-    passwordAnswer(settings->DefaultDiscountPassword);
+    answerDiscountPassword(settings->DefaultDiscountPassword);
     d.manualCheck()->click();
     d.receivedBox()->setText(QStringLiteral("400"));
     const struct {
@@ -403,7 +392,7 @@ TEST_F(ConfirmCheckoutDialogTest, TheManualDiscountFitsBesideTheBoxesAbove)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     d.selectMethod(PM::Cash);
     const int received = d.receivedBox()->width();
-    passwordAnswer(settings->DefaultDiscountPassword);
+    answerDiscountPassword(settings->DefaultDiscountPassword);
     d.manualCheck()->click();
     ASSERT_TRUE(d.rateHint()->isVisible());
     QApplication::processEvents();
@@ -432,7 +421,7 @@ TEST_F(ConfirmCheckoutDialogTest, TheDiscountedTotalsShowTheFen)
     d.cardAmountBox()->setText(QStringLiteral("200"));
     EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("18.01"));
     d.selectMethod(PM::Cash);
-    passwordAnswer(settings->DefaultDiscountPassword);
+    answerDiscountPassword(settings->DefaultDiscountPassword);
     d.manualCheck()->click();
     d.rateBox()->setText(QStringLiteral("9"));
     EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:200.99"));

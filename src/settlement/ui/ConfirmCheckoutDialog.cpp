@@ -264,9 +264,20 @@ void ConfirmCheckoutDialog::methodChanged(int index)
             unit_->clear();
             unit_->addItems(CheckoutWork::creditUnitItems(server()));
             unit_->setCurrentIndex(-1);
+            creditTotal_->clear();
         }
+        priceForMethod();
     } catch (...) {
     }
+}
+
+void ConfirmCheckoutDialog::priceForMethod()
+{
+    const int m = method();
+    if (PaymentMethod::isCard(m) && !cardBox()->text().trimmed().isEmpty()) lookUpCard();
+    else if (m == PaymentMethod::CreditAccount && unit_->currentIndex() >= 0) unitChosen();
+    else if (PaymentMethod::takesManualDiscount(m)) rateChanged();
+    else CheckoutWork::price(server(), bill_.workstation, m, {});
 }
 
 void ConfirmCheckoutDialog::lookUpCard()
@@ -310,6 +321,8 @@ void ConfirmCheckoutDialog::manualClicked(bool ticked)
 {
     if (!ticked) {
         untickManual();
+        // The lines go back to the method's own price.
+        rateChanged();
         return;
     }
     const QString typed = DiscountPasswordDialog::ask(this);
@@ -356,14 +369,18 @@ void ConfirmCheckoutDialog::rateChanged()
 {
     const QString text = rate_->text();
     manualTotal_->clear();
+    std::optional<double> rate;
     if (!text.isEmpty() && text != QStringLiteral("0") && manual_->isChecked()) {
         if (!TypedNumber::read(text)) Prompt::warn(this, QStringLiteral("'%1' 不是有效的浮点数值").arg(text));
-        if (const auto rate = manualRate(text)) {
-            guarded(this, [&] {
-                const Money sum = CheckoutWork::applyManualRate(server(), bill_.workstation, *rate);
-                manualTotal_->setText(ManualTotalCaption + CheckoutWork::due(sum).toPlainString());
-            });
-        }
+        rate = manualRate(text);
+    }
+    // Without a rate that applies the lines take the method's own price; a
+    // method that takes no manual rate keeps the price it has.
+    if (PaymentMethod::takesManualDiscount(method())) {
+        guarded(this, [&] {
+            const Money sum = CheckoutWork::applyManualRate(server(), bill_.workstation, method(), rate);
+            if (rate) manualTotal_->setText(ManualTotalCaption + CheckoutWork::due(sum).toPlainString());
+        });
     }
     showChange(false);
 }
@@ -408,9 +425,7 @@ void ConfirmCheckoutDialog::refreshBill()
         // The discounted totals belonged to the bill as it was.
         creditTotal_->clear();
         cardTotalBox()->clear();
-        if (unit_->currentIndex() >= 0) unitChosen();
-        if (!cardBox()->text().isEmpty()) lookUpCard();
-        rateChanged();
+        priceForMethod();
     });
 }
 

@@ -70,6 +70,10 @@ protected:
 
 private:
     void methodChanged(int index);
+    // The lines priced for the method now chosen, with the card, unit or
+    // manual rate the dialog holds for it: a rate written for another
+    // method does not stay on them.
+    void priceForMethod();
     void unitChosen();
     void manualClicked(bool ticked);
     void untickManual();

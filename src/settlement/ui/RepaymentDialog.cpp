@@ -242,9 +242,10 @@ void RepaymentDialog::unitChosen()
     }
     creditTotal_->clear();
     guarded(this, [this] {
-        const auto rate = CheckoutWork::creditUnitRate(server(), CheckoutWork::creditUnitCode(unit_->currentText()));
+        CheckoutWork::Rates rates;
+        rates.unit = CheckoutWork::creditUnitRate(server(), CheckoutWork::creditUnitCode(unit_->currentText())).value_or(10);
         creditTotal_->setText(
-            CheckoutWork::due(Repayment::discountedTotal(server(), bill_.number, rate.value_or(10), false)).toPlainString());
+            CheckoutWork::due(Repayment::pricedTotal(server(), bill_.number, PM::CreditAccount, rates)).toPlainString());
     });
 }
 
