@@ -1,5 +1,7 @@
 #include "core/IniFile.h"
 
+#include "core/OwnerOnly.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -46,7 +48,8 @@ bool IniFile::load(const QString &fileName)
 void IniFile::save(const QString &fileName) const
 {
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
+    // It holds the database password: made, and remade, for its owner alone.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(OwnerOnly::FileMode))
         throw std::runtime_error(QStringLiteral("无法写入设置文件 %1: %2").arg(fileName, f.errorString()).toStdString());
     QByteArray out;
     for (const Section &s : sections_) {

@@ -1,5 +1,7 @@
 #include "core/ProgramFolder.h"
 
+#include "core/OwnerOnly.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -36,9 +38,10 @@ void ProgramFolder::setPath(const QString &folder, const QString &programFileNam
 bool ProgramFolder::ensureWorkingFolders()
 {
     QDir dir(path());
-    bool ok = true;
-    for (const char *sub : {"dat", "pic", "tmp", "backup"})
-        ok = dir.mkpath(QString::fromLatin1(sub)) && ok;
+    bool ok = dir.mkpath(QStringLiteral("pic"));
+    // The databases, their backups and the copies a restore sets aside.
+    for (const char *sub : {"dat", "tmp", "backup"})
+        ok = OwnerOnly::makeFolder(dir.filePath(QString::fromLatin1(sub))) && ok;
     return ok;
 }
 

@@ -209,6 +209,7 @@ Listing stockList(db::Database &server, const QString &goods, const QString &bra
     l.rows = readRows(q);
     for (QVariantMap &r : l.rows) {
         const double k = r.value(QStringLiteral("kcsl")).toString().toDouble();
+        r.insert(QStringLiteral("kczt"), shownStatus(r.value(QStringLiteral("kczt")).toString(), k));
         // Stock value exactly: price × quantity in money, never in double.
         const Money value = Money::fromDbText(r.value(QStringLiteral("jhdj")).toString()).times(k);
         r.insert(QStringLiteral("expr1001"), value.toPlainString());
@@ -226,6 +227,11 @@ void setOpeningStock(db::Database &server, const QString &spbh, const QString &f
         .bind(QStringLiteral("spbh"), spbh.trimmed())
         .bind(QStringLiteral("fdmc"), fdmc)
         .exec();
+}
+
+QString shownStatus(const QString &stored, double quantity)
+{
+    return quantity < 0 ? QStringLiteral("不足") : stored;
 }
 
 QString stockStatus(double quantity, double upper, double lower)
@@ -253,7 +259,7 @@ QList<LimitRow> readLimitRows(Query &q)
     QList<LimitRow> rows;
     while (q.next())
         rows.append(LimitRow{q.integer(0), q.boolean(1), q.text(2), q.text(3), q.text(4), q.text(5), q.real(6), q.text(7),
-                             q.real(8), q.real(9), q.text(10)});
+                             q.real(8), q.real(9), shownStatus(q.text(10), q.real(6))});
     return rows;
 }
 } // namespace

@@ -64,6 +64,10 @@ void setOpeningStock(db::Database &server, const QString &spbh, const QString &f
 
 // StockStatus: "过量" above the upper limit, else "不足" at or below the lower.
 QString stockStatus(double quantity, double upper, double lower);
+// The status a list shows: the one stored when the limits were set, but never
+// "正常" (nor "过量") for stock below zero, which charges and stock-outs can
+// leave long after.
+QString shownStatus(const QString &stored, double quantity);
 // A stock row as the limits dialog lists it.
 struct LimitRow {
     qint64 iid = 0;

@@ -1,3 +1,4 @@
+#include "app/EveryRight.h"
 #include "app/ui/MainWindow.h"
 #include "core/Session.h"
 #include "core/ui/ScreenRegistry.h"
@@ -12,11 +13,12 @@
 TEST(BusyScreenClose, MainWindowStaysOpenUntilTheExportEnds)
 {
     PromptScope prompt;
-    ScreenRegistry::add(QStringLiteral("busy-test"), [] { return new WorkScreen(QStringLiteral("导出中")); });
+    ScreenRegistry::add(QStringLiteral("s_fkcx"), [] { return new WorkScreen(QStringLiteral("导出中")); });
     {
         MainWindow w;
-        w.openScreen(QStringLiteral("busy-test"), QString(), ScreenHost::CloseKind::All);
-        QPointer<WorkScreen> screen = w.host()->find(QStringLiteral("busy-test"));
+        grantEveryItem(w);
+        w.openScreen(QStringLiteral("s_fkcx"), QString(), ScreenHost::CloseKind::All);
+        QPointer<WorkScreen> screen = w.host()->find(QStringLiteral("s_fkcx"));
         ASSERT_TRUE(screen);
         {
             BusyScreen busy(screen);

@@ -1,3 +1,4 @@
+#include "app/EveryRight.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
 #include "core/ui/Help.h"
@@ -44,6 +45,7 @@ TEST_F(HelpButtonsTest, EveryScreenHelpButtonShowsAPage)
     setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
     registerAllScreens();
     MainWindow w;
+    grantEveryItem(w);
     QSet<int> seen;
     for (const QString &key : ScreenRegistry::names()) {
         SCOPED_TRACE(key.toStdString());

@@ -1,5 +1,6 @@
 #include "admin/Login.h"
 #include "admin/MainMenuItems.h"
+#include "app/EveryRight.h"
 #include "admin/ui/LoginDialog.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/MainWindow.h"
@@ -152,7 +153,7 @@ TEST_F(MenuTest, SideButtonsRefuseWhereTheItemIsDisabled)
         {"spSkinSpeedButton2", nullptr},
         {"spSkinSpeedButton3", nullptr},
         {"spSkinSpeedButton4", "商品管理"},
-        {"spSkinSpeedButton5", "电子病历模板设计"},
+        {"spSkinSpeedButton5", nullptr}, // the template designer's own item is off
         {"spSkinSpeedButton8", nullptr},
         {"spSkinSpeedButton10", "辅助参数设置"},
     };
@@ -192,11 +193,7 @@ TEST_F(MenuTest, SideButtonsRefuseWhereTheItemIsDisabled)
 
 TEST_F(MenuTest, EveryScreenItemOpensItsScreenOnce)
 {
-    w.menu()->applyRights([] {
-        QStringList all;
-        for (const auto &it : MainMenuItems::all()) all << it.name;
-        return all;
-    }());
+    grantEveryItem(w);
     int screens = 0;
     for (const auto &it : MainMenuItems::all()) {
         if (it.kind != MainMenuItems::Kind::Screen) continue;
@@ -210,9 +207,10 @@ TEST_F(MenuTest, EveryScreenItemOpensItsScreenOnce)
 TEST_F(MenuTest, DispatchClosesOthersAndReopensAnew)
 {
     ScreenRegistry::add(QStringLiteral("s_blxk"), [] { return new FakeCardIssue; });
-    ScreenRegistry::add(QStringLiteral("board"), [] { return new TableBoard; });
+    ScreenRegistry::add(QStringLiteral("TFormftgl"), [] { return new TableBoard; });
     FakeCardIssue::created = 0;
-    w.menu()->applyRights({QStringLiteral("s_blxk"), QStringLiteral("s_czcx"), QStringLiteral("s_fyyecx")});
+    w.menu()->applyRights({QStringLiteral("s_blxk"), QStringLiteral("s_czcx"), QStringLiteral("s_fyyecx"),
+                           QStringLiteral("s_qtcy")});
 
     // The same item twice: closed by the close step, then created again.
     w.menuAction("s_blxk")->trigger();
@@ -231,7 +229,7 @@ TEST_F(MenuTest, DispatchClosesOthersAndReopensAnew)
     EXPECT_EQ(FakeCardIssue::created, 3);
 
     // "board" items keep the table board, "all" items close it.
-    w.openScreen(QStringLiteral("board"), QString(), ScreenHost::CloseKind::All);
+    w.openScreen(QStringLiteral("TFormftgl"), QString(), ScreenHost::CloseKind::All);
     w.menuAction("s_czcx")->trigger();
     EXPECT_EQ(openTitles(w), (QStringList{"开台管理", "充值查询"}));
     w.menuAction("s_fyyecx")->trigger();

@@ -88,26 +88,27 @@ TEST_F(NavigationBarTest, ButtonsTestTheirMenuItemsRights)
 {
     for (const auto &group : NavigationBar::groups())
         for (const auto &b : group.buttons) registerTitled(b.opens, b.caption);
+    // A screen without a menu item of its own goes with the item of its work:
+    // the front desk's with treatment charging, its master data with the other
+    // parameters, its waiters with the technicians.
     const struct {
         const char *button;
-        const char *item; // the right it tests; nullptr: none
+        const char *item; // the right it tests
     } cases[] = {
-        {"前台收银", "s_qtcy"},   {"积分兑换", "s_jfdh"}, {"服务员设置", "s_fwydj"}, {"其它参数维护", "s_qtcs"},
-        {"办理新卡", "s_blxk"},   {"退卡管理", "s_tkgl"}, {"日营业查询", "s_ryycx"}, {"积分兑换查询", "s_jfdhcx"},
-        {"合并餐台", nullptr},    {"餐台设置", nullptr},  {"套餐设置", nullptr},     {"欠款补交", nullptr},
-        {"已结帐单置未结帐", "s_qtcy"},
+        {"前台收银", "s_qtcy"},   {"积分兑换", "s_jfdh"},   {"服务员设置", "s_fwydj"},     {"其它参数维护", "s_qtcs"},
+        {"办理新卡", "s_blxk"},   {"退卡管理", "s_tkgl"},   {"日营业查询", "s_ryycx"},     {"积分兑换查询", "s_jfdhcx"},
+        {"合并餐台", "s_qtcy"},   {"欠款补交", "s_qtcy"},   {"已结帐单置未结帐", "s_qtcy"}, {"帐单补打印", "s_qtcy"},
+        {"餐台设置", "s_qtcs"},   {"套餐设置", "s_qtcs"},   {"收费项目价格调整", "s_qtcs"}, {"收费项目查询", "s_qtcs"},
     };
     for (const auto &c : cases) {
         w.menu()->applyRights({QStringLiteral("N4")}); // something granted: every governed item off
         w.host()->closeOthers(ScreenHost::CloseKind::All);
         prompt->shown.clear();
         click(c.button);
-        if (c.item) {
-            EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("您没有此操作权限")}) << c.button;
-            EXPECT_TRUE(open().isEmpty()) << c.button;
-            w.menu()->applyRights({QString::fromLatin1(c.item)});
-            click(c.button);
-        }
+        EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("您没有此操作权限")}) << c.button;
+        EXPECT_TRUE(open().isEmpty()) << c.button;
+        w.menu()->applyRights({QString::fromLatin1(c.item)});
+        click(c.button);
         EXPECT_EQ(open(), QStringList{QString::fromUtf8(c.button)}) << c.button;
     }
 }
@@ -132,7 +133,7 @@ TEST_F(NavigationBarTest, TheBoardOpensBesideOthersAndBoardButtonsKeepIt)
     registerTitled(QStringLiteral("TFormhct"), QStringLiteral("换餐台"));
     registerTitled(QStringLiteral("TFormtcsz"), QStringLiteral("套餐设置"));
     registerTitled(QStringLiteral("s_fylx"), QStringLiteral("会员类型设置"));
-    w.menu()->applyRights({QStringLiteral("s_fylx")});
+    w.menu()->applyRights({QStringLiteral("s_fylx"), QStringLiteral("s_qtcy"), QStringLiteral("s_qtcs")});
 
     click("套餐设置");
     click("开台"); // closes nothing

@@ -1,4 +1,5 @@
 #include "admin/MainMenuItems.h"
+#include "app/EveryRight.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/MainWindow.h"
@@ -47,6 +48,7 @@ TEST_F(ScreenCloseTest, BackButtonOfEveryScreenLeavesNoWindow)
     setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
     registerAllScreens();
     MainWindow w;
+    grantEveryItem(w);
     int pressed = 0;
     for (const auto &it : MainMenuItems::all()) {
         if (it.kind != MainMenuItems::Kind::Screen || !ScreenRegistry::find(it.screenKey)) continue;

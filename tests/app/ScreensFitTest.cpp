@@ -1,5 +1,6 @@
 // Every registered screen, and every dialog it runs on opening, fits the work
 // area of the smallest counter screen with all its controls in view.
+#include "app/EveryRight.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
 #include "core/Session.h"
@@ -192,6 +193,7 @@ void everyScreenFits(FitData rows, const QStringList &only = {})
     });
     registerAllScreens();
     MainWindow w;
+    grantEveryItem(w);
     // Signed in, so that the window stays open for the whole round.
     w.setLoginHandler([](MainWindow &) { Session::current().LoginSucceeded = true; });
     DataGrid::keepEveryGridSized(*qApp);

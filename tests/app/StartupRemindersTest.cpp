@@ -1,4 +1,5 @@
 #include "app/StartupReminders.h"
+#include "app/ui/MainMenu.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ReminderNotices.h"
 #include "core/ui/SlideInNotice.h"
@@ -220,6 +221,7 @@ TEST_F(StartupRemindersTest, NoticesOpenTheirScreens)
     appointment(today, "否");
 
     MainWindow w;
+    w.menu()->applyRights({QStringLiteral("s_fysrcx"), QStringLiteral("N14")});
     auto *r = ReminderNotices::install(w);
     r->afterLogin();
     // The pass runs beside the window; the notices wait for it.

@@ -232,6 +232,26 @@ TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
     EXPECT_FALSE(s.expiryBox()->text().isEmpty());
 }
 
+// Another workstation spent the balance after the look-up: the refused
+// charge leaves the balance the card holds now on the screen.
+TEST_F(ChargeScreenTest, ARefusedChargeShowsTheStoredBalance)
+{
+    addCard(ScreenCard, QStringLiteral("金卡"), "130", false);
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), ScreenCard);
+    ASSERT_EQ(s.balanceBox()->text(), QStringLiteral("130"));
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    line(QStringLiteral("A"), "100", 1, 8, QStringLiteral("否"));
+    s.refreshLines();
+    Query(server(), QStringLiteral("update fkb set ye = ye - 100 where khkh = :k")).bind("k", ScreenCard).exec();
+    s.saveCharge();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("余额不足(请先充值)，不能消费"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("30"));
+    EXPECT_EQ(s.balanceBox()->text(), QStringLiteral("30"));
+    EXPECT_EQ(s.cardBox()->text(), ScreenCard);
+    EXPECT_EQ(s.grid()->rowCount(), 1);
+}
+
 TEST_F(ChargeScreenTest, ARepeatedSaveOfBookedLinesSaysTheyWereSavedAndChargesOnce)
 {
     addCard(ScreenCard, QStringLiteral("金卡"), "500", false);

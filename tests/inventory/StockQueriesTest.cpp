@@ -126,6 +126,29 @@ TEST_F(StockQueriesTest, StockStatusRule)
     for (const Case &c : cases) EXPECT_EQ(stockStatus(c.k, c.sx, c.xx), QString::fromUtf8(c.status)) << c.k;
 }
 
+// Stock that a charge or a stock-out took below zero keeps its stored status
+// until limits are set again; the lists never show it as normal.
+TEST_F(StockQueriesTest, StockBelowZeroIsNeverShownAsNormal)
+{
+    addGoods("A1", "分店1", "4", "是", -12.0);
+    addGoods("B1", "分店1", "4", "是", 0.0);
+    addGoods("C1", "分店1", "4", "是", 48.0);
+    Query(server(), QStringLiteral("update dd_kcb set kczt = '过量' where spbh = 'C1'")).exec();
+    const QStringList expected{"A1 不足", "B1 正常", "C1 过量"}; // stored unless below zero
+
+    QStringList listed, limits;
+    for (const QVariantMap &r : stockList(server(), "", "分店1").rows)
+        listed << r.value("spbh").toString() + u' ' + r.value("kczt").toString();
+    for (const LimitRow &r : limitRows(server(), "")) limits << r.code + u' ' + r.status;
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(limits, expected);
+    EXPECT_EQ(limitRow(server(), limitRows(server(), "A1").first().iid)->status, QStringLiteral("不足"));
+    Query q(server(), QStringLiteral("select kczt from dd_kcb where spbh = 'A1'"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("kczt"), QStringLiteral("正常")); // what the limits set stays stored
+}
+
 // Pages of the list join into the whole list, once each row, also where one
 // code has a row in several branches.
 TEST_F(StockQueriesTest, LimitsListPagesAndSetsStatus)

@@ -101,6 +101,34 @@ TEST_F(CardScreensTest, IssueStoredValueCardPrintsItsVoucher)
     EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), 1);
 }
 
+// Enter in 收现 moves on to the credited box, and fills it with the cash only
+// for a stored-value card: a count card's box counts visits, not money.
+TEST_F(CardScreensTest, EnterInTheCashBoxCopiesMoneyNeverIntoVisits)
+{
+    CardIssueScreen s;
+    s.show();
+    const auto enterCash = [&](QRadioButton *kind, const QString &cash) {
+        kind->setChecked(true);
+        s.typeList()->setCurrentText(QStringLiteral("金卡"));
+        s.typeChosen();
+        s.cashBox()->setText(cash);
+        s.cashBox()->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(s.cashBox(), &enter);
+    };
+    enterCash(s.storedValueKind(), QStringLiteral("500"));
+    EXPECT_EQ(s.amountBox()->text(), QStringLiteral("500"));
+    EXPECT_EQ(s.focusWidget(), s.amountBox());
+
+    enterCash(s.countKind(), QStringLiteral("900"));
+    EXPECT_EQ(s.amountLabel()->text(), QStringLiteral("可消费次数"));
+    EXPECT_TRUE(s.amountBox()->text().isEmpty());
+    EXPECT_EQ(s.focusWidget(), s.amountBox());
+
+    enterCash(s.countKind(), QString()); // an empty box keeps the focus
+    EXPECT_EQ(s.focusWidget(), s.cashBox());
+}
+
 // The card is committed before the voucher prints: a printer fault is shown,
 // and the issue still ends as issued.
 TEST_F(CardScreensTest, PrinterFaultAfterTheIssueStillEndsTheIssue)

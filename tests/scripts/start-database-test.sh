@@ -18,8 +18,10 @@ port=$(free_port)
 fail() { echo "FAIL: $*"; exit 1; }
 
 printf '[Judge]\nstrfd=01\n[database]\nengine=postgresql\nport=%s\nuser=clerk\nname=clinic\n' "$port" >"$VELMORA_INI"
+chmod 644 "$VELMORA_INI"
 out=$("$root/scripts/start-database")
 password=$(sed -n 's/^password=//p' "$VELMORA_INI")
+[ "$(stat -c %a "$VELMORA_INI")" = 600 ] || fail "the settings with the password are readable by others"
 [ ${#password} -ge 20 ] || fail "no random password stored: '$password'"
 [ "$(grep -c -- "$password" <<<"$out")" = 1 ] || fail "the password is not printed exactly once: $out"
 grep -q '^strfd=01$' "$VELMORA_INI" && grep -q '^engine=postgresql$' "$VELMORA_INI" || fail "other settings lost"

@@ -2,6 +2,7 @@
 
 #include "admin/MainMenuItems.h"
 #include "admin/ui/LoginDialog.h"
+#include "app/ScreenRights.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/NavigationBar.h"
@@ -66,27 +67,28 @@ using CloseKind = ScreenHost::CloseKind;
 struct SideButton {
     const char *name;
     const char *caption;
-    const char *tests;  // menu item whose enabled state is the right; nullptr: none
     CloseKind close;
     const char *opens;  // menu item whose screen it opens, or its own registry key
     const char *title;  // placeholder title when `opens` is not a menu item
     bool hidden;
 };
 
-// The left panel, top to bottom. The two hidden buttons without `opens` have no command.
+// The left panel, top to bottom. The two hidden buttons without `opens` have
+// no command. Each opens its screen through the dispatch, which tests the
+// screen's right.
 const SideButton kSideButtons[] = {
-    {"spSkinSpeedButton1", "电子病历管理", "s_ftyd", CloseKind::All, "s_ftyd", nullptr, false},
-    {"spSkinSpeedButton2", "治疗收费管理", "s_qtcy", CloseKind::All, "s_qtcy", nullptr, false},
-    {"spSkinSpeedButton3", "办理新卡", "s_blxk", CloseKind::All, "s_blxk", nullptr, false},
-    {"spSkinSpeedButton4", "商品(治疗项目)", "N18", CloseKind::All, "N18", nullptr, false},
-    {"spSkinSpeedButton5", "门诊病历模板管理", "m_jcsjgl", CloseKind::All, "N6", nullptr, false},
-    {"spSkinSpeedButton8", "营业查询", "s_fyxhcx", CloseKind::KeepTableBoard, "s_fyxhcx", nullptr, false},
-    {"spSkinSpeedButton7", "积分兑换", "s_jfdh", CloseKind::KeepTableBoard, "s_jfdh", nullptr, true},
+    {"spSkinSpeedButton1", "电子病历管理", CloseKind::All, "s_ftyd", nullptr, false},
+    {"spSkinSpeedButton2", "治疗收费管理", CloseKind::All, "s_qtcy", nullptr, false},
+    {"spSkinSpeedButton3", "办理新卡", CloseKind::All, "s_blxk", nullptr, false},
+    {"spSkinSpeedButton4", "商品(治疗项目)", CloseKind::All, "N18", nullptr, false},
+    {"spSkinSpeedButton5", "门诊病历模板管理", CloseKind::All, "N6", nullptr, false},
+    {"spSkinSpeedButton8", "营业查询", CloseKind::KeepTableBoard, "s_fyxhcx", nullptr, false},
+    {"spSkinSpeedButton7", "积分兑换", CloseKind::KeepTableBoard, "s_jfdh", nullptr, true},
     // Not a menu item: the auxiliary-parameters screen registers under the
     // button's own name.
-    {"spSkinSpeedButton10", "辅助参数设置", nullptr, CloseKind::All, "spSkinSpeedButton10", "辅助参数设置", false},
-    {"spSkinSpeedButton6", "每笔结帐明细查询", nullptr, CloseKind::All, nullptr, nullptr, true},
-    {"spSkinSpeedButton9", "帐单补打印", nullptr, CloseKind::All, nullptr, nullptr, true},
+    {"spSkinSpeedButton10", "辅助参数设置", CloseKind::All, "spSkinSpeedButton10", "辅助参数设置", false},
+    {"spSkinSpeedButton6", "每笔结帐明细查询", CloseKind::All, nullptr, nullptr, true},
+    {"spSkinSpeedButton9", "帐单补打印", CloseKind::All, nullptr, nullptr, true},
 };
 
 CloseKind closeKind(MainMenuItems::Close c)
@@ -252,10 +254,6 @@ void MainWindow::buildSideButtons()
         if (!b.opens) continue;
         connect(button, &QPushButton::clicked, this, [this, &b] {
             guarded(this, [this, &b] {
-                if (b.tests && !menu_->isEnabled(QString::fromLatin1(b.tests))) {
-                    Prompt::info(this, QStringLiteral("您没有此操作权限"));
-                    return;
-                }
                 const QString key = QString::fromLatin1(b.opens);
                 const MainMenuItems::Item *item = MainMenuItems::find(key);
                 openScreen(item ? item->screenKey : key, item ? item->title : QString::fromUtf8(b.title), b.close);
@@ -297,8 +295,18 @@ void MainWindow::choose(const QString &itemName)
     });
 }
 
+bool MainWindow::mayOpen(const QString &key) const
+{
+    return ScreenRights::mayOpen(key, [this](const QString &item) { return menu_->isEnabled(item); });
+}
+
 void MainWindow::openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind)
 {
+    // Every road comes through here: a refusal closes nothing.
+    if (!mayOpen(key)) {
+        Prompt::info(this, ScreenRights::refusal());
+        return;
+    }
     // Closing first also closes this screen when it is open, so choosing an
     // item again opens it anew.
     host_->closeOthers(kind);
@@ -312,7 +320,7 @@ NavigationBar *MainWindow::navigationBar()
     // would hold up the window's first appearance.
     if (!nav_) {
         nav_ = new NavigationBar(
-            [this](const NavigationBar::Button &b) { chooseFromBar(b.caption, b.opens, b.tests, b.close); },
+            [this](const NavigationBar::Button &b) { chooseFromBar(b.caption, b.opens, b.close); },
             centralWidget());
         nav_->setVisible(false);
         row_->insertWidget(1, nav_);
@@ -333,15 +341,11 @@ void MainWindow::showHiddenFunctions(bool shown)
             if (QAbstractButton *button = sideButton(QString::fromLatin1(b.name))) button->setVisible(shown);
 }
 
-void MainWindow::chooseFromBar(const QString &caption, const QString &key, const QString &tests,
-                               ScreenHost::CloseKind kind)
+void MainWindow::chooseFromBar(const QString &caption, const QString &key, ScreenHost::CloseKind kind)
 {
     guarded(this, [&] {
-        if (!tests.isEmpty() && !menu_->isEnabled(tests)) {
-            Prompt::info(this, QStringLiteral("您没有此操作权限"));
-            return;
-        }
-        if (!ScreenRegistry::find(key)) {
+        // Announced only to an operator who may open it.
+        if (!ScreenRegistry::find(key) && mayOpen(key)) {
             Prompt::info(this, QStringLiteral("“%1”功能尚未提供！").arg(caption));
             return;
         }

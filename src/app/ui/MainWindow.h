@@ -58,12 +58,15 @@ public:
 
     // A menu item's command.
     void choose(const QString &itemName);
-    // Closes the other screens as `kind` says and opens the screen registered
-    // under `key`, or a placeholder titled `title` when none is registered.
+    // Whether the operator's rights open the screen registered under `key`.
+    bool mayOpen(const QString &key) const;
+    // The dispatch every road to a screen takes: refuses without the screen's
+    // right, else closes the other screens as `kind` says and opens the screen
+    // registered under `key`, or a placeholder titled `title` when none is.
     void openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind);
-    // A navigation-bar button: its right, then its screen, or a message when
-    // that screen is not part of this program yet.
-    void chooseFromBar(const QString &caption, const QString &key, const QString &tests, ScreenHost::CloseKind kind);
+    // A navigation-bar button: its screen, or a message when that screen is
+    // not part of this program yet.
+    void chooseFromBar(const QString &caption, const QString &key, ScreenHost::CloseKind kind);
 
 signals:
     void runEnded(int exitCode);

@@ -11,29 +11,28 @@ using CloseKind = ScreenHost::CloseKind;
 constexpr CloseKind All = CloseKind::All;
 constexpr CloseKind Board = CloseKind::KeepTableBoard;
 
-// A button that does what a menu item does: its screen, its right, and the
-// close kind the bar gives it.
+// A button that does what a menu item does: its screen, and the close kind
+// the bar gives it.
 NavigationBar::Button asItem(const char *item, CloseKind close)
 {
-    const QString name = QString::fromLatin1(item);
-    const MainMenuItems::Item *it = MainMenuItems::find(name);
+    const MainMenuItems::Item *it = MainMenuItems::find(QString::fromLatin1(item));
     Q_ASSERT(it);
-    return {it->caption, it->screenKey, name, close};
+    return {it->caption, it->screenKey, close};
 }
 
-NavigationBar::Button screen(const char *caption, const char *form, CloseKind close, const char *tests = "")
+NavigationBar::Button screen(const char *caption, const char *form, CloseKind close)
 {
-    return {QString::fromUtf8(caption), QString::fromLatin1(form), QString::fromLatin1(tests), close};
+    return {QString::fromUtf8(caption), QString::fromLatin1(form), close};
 }
 
 QList<NavigationBar::Group> build()
 {
     QList<NavigationBar::Group> g;
     g.append({QStringLiteral("前台管理"),
-              {screen("开台", "TFormftgl", CloseKind::Nothing), screen("前台收银", "TFormsygl", Board, "s_qtcy"),
-               screen("积分兑换", "s_jfdh", Board, "s_jfdh"), screen("合并餐台", "TFormhbzh", Board),
+              {screen("开台", "TFormftgl", CloseKind::Nothing), screen("前台收银", "TFormsygl", Board),
+               screen("积分兑换", "s_jfdh", Board), screen("合并餐台", "TFormhbzh", Board),
                screen("换餐台", "TFormhct", Board), screen("签单补交", "TFormqdbj", Board),
-               screen("已结帐单置未结帐", "TFormyjzbwjz", Board, "s_qtcy"), screen("帐单补打印", "TFormzdbdy", Board),
+               screen("已结帐单置未结帐", "TFormyjzbwjz", Board), screen("帐单补打印", "TFormzdbdy", Board),
                screen("欠款补交", "TFormqkbj", Board)}});
     NavigationBar::Group cards{QStringLiteral("会员卡管理"), {}};
     for (const char *item : {"s_fylx", "s_blxk", "s_fycz", "s_fygs", "s_fygsbb", "s_tkgl"})
@@ -46,9 +45,9 @@ QList<NavigationBar::Group> build()
     g << queries;
     g.append({QStringLiteral("基础数据管理"),
               {screen("餐台设置", "TFormftsz", Board), screen("收费项目设置", "TFormsfxm", Board),
-               screen("服务员设置", "TFormfwydj", Board, "s_fwydj"), screen("签单单位设置", "TFormqddw", All),
+               screen("服务员设置", "TFormfwydj", Board), screen("签单单位设置", "TFormqddw", All),
                screen("收费项目价格调整", "TFormsfxmdjxg", Board), screen("套餐设置", "TFormtcsz", All),
-               screen("收费项目查询", "TFormxmcx", Board), screen("其它参数维护", "s_qtcs", All, "s_qtcs")}});
+               screen("收费项目查询", "TFormxmcx", Board), screen("其它参数维护", "s_qtcs", All)}});
     return g;
 }
 

@@ -18,8 +18,7 @@ class NavigationBar : public QToolBox {
 public:
     struct Button {
         QString caption;
-        QString opens;  // ScreenRegistry key of the screen
-        QString tests;  // menu item whose enabled state is the right; empty: none
+        QString opens;  // ScreenRegistry key of the screen; the dispatch tests its right
         ScreenHost::CloseKind close;
     };
     struct Group {

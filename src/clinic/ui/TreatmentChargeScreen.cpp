@@ -454,6 +454,16 @@ void TreatmentChargeScreen::clearCustomer()
     cardLookedUp_.forget();
 }
 
+// A refused charge may be the balance another workstation spent since the
+// look-up: the box shows what the card holds now.
+void TreatmentChargeScreen::showStoredBalance()
+{
+    const QString card = cardLookedUp_.key();
+    if (card.isEmpty() || type_->text().trimmed() == TC::walkInType()) return;
+    if (const auto r = ChargeLookup::cardByNumber(server(), card))
+        balance_->setText(ChargeLookup::plainNumber(r->value(QStringLiteral("ye"))));
+}
+
 void TreatmentChargeScreen::saveCharge()
 {
     ChargeForm f = form();
@@ -469,6 +479,7 @@ void TreatmentChargeScreen::saveCharge()
         }
     } catch (const ChargeRefused &e) {
         Prompt::info(this, e.message());
+        showStoredBalance();
         return;
     }
     ChargeResult r;
@@ -479,6 +490,7 @@ void TreatmentChargeScreen::saveCharge()
         return;
     } catch (const ChargeRefused &e) {
         Prompt::info(this, e.message());
+        showStoredBalance();
         return;
     }
     refreshLines();

@@ -76,6 +76,7 @@ private:
     void lookedUp();
     void showWalkIn();
     void clearCustomer();
+    void showStoredBalance();
     void offerToClear(const ChargeAlreadySaved &e);
     void setTotals(const QString &discount, const QString &payable, const QString &gross);
 

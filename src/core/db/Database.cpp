@@ -2,6 +2,7 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/OwnerOnly.h"
 
 #include <QScopeGuard>
 #include <QSqlError>
@@ -57,6 +58,9 @@ void Database::open(const ConnectParams &params)
 {
     close();
     params_ = params;
+    // A new file, and the journal and log SQLite makes with its mode, hold
+    // members and records: no other user of the machine reads them.
+    if (params.engine == Engine::SQLite) OwnerOnly::createFile(params.sqliteFile);
     addConnection();
     {
         QSqlDatabase d = handle();

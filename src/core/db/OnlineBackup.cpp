@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,7 @@ void copyTogether(const QList<std::pair<Database *, QString>> &copies)
         const QString part = copies[i].second + QStringLiteral(".part");
         QFile::remove(part);
         parts << part;
+        OwnerOnly::createFile(part); // a backup is as private as its database
         Raw to;
         openRaw(to, part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         copyPages(held[i], to.db, QStringLiteral("backup to ") + part);

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/OwnerOnly.h"
 
 #include <QCollator>
 #include <QDir>
@@ -40,6 +41,8 @@ void dump(const ConnectParams &params, const QString &file)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!params.password.isEmpty()) env.insert(QStringLiteral("PGPASSWORD"), params.password);
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(qMax(1, params.connectTimeoutSec)));
+    // pg_dump keeps the mode of a file it writes into.
+    OwnerOnly::createFile(file);
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -6,6 +6,7 @@
 #include "core/db/PgDump.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/OwnerOnly.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,7 +49,7 @@ void copyBeforeMigrating(Database &db, const QString &backupDir)
         QStringLiteral("%1-%2.%3").arg(base, stamp, sqlite ? QStringLiteral("db") : QStringLiteral("dump")));
     if (QFile::exists(target)) return;
     try {
-        if (!QDir().mkpath(backupDir) || !QFileInfo(backupDir).isDir())
+        if (!OwnerOnly::makeFolder(backupDir) || !QFileInfo(backupDir).isDir())
             throw DbError(DbError::Kind::Failed, QStringLiteral("cannot make folder ") + backupDir);
         if (sqlite) OnlineBackup::copyTogether({{&db, target}});
         else PgDump::dump(db.params(), target);

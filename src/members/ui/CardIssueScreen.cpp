@@ -208,7 +208,8 @@ bool CardIssueScreen::eventFilter(QObject *o, QEvent *e)
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && i >= 0 && o != issue_) {
             if (o == cash_) {
                 if (cash_->text().isEmpty()) return true;
-                amount_->setText(cash_->text());
+                // Cash is money; a count card's box counts visits.
+                if (storedValue_->isChecked()) amount_->setText(cash_->text());
             }
             enterOrder_[i + 1]->setFocus();
             return true;
