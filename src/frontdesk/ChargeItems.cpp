@@ -8,6 +8,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "frontdesk/LineChanges.h"
 
 #include <cmath>
 
@@ -165,6 +166,10 @@ Refusal update(db::Database &db, db::Transaction &t, const ChargeItemRow &loaded
 
 Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row, bool *stale)
 {
+    // The checkout, the returns log and the gift query tell returns and
+    // gifts by these words anywhere in a line's name.
+    if ((row.iid == 0 || row.xmmc != loaded.xmmc) && LineChanges::namesReturnOrGift(row.xmmc))
+        return MarkerNameRefusal;
     RowRules::ChargeItem rule{row.xmmc, row.dl, row.xl, row.dw, row.cbdj, row.yhhdj, row.Ygtc, row.xh, row.Pyjsm,
                               row.Sfcykc, QString()};
     const bool isNew = row.iid == 0;

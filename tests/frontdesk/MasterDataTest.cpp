@@ -172,6 +172,31 @@ TEST_F(MasterDataTest, ARenamedItemTakesItsStockAlong)
     EXPECT_EQ(stock(), (QStringList{"黄酒=1000", "啤酒=5"}));
 }
 
+TEST_F(MasterDataTest, ANameThatReadsAsAReturnOrAGiftIsRefused)
+{
+    for (const char *name : {"赠送果盘", "退单手续费", "果盘(赠送)", "退单"}) {
+        ChargeItemRow r = item(name);
+        EXPECT_EQ(ChargeItems::save(server(), r), ChargeItems::MarkerNameRefusal) << name;
+    }
+    EXPECT_TRUE(ChargeItems::list(server()).isEmpty());
+
+    ChargeItemRow r = item("果盘");
+    ASSERT_FALSE(ChargeItems::save(server(), r));
+    ChargeItemRow loaded = r;
+    r.xmmc = QStringLiteral("赠送果盘");
+    EXPECT_EQ(ChargeItems::save(server(), loaded, r), ChargeItems::MarkerNameRefusal);
+    EXPECT_EQ(column(QStringLiteral("select xmmc as v from sfxmb")), QStringList{"果盘"});
+
+    // One stored before the rule can still be priced, and renamed away.
+    Query(server(), QStringLiteral("update sfxmb set xmmc = '赠送果盘'")).exec();
+    r = loaded = *ChargeItems::findById(server(), r.iid);
+    r.yhhdj = m("20");
+    EXPECT_FALSE(ChargeItems::save(server(), loaded, r));
+    loaded = r;
+    r.xmmc = QStringLiteral("水果拼盘");
+    EXPECT_FALSE(ChargeItems::save(server(), loaded, r));
+}
+
 TEST_F(MasterDataTest, PriceChangesAndFilters)
 {
     for (const char *n : {"红烧肉", "红茶", "绿茶"}) {
