@@ -173,9 +173,12 @@ QString Money::plainDbText(const QString &text)
 {
     if (text.isEmpty()) return text;
     const qsizetype plain = plainLength(text);
-    if (plain == text.size()) return text;
-    if (plain > 0) return text.left(plain);
-    return fromDbText(text).toPlainString();
+    if (plain > 0) {
+        // At most two decimals once the zeros are cut: the text is its own fen.
+        const qsizetype point = text.indexOf(u'.');
+        if (point < 0 || point >= plain - 3) return plain == text.size() ? text : text.left(plain);
+    }
+    return fromDbText(text).shown();
 }
 
 QString Money::toPlainString() const

@@ -48,8 +48,12 @@ public:
     QString toString(int decimals = 2) const;
     // Plain decimal without trailing zeros: "12.5", "3", "-0.25".
     QString toPlainString() const;
-    // A stored amount as a list shows it on both engines: plain decimal, an
-    // empty cell left empty (PostgreSQL hands "10.0000" over, SQLite "10").
+    // An amount as a screen or a print shows it: to the fen, half-to-even as
+    // a bill charges, in plain decimal ("49.995" shows "50"). What is stored
+    // keeps its four decimals; a box whose text is written back shows that.
+    QString shown() const { return toFen().toPlainString(); }
+    // A stored amount as a list shows it on both engines: shown(), an empty
+    // cell left empty (PostgreSQL hands "10.0000" over, SQLite "10").
     static QString plainDbText(const QString &text);
 
     // Half-to-even on the decimal value.

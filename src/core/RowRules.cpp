@@ -68,6 +68,19 @@ Verdict beforePost(db::Database &db, ChargeItem &row, Post post)
         row.xh = nextXh(db, QStringLiteral("select max(xh) as expr1001 from sfxmb "));
     }
     row.Pyjsm = searchCode(row.xmmc);
+    if (post == Post::Edit && !row.renamedFrom.isEmpty() && row.renamedFrom != row.xmmc) {
+        // Stock is found by name: left under the old one it would be lost to
+        // the item, and joined to another name's it would merge two stocks.
+        db::Query other(db, QStringLiteral("select count(*) as expr1001 from cpkcb where xmmc= :xmmc and not (xmmc= :old)"));
+        other.bind(QStringLiteral("xmmc"), row.xmmc).bind(QStringLiteral("old"), row.renamedFrom).exec();
+        if (db::scalarInt(other) != 0)
+            return refuse(QStringLiteral("项目名称为：") + row.xmmc + QStringLiteral("的库存记录已经存在，不能改为此名称！"));
+        db::Query(db, QStringLiteral("update cpkcb set xmmc= :xmmc,pyjsm= :pyjsm where xmmc= :old"))
+            .bind(QStringLiteral("xmmc"), row.xmmc)
+            .bind(QStringLiteral("pyjsm"), row.Pyjsm)
+            .bind(QStringLiteral("old"), row.renamedFrom)
+            .exec();
+    }
     if (!row.Sfcykc) return std::nullopt;
 
     if (taken(db, QStringLiteral("select count(*) as expr1001 from cpkcb where xmmc= :xmmc"), QStringLiteral("xmmc"),

@@ -32,8 +32,9 @@ struct DiningTable {
 Verdict beforePost(db::Database &db, DiningTable &row, Post post);
 
 // sfxmb, charge items. A stock-tracked item brings its cpkcb row (matched by
-// name) in step on every post; call it inside the transaction that stores
-// the item so that both are kept or neither.
+// name) in step on every post, and a renamed item takes its stock rows along;
+// call it inside the transaction that stores the item so that both are kept
+// or neither.
 struct ChargeItem {
     QString xmmc; // name
     QString dl;   // class
@@ -45,6 +46,7 @@ struct ChargeItem {
     qint64 xh = 0;
     QString Pyjsm;
     bool Sfcykc = false; // stock-tracked
+    QString renamedFrom; // an edited item's name before this post; empty when kept
 };
 Verdict beforePost(db::Database &db, ChargeItem &row, Post post);
 

@@ -8,6 +8,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "frontdesk/LineChanges.h"
 
 #include <cmath>
 
@@ -149,7 +150,7 @@ Refusal update(db::Database &db, db::Transaction &t, const ChargeItemRow &loaded
     auto stored = findById(db, row.iid);
     if (!stored) return gone;
     RowRules::ChargeItem rule{stored->xmmc, stored->dl,  stored->xl, stored->dw,    stored->cbdj,
-                              stored->yhhdj, stored->Ygtc, stored->xh, stored->Pyjsm, stored->Sfcykc};
+                              stored->yhhdj, stored->Ygtc, stored->xh, stored->Pyjsm, stored->Sfcykc, now->xmmc};
     if (const auto refusal = RowRules::beforePost(db, rule, RowRules::Post::Edit)) return refusal->message;
     if (rule.Pyjsm != stored->Pyjsm)
         Query(db, QStringLiteral("update sfxmb set Pyjsm=:py where iid=:iid"))
@@ -165,8 +166,12 @@ Refusal update(db::Database &db, db::Transaction &t, const ChargeItemRow &loaded
 
 Refusal save(db::Database &db, const ChargeItemRow &loaded, ChargeItemRow &row, bool *stale)
 {
+    // The checkout, the returns log and the gift query tell returns and
+    // gifts by these words anywhere in a line's name.
+    if ((row.iid == 0 || row.xmmc != loaded.xmmc) && LineChanges::namesReturnOrGift(row.xmmc))
+        return MarkerNameRefusal;
     RowRules::ChargeItem rule{row.xmmc, row.dl, row.xl, row.dw, row.cbdj, row.yhhdj, row.Ygtc, row.xh, row.Pyjsm,
-                              row.Sfcykc};
+                              row.Sfcykc, QString()};
     const bool isNew = row.iid == 0;
     // The stock row and the item are kept or dropped together.
     db::Transaction t(db);

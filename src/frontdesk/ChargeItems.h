@@ -27,6 +27,8 @@ namespace ChargeItems {
 
 using Refusal = std::optional<QString>; // empty text: refused without a message
 
+inline const QString MarkerNameRefusal = QStringLiteral("项目名称不能含有“退单”或“赠送”！");
+
 QStringList bigClasses(db::Database &db);   // dlb
 QStringList smallClasses(db::Database &db); // xlb
 QStringList units(db::Database &db);        // dwb
@@ -34,7 +36,9 @@ QStringList units(db::Database &db);        // dwb
 QList<ChargeItemRow> list(db::Database &db);
 QList<ChargeItemRow> find(db::Database &db, const ChargeItemFilter &f);
 // Inserts through the row rule; a stock-tracked item's stock row is kept in
-// step in the same transaction. For a stored row, writes only the columns
+// step in the same transaction, and follows a rename (refused when the new
+// name has stock rows of its own). A name typed with a return or gift
+// marker word is refused. For a stored row, writes only the columns
 // where `row` differs from `loaded`, then reads the row back into `row` (the
 // stock row follows the item as stored). A column the user changed that
 // another workstation changed too since `loaded` was read refuses the save:

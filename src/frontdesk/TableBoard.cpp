@@ -191,7 +191,7 @@ BoardSummary summary(const TableRow &t, Money consumption, const QDateTime &now)
                 QStringList{number, QStringLiteral("开台时间：") + opened.toString(QStringLiteral("yyyy-MM-dd H:mm:ss")),
                             QStringLiteral("消费人数：%1 人").arg(t.xhrs), QStringLiteral("手工单号：") + t.sgdh,
                             QStringLiteral("结帐单号：") + t.zdlsh,
-                            QStringLiteral("当前消费：") + consumption.toPlainString() + QStringLiteral("元")}
+                            QStringLiteral("当前消费：") + consumption.shown() + QStringLiteral("元")}
                     .join(crlf)};
     }
     if (t.fjzt == TableStatus::Free)

@@ -264,16 +264,31 @@ QList<LimitRow> readLimitRows(Query &q)
 }
 } // namespace
 
-QList<LimitRow> limitRows(db::Database &server, const QString &goods, int offset, int count)
+QList<LimitRow> limitRows(db::Database &server, const QString &goods)
 {
-    Sql s = listedLimitRows(goods);
-    // The key last, so that pages of equal codes neither repeat nor skip a row.
-    s.text = LimitColumns + s.text + QStringLiteral(" order by spbh, spmc, xhgg, iid");
-    if (count >= 0) {
-        s.text += QStringLiteral(" limit %1 offset %2").arg(count).arg(qMax(0, offset));
-    }
-    Query q = s.run(server);
-    return readLimitRows(q);
+    const auto list = openLimitRows(server, goods);
+    return limitPage(*list, 0, -1);
+}
+
+std::shared_ptr<const db::KeyedList> openLimitRows(db::Database &server, const QString &goods)
+{
+    const Sql s = listedLimitRows(goods);
+    using Key = db::KeyedList::Key;
+    // Goods are added and renamed on other workstations while the list is
+    // shown: its order is read once. The key last, so equal codes keep one order.
+    return std::make_shared<db::KeyedList>(
+        server, QStringList{LimitColumns + s.text},
+        QList<Key>{{.column = QStringLiteral("spbh"), .field = QStringLiteral("spbh"), .nullable = true, .changes = true},
+                   {.column = QStringLiteral("spmc"), .field = QStringLiteral("spmc"), .nullable = true, .changes = true},
+                   {.column = QStringLiteral("xhgg"), .field = QStringLiteral("xhgg"), .nullable = true, .changes = true},
+                   {.column = QStringLiteral("iid"), .field = QStringLiteral("iid")}},
+        [s](Query &q) { s.bind(q); });
+}
+
+QList<LimitRow> limitPage(const db::KeyedList &list, qsizetype place, int count)
+{
+    const auto q = list.at(place, count);
+    return readLimitRows(*q);
 }
 
 std::optional<LimitRow> limitRow(db::Database &server, qint64 iid)

@@ -79,8 +79,15 @@ struct LimitRow {
     QString status;
 };
 // The stock-tracked rows whose code, name or model begins with `goods`, in
-// the list's order: `count` of them from `offset` on, or all for a negative count.
-QList<LimitRow> limitRows(db::Database &server, const QString &goods, int offset = 0, int count = -1);
+// the list's order.
+QList<LimitRow> limitRows(db::Database &server, const QString &goods);
+// The same list for a grid that reads it a page at a time: its rows and
+// their order are those of the moment it is opened, so rows another
+// workstation adds or renames meanwhile neither show twice nor go missing.
+std::shared_ptr<const db::KeyedList> openLimitRows(db::Database &server, const QString &goods);
+// At most `count` rows of an opened list from its place `place` on; a row
+// deleted since is left out.
+QList<LimitRow> limitPage(const db::KeyedList &list, qsizetype place, int count);
 // Marks or unmarks every row of dd_kcb, listed or not.
 void markAllStockRows(db::Database &server, bool marked);
 // One row as limitRows() reads it; none when it is gone.

@@ -30,18 +30,40 @@ QString startTimeText(const QDateTime &start, const report::RecordRows &rows, in
     return row < 0 || row >= rows.rowCount() ? QString() : dateTimeText(rows.value(row, QStringLiteral("djsj")));
 }
 
-// The discount lines: shown whenever the discount box is not the text "0".
-void discountLines(BillLabels &l, const SettledCheckout &b, const QString &caption, const QString &after)
+using PaymentMethod::Handling;
+
+// The rate column's title; a stored-value card bill keeps the card layout's.
+void rateCaption(BillLabels &l, Handling handling)
 {
-    if (b.discountText == QStringLiteral("0")) {
+    if (handling != Handling::StoredValueCard) l.rateColumnCaption = QStringLiteral("折扣点");
+}
+
+// The total and the discount lines in the words of a bill's first print, so
+// that a reprint reads as the bill did: `due` before the discount, `charged`
+// after it, `discount` the discount line's amount (none: no discount lines).
+void totalLines(BillLabels &l, Handling handling, Money due, Money charged, const std::optional<QString> &discount)
+{
+    const bool card = handling == Handling::StoredValueCard || handling == Handling::OtherCard;
+    if (handling == Handling::CreditAccount) l.totalCaption = QStringLiteral("折扣后总金额");
+    else if (!card) l.totalCaption = QStringLiteral("消费总金额");
+    l.totalAmount = (card ? charged : due).shown();
+    if (!discount) {
         l.discountCaption = QString();
         l.afterCaption = QString();
         return;
     }
-    l.discountAmount = b.discountText;
-    l.discountCaption = caption;
+    l.discountAmount = *discount;
+    l.discountCaption = handling == Handling::CashAndVoucher ? QStringLiteral("其中赠卷金额") : QStringLiteral("优惠金额：");
     l.afterCaption = QStringLiteral("优惠后总金额:");
-    l.afterAmount = after;
+    l.afterAmount = charged.shown();
+}
+
+// The handling of a method as a bill stores it; a text the list does not
+// hold (a debt, a card topped up with cash) reads as cash.
+Handling storedHandling(const QString &jzfs)
+{
+    const Handling h = PaymentMethod::handling(int(PaymentMethod::texts().indexOf(jzfs)));
+    return h == Handling::Refused ? Handling::CashLike : h;
 }
 
 }
@@ -93,30 +115,22 @@ BillLabels labels(const SettledCheckout &b, const Company &company, int margin)
     l.covers = current < 0 ? QString() : QString::number(field("rs").toString().toDouble(), 'f', 0);
     l.cashier = field("jzr").toString();
     l.manualNumber = field("sgdh").toString();
-    if (handling != PaymentMethod::Handling::StoredValueCard) l.rateColumnCaption = QStringLiteral("折扣点");
+    rateCaption(l, handling);
 
     if (usesMemberLayout(b)) {
         l.cardLine = b.card + QStringLiteral("卡类型:") + b.memberType + QStringLiteral("折扣:") + b.memberDiscount;
         if (b.storedValue) {
-            l.oldBalance = b.balanceBefore.toPlainString();
-            l.newBalance = b.balanceAfter.toPlainString();
+            l.oldBalance = b.balanceBefore.shown();
+            l.newBalance = b.balanceAfter.shown();
         } else {
             l.oldBalanceCaption = QString();
             l.newBalanceCaption = QString();
         }
-        l.totalAmount = b.charged.toPlainString();
-        discountLines(l, b, QStringLiteral("优惠金额："), b.charged.toPlainString());
-        return l;
     }
-
-    // The amounts are the ones the bill stored, to the fen.
-    l.totalCaption = QStringLiteral("消费总金额");
-    l.totalAmount = b.due.toPlainString();
-    if (handling == PaymentMethod::Handling::CreditAccount) l.totalCaption = QStringLiteral("折扣后总金额");
-    if (handling == PaymentMethod::Handling::CashAndVoucher)
-        discountLines(l, b, QStringLiteral("其中赠卷金额"), b.charged.toPlainString());
-    else
-        discountLines(l, b, QStringLiteral("优惠金额："), b.charged.toPlainString());
+    // The amounts are the ones the bill stored, to the fen; the discount
+    // lines show whenever the discount box is not the text "0".
+    totalLines(l, handling, b.due, b.charged,
+               b.discountText == QStringLiteral("0") ? std::nullopt : std::optional<QString>(b.discountText));
     return l;
 }
 
@@ -175,18 +189,18 @@ BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const C
         l.newBalanceCaption = QStringLiteral("现余额：");
         if (b.storedValue) {
             l.rateColumnCaption = QStringLiteral("折扣");
-            l.oldBalance = b.balanceBefore.toPlainString();
-            l.newBalance = b.balanceAfter.toPlainString();
+            l.oldBalance = b.balanceBefore.shown();
+            l.newBalance = b.balanceAfter.shown();
         } else {
             l.oldBalanceCaption = QString();
             l.newBalanceCaption = QString();
         }
-        l.totalAmount = b.charged.toPlainString();
+        l.totalAmount = b.charged.shown();
         if (shown) {
             l.discountAmount = b.discountText;
             l.discountCaption = QStringLiteral("优惠金额：");
             l.afterCaption = QStringLiteral("优惠后总金额:");
-            l.afterAmount = b.charged.toPlainString();
+            l.afterAmount = b.charged.shown();
         }
         return l;
     }
@@ -195,12 +209,12 @@ BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const C
     // A debt repaid with cash and voucher shows the table's own bill number.
     if (voucher && kind == RepaymentKind::Debt && rows.rowCount())
         l.billNumber = rows.value(0, QStringLiteral("zdlsh")).toString();
-    l.totalAmount = b.due.toPlainString();
+    l.totalAmount = b.due.shown();
     if (shown) {
         l.discountAmount = b.discountText;
         l.discountCaption = voucher ? QStringLiteral("其中赠卷金额") : QStringLiteral("优惠金额：");
         l.afterCaption = QStringLiteral("优惠后总金额:");
-        l.afterAmount = (voucher ? b.due : b.due - b.discount).toPlainString();
+        l.afterAmount = (voucher ? b.due : b.due - b.discount).shown();
     } else if (voucher && kind == RepaymentKind::CreditAccount) {
         l.afterCaption = QStringLiteral("其中赠卷金额:");
         l.afterAmount = b.discountText;
@@ -245,17 +259,15 @@ Reprint reprint(db::Database &db, const QString &bill, const Company &company, i
         l.status = rows.value(0, QStringLiteral("jzfs")).toString();
         l.billNumber = rows.value(0, QStringLiteral("reallsh")).toString();
     }
-    l.totalAmount = charged.toPlainString();
+    // The words of the first print: the bill stored what it charged after
+    // its discount, and the voucher was never taken off.
+    const Handling handling = storedHandling(method);
+    rateCaption(l, handling);
+    const bool byVoucher = handling == Handling::CashAndVoucher;
+    const Money given = byVoucher ? voucher : manual;
     noDiscountLines(l);
-    if (method == PaymentMethod::text(PaymentMethod::CashAndVoucher)) {
-        if (!voucher.isZero()) {
-            l.discountAmount = voucher.toPlainString();
-            l.discountCaption = QStringLiteral("其中赠卷金额");
-        }
-    } else if (!manual.isZero()) {
-        l.discountAmount = manual.toPlainString();
-        l.discountCaption = QStringLiteral("优惠金额：");
-    }
+    totalLines(l, handling, byVoucher ? charged : charged + manual, charged,
+               given.isZero() ? std::nullopt : std::optional<QString>(given.shown()));
 
     r.member = method == PaymentMethod::text(PaymentMethod::StoredValueCard);
     if (r.member) {
@@ -263,8 +275,8 @@ Reprint reprint(db::Database &db, const QString &bill, const Company &company, i
         db::Query c(db, QStringLiteral("select yye, xye from xhpzhhz where xhpzh = :n order by iid"));
         c.bind(QStringLiteral("n"), bill).exec();
         const bool found = c.next();
-        l.oldBalance = (found ? c.money(QStringLiteral("yye")) : Money()).toPlainString();
-        l.newBalance = (found ? c.money(QStringLiteral("xye")) : Money()).toPlainString();
+        l.oldBalance = (found ? c.money(QStringLiteral("yye")) : Money()).shown();
+        l.newBalance = (found ? c.money(QStringLiteral("xye")) : Money()).shown();
     }
     return r;
 }

@@ -1,5 +1,7 @@
 #include "settlement/BusinessReportLayout.h"
 
+#include "core/report/Format.h"
+
 using namespace report;
 
 namespace {
@@ -10,9 +12,9 @@ QList<report::Column> columns()
         {QStringLiteral("自动流水号"), QStringLiteral("xhpzh"), 32},
         {QStringLiteral("会员卡号"), QStringLiteral("khkh"), 26},
         {QStringLiteral("会员名称"), QStringLiteral("khmc"), 24},
-        {QStringLiteral("消费金额"), QStringLiteral("xhje"), 24, QString(), Right},
+        {QStringLiteral("消费金额"), QStringLiteral("xhje"), 24, MoneyMask, Right},
         {QStringLiteral("打几折"), QStringLiteral("kzk"), 16, QString(), Right},
-        {QStringLiteral("折扣后金额"), QStringLiteral("yhhje"), 26, QString(), Right},
+        {QStringLiteral("折扣后金额"), QStringLiteral("yhhje"), 26, MoneyMask, Right},
         {QStringLiteral("现余额/次数"), QStringLiteral("xye"), 26, QString(), Right},
         {QStringLiteral("原余额/次数"), QStringLiteral("yye"), 26, QString(), Right},
         {QStringLiteral("是否次数卡"), QStringLiteral("sfcsk"), 22},
@@ -35,6 +37,7 @@ ListReportLayout::Definition businessDefinition()
     d.rowHeight = 6;
     d.sumCaption = QStringLiteral("合计栏：");
     d.sumField = QStringLiteral("xhje");
+    d.sumMask = MoneyMask;
     return d;
 }
 
@@ -48,7 +51,7 @@ BusinessReportLayout::BusinessReportLayout(std::shared_ptr<const RowSource> rows
     const double row = 6;
     double x = 0, total = 0;
     for (const report::Column &c : columns()) {
-        if (c.field == QLatin1String("yhhje")) summary->sum(QRectF(x, row * 0.25, c.width, row), c.field).right();
+        if (c.field == QLatin1String("yhhje")) summary->sum(QRectF(x, row * 0.25, c.width, row), c.field, c.mask).right();
         x += c.width;
     }
     total = x;

@@ -53,8 +53,14 @@ std::shared_ptr<report::RecordRows> list(db::Database &db, const QString &sql, c
     return std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(q));
 }
 
+// The counted columns of these lists; every other total is an amount.
+bool isQuantity(const QString &field)
+{
+    return field == QLatin1String("sl") || field == QLatin1String("rs");
+}
+
 // Totals of listed columns, added up from the rows as shown: the list is the
-// one pass over the range, and money adds up exactly.
+// one pass over the range, and money adds up exactly before it is shown.
 QMap<QString, QString> totals(const report::RecordRows &rows, const QStringList &fields)
 {
     QMap<QString, QString> out;
@@ -63,7 +69,7 @@ QMap<QString, QString> totals(const report::RecordRows &rows, const QStringList 
         const int c = rows.column(f);
         if (c >= 0)
             for (int i = 0; i < rows.rowCount(); ++i) sum += Money::fromDbText(rows.at(i, c).toString());
-        out.insert(f, sum.toPlainString());
+        out.insert(f, isQuantity(f) ? sum.toPlainString() : sum.shown());
     }
     return out;
 }
@@ -222,9 +228,9 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
     t.commit();
 
     Result r;
-    r.totals.insert(QStringLiteral("xsje"), sold.toPlainString());
-    r.totals.insert(QStringLiteral("zkhje"), paid.toPlainString());
-    r.totals.insert(QStringLiteral("qd"), creditRow.paid.value_or(Money()).toPlainString());
+    r.totals.insert(QStringLiteral("xsje"), sold.shown());
+    r.totals.insert(QStringLiteral("zkhje"), paid.shown());
+    r.totals.insert(QStringLiteral("qd"), creditRow.paid.value_or(Money()).shown());
     r.rows = list(server,
                   QStringLiteral("select jsfs, expr1001, expr1002 from x_jstjb") + ws.sql + QStringLiteral(" order by ") +
                       ordered(server, QStringLiteral("jsfs")),

@@ -25,7 +25,7 @@ std::pair<QDate, QDate> dateRange(const QString &from, const QString &to,
 
 struct Result {
     std::shared_ptr<report::RecordRows> rows;
-    // Field -> total as shown: money as plain decimals, quantities as plain numbers.
+    // Field -> total as shown: money to the fen, quantities as plain numbers.
     QMap<QString, QString> totals;
     bool isEmpty() const { return !rows || rows->rowCount() == 0; }
     QString total(const QString &field) const { return totals.value(field); }

@@ -1,5 +1,7 @@
 #include "settlement/ManagerReportLayouts.h"
 
+#include "core/report/Format.h"
+
 using namespace report;
 
 namespace {
@@ -11,9 +13,15 @@ report::Column textColumn(const char *title, const char *field, double width)
 {
     return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width);
 }
+// Quantities and head counts, as stored.
 report::Column numberColumn(const char *title, const char *field, double width)
 {
     return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width, QString(), Right);
+}
+// Amounts and prices, to the fen as the screens show them.
+report::Column moneyColumn(const char *title, const char *field, double width)
+{
+    return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width, MoneyMask, Right);
 }
 
 struct Shape {
@@ -30,41 +38,41 @@ Shape shapeOf(Kind kind)
     switch (kind) {
     case Kind::SettledBills:
         return {"结帐汇总表", Orientation::Landscape,
-                {textColumn("餐台号", "fjh", 16), textColumn("结帐时间", "djsj", 34), numberColumn("消费金额", "xsje", 20),
-                 numberColumn("打折后金额", "zkhje", 20), numberColumn("吧台金额", "btje", 18), numberColumn("厨部金额", "cbje", 18),
-                 numberColumn("其它金额", "qtje", 18), textColumn("结帐方式", "jzfs", 20), textColumn("会员卡号/签单", "khkh", 22),
-                 numberColumn("人数", "rs", 10), numberColumn("发票金额", "fpje", 18), numberColumn("赠卷金额", "zjje", 18),
-                 numberColumn("其它优惠", "sgsryhje", 18), textColumn("结帐单号", "reallsh", 26)},
+                {textColumn("餐台号", "fjh", 16), textColumn("结帐时间", "djsj", 34), moneyColumn("消费金额", "xsje", 20),
+                 moneyColumn("打折后金额", "zkhje", 20), moneyColumn("吧台金额", "btje", 18), moneyColumn("厨部金额", "cbje", 18),
+                 moneyColumn("其它金额", "qtje", 18), textColumn("结帐方式", "jzfs", 20), textColumn("会员卡号/签单", "khkh", 22),
+                 numberColumn("人数", "rs", 10), moneyColumn("发票金额", "fpje", 18), moneyColumn("赠卷金额", "zjje", 18),
+                 moneyColumn("其它优惠", "sgsryhje", 18), textColumn("结帐单号", "reallsh", 26)},
                 bill};
     case Kind::BusinessDays:
         return {"营业报表", Orientation::Portrait,
-                {textColumn("日期", "djrq", 22), numberColumn("销售金额", "xsje", 22), numberColumn("吧台金额", "btje", 20),
-                 numberColumn("厨部金额", "cbje", 20), numberColumn("其它金额", "qtje", 20), numberColumn("人数", "rs", 12),
-                 numberColumn("发票金额", "fpje", 20), numberColumn("赠卷金额", "zjje", 20), numberColumn("其它优惠", "sgsryhje", 20)},
+                {textColumn("日期", "djrq", 22), moneyColumn("销售金额", "xsje", 22), moneyColumn("吧台金额", "btje", 20),
+                 moneyColumn("厨部金额", "cbje", 20), moneyColumn("其它金额", "qtje", 20), numberColumn("人数", "rs", 12),
+                 moneyColumn("发票金额", "fpje", 20), moneyColumn("赠卷金额", "zjje", 20), moneyColumn("其它优惠", "sgsryhje", 20)},
                 bill.mid(0, 1) + bill.mid(2)};
     case Kind::CategoryIncome:
-        return {"分类收入报表", Orientation::Portrait, {textColumn("类别", "xl", 50), numberColumn("收入金额", "expr1001", 40)},
+        return {"分类收入报表", Orientation::Portrait, {textColumn("类别", "xl", 50), moneyColumn("收入金额", "expr1001", 40)},
                 {"expr1001"}, 2};
     case Kind::SettlementMethods:
         return {"结算方式统计报表", Orientation::Portrait,
-                {textColumn("结算方式", "jsfs", 30), numberColumn("销售金额", "expr1001", 30), numberColumn("打折后金额", "expr1002", 30)},
+                {textColumn("结算方式", "jsfs", 30), moneyColumn("销售金额", "expr1001", 30), moneyColumn("打折后金额", "expr1002", 30)},
                 {"expr1001", "expr1002"}, 2};
     case Kind::Commissions:
         return {"员工提成报表", Orientation::Portrait,
-                {textColumn("项目名称", "xmmc", 50), numberColumn("数量", "sl", 20), numberColumn("单价", "xmdj", 25),
-                 numberColumn("单位提成金额", "dwtcje", 30), numberColumn("总提成金额", "ztcje", 30), textColumn("日期", "rq", 30)},
+                {textColumn("项目名称", "xmmc", 50), numberColumn("数量", "sl", 20), moneyColumn("单价", "xmdj", 25),
+                 moneyColumn("单位提成金额", "dwtcje", 30), moneyColumn("总提成金额", "ztcje", 30), textColumn("日期", "rq", 30)},
                 {"sl", "ztcje"}};
     case Kind::ItemSales:
         return {"收费项目销售分析", Orientation::Portrait,
-                {textColumn("项目名称", "xmmc", 70), numberColumn("总消费数量", "sl", 35), numberColumn("总销售金额", "xsje", 40),
-                 numberColumn("打折后总金额", "zkhje", 40)},
+                {textColumn("项目名称", "xmmc", 70), numberColumn("总消费数量", "sl", 35), moneyColumn("总销售金额", "xsje", 40),
+                 moneyColumn("打折后总金额", "zkhje", 40)},
                 {}};
     case Kind::Returns:
     case Kind::Gifts: {
         const bool gifts = kind == Kind::Gifts;
         return {gifts ? "赠单查询报表" : "退单查询报表", Orientation::Portrait,
-                {textColumn("房间号", "fjh", 16), textColumn("项目名称", "xmmc", 40), numberColumn("单价", "yfhdj", 18),
-                 numberColumn(gifts ? "赠单数量" : "退单数量", "sl", 18), numberColumn("金额", "je", 20), textColumn("手工单号", "sgdh", 18),
+                {textColumn("房间号", "fjh", 16), textColumn("项目名称", "xmmc", 40), moneyColumn("单价", "yfhdj", 18),
+                 numberColumn(gifts ? "赠单数量" : "退单数量", "sl", 18), moneyColumn("金额", "je", 20), textColumn("手工单号", "sgdh", 18),
                  textColumn(gifts ? "赠单原因" : "退单原因", "bz", 25), textColumn("时间", "djsj", 35)},
                 {"sl", "je"}};
     }
@@ -92,7 +100,7 @@ void sumsUnder(Band &band, const QList<report::Column> &columns, const QStringLi
     double x = 0;
     for (const report::Column &c : columns) {
         if (totals.contains(c.field)) band.text(QRectF(x, y, c.width, ReportRow), totals.value(c.field)).right();
-        else if (fields.contains(c.field)) band.sum(QRectF(x, y, c.width, ReportRow), c.field).right();
+        else if (fields.contains(c.field)) band.sum(QRectF(x, y, c.width, ReportRow), c.field, c.mask).right();
         x += c.width;
     }
 }

@@ -41,21 +41,33 @@ TEST(Money, FormatsFixedAndPlain)
     EXPECT_EQ(Money().toString(0), QStringLiteral("0"));
 }
 
-// A stored amount as a list shows it: what reading it in full and writing it
-// plainly gives, whether the text is one already or needs its zeros cut.
+// An amount as a screen or print shows it: to the fen, as the bill charges.
+TEST(Money, ShowsAmountsToTheFen)
+{
+    const struct { const char *amount, *shown; } cases[] = {
+        {"49.995", "50"}, {"1060.325", "1060.32"}, {"16.665", "16.66"}, {"16.675", "16.68"}, {"12.5", "12.5"},
+        {"3", "3"},       {"-0.004", "0"},         {"-2.3456", "-2.35"}, {"0.0001", "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Money::parse(QString::fromUtf8(c.amount))->shown(), QString::fromUtf8(c.shown)) << c.amount;
+}
+
+// A stored amount as a list shows it: what reading it in full and showing it
+// gives, whether the text is one already or needs its zeros cut.
 TEST(Money, ShowsStoredAmountsPlainly)
 {
     const struct { const char *stored, *shown; } cases[] = {
         {"", ""},           {"12.5000", "12.5"},   {"10.0000", "10"},      {"10", "10"},        {"-12.5", "-12.5"},
-        {"0.0000", "0"},    {"-0.0000", "0"},      {"-0", "0"},            {"0.0001", "0.0001"}, {"-0.0100", "-0.01"},
+        {"0.0000", "0"},    {"-0.0000", "0"},      {"-0", "0"},            {"0.0001", "0"},     {"-0.0100", "-0.01"},
         {"007", "7"},       {"+5", "5"},           {".5", "0.5"},          {"5.", "5"},         {"1.5e+3", "1500"},
-        {"12.34565", "12.3456"}, {"12.345650", "12.3456"}, {"0.30000000000000004", "0.3"},
-        {"99999999999.9999", "99999999999.9999"}, {"-99999999999.90", "-99999999999.9"}, {" 3.50 ", "3.5"},
+        {"12.34565", "12.35"}, {"12.345650", "12.35"}, {"0.30000000000000004", "0.3"}, {"16.6650", "16.66"},
+        {"99999999999.99", "99999999999.99"}, {"-99999999999.90", "-99999999999.9"}, {" 3.50 ", "3.5"},
+        {"49.995", "50"},   {"12.34", "12.34"},
     };
     for (const auto &c : cases) {
         const QString stored = QString::fromUtf8(c.stored);
         EXPECT_EQ(Money::plainDbText(stored), QString::fromUtf8(c.shown)) << c.stored;
-        if (!stored.isEmpty()) { EXPECT_EQ(Money::plainDbText(stored), Money::fromDbText(stored).toPlainString()) << c.stored; }
+        if (!stored.isEmpty()) { EXPECT_EQ(Money::plainDbText(stored), Money::fromDbText(stored).shown()) << c.stored; }
     }
     EXPECT_THROW(Money::plainDbText(QStringLiteral("100000000000")), MoneyRangeError);
     EXPECT_THROW(Money::plainDbText(QStringLiteral("-123456789012.5")), MoneyRangeError);

@@ -2,6 +2,7 @@
 #include "frontdesk/StaffRegisters.h"
 #include "frontdesk/TableSetup.h"
 #include "support/DbFixture.h"
+#include "support/Literals.h"
 #include "support/OtherWorkstation.h"
 
 #include "core/db/Query.h"
@@ -130,6 +131,70 @@ TEST_F(MasterDataTest, StockRowFollowsTheStockFlag)
     ChargeItems::removeWithStock(server(), r.iid, r.xmmc);
     EXPECT_TRUE(column(QStringLiteral("select Xmmc as v from cpkcb")).isEmpty());
     EXPECT_TRUE(ChargeItems::list(server()).isEmpty());
+}
+
+TEST_F(MasterDataTest, ARenamedItemTakesItsStockAlong)
+{
+    ChargeItemRow wine = item("酒", true);
+    ASSERT_FALSE(ChargeItems::save(server(), wine));
+    Query(server(), QStringLiteral("update cpkcb set Kcsl = 1000")).exec();
+    const auto stock = [&] {
+        QStringList out;
+        Query q(server(), QStringLiteral("select Xmmc, Kcsl from cpkcb order by iid"));
+        q.exec();
+        while (q.next()) out << q.text(0) + u'=' + QString::number(q.real(1));
+        return out;
+    };
+
+    ChargeItemRow loaded = wine;
+    wine.xmmc = QStringLiteral("酒X");
+    ASSERT_FALSE(ChargeItems::save(server(), loaded, wine));
+    EXPECT_EQ(stock(), QStringList{"酒X=1000"});
+    EXPECT_EQ(column(QStringLiteral("select Pyjsm as v from cpkcb")), QStringList{"JX"});
+
+    // A name whose stock row outlived its item: the two stocks stay apart.
+    ChargeItemRow beer = item("啤酒", true);
+    ASSERT_FALSE(ChargeItems::save(server(), beer));
+    Query(server(), QStringLiteral("update cpkcb set Kcsl = 5 where Xmmc = '啤酒'")).exec();
+    ChargeItems::remove(server(), beer.iid);
+    loaded = wine;
+    wine.xmmc = QStringLiteral("啤酒");
+    EXPECT_EQ(ChargeItems::save(server(), loaded, wine), u("项目名称为：啤酒的库存记录已经存在，不能改为此名称！"));
+    EXPECT_EQ(column(QStringLiteral("select xmmc as v from sfxmb")), QStringList{"酒X"});
+    EXPECT_EQ(stock(), (QStringList{"酒X=1000", "啤酒=5"}));
+
+    // Stock kept after tracking stopped goes along too.
+    wine = *ChargeItems::findById(server(), wine.iid);
+    ASSERT_FALSE(ChargeItems::setFlag(server(), wine, QStringLiteral("Sfcykc"), false));
+    loaded = wine;
+    wine.xmmc = QStringLiteral("黄酒");
+    ASSERT_FALSE(ChargeItems::save(server(), loaded, wine));
+    EXPECT_EQ(stock(), (QStringList{"黄酒=1000", "啤酒=5"}));
+}
+
+TEST_F(MasterDataTest, ANameThatReadsAsAReturnOrAGiftIsRefused)
+{
+    for (const char *name : {"赠送果盘", "退单手续费", "果盘(赠送)", "退单"}) {
+        ChargeItemRow r = item(name);
+        EXPECT_EQ(ChargeItems::save(server(), r), ChargeItems::MarkerNameRefusal) << name;
+    }
+    EXPECT_TRUE(ChargeItems::list(server()).isEmpty());
+
+    ChargeItemRow r = item("果盘");
+    ASSERT_FALSE(ChargeItems::save(server(), r));
+    ChargeItemRow loaded = r;
+    r.xmmc = QStringLiteral("赠送果盘");
+    EXPECT_EQ(ChargeItems::save(server(), loaded, r), ChargeItems::MarkerNameRefusal);
+    EXPECT_EQ(column(QStringLiteral("select xmmc as v from sfxmb")), QStringList{"果盘"});
+
+    // One stored before the rule can still be priced, and renamed away.
+    Query(server(), QStringLiteral("update sfxmb set xmmc = '赠送果盘'")).exec();
+    r = loaded = *ChargeItems::findById(server(), r.iid);
+    r.yhhdj = m("20");
+    EXPECT_FALSE(ChargeItems::save(server(), loaded, r));
+    loaded = r;
+    r.xmmc = QStringLiteral("水果拼盘");
+    EXPECT_FALSE(ChargeItems::save(server(), loaded, r));
 }
 
 TEST_F(MasterDataTest, PriceChangesAndFilters)

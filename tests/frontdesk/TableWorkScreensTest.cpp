@@ -219,26 +219,49 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
     EXPECT_EQ(bills[0].workstation, Workstation::id());
     EXPECT_TRUE(s->totalValue()->text().isEmpty());
 
-    // F7 right after the dialog closed finds no total; the button recomputes it.
+    // F7 right after the dialog closed sums the lines again, as the button does.
     s->show();
     QApplication::setActiveWindow(s);
     ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    const auto said = prompt->shown.size();
     QTest::keyClick(s->numberBox(), Qt::Key_F7);
-    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("合计金额为零，不能结账"));
-    EXPECT_EQ(bills.size(), 1);
+    EXPECT_EQ(prompt->shown.size(), said);
+    ASSERT_EQ(bills.size(), 2);
+    EXPECT_EQ(bills[1].total, Money::fromInt(24));
     answer = CheckoutOutcome::Settled;
-    s->checkoutButton()->click();
-    EXPECT_EQ(bills.size(), 2);
+    QTest::keyClick(s->numberBox(), Qt::Key_F7);
+    EXPECT_EQ(bills.size(), 3);
     EXPECT_EQ(s->chosenGrid()->rowCount(), 0);
     EXPECT_EQ(s->lineGrid()->rowCount(), 0);
 
     // With no work lines neither the button nor F7 opens the dialog.
     s->checkoutButton()->click();
     QTest::keyClick(s->numberBox(), Qt::Key_F7);
-    EXPECT_EQ(bills.size(), 2);
+    EXPECT_EQ(bills.size(), 3);
 
     QTest::keyClick(s->numberBox(), Qt::Key_F5);
     EXPECT_EQ(boardRefreshes, 1);
+}
+
+// The cashier shows amounts to the fen and hands the checkout the sum as stored.
+TEST_F(TableWorkScreensTest, CashierShowsAmountsToTheFen)
+{
+    PromptScope prompt;
+    addLine(server(), QStringLiteral("103"), QStringLiteral("推拿"), 1.5, QStringLiteral("33.33"));
+    auto *s = new FrontCashierScreen;
+    s->candidateGrid()->cellDoubleClicked(2, 0);
+    ASSERT_EQ(column(s->chosenGrid(), 0), QStringList{"103"});
+    EXPECT_EQ(column(s->lineGrid(), 5), QStringList{"50"});
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("50"));
+    QList<CheckoutHandOver> bills;
+    setCheckoutDialog([&](QWidget *, const CheckoutHandOver &bill) {
+        bills << bill;
+        return CheckoutOutcome::Cancelled;
+    });
+    s->checkoutButton()->click();
+    ASSERT_EQ(bills.size(), 1);
+    EXPECT_EQ(bills[0].total, *Money::parse(QStringLiteral("49.995")));
+    s->close();
 }
 
 TEST_F(TableWorkScreensTest, CashierUnchoosesByDoubleClickAndRefusesATableTakenElsewhere)

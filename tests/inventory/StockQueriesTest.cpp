@@ -159,12 +159,17 @@ TEST_F(StockQueriesTest, LimitsListPagesAndSetsStatus)
     EXPECT_EQ(limitRows(server(), "A").size(), 3);
     const QList<LimitRow> all = limitRows(server(), "");
     ASSERT_EQ(all.size(), 4); // the row not stock-tracked never lists
-    QList<qint64> paged;
-    for (int offset = 0; offset < 6; offset += 2)
-        for (const LimitRow &r : limitRows(server(), "", offset, 2)) paged << r.iid;
     QList<qint64> whole;
     for (const LimitRow &r : all) whole << r.iid;
+    const auto list = openLimitRows(server(), "");
+    QList<qint64> paged;
+    for (const LimitRow &r : limitPage(*list, 0, 2)) paged << r.iid;
+    // Goods added meanwhile that sort first stay out of a list already shown.
+    addGoods("A0", "分店1", "1", "是", 1.0);
+    for (qsizetype place = 2; place < 6; place += 2)
+        for (const LimitRow &r : limitPage(*list, place, 2)) paged << r.iid;
     EXPECT_EQ(paged, whole);
+    EXPECT_EQ(limitRows(server(), "").size(), 5);
     EXPECT_EQ(all.last().code, QStringLiteral("B1"));
 
     const qint64 iid = all[0].iid;

@@ -462,6 +462,41 @@ TEST_F(StockScreensTest, StockLimitsWithASecondWorkstation)
     EXPECT_EQ(rows.index(1, 7).data().toString(), QStringLiteral("60"));
 }
 
+// Rows another workstation adds while the list is shown, sorting before the
+// rows not read yet, neither show twice nor push others off the list.
+TEST_F(StockScreensTest, StockLimitsKeepTheRowsOfTheirOpening)
+{
+    PromptScope prompt;
+    const auto addRows = [&](db::Database &db, const char *prefix, int count) {
+        Query(db, QStringLiteral("insert into dd_kcb(spbh, spmc, kcsl, sx, xx, kczt, sfkc, fdmc, sfxz) "
+                                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < :many) "
+                                 "select :p || substr(cast(10000 + i as text), 2), '品', 30, 50, 10, '正常', '是', '分店1', :f from n"))
+            .bind("many", count)
+            .bind("p", prefix)
+            .bind("f", false)
+            .exec();
+    };
+    const int many = StockLimitsModel::Page + 250;
+    addRows(server(), "K", many);
+    StockLimitsDialog limits;
+    limits.goods->setText("K");
+    limits.query();
+    StockLimitsModel &rows = *limits.rows;
+    ASSERT_EQ(rows.rowCount(), StockLimitsModel::Page);
+
+    db::Database other(QStringLiteral("second-workstation"));
+    other.open(server().params());
+    addRows(other, "K0000-", 85);
+    Query(other, QStringLiteral("delete from dd_kcb where spbh = 'K0300'")).exec();
+    while (rows.canFetchMore({})) rows.fetchMore({});
+    QStringList codes;
+    for (int r = 0; r < rows.rowCount(); ++r) codes << rows.index(r, 1).data().toString();
+    QStringList wanted;
+    for (int i = 1; i <= many; ++i)
+        if (i != 300) wanted << QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(codes, wanted);
+}
+
 TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)
 {
     PromptScope prompt;

@@ -136,6 +136,43 @@ TEST_F(AfterCheckoutPrint, AReprintUsesTheBillsOwnCardRow)
     expect(reprinted(cash), {}, {u("其中赠卷金额"), u("优惠金额：")}, QStringLiteral("voucher 0"));
 }
 
+// A reprint reads as the first print did: the same rate column title, total
+// and discount lines, amounts to the fen.
+TEST_F(AfterCheckoutPrint, AReprintUsesTheFirstPrintsWords)
+{
+    struct Case {
+        int method;
+        const char *discount;
+    };
+    card(QStringLiteral("K1"), u("金卡"), "1000");
+    card(QStringLiteral("K2"), u("金卡"), "0", true);
+    const BillPrint::Company company = BillPrint::company(server());
+    int n = 0;
+    for (const Case &c : {Case{PM::Cash, "4"}, Case{PM::Cash, "0"}, Case{PM::CashAndVoucher, "30"},
+                          Case{PM::CreditAccount, "2"}, Case{PM::StoredValueCard, "5"}, Case{PM::OtherCard, "0"}}) {
+        const QString fjh = QStringLiteral("T%1").arg(n++);
+        chooseTable(fjh, QStringLiteral("XH-") + fjh);
+        line(fjh, u("鱼"), 1.5);
+        line(fjh, u("啤酒"), 3);
+        CheckoutForm f = form(c.method);
+        f.discount = QString::fromLatin1(c.discount);
+        f.card = f.cardLookedUp = c.method == PM::OtherCard ? QStringLiteral("K2") : QStringLiteral("K1");
+        f.password = QStringLiteral("123");
+        if (c.method == PM::CreditAccount) f.creditUnit = u("D01 东方公司");
+        const SettledCheckout bill = settle(f);
+        const BillLabels first = BillPrint::labels(bill, company, 5);
+        const BillLabels again = BillPrint::reprint(server(), bill.number, company, 5).labels;
+        const std::string what = fjh.toStdString() + " " + PM::text(c.method).toStdString();
+        EXPECT_EQ(again.rateColumnCaption, first.rateColumnCaption) << what;
+        EXPECT_EQ(again.totalCaption, first.totalCaption) << what;
+        EXPECT_EQ(again.totalAmount, first.totalAmount) << what;
+        EXPECT_EQ(again.discountCaption, first.discountCaption) << what;
+        EXPECT_EQ(again.discountAmount, first.discountAmount) << what;
+        EXPECT_EQ(again.afterCaption, first.afterCaption) << what;
+        EXPECT_EQ(again.afterAmount, first.afterAmount) << what;
+    }
+}
+
 TEST_F(AfterCheckoutPrint, TheReprintListFollowsNumberAndDates)
 {
     const QString a = settled(QStringLiteral("T1"));

@@ -327,13 +327,13 @@ TEST_F(ConfirmCheckoutDialogTest, TheChangeFollowsTheManualRateAsItIsTyped)
 }
 
 // 应找 is what was received less what the bill charges, to the fen: a total
-// of 129.995 is charged 130, with or without a voucher part.
+// of 129.995 shows and is charged 130, with or without a voucher part.
 TEST_F(ConfirmCheckoutDialogTest, TheChangeIsTheReceivedLessTheAmountDueToTheFen)
 {
     item({.name = "茶", .dl = "吧台", .price = "33.33"});
     line(QStringLiteral("A1"), u("茶"), 1.5);
     ConfirmCheckoutDialog d(handOver());
-    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("129.995"));
+    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("130"));
     const struct {
         int method;
         const char *discount, *received, *change;
@@ -350,6 +350,15 @@ TEST_F(ConfirmCheckoutDialogTest, TheChangeIsTheReceivedLessTheAmountDueToTheFen
         d.receivedBox()->setText(QString::fromLatin1(c.received));
         EXPECT_EQ(d.changeBox()->text(), QString::fromLatin1(c.change)) << c.method << ' ' << c.received;
     }
+    // The bill settles on its gross as stored, not on the figure shown.
+    d.selectMethod(PM::Cash);
+    d.receivedBox()->clear();
+    d.discountBox()->setText(QStringLiteral("0"));
+    d.receivedBox()->setText(QStringLiteral("200"));
+    d.okButton()->click();
+    EXPECT_TRUE(d.settled()) << prompt->lastMessage().toStdString();
+    EXPECT_EQ(money(QStringLiteral("select xsje from ftxhhzb")), m("129.995"));
+    EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), m("130"));
 }
 
 // Another cashier releases the second table while the dialog is open: "确定"

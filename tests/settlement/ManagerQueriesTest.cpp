@@ -139,7 +139,7 @@ TEST_F(ManagerQueriesTest, SeveralDaysGiveOneRowPerItemAndCategory)
     EXPECT_EQ(pairs(items, "xmmc", "xsje"), (QStringList{u("推拿=200"), u("茶水=5"), u("足疗=300.3702")}));
     EXPECT_EQ(pairs(items, "xmmc", "zkhje"), (QStringList{u("推拿=180"), u("茶水=5"), u("足疗=140.3")}));
     EXPECT_EQ(pairs(items, "xmmc", "sl"), (QStringList{u("推拿=1"), u("茶水=4"), u("足疗=6")}));
-    EXPECT_EQ(items.total("xsje"), "505.3702");
+    EXPECT_EQ(items.total("xsje"), "505.37"); // the rows keep their sums; the total shows the fen
     EXPECT_EQ(items.total("zkhje"), "325.3");
 
     const MQ::Result categories = MQ::categoryIncome(server(), y, d);

@@ -142,6 +142,45 @@ TEST_F(ManagerQueryScreensTest, PrintsCarryTitlesRowsAndSums)
     }
 }
 
+// Gross figures keep what quantity × price gives; screens and prints show
+// them to the fen, quantities as they stand.
+TEST_F(ManagerQueryScreensTest, AmountsShowToTheFen)
+{
+    const auto money = [](const char *t) { return *Money::parse(QString::fromLatin1(t)); };
+    db::Query(server(), "insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
+                        "values('A09', :x, :p, 0.5, :je, '', 'B9', :bz, :d)")
+        .bind("x", u("推拿")).bind("p", money("33.33")).bind("je", money("16.665")).bind("bz", u("点错"))
+        .bind("d", today())
+        .exec();
+    db::Query(server(), "insert into ftxhhzb(reallsh, fjh, jzfs, jzr, xsje, zkhje, btje, cbje, qtje, rs, djrq, djsj, nyf) "
+                        "values('B9', 'A09', :j, :r, :x, :z, 0, 0, :x, 2, :d, :t, '200001')")
+        .bind("j", u("现金结帐")).bind("r", u("张三")).bind("x", money("1060.325")).bind("z", money("1060.33"))
+        .bind("d", today()).bind("t", QDateTime(today(), QTime(12, 0)))
+        .exec();
+
+    ReturnsAndGiftsScreen handouts;
+    handouts.table->setText("A09");
+    handouts.findButton->click();
+    ASSERT_EQ(handouts.grid->rowCount(), 1);
+    EXPECT_EQ(handouts.grid->item(0, 2)->text(), "33.33");
+    EXPECT_EQ(handouts.grid->item(0, 3)->text(), "0.5");
+    EXPECT_EQ(handouts.grid->item(0, 4)->text(), "16.66");
+    EXPECT_EQ(handouts.totalText(u("金额合计")), "16.66");
+    EXPECT_EQ(handouts.totalText(u("数量合计")), "0.5");
+    QTemporaryDir dir;
+    prompt->previewPdf = dir.filePath("returns.pdf");
+    handouts.previewButton->click();
+    const QString printed = PdfText::text(prompt->previewPdf);
+    EXPECT_TRUE(printed.contains("16.66")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("16.665")) << printed.toStdString();
+
+    BusinessDaysScreen days;
+    days.findButton->click();
+    EXPECT_EQ(days.totalText(u("销售合计")), "1060.32");
+    EXPECT_EQ(days.grid->item(0, 1)->text(), "1060.32");
+    EXPECT_EQ(days.grid->item(0, 2)->text(), "1060.33");
+}
+
 TEST_F(ManagerQueryScreensTest, BillsByCashierExportAndShowTheirLines)
 {
     addDay();

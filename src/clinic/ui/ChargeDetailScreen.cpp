@@ -130,8 +130,8 @@ void ChargeDetailScreen::query()
         return;
     }
     listFilled(grid);
-    gross->setText(r.totals.gross.toPlainString());
-    net->setText(r.totals.net.toPlainString());
+    gross->setText(r.totals.gross.shown());
+    net->setText(r.totals.net.shown());
     quantity->setText(Money::fromDouble(r.totals.quantity).toPlainString());
 }
 

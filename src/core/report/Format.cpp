@@ -78,6 +78,7 @@ std::optional<Money> toMoney(const QVariant &value)
 QString formatMoney(Money m, const QString &mask)
 {
     if (mask.isEmpty()) return m.toPlainString();
+    if (mask == MoneyMask) return m.shown();
     int first = -1, last = -1, point = -1;
     for (int i = 0; i < mask.size(); ++i) {
         const QChar c = mask.at(i);

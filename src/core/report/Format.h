@@ -16,6 +16,9 @@ namespace report {
 // numbers as plain decimals, everything else as its text.
 QString formatValue(const QVariant &value, const QString &mask);
 
+// The mask of an amount as screens show it (Money::shown): to the fen.
+inline const QString MoneyMask = QStringLiteral("0.##");
+
 // Formats an amount with a number mask; an empty mask gives the plain decimal.
 QString formatMoney(Money m, const QString &mask);
 

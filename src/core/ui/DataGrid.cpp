@@ -1,5 +1,6 @@
 #include "core/ui/DataGrid.h"
 
+#include "core/Money.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/ui/GridCells.h"
 
@@ -261,7 +262,8 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
 
 namespace {
 
-void makeRows(QTableWidget *grid, const QStringList &fields, const QList<QVariantMap> &rows, int from, int to)
+void makeRows(QTableWidget *grid, const QStringList &fields, const QList<bool> &money, const QList<QVariantMap> &rows,
+              int from, int to)
 {
     for (int r = from; r < to; ++r)
         for (int c = 0; c < fields.size(); ++c) {
@@ -269,6 +271,7 @@ void makeRows(QTableWidget *grid, const QStringList &fields, const QList<QVarian
             // A time from the server reads as the clinic writes it, not in Qt's "T" form.
             const QString text = v.isNull()                            ? QString()
                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : money[c]                            ? Money::plainDbText(v.toString())
                                                                        : v.toString();
             auto *item = new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
@@ -355,8 +358,13 @@ void fillRows(QTableWidget *grid, int count, const std::function<void(int, int)>
 void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows)
 {
     QStringList fields;
-    for (const Column &c : columns) fields << c.field.toLower();
-    fillRows(grid, int(rows.size()), [grid, fields, rows](int from, int to) { makeRows(grid, fields, rows, from, to); }, true);
+    QList<bool> money;
+    for (const Column &c : columns) {
+        fields << c.field.toLower();
+        money << c.money;
+    }
+    fillRows(grid, int(rows.size()),
+             [grid, fields, money, rows](int from, int to) { makeRows(grid, fields, money, rows, from, to); }, true);
     sizeColumnsToContent(grid);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }

@@ -17,6 +17,7 @@ struct Column {
     QString field;
     QString title;
     bool number = false; // amounts and quantities: exported as number cells
+    bool money = false;  // an amount: shown to the fen (Money::plainDbText)
 };
 
 // A grid that selects whole rows and sorts the loaded rows by a click on a

@@ -124,9 +124,9 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
     connect(chosen_, &QTableWidget::cellDoubleClicked, this, [this](int row) { guarded(this, [&] { unchooseRow(row); }); });
     connect(take, &QPushButton::clicked, this, [this] { guarded(this, [this] { chooseByNumber(); }); });
     connect(number_, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { chooseByNumber(); }); });
-    connect(checkout_, &QPushButton::clicked, this, [this] { guarded(this, [this] { checkout(true); }); });
+    connect(checkout_, &QPushButton::clicked, this, [this] { guarded(this, [this] { checkout(); }); });
     connect(refresh_, &QPushButton::clicked, this, [this] { guarded(this, [this] { refresh(); }); });
-    connect(f7, &QAction::triggered, this, [this] { guarded(this, [this] { checkout(false); }); });
+    connect(f7, &QAction::triggered, this, [this] { guarded(this, [this] { checkout(); }); });
     connect(discount_, &QPushButton::clicked, this, [this] { guarded(this, [this] { openDiscount(); }); });
     connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
     connect(f5, &QAction::triggered, this, [this] { closeScreen(); });
@@ -209,15 +209,12 @@ void FrontCashierScreen::unchooseRow(int row)
     reloadLists(FrontCashier::LineOrder::ByKey);
 }
 
-void FrontCashierScreen::checkout(bool recompute)
+void FrontCashierScreen::checkout()
 {
     if (reloadIfReleased()) return;
-    if (recompute) {
-        recomputeTotal();
-    } else if (total_->text().isEmpty()) {
-        Prompt::info(this, QStringLiteral("合计金额为零，不能结账"));
-        return;
-    }
+    // The total emptied when a checkout dialog closed is not a total of
+    // nothing: the key, like the button, sums the lines again.
+    const Money total = recomputeTotal();
     if (FrontCashier::lines(server(), ws_, FrontCashier::LineOrder::ByKey).isEmpty()) return;
     const QList<FrontCashier::TableRow> tables = FrontCashier::chosen(server(), ws_);
     if (tables.isEmpty()) return;
@@ -228,7 +225,7 @@ void FrontCashierScreen::checkout(bool recompute)
     CheckoutHandOver bill;
     bill.tableNumber = tables.first().fjh;
     bill.tableName = tables.first().fjmc;
-    bill.total = Money::parse(total_->text()).value_or(Money());
+    bill.total = total;
     bill.workstation = ws_;
     bill.package = PackageHandOver::current();
     for (const FrontCashier::TableRow &t : tables) bill.tables << t.fjh;
@@ -291,8 +288,8 @@ void FrontCashierScreen::reloadLines(FrontCashier::LineOrder order)
     const QList<FrontCashier::WorkLine> rows = FrontCashier::lines(server(), ws_, order);
     QList<QStringList> cells;
     for (const FrontCashier::WorkLine &l : rows)
-        cells << QStringList{QString::number(l.xh), l.fjh, l.xmmcbz, QString::number(l.sl), l.yfhdj.toPlainString(),
-                             l.xsje.toPlainString(), l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.czy};
+        cells << QStringList{QString::number(l.xh), l.fjh, l.xmmcbz, QString::number(l.sl), l.yfhdj.shown(),
+                             l.xsje.shown(), l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.czy};
     fill(lines_, cells);
     for (int r = 0; r < rows.size(); ++r) {
         const QColor ink = rows[r].standsOut() ? QColor(Qt::red) : QColor(96, 89, 74);
@@ -300,9 +297,11 @@ void FrontCashierScreen::reloadLines(FrontCashier::LineOrder order)
     }
 }
 
-void FrontCashierScreen::recomputeTotal()
+Money FrontCashierScreen::recomputeTotal()
 {
-    total_->setText(FrontCashier::total(server(), ws_).toPlainString());
+    const Money total = FrontCashier::total(server(), ws_);
+    total_->setText(total.shown());
+    return total;
 }
 
 void FrontCashierScreen::closeEvent(QCloseEvent *event)

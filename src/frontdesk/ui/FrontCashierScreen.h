@@ -27,8 +27,8 @@ public:
     void chooseRow(int row);
     void chooseByNumber();
     void unchooseRow(int row);
-    // "结帐 (F7)" recomputes the total first; the F7 key takes the shown one.
-    void checkout(bool recompute);
+    // "结帐 (F7)" and the F7 key: the total summed again, then the checkout.
+    void checkout();
     // Reads the three lists again as showing the screen does.
     void refresh();
     void openDiscount();
@@ -52,7 +52,8 @@ private:
     void reloadCandidates();
     void reloadChosen();
     void reloadLines(FrontCashier::LineOrder order);
-    void recomputeTotal();
+    // Shows the lines' total and returns it as stored, the checkout's figure.
+    Money recomputeTotal();
 
     QString ws_;
     QTableWidget *candidates_, *chosen_, *lines_;

@@ -12,7 +12,7 @@ GiftDialog::GiftDialog(const ConsumptionLine &line, QWidget *parent)
     : LineFormDialog(QStringLiteral("赠送"), parent), line_(line)
 {
     addBox(QStringLiteral("赠送项目名称"), line.Xmmc, true);
-    addBox(QStringLiteral("单价"), line.Yfhdj.toPlainString(), true);
+    addBox(QStringLiteral("单价"), line.Yfhdj.shown(), true);
     // What can still be given: less than the line once part of it came back.
     double giftable = line.Sl;
     QStringList reasons;

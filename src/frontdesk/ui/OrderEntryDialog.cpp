@@ -79,7 +79,7 @@ QStringList lineCells(const ConsumptionLine &line)
 {
     return {QString::number(line.xh),   line.xmmcbz,
             line.dw,                    quantityText(line.Sl),
-            line.Yfhdj.toPlainString(), line.Xsje.toPlainString(),
+            line.Yfhdj.shown(),         line.Xsje.shown(),
             line.Dyf,                   line.Kwsm,
             line.Fwy,                   line.Czy};
 }
@@ -122,7 +122,7 @@ OrderEntryDialog::OrderEntryDialog(const QString &fjh, const QString &caption, M
                             QAbstractItemView::SelectedClicked);
     lines_->setToolTip(QStringLiteral("双击可以删除一条记录"));
     lines_->setContextMenuPolicy(Qt::CustomContextMenu);
-    total_ = new QLabel(total.toPlainString(), this);
+    total_ = new QLabel(total.shown(), this);
     auto *linesBox = new QGroupBox(caption + QStringLiteral("->消费清单"), this);
     auto *l = new QVBoxLayout(linesBox);
     l->addWidget(lines_);
@@ -241,7 +241,7 @@ void OrderEntryDialog::reloadLines()
     filling_ = false;
     if (!shownLines_.isEmpty()) lines_->setCurrentCell(int(shownLines_.size()) - 1, ColXmmcbz);
     lines_->resizeColumnsToContents();
-    total_->setText(TableBoard::amount(server(), fjh_).toPlainString());
+    total_->setText(TableBoard::amount(server(), fjh_).shown());
 }
 
 const ConsumptionLine *OrderEntryDialog::currentLine() const

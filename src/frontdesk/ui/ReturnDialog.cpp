@@ -13,7 +13,7 @@ ReturnDialog::ReturnDialog(const ConsumptionLine &line, QWidget *parent)
     : LineFormDialog(QStringLiteral("退单管理"), parent), line_(line)
 {
     addBox(QStringLiteral("退单项目名称"), line.Xmmc, true);
-    addBox(QStringLiteral("单价"), line.Yfhdj.toPlainString(), true);
+    addBox(QStringLiteral("单价"), line.Yfhdj.shown(), true);
     quantity_ = addBox(QStringLiteral("数量"), QString::number(line.Sl, 'g', 15), false);
     installNumericKeyFilter(quantity_);
     QStringList reasons;

@@ -87,7 +87,7 @@ void TableMoveScreen::chooseFirst()
     if (!table) return;
     firstFjh_ = table->fjh;
     totalCaption_->setText(QStringLiteral("合计金额："));
-    total_->setText(TableMoves::total(server(), firstFjh_).toPlainString());
+    total_->setText(TableMoves::total(server(), firstFjh_).shown());
     lines_ = TableMoves::lines(server(), firstFjh_);
     linesLoaded_ = true;
     showLines();
@@ -190,8 +190,8 @@ void TableMoveScreen::showLines()
     grid_->setRowCount(int(lines_.size()));
     for (int r = 0; r < lines_.size(); ++r) {
         const TableMoves::MovedLine &l = lines_[r];
-        const QStringList cells{QString::number(l.xh), l.xmmcbz, l.dw, QString::number(l.sl), l.yfhdj.toPlainString(),
-                                l.xsje.toPlainString(), l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.fwy,
+        const QStringList cells{QString::number(l.xh), l.xmmcbz, l.dw, QString::number(l.sl), l.yfhdj.shown(),
+                                l.xsje.shown(), l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.fwy,
                                 l.czy};
         for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

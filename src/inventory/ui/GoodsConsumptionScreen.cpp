@@ -102,8 +102,8 @@ void GoodsConsumptionScreen::query()
         return;
     }
     listFilled(grid);
-    gross->setText(l.totals.gross.toPlainString());
-    net->setText(l.totals.net.toPlainString());
+    gross->setText(l.totals.gross.shown());
+    net->setText(l.totals.net.shown());
     quantity->setText(quantityText(l.totals.quantity));
 }
 

@@ -1,5 +1,6 @@
 #include "inventory/ui/StockLimitsModel.h"
 
+#include "core/db/KeyedList.h"
 #include "core/ui/Prompt.h"
 
 #include "inventory/StockDocument.h"
@@ -13,10 +14,12 @@ StockLimitsModel::StockLimitsModel(db::Database &server, QObject *parent) : QAbs
 
 void StockLimitsModel::open(const QString &goods)
 {
-    QList<LimitRow> first = StockQueries::limitRows(server_, goods, 0, Page);
+    std::shared_ptr<const db::KeyedList> list = StockQueries::openLimitRows(server_, goods);
+    QList<LimitRow> first = StockQueries::limitPage(*list, 0, Page);
     beginResetModel();
     goods_ = goods;
-    more_ = first.size() == Page;
+    list_ = std::move(list);
+    next_ = Page;
     rows_ = std::move(first);
     endResetModel();
 }
@@ -102,16 +105,20 @@ QVariant StockLimitsModel::headerData(int section, Qt::Orientation orientation, 
 
 bool StockLimitsModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && more_;
+    return !parent.isValid() && list_ && next_ < list_->size();
 }
 
 void StockLimitsModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !more_) return;
+    if (!canFetchMore(parent)) return;
     // Each page is a statement of its own, so nothing stays open on the
-    // connection between pages.
-    QList<LimitRow> page = StockQueries::limitRows(server_, goods_, int(rows_.size()), Page);
-    more_ = page.size() == Page;
+    // connection between pages; a page goes on from where the last one
+    // ended in the order read at opening, whatever rows left it since.
+    QList<LimitRow> page;
+    while (page.isEmpty() && next_ < list_->size()) {
+        page = StockQueries::limitPage(*list_, next_, Page);
+        next_ += Page;
+    }
     if (page.isEmpty()) return;
     beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + page.size()) - 1);
     rows_ += page;

@@ -4,7 +4,10 @@
 
 #include <QAbstractTableModel>
 
-namespace db { class Database; }
+namespace db {
+class Database;
+class KeyedList;
+}
 
 // The stock rows of the limits dialog: a page at once and more as the grid
 // scrolls, one typed record a row. A tick writes that row's mark and nothing
@@ -37,6 +40,7 @@ public:
 private:
     db::Database &server_;
     QString goods_;
+    std::shared_ptr<const db::KeyedList> list_;
+    qsizetype next_ = 0; // the list's place the next page starts at
     QList<StockQueries::LimitRow> rows_;
-    bool more_ = false;
 };

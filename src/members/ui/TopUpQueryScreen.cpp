@@ -117,9 +117,9 @@ void TopUpQueryScreen::query()
         cardBox->setFocus();
         return;
     }
-    issueTotal->setText(l.issueTotal.toPlainString());
-    topUpTotal->setText(l.topUpTotal.toPlainString());
-    total->setText((l.issueTotal + l.topUpTotal).toPlainString());
+    issueTotal->setText(l.issueTotal.shown());
+    topUpTotal->setText(l.topUpTotal.shown());
+    total->setText((l.issueTotal + l.topUpTotal).shown());
 }
 
 void TopUpQueryScreen::preview() { QueryPrints::topUps(this, list->allRows()); }
@@ -199,8 +199,8 @@ void BalanceQueryScreen::query()
         cardBox->setFocus();
         return;
     }
-    paidInTotal->setText(l.paidIn.toPlainString());
-    balanceTotal->setText(l.balance.toPlainString());
+    paidInTotal->setText(l.paidIn.shown());
+    balanceTotal->setText(l.balance.shown());
 }
 
 void BalanceQueryScreen::print() { QueryPrints::balances(this, list->allRows()); }

@@ -21,16 +21,16 @@ BillReprintScreen::BillReprintScreen(QWidget *parent) : WorkScreen(QStringLitera
     columns_ = {{QStringLiteral("fjh"), QStringLiteral("餐台号")},
                 {QStringLiteral("djsj"), QStringLiteral("就餐时间")},
                 {QStringLiteral("jzsj"), QStringLiteral("结帐时间")},
-                {QStringLiteral("zkhje"), QStringLiteral("总金额"), true},
-                {QStringLiteral("btje"), QStringLiteral("吧台金额"), true},
-                {QStringLiteral("cbje"), QStringLiteral("厨部金额"), true},
-                {QStringLiteral("qtje"), QStringLiteral("其它金额"), true},
+                {QStringLiteral("zkhje"), QStringLiteral("总金额"), true, true},
+                {QStringLiteral("btje"), QStringLiteral("吧台金额"), true, true},
+                {QStringLiteral("cbje"), QStringLiteral("厨部金额"), true, true},
+                {QStringLiteral("qtje"), QStringLiteral("其它金额"), true, true},
                 {QStringLiteral("rs"), QStringLiteral("人数"), true},
-                {QStringLiteral("fpje"), QStringLiteral("发票金额"), true},
+                {QStringLiteral("fpje"), QStringLiteral("发票金额"), true, true},
                 {QStringLiteral("zdlsh"), QStringLiteral("结帐单号")},
                 {QStringLiteral("jzfs"), QStringLiteral("结帐方式")},
-                {QStringLiteral("zjje"), QStringLiteral("赠卷金额"), true},
-                {QStringLiteral("sgsryhje"), QStringLiteral("其它优惠金额"), true},
+                {QStringLiteral("zjje"), QStringLiteral("赠卷金额"), true, true},
+                {QStringLiteral("sgsryhje"), QStringLiteral("其它优惠金额"), true, true},
                 {QStringLiteral("sgdh"), QStringLiteral("手工单号")}};
     auto *conditions = new QGroupBox(QStringLiteral("查询条件"), this);
     number_ = new QLineEdit(conditions);

@@ -2,6 +2,7 @@
 
 #include "core/CommonRoutines.h"
 #include "core/DataModule.h"
+#include "core/Money.h"
 #include "core/Dates.h"
 #include "core/db/Database.h"
 #include "core/report/ui/ReportOutput.h"
@@ -36,12 +37,13 @@ struct GridColumn {
     const char *field;
     const char *title;
     bool number = false; // exported as number cells
+    bool money = false;  // shown to the fen
 };
 
 // Column 0 is the row number; the rest are fields of the result.
 const GridColumn kBusinessColumns[] = {
     {"", "序号"},           {"xhpzh", "自动流水号"},    {"khkh", "会员卡号/病历号"}, {"khmc", "姓名"},
-    {"xhje", "消费金额", true},   {"kzk", "打几折", true},          {"yhhje", "折扣后金额", true},     {"yye", "会员原余额/次数", true},
+    {"xhje", "消费金额", true, true},   {"kzk", "打几折", true},          {"yhhje", "折扣后金额", true, true},     {"yye", "会员原余额/次数", true},
     {"xye", "会员现余额/次数", true}, {"sfcsk", "是否次数卡"}, {"drq", "消费日期"},         {"czy", "操作员"},
 };
 
@@ -162,8 +164,8 @@ void BusinessQueryScreen::query()
     }
     result_ = r;
     fill();
-    grossTotal->setText(r.gross.toPlainString());
-    discountedTotal->setText(r.discounted.toPlainString());
+    grossTotal->setText(r.gross.shown());
+    discountedTotal->setText(r.discounted.shown());
 }
 
 void BusinessQueryScreen::fill()
@@ -175,7 +177,8 @@ void BusinessQueryScreen::fill()
         for (int c = 0; c < int(std::size(kBusinessColumns)); ++c) {
             const QVariant v =
                 c == 0 ? QVariant(r + 1) : result_.rows->value(r, QString::fromLatin1(kBusinessColumns[c].field));
-            grid->setItem(r, c, new QTableWidgetItem(v.isNull() ? QString() : v.toString()));
+            const QString text = v.isNull() ? QString() : v.toString();
+            grid->setItem(r, c, new QTableWidgetItem(kBusinessColumns[c].money ? Money::plainDbText(text) : text));
         }
     if (rows > 0) grid->setCurrentCell(0, 1);
 }

@@ -53,7 +53,7 @@ ConfirmCheckoutDialog::ConfirmCheckoutDialog(const CheckoutHandOver &bill, QWidg
     PaymentMethodBox::fill(method_, PaymentMethod::texts());
     method_->setMaxVisibleItems(15);
     totalLabel_ = new QLabel(QStringLiteral("金额合计"));
-    total_ = confirmReadOnly(new QLineEdit(bill.total.toPlainString()));
+    total_ = confirmReadOnly(new QLineEdit(bill.total.shown()));
     discountLabel_ = new QLabel(QStringLiteral("优惠金额"));
     discount_ = new QLineEdit(QStringLiteral("0"));
     receivedLabel_ = new QLabel(QStringLiteral("收到"));
@@ -421,7 +421,7 @@ void ConfirmCheckoutDialog::refreshBill()
         bill_.tableNumber = tables.isEmpty() ? QString() : tables.first().fjh;
         bill_.tableName = tables.isEmpty() ? QString() : tables.first().fjmc;
         bill_.total = CheckoutWork::grossTotal(server(), bill_.workstation);
-        total_->setText(bill_.total.toPlainString());
+        total_->setText(bill_.total.shown());
         // The discounted totals belonged to the bill as it was.
         creditTotal_->clear();
         cardTotalBox()->clear();
@@ -437,7 +437,8 @@ CheckoutForm ConfirmCheckoutDialog::form() const
     f.tableNumber = bill_.tableNumber;
     f.tableName = bill_.tableName;
     f.tables = bill_.tables;
-    f.total = total_->text();
+    // The gross as stored, which the box shows to the fen.
+    f.total = bill_.total.toPlainString();
     f.discount = discount_->text();
     f.invoice = invoice_->isChecked();
     f.invoiceAmount = invoiceAmount_->text();

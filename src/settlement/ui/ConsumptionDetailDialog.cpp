@@ -1,5 +1,6 @@
 #include "settlement/ui/ConsumptionDetailDialog.h"
 
+#include "core/Money.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
@@ -30,8 +31,11 @@ ConsumptionDetailDialog::ConsumptionDetailDialog(std::shared_ptr<const report::R
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (int r = 0; r < lines_->rowCount(); ++r)
         for (int c = 0; c < columns; ++c) {
-            const QVariant v = lines_->value(r, QString::fromLatin1(kDetailColumns[c][0]));
-            grid->setItem(r, c, new QTableWidgetItem(v.isNull() ? QString() : v.toString()));
+            const QString field = QString::fromLatin1(kDetailColumns[c][0]);
+            const QVariant v = lines_->value(r, field);
+            const QString text = v.isNull() ? QString() : v.toString();
+            const bool money = field == QLatin1String("yfhdj") || field == QLatin1String("zkhje");
+            grid->setItem(r, c, new QTableWidgetItem(money ? Money::plainDbText(text) : text));
         }
 
     previewButton = new QPushButton(QStringLiteral("打印预览"), this);

@@ -27,13 +27,19 @@ namespace MQ = ManagerQueries;
 
 namespace {
 
-// Amounts, quantities, prices and discounts of these screens: exported as numbers.
+// Amounts and prices of these screens: shown to the fen.
+bool isMoneyField(const QString &field)
+{
+    static const QStringList fields{"xsje",     "zkhje",    "btje", "cbje",   "qtje",  "fpje",  "zjje", "lsxje",
+                                    "sgsryhje", "expr1001", "expr1002", "xmdj", "dwtcje", "ztcje", "yfhdj", "je"};
+    return fields.contains(field);
+}
+
+// Amounts, quantities, prices and discounts: exported as numbers.
 bool isNumberField(const QString &field)
 {
-    static const QStringList fields{"xsje", "zkhje", "btje", "cbje",  "qtje",  "rs",     "fpje",     "zjje",
-                                    "lsxje", "sgsryhje", "expr1001", "expr1002", "xmdj", "sl", "dwtcje", "ztcje",
-                                    "yfhdj", "je", "zkd"};
-    return fields.contains(field);
+    return isMoneyField(field) || field == QLatin1String("rs") || field == QLatin1String("sl")
+           || field == QLatin1String("zkd");
 }
 
 QList<DataGrid::Column> columns(std::initializer_list<std::pair<const char *, const char *>> list)
@@ -41,7 +47,7 @@ QList<DataGrid::Column> columns(std::initializer_list<std::pair<const char *, co
     QList<DataGrid::Column> out;
     for (const auto &[title, field] : list) {
         const QString name = QString::fromLatin1(field);
-        out << DataGrid::Column{name, QString::fromUtf8(title), isNumberField(name)};
+        out << DataGrid::Column{name, QString::fromUtf8(title), isNumberField(name), isMoneyField(name)};
     }
     return out;
 }

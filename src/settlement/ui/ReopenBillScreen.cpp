@@ -35,10 +35,10 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     columns_ = {{QStringLiteral("xh"), QStringLiteral("序号")},
                 {QStringLiteral("xmmc"), QStringLiteral("消费项目名称")},
                 {QStringLiteral("sl"), QStringLiteral("数量"), true},
-                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true},
-                {QStringLiteral("xsje"), QStringLiteral("消费金额"), true},
+                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true, true},
+                {QStringLiteral("xsje"), QStringLiteral("消费金额"), true, true},
                 {QStringLiteral("zkd"), QStringLiteral("打几折"), true},
-                {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true},
+                {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true, true},
                 {QStringLiteral("jzsj"), QStringLiteral("记帐时间")}};
     number_ = new QLineEdit(this);
     pickButton_ = new QPushButton(QStringLiteral(">>>"), this);
@@ -189,10 +189,10 @@ SettledBillPicker::SettledBillPicker(QWidget *parent) : QDialog(parent)
                 {QStringLiteral("fjmc"), QStringLiteral("餐台名称")},
                 {QStringLiteral("xmmc"), QStringLiteral("消费项目名称")},
                 {QStringLiteral("sl"), QStringLiteral("数量"), true},
-                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true},
-                {QStringLiteral("xsje"), QStringLiteral("消费金额"), true},
+                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true, true},
+                {QStringLiteral("xsje"), QStringLiteral("消费金额"), true, true},
                 {QStringLiteral("zkd"), QStringLiteral("打几折"), true},
-                {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true},
+                {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true, true},
                 {QStringLiteral("jzsj"), QStringLiteral("记帐时间")}};
     auto *conditions = new QGroupBox(QStringLiteral("查询条件"), this);
     from_ = new DateBox(conditions);

@@ -25,13 +25,13 @@ QList<DataGrid::Column> headerColumns(bool debt)
     return {{QStringLiteral("fjh"), QStringLiteral("餐台号")},
             {QStringLiteral("djsj"), QStringLiteral("就餐时间")},
             {QStringLiteral("jzsj"), debt ? QStringLiteral("欠款时间") : QStringLiteral("挂帐时间")},
-            {QStringLiteral("xsje"), QStringLiteral("消费金额"), true},
-            {debt ? QStringLiteral("zhsxsje") : QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true},
-            {QStringLiteral("btje"), QStringLiteral("吧台金额"), true},
-            {QStringLiteral("cbje"), QStringLiteral("厨部金额"), true},
-            {QStringLiteral("qtje"), QStringLiteral("其它金额"), true},
+            {QStringLiteral("xsje"), QStringLiteral("消费金额"), true, true},
+            {debt ? QStringLiteral("zhsxsje") : QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true, true},
+            {QStringLiteral("btje"), QStringLiteral("吧台金额"), true, true},
+            {QStringLiteral("cbje"), QStringLiteral("厨部金额"), true, true},
+            {QStringLiteral("qtje"), QStringLiteral("其它金额"), true, true},
             {QStringLiteral("rs"), QStringLiteral("人数"), true},
-            {QStringLiteral("fpje"), QStringLiteral("发票金额"), true},
+            {QStringLiteral("fpje"), QStringLiteral("发票金额"), true, true},
             {QStringLiteral("reallsh"), QStringLiteral("结帐单号")},
             {QStringLiteral("sgdh"), QStringLiteral("手工单号")}};
 }
@@ -128,13 +128,13 @@ void DebtRepaymentScreen::preview()
     r.labels.cardLine.clear();
     r.labels.status = header.value(0, QStringLiteral("jzfs")).toString();
     r.labels.billNumber = r.lines->rowCount() ? r.lines->value(0, QStringLiteral("zdlsh")).toString() : QString();
-    r.labels.totalAmount = Money::fromDbText(header.value(0, QStringLiteral("xsje")).toString()).toPlainString();
+    r.labels.totalAmount = Money::fromDbText(header.value(0, QStringLiteral("xsje")).toString()).shown();
     const Money manual = Money::fromDbText(header.value(0, QStringLiteral("sgsryhje")).toString());
     if (!manual.isZero()) {
-        r.labels.discountAmount = manual.toPlainString();
+        r.labels.discountAmount = manual.shown();
         r.labels.discountCaption = QStringLiteral("优惠金额：");
         r.labels.afterCaption = QStringLiteral("优惠后总金额:");
-        r.labels.afterAmount = Money::fromDbText(header.value(0, QStringLiteral("zkhje")).toString()).toPlainString();
+        r.labels.afterAmount = Money::fromDbText(header.value(0, QStringLiteral("zkhje")).toString()).shown();
     } else {
         r.labels.discountAmount.clear();
         r.labels.discountCaption = QString();
