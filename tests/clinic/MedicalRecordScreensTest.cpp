@@ -291,7 +291,7 @@ TEST_F(RecordScreensTest, PicturesSaveShowDeleteAndEnlarge)
     img.fill(Qt::blue);
     const QString bmp = folder->file(QStringLiteral("back.bmp"));
     ASSERT_TRUE(img.save(bmp, "BMP"));
-    TreatmentPicturesDialog d(QStringLiteral("K1 "), QStringLiteral("张三"), QStringLiteral("2"));
+    TreatmentPicturesDialog d({QStringLiteral("K1 "), {}}, QStringLiteral("张三"), QStringLiteral("2"));
     d.enlargeButton->click();
     EXPECT_TRUE(prompt->messages().isEmpty()); // empty list: nothing happens
 
