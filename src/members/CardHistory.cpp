@@ -229,15 +229,18 @@ void recordKeys(db::Database &db, const HistoryTable &t)
     }
 
     // Rows written since the issue of the card that holds their number now.
-    // To the day only, a return of the number that day leaves it untold.
+    // Its issue time may have been typed over by an edit since; its business
+    // day of issue stays, but tells only to the day, and a return of the
+    // number on or after that day leaves the row untold.
     const QString number = t.table + u'.' + t.numberColumn;
+    const QString noReturnSince =
+        QStringLiteral("not exists (select 1 from tkb r where r.khkh = %1 and r.tkrq >= %2)").arg(number, day);
     QString issued;
     if (t.onDay)
-        issued = QStringLiteral(" and (f.bkrq is null or %1 <= %2) and not exists (select 1 from tkb r where r.khkh = %3 "
-                                "and r.tkrq >= %2)")
-                     .arg(d.dayOf(QStringLiteral("f.bkrq")), day, number);
+        issued = QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3")
+                     .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince);
     else
-        issued = QStringLiteral(" and (f.bkrq is null or f.bkrq <= %1)").arg(at);
+        issued = QStringLiteral(" and (f.bkrq is null or f.bkrq <= %1 or (f.dbkrq <= %2 and %3))").arg(at, day, noReturnSince);
     Query held(db, QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
                                  "where %2 is null and %3 in (select khkh from fkb)")
                           .arg(t.table, Key, number, issued)

@@ -300,6 +300,9 @@ TEST_F(CardHistoryKeys, AnExistingDatabaseTakesTheKeysItsRowsTell)
     run(QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq) values('K1', '甲', '金卡', '2026-01-01 10:00:00'), "
                        "('R', '乙', '金卡', '2026-02-01 15:00:00'), ('L2', '丁', '金卡', '2026-01-05 09:00:00'), "
                        "('L1', '丙', '金卡', '2026-03-02 09:00:00')"));
+    // E's issue time was typed over by an edit in April; its day of issue stays.
+    run(QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq, dbkrq) values('E', '己', '金卡', '2026-04-01 10:00:00', "
+                       "'2026-01-03')"));
     run(QStringLiteral("insert into tkb(khkh, khmc, tkrq) values('R', '戊', '2026-02-01')"));
     run(QStringLiteral("insert into gzkgs(ybh, xbh, hkrq, bkrq) values('L1', 'L2', '2026-03-01 12:00:00', '2026-01-05 09:00:00')"));
     struct Row {
@@ -326,6 +329,9 @@ TEST_F(CardHistoryKeys, AnExistingDatabaseTakesTheKeysItsRowsTell)
         {"jfdhmxb", "R", "2026-01-11", nullptr},
         {"y_zltpb2", "L1", "2026-02-11", "L2"},
         {"y_zltpb3", "K1", "2025-12-31", nullptr}, // before the card's issue
+        {"xhpzh", "E", "2026-01-10 11:00:00", "E"},
+        {"y_dzblb", "E", "2026-01-03 00:00:00", "E"},
+        {"xhpzh", "E", "2026-01-02 11:00:00", nullptr},
     };
     int n = 0;
     for (const Row &r : rows) {
