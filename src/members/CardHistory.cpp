@@ -103,11 +103,14 @@ std::optional<qint64> movedCard(db::Database &db, const QList<Move> &all, qsizet
             at = all[j].at;
         }
     }
-    Query q(db, QStringLiteral("select iid, klx, bkrq from fkb where khkh = :n"));
+    Query q(db, QStringLiteral("select iid, klx, bkrq, dbkrq from fkb where khkh = :n"));
     q.bind(QStringLiteral("n"), number.trimmed()).exec();
     if (!q.next() || q.text(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType) return std::nullopt;
-    // A card issued under that number after the last move is another card.
-    if (!q.isNull(QStringLiteral("bkrq")) && at.isValid() && q.dateTime(QStringLiteral("bkrq")) > at) return std::nullopt;
+    // A card issued under that number after the last move is another card;
+    // an issue time typed over by an edit leaves its business day of issue.
+    const bool issuedAfter = !q.isNull(QStringLiteral("bkrq")) && at.isValid() && q.dateTime(QStringLiteral("bkrq")) > at;
+    const bool dayBefore = !q.isNull(QStringLiteral("dbkrq")) && at.isValid() && q.date(QStringLiteral("dbkrq")) < at.date();
+    if (issuedAfter && !dayBefore) return std::nullopt;
     return q.integer(QStringLiteral("iid"));
 }
 

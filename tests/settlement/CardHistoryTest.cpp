@@ -300,9 +300,13 @@ TEST_F(CardHistoryKeys, AnExistingDatabaseTakesTheKeysItsRowsTell)
     run(QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq) values('K1', '甲', '金卡', '2026-01-01 10:00:00'), "
                        "('R', '乙', '金卡', '2026-02-01 15:00:00'), ('L2', '丁', '金卡', '2026-01-05 09:00:00'), "
                        "('L1', '丙', '金卡', '2026-03-02 09:00:00')"));
-    // E's issue time was typed over by an edit in April; its day of issue stays.
+    // E's and N2's issue times were typed over by an edit in April; their
+    // days of issue stay.
     run(QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq, dbkrq) values('E', '己', '金卡', '2026-04-01 10:00:00', "
                        "'2026-01-03')"));
+    run(QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq, dbkrq) values('N2', '庚', '金卡', '2026-04-01 10:00:00', "
+                       "'2026-01-05')"));
+    run(QStringLiteral("insert into gzkgs(ybh, xbh, hkrq, bkrq) values('N1', 'N2', '2026-03-01 12:00:00', '2026-01-05 09:00:00')"));
     run(QStringLiteral("insert into tkb(khkh, khmc, tkrq) values('R', '戊', '2026-02-01')"));
     run(QStringLiteral("insert into gzkgs(ybh, xbh, hkrq, bkrq) values('L1', 'L2', '2026-03-01 12:00:00', '2026-01-05 09:00:00')"));
     struct Row {
@@ -332,6 +336,7 @@ TEST_F(CardHistoryKeys, AnExistingDatabaseTakesTheKeysItsRowsTell)
         {"xhpzh", "E", "2026-01-10 11:00:00", "E"},
         {"y_dzblb", "E", "2026-01-03 00:00:00", "E"},
         {"xhpzh", "E", "2026-01-02 11:00:00", nullptr},
+        {"xhpzh", "N1", "2026-02-10 11:00:00", "N2"}, // moved, then its issue time typed over
     };
     int n = 0;
     for (const Row &r : rows) {
