@@ -311,7 +311,7 @@ void openChargeMonth(db::RowsModel &m) { m.show(ChargeDetailQuery::open(fixture(
 void openConsumptionMonth(db::RowsModel &m) { m.show(StockQueries::openConsumption(fixture().server, consumptionMonth()).rows); }
 void openVisitMonth(db::RowsModel &m)
 {
-    m.show(VisitHistory::openHistory(fixture().server, QString(), day(monthStart()), day(scale().lastDay)));
+    m.show(VisitHistory::openHistory(fixture().server, CardHistory::Holder{}, day(monthStart()), day(scale().lastDay)));
 }
 
 void ChargeDetailMonth(benchmark::State &state) { shown(state, "charge-detail month (shown)", openChargeMonth); }
@@ -334,8 +334,8 @@ void ConsumptionMonthAll(benchmark::State &state)
 // too, though no screen asks for it.
 void openVisitCard(db::RowsModel &m)
 {
-    m.show(VisitHistory::openHistory(fixture().server, ClinicData::card(2), day(scale().lastDay.addDays(-400)),
-                                     day(scale().lastDay)));
+    m.show(VisitHistory::openHistory(fixture().server, CardHistory::ofNumber(fixture().server, ClinicData::card(2)),
+                                     day(scale().lastDay.addDays(-400)), day(scale().lastDay)));
     if (m.rowCount() == 0) throw std::runtime_error("the card has no history");
 }
 void VisitHistoryCard(benchmark::State &state) { shown(state, "visit history of a card, 400 days", openVisitCard); }

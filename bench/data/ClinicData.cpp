@@ -29,6 +29,10 @@ namespace {
 
 const QString kSurnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈"
                                          "姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
+// Card n carries the key kCardKey + n, so its history rows name it without
+// a look-up; far above the keys the program gives the cards it issues.
+constexpr qint64 kCardKey = 1000000000;
+
 const QString kGiven = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红梅鹏飞建国志文斌辉宇浩凯健俊帆帅旭宁晨琳雪");
 
 // The expressions of the generated columns, over i = 0 .. n-1, in SQLite's
@@ -351,9 +355,9 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString i = QStringLiteral("(i + 1)");
         const QString srcx = q.dayFrom(birthdayBase, QStringLiteral("i % 366"));
         load(s.cards,
-                        QStringLiteral("fkb(khkh, khmc, sfzh, tell, bkrq, cvalue, ye, dbkrq, jsr, csrq, kzk, fd, klx, "
+                        QStringLiteral("fkb(iid, khkh, khmc, sfzh, tell, bkrq, cvalue, ye, dbkrq, jsr, csrq, kzk, fd, klx, "
                                        "sfcsk, srcx, dzblbh, xb, addr, kdhzjf, kbz)"),
-                        QStringList{q.pad(i, 8), q.name(i), QStringLiteral("'110101' || ") + q.pad(QStringLiteral("i * 7919 % 1000000000000"), 12),
+                        QStringList{QStringLiteral("%1 + %2").arg(kCardKey).arg(i), q.pad(i, 8), q.name(i), QStringLiteral("'110101' || ") + q.pad(QStringLiteral("i * 7919 % 1000000000000"), 12),
                                     QStringLiteral("'139' || ") + q.pad(i, 8), q.time(q.day(dayIdx(i, s.cards)), QStringLiteral("i % 36000")),
                                     q.money(QStringLiteral("1000 + i % 9000")), q.money(QStringLiteral("1000 + (i % 5000) + 0.5")),
                                     q.day(dayIdx(i, s.cards)), opName(i),
@@ -406,16 +410,17 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString number = QStringLiteral("'DZ' || ") + q.yymmdd(day) + QStringLiteral(" || ") + op(v) + QStringLiteral(" || ") +
                                q.pad(QStringLiteral("(i / %1) % 100000 + 1").arg(ops), 5);
         const QString cardNo = q.pad(QStringLiteral("((i % %1) * 7919) % %1 + 1").arg(s.cards), 8);
+        const QString cardKey = QStringLiteral("%2 + ((i % %1) * 7919) % %1 + 1").arg(s.cards).arg(kCardKey);
         const QString member = q.name(QStringLiteral("((i % %1) * 7919) % %1 + 1").arg(s.cards));
         load(s.vouchers,
                         QStringLiteral("xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, drq, xhzt, xhje, klx, sfcsk, "
-                                       "fd, jsbh, jsxm, fdmc, czy)"),
+                                       "fd, jsbh, jsxm, fdmc, czy, fkbiid)"),
                         QStringList{number, cardNo, member, q.money(QStringLiteral("50 + i % 200")), q.money(QStringLiteral("1000")), opName(v),
                                     q.time(day, QStringLiteral("i % 36000")), q.money(QStringLiteral("1100")), q.money(QStringLiteral("0")), day,
                                     QStringLiteral("case when i % 50 = 0 then '冲正消费' else '正常消费' end"),
                                     q.money(QStringLiteral("50 + i % 200")), QStringLiteral("'金卡'"), QStringLiteral("'否'"), branchOf(v),
                                     QStringLiteral("'J' || ") + q.pad(QStringLiteral("i % 40"), 2),
-                                    QStringLiteral("'技师' || ") + q.surname(QStringLiteral("i % 40")), branchOf(v), opName(v)}
+                                    QStringLiteral("'技师' || ") + q.surname(QStringLiteral("i % 40")), branchOf(v), opName(v), cardKey}
                             .join(QStringLiteral(", ")));
         // Lines: line l of voucher l / linesPerVoucher.
         const QString per = QString::number(s.linesPerVoucher);
@@ -426,7 +431,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString goodsNo = QStringLiteral("(i * 31) % %1").arg(s.goods);
         load(lines,
                         QStringLiteral("xhpzh(xhpzh, khkh, khmc, yye, xhje, xhrq, xye, jsr, yhl, yhhje, yhje, xmmc, dxhrq, xhzt, "
-                                       "cpbz, sl, dj, kzk, klx, sfcsk, fd, jsbh, jsxm, spbh, xhgg, fdmc, sfkc, dw)"),
+                                       "cpbz, sl, dj, kzk, klx, sfcsk, fd, jsbh, jsxm, spbh, xhgg, fdmc, sfkc, dw, fkbiid)"),
                         QStringList{lnumber, q.pad(QStringLiteral("((%1 % %2) * 7919) % %2 + 1").arg(lv).arg(s.cards), 8),
                                     q.name(QStringLiteral("((%1 % %2) * 7919) % %2 + 1").arg(lv).arg(s.cards)), q.money(QStringLiteral("1100")),
                                     q.money(QStringLiteral("10 + i % 40")), q.time(lday, QStringLiteral("%1 % 36000").arg(lv)),
@@ -438,7 +443,8 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                     QStringLiteral("'J' || ") + q.pad(QStringLiteral("%1 % 40").arg(lv), 2),
                                     QStringLiteral("'技师' || ") + q.surname(QStringLiteral("%1 % 40").arg(lv)),
                                     QStringLiteral("'SP' || ") + q.pad(goodsNo, 6), QStringLiteral("'规格'"), branchOf(lv),
-                                    QStringLiteral("case when i % 3 = 0 then '是' else '否' end"), QStringLiteral("'次'")}
+                                    QStringLiteral("case when i % 3 = 0 then '是' else '否' end"), QStringLiteral("'次'"),
+                                    QStringLiteral("%3 + ((%1 % %2) * 7919) % %2 + 1").arg(lv).arg(s.cards).arg(kCardKey)}
                             .join(QStringLiteral(", ")));
     }
 
@@ -500,11 +506,12 @@ void fill(db::Database &server, const Scale &s, bool analyse)
         const QString i = QStringLiteral("(i + 1)");
         const QString day = q.day(dayIdx(QStringLiteral("i"), s.records));
         load(s.records,
-                        QStringLiteral("y_dzblb(djh, dzblbh, kh, xm, kbrq, xb, lxdh, ysxm, pyxm)"),
+                        QStringLiteral("y_dzblb(djh, dzblbh, kh, xm, kbrq, xb, lxdh, ysxm, pyxm, fkbiid)"),
                         QStringList{QStringLiteral("'DZ' || ") + q.yymmdd(day) + QStringLiteral(" || ") + op(QStringLiteral("i")) + QStringLiteral(" || ") +
                                         q.pad(QStringLiteral("(i / %1) % 100000 + 1").arg(ops), 5),
                                     QStringLiteral("'BL' || ") + q.pad(i, 8), q.pad(i, 8), q.name(i), q.time(day, QStringLiteral("i % 36000")),
-                                    QStringLiteral("'男'"), QStringLiteral("'139' || ") + q.pad(i, 8), opName(QStringLiteral("i")), QStringLiteral("'py'")}
+                                    QStringLiteral("'男'"), QStringLiteral("'139' || ") + q.pad(i, 8), opName(QStringLiteral("i")), QStringLiteral("'py'"),
+                                    QStringLiteral("case when %1 <= %2 then %3 + %1 end").arg(i).arg(s.cards).arg(kCardKey)}
                             .join(QStringLiteral(", ")));
         const QString aday = q.day(dayIdx(QStringLiteral("i"), s.appointments));
         load(s.appointments,

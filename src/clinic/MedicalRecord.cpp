@@ -88,6 +88,7 @@ MedicalRecord MedicalRecord::fromRow(const QVariantMap &row)
     r.je = v(row, "je");
     const QList<RecordSection> &s = MedicalRecords::sections();
     for (int i = 0; i < s.size(); ++i) r.sections[i] = row.value(s[i].fullColumn).toString();
+    r.card = CardHistory::ofRow(row, QStringLiteral("kh"));
     return r;
 }
 
@@ -174,11 +175,15 @@ SaveResult save(db::Database &db, MedicalRecord r, qint64 openedIid, const QStri
     db::Transaction t(db);
     SaveResult out;
     QStringList cols = recordColumns();
-    cols << QStringLiteral("sjkbh");
+    cols << QStringLiteral("sjkbh") << CardHistory::keyColumn();
+    // The card the record belongs to, as the editor took it, or the one
+    // holding the typed number now.
+    const CardHistory::Holder card = CardHistory::forBox(db, r.kh, r.card);
     auto insert = [&](const MedicalRecord &rec) {
         Query ins(db, insertSql(QStringLiteral("y_dzblb"), cols));
         bindRecord(ins, rec);
         ins.bind(QStringLiteral("kbrq"), day).bind(QStringLiteral("je"), price).bind(QStringLiteral("sjkbh"), out.sjkbh);
+        CardHistory::bindKey(ins, CardHistory::keyColumn(), card);
         ins.exec();
     };
     if (openedIid != 0) {
@@ -210,8 +215,11 @@ SaveResult save(db::Database &db, MedicalRecord r, qint64 openedIid, const QStri
 
 std::optional<QVariantMap> earlierRecord(db::Database &db, const QString &number)
 {
-    Query q(db, QStringLiteral("select * from y_dzblb where kh = :n or dzblbh = :n order by iid"));
-    q.bind(QStringLiteral("n"), number).exec();
+    const CardHistory::Condition card = CardHistory::rowsOf(db, CardHistory::ofNumber(db, number), QStringLiteral("kh"));
+    Query q(db, QStringLiteral("select * from y_dzblb where dzblbh = :n or %1 order by iid").arg(card.sql));
+    q.bind(QStringLiteral("n"), number);
+    card.bind(q);
+    q.exec();
     const QList<QVariantMap> rows = readRecordRows(q);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
@@ -243,7 +251,11 @@ QList<QVariantMap> list(db::Database &db, const ListFilter &f)
         if (!d.isValid()) throw RecordError(QStringLiteral("“%1”不是有效的日期").arg(text));
         return d;
     };
-    if (!f.card.isEmpty()) sql += QStringLiteral(" and kh = :kh");
+    std::optional<CardHistory::Condition> card;
+    if (!f.card.isEmpty()) {
+        card = CardHistory::rowsOf(db, CardHistory::ofNumber(db, f.card), QStringLiteral("kh"));
+        sql += QStringLiteral(" and ") + card->sql;
+    }
     if (!f.phone.isEmpty()) sql += QStringLiteral(" and lxdh = :lxdh");
     if (!f.from.isEmpty()) {
         from = dateOf(f.from);
@@ -257,7 +269,7 @@ QList<QVariantMap> list(db::Database &db, const ListFilter &f)
     sql += QStringLiteral(" order by kbrq desc, iid desc");
     Query q(db, sql);
     name.bind(q);
-    if (!f.card.isEmpty()) q.bind(QStringLiteral("kh"), f.card);
+    if (card) card->bind(q);
     if (!f.phone.isEmpty()) q.bind(QStringLiteral("lxdh"), f.phone);
     if (from.isValid()) q.bind(QStringLiteral("rq0"), QDateTime(from, QTime(0, 0)));
     if (to.isValid()) q.bind(QStringLiteral("rq1"), QDateTime(to.addDays(1), QTime(0, 0)));

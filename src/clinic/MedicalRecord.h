@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "members/CardHistory.h"
+
 namespace db { class Database; }
 
 // One section of a record: the caption on the editor (also the template
@@ -30,6 +32,9 @@ struct MedicalRecord {
     QString djh, dzblbh, kh, xm, kbrq, xb, nl, csrq, zy, jg, hyzk, whcd, sfzh, addr, gzdw, lxdh, yzbm;
     QString ysxm, pyxm, je;
     QStringList sections; // ten full texts, in section order
+    // The card the record was opened with or the patient taken from: kept
+    // while the card box still shows its number.
+    CardHistory::Holder card;
 
     MedicalRecord() { for (int i = 0; i < 10; ++i) sections << QString(); }
     static MedicalRecord fromRow(const QVariantMap &row);
@@ -69,15 +74,16 @@ struct SaveResult {
 SaveResult save(db::Database &db, MedicalRecord record, qint64 openedIid, const QString &pictureTableNumber,
                 const QString &operatorId);
 
-// The earliest record stored for a card or record number, when there is one.
+// The earliest record stored for a record number, or for the card that holds
+// a number now (or, when none does, under that number), when there is one.
 std::optional<QVariantMap> earlierRecord(db::Database &db, const QString &number);
 
 // Refills the workstation's one-row print copy with what the editor shows;
 // the date is the day of printing and the sections carry `titles`.
 void fillPrintCopy(db::Database &local, const MedicalRecord &record, const QDate &printDay);
 
-// The list: name prefix and, when given, card, telephone and date range;
-// newest first. Throws RecordError for a date box that is not a date.
+// The list: name prefix and, when given, card (the one holding the number
+// now), telephone and date range; newest first. Throws RecordError for a date box that is not a date.
 struct ListFilter {
     QString name, card, phone, from, to;
 };

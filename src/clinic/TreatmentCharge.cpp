@@ -12,6 +12,7 @@
 #include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardHistory.h"
 #include "members/CardRules.h"
 
 using db::Query;
@@ -53,6 +54,7 @@ struct Voucher {
     bool countCard = false;
     QString cardFlag;
     QString holder, type; // of the card as stored
+    CardHistory::Holder card; // the card charged; none for a walk-in
     QList<TreatmentLine> lines;
     TreatmentTotals totals;
     double discount = 10;
@@ -78,10 +80,10 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     db::insertRows(
         server,
         QStringLiteral("insert into xhpzh(xhpzh,khkh,khmc,sfzh,yye,xhje,xhrq,xye,jsr,yhl,yhhje,yhje,xmmc,dxhrq,xhzt,fwr,cpbz,sl,dj,"
-                       "kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw)"),
+                       "kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw,fkbiid)"),
         QStringLiteral("(:xhpzh,:khkh,:khmc,:sfzh,:yye,:xhje,:xhrq,:xye,:jsr,:yhl,:yhhje,:yhje,:xmmc,:dxhrq,:xhzt,:fwr,:cpbz,:sl,"
                        ":dj,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,:jsxm,:spbh,:xhgg,:fdmc,")
-            + sfkcValue + QStringLiteral(",:dw)"),
+            + sfkcValue + QStringLiteral(",:dw,:fkbiid)"),
         int(v.lines.size()), [&](Query &q, int i, const db::RowName &name) {
             const TreatmentLine &l = v.lines[i];
             q.bind(name("xhpzh"), number).bind(name("khkh"), f.card).bind(name("khmc"), khmc);
@@ -101,6 +103,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
             q.bind(name("xhgg"), l.xhgg).bind(name("fdmc"), f.branch);
             if (v.reversal) q.bind(name("sfkc"), l.sfkc).bindNull(name("dw"));
             else q.bind(name("goods"), l.spbh).bind(name("dw"), l.dw);
+            CardHistory::bindKey(q, name("fkbiid"), v.card);
         });
 
     // The line's own flag decides: it is the stock row the line was taken from.
@@ -115,9 +118,9 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     }
 
     Query h(server, QStringLiteral("insert into xhpzhhz(xhpzh,khkh,khmc,yhhje,xye,jsr,rq,yye,yhje,sfzh,drq,xhzt,yhl,xhje,kzk,"
-                                   "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey) values(:xhpzh,:khkh,:khmc,:yhhje,"
+                                   "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey,fkbiid) values(:xhpzh,:khkh,:khmc,:yhhje,"
                                    ":xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
-                                   ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey)"));
+                                   ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey,:fkbiid)"));
     h.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), khmc);
     h.bind(QStringLiteral("yhhje"), v.totals.payable).bind(QStringLiteral("xye"), v.member ? v.after : Money());
     h.bind(QStringLiteral("jsr"), ctx.operatorName).bind(QStringLiteral("rq"), ctx.now);
@@ -134,6 +137,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     if (v.member && !v.reversal) h.bind(QStringLiteral("bzsm"), f.remark);
     else h.bindNull(QStringLiteral("bzsm"));
     h.bind(QStringLiteral("savekey"), v.key);
+    CardHistory::bindKey(h, QStringLiteral("fkbiid"), v.card);
     h.exec();
 }
 
@@ -189,6 +193,7 @@ void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const Charge
     const Row c = *shownCard(server, &t, f, ChargeRoad::Member);
     if (!v.reversal && ChargeLookup::isLost(server, f.card.trimmed())) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
     v.holder = c.value(QStringLiteral("khmc"));
+    v.card = CardHistory::ofCard(c);
     v.type = c.value(QStringLiteral("klx"));
     v.cardFlag = c.value(QStringLiteral("sfcsk"));
     v.countCard = v.cardFlag == Yes;
@@ -196,6 +201,26 @@ void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const Charge
     const Money one = Money::fromInt(1);
     if (v.reversal) v.after = v.countCard ? v.before + one : v.before - v.totals.payable;
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
+}
+
+// A reversal names no voucher: it gives the card back at most what this card
+// itself was charged and not yet given back, so a number issued again never
+// receives what the card that held it before paid.
+void checkCharged(db::Database &server, const Voucher &v)
+{
+    const CardHistory::Condition mine = CardHistory::rowsOf(server, v.card, QStringLiteral("khkh"));
+    Query q(server, QStringLiteral("select ") + server.dialect().moneySum(QStringLiteral("yhhje"))
+                        + QStringLiteral(" as net, coalesce(sum(cs), 0) as visits from xhpzhhz where ") + mine.sql);
+    mine.bind(q);
+    q.exec();
+    q.next();
+    if (v.countCard) {
+        if (q.integer(QStringLiteral("visits")) < 1) throw ChargeRefused(QStringLiteral("此卡没有可以冲正的消费次数，不能冲正！"));
+        return;
+    }
+    const Money net = q.money(QStringLiteral("net"));
+    if (-v.totals.payable > net)
+        throw ChargeRefused(QStringLiteral("冲正金额大于此卡尚未冲正的消费金额（%1），不能冲正！").arg(net.toPlainString()));
 }
 
 // A negative line in a normal charge would credit the card.
@@ -416,8 +441,12 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
     ChargeResult r;
     db::Transaction t(server);
     if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
-    if (v.member) lockCard(server, t, v, f);
-    else shownCard(server, &t, f, ChargeRoad::WalkIn);
+    if (v.member) {
+        lockCard(server, t, v, f);
+        checkCharged(server, v);
+    } else {
+        shownCard(server, &t, f, ChargeRoad::WalkIn);
+    }
     r.number = storeVoucher(server, v, f, ctx);
     if (v.member) bookCard(server, v, f);
     markAppointment(server, f.appointment, false);

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "members/CardHistory.h"
 
 using namespace db;
 
@@ -67,6 +68,19 @@ void dayAndCodeOrder(Database &db)
         .exec();
 }
 
+// A charge line and a card's voucher or bill row record the card they
+// charged beside its number: a reversal gives back to that card, and a
+// number issued again shows none of them. A walk-in's rows have no card.
+void cardKeys(Database &db)
+{
+    addColumn(db, QStringLiteral("xhpzh"), bigint(CardHistory::keyColumn()));
+    addColumn(db, QStringLiteral("xhpzhhz"), bigint(CardHistory::keyColumn()));
+    CardHistory::recordKeys(db, {.table = QStringLiteral("xhpzh"), .numberColumn = QStringLiteral("khkh"),
+                                 .when = QStringLiteral("xhrq"), .onDay = false, .typed = true});
+    CardHistory::recordKeys(db, {.table = QStringLiteral("xhpzhhz"), .numberColumn = QStringLiteral("khkh"),
+                                 .when = QStringLiteral("rq"), .onDay = false, .typed = true});
+}
+
 } // namespace
 
 void registerTreatmentChargeMigrations()
@@ -81,5 +95,8 @@ void registerTreatmentChargeMigrations()
                                        dayTotalsFromTheIndex},
                                       {QStringLiteral("clinic-charge-004-day-code-order"),
                                        QStringLiteral("charge lines of a day in the grid's order in an index"),
-                                       dayAndCodeOrder}});
+                                       dayAndCodeOrder},
+                                      {QStringLiteral("clinic-charge-005-card-keys"),
+                                       QStringLiteral("charge lines and card vouchers record the key of their card"),
+                                       cardKeys}});
 }

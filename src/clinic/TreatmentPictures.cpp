@@ -20,12 +20,20 @@ QString tableFor(const QString &n)
     return QStringLiteral("y_zltpb3");
 }
 
+QList<QVariantMap> list(db::Database &db, const QString &n, const CardHistory::Holder &card)
+{
+    // Pictures are filed under the trimmed number, so they are found by it too.
+    const CardHistory::Condition mine =
+        CardHistory::rowsOf(db, {card.number.trimmed(), card.key}, QStringLiteral("khkh"));
+    Query q(db, QStringLiteral("select iid, khkh, khmc, tpbt, drq from %1 where %2 order by iid").arg(tableFor(n), mine.sql));
+    mine.bind(q);
+    q.exec();
+    return readRecordRows(q);
+}
+
 QList<QVariantMap> list(db::Database &db, const QString &n, const QString &card)
 {
-    Query q(db, QStringLiteral("select iid, khkh, khmc, tpbt, drq from %1 where khkh = :khkh order by iid").arg(tableFor(n)));
-    // Pictures are filed under the trimmed number, so they are found by it too.
-    q.bind(QStringLiteral("khkh"), card.trimmed()).exec();
-    return readRecordRows(q);
+    return list(db, n, CardHistory::ofNumber(db, card.trimmed()));
 }
 
 QByteArray picture(db::Database &db, const QString &n, qint64 iid)
@@ -35,17 +43,18 @@ QByteArray picture(db::Database &db, const QString &n, qint64 iid)
     return q.next() ? q.blob(QStringLiteral("tp")) : QByteArray();
 }
 
-void add(db::Database &db, const QString &n, const QString &card, const QString &name, const QString &title,
+void add(db::Database &db, const QString &n, const CardHistory::Holder &card, const QString &name, const QString &title,
          const QByteArray &jpeg, const QDate &day)
 {
-    Query(db, QStringLiteral("insert into %1(khkh, khmc, tpbt, drq, tp) values(:khkh, :khmc, :tpbt, :drq, :tp)")
-                  .arg(tableFor(n)))
-        .bind(QStringLiteral("khkh"), card.trimmed())
+    Query q(db, QStringLiteral("insert into %1(khkh, khmc, tpbt, drq, tp, %2) values(:khkh, :khmc, :tpbt, :drq, :tp, :k)")
+                    .arg(tableFor(n), CardHistory::keyColumn()));
+    q.bind(QStringLiteral("khkh"), card.number.trimmed())
         .bind(QStringLiteral("khmc"), name.trimmed())
         .bind(QStringLiteral("tpbt"), title)
         .bind(QStringLiteral("drq"), day)
-        .bind(QStringLiteral("tp"), jpeg)
-        .exec();
+        .bind(QStringLiteral("tp"), jpeg);
+    CardHistory::bindKey(q, QStringLiteral("k"), card);
+    q.exec();
 }
 
 void remove(db::Database &db, const QString &n, qint64 iid)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "members/CardHistory.h"
+
 namespace db { class Database; }
 
 // Treatment pictures: JPEG file images filed under a card number in one of
@@ -15,10 +17,14 @@ namespace TreatmentPictures {
 // "1" y_zltpb, "2" y_zltpb2, anything else y_zltpb3.
 QString tableFor(const QString &pictureTableNumber);
 
-// iid, khkh, khmc, tpbt, drq of the card's pictures (without the images).
+// iid, khkh, khmc, tpbt, drq of the card's pictures (without the images):
+// those of the card itself, under any number it had.
+QList<QVariantMap> list(db::Database &db, const QString &pictureTableNumber, const CardHistory::Holder &card);
+// Of the card that holds a typed number now.
 QList<QVariantMap> list(db::Database &db, const QString &pictureTableNumber, const QString &card);
 QByteArray picture(db::Database &db, const QString &pictureTableNumber, qint64 iid);
-void add(db::Database &db, const QString &pictureTableNumber, const QString &card, const QString &name,
+// Filed under the card's number as the record has it, and the card's key.
+void add(db::Database &db, const QString &pictureTableNumber, const CardHistory::Holder &card, const QString &name,
          const QString &title, const QByteArray &jpeg, const QDate &day);
 void remove(db::Database &db, const QString &pictureTableNumber, qint64 iid);
 

@@ -22,10 +22,17 @@ QDate dateOf(const QString &text)
 
 } // namespace
 
-Lines visits(db::Database &db, const QString &recordNumber, const QString &card, const QString &from,
+Lines visits(db::Database &db, const QString &recordNumber, const QString &card, const QString &from, const QString &to)
+{
+    return visits(db, recordNumber, CardHistory::ofNumber(db, card), from, to);
+}
+
+Lines visits(db::Database &db, const QString &recordNumber, const CardHistory::Holder &card, const QString &from,
              const QString &to)
 {
-    QString where = QStringLiteral(" where (khkh = :t0 or khkh = :t1)");
+    // A line charged to the record number is a walk-in's: it names no card.
+    const CardHistory::Condition cards = CardHistory::rowsOf(db, card, QStringLiteral("khkh"));
+    QString where = QStringLiteral(" where ((khkh = :t0 and %1 is null) or %2)").arg(CardHistory::keyColumn(), cards.sql);
     QDate d0, d1;
     if (!from.isEmpty()) {
         d0 = dateOf(from);
@@ -36,7 +43,8 @@ Lines visits(db::Database &db, const QString &recordNumber, const QString &card,
         where += QStringLiteral(" and dxhrq <= :rq1");
     }
     auto bind = [&](Query &q) {
-        q.bind(QStringLiteral("t0"), recordNumber).bind(QStringLiteral("t1"), card);
+        q.bind(QStringLiteral("t0"), recordNumber);
+        cards.bind(q);
         if (d0.isValid()) q.bind(QStringLiteral("rq0"), d0);
         if (d1.isValid()) q.bind(QStringLiteral("rq1"), d1);
     };
@@ -57,7 +65,7 @@ Lines visits(db::Database &db, const QString &recordNumber, const QString &card,
     return out;
 }
 
-std::shared_ptr<const db::KeyedList> openHistory(db::Database &db, const QString &card, const QString &from,
+std::shared_ptr<const db::KeyedList> openHistory(db::Database &db, const CardHistory::Holder &card, const QString &from,
                                                  const QString &to)
 {
     if (from.isEmpty() || to.isEmpty()) throw RecordError(QStringLiteral("日期不能为空！"));
@@ -66,20 +74,29 @@ std::shared_ptr<const db::KeyedList> openHistory(db::Database &db, const QString
     // regular's lines is read whole.
     QString sql = QStringLiteral("select xhpzhid, khkh, khmc, xmmc, cpbz, sl, dj, xhje, yhje, yhhje, kzk, xhrq, dxhrq from xhpzh "
                                  "where dxhrq >= :rq0 and dxhrq <= :rq1");
-    if (!card.isEmpty()) sql += QStringLiteral(" and khkh = :khkh");
+    std::optional<CardHistory::Condition> mine;
+    if (!card.number.isEmpty() || card.key) {
+        mine = CardHistory::rowsOf(db, card, QStringLiteral("khkh"));
+        sql += QStringLiteral(" and ") + mine->sql;
+    }
     return std::make_shared<db::KeyedList>(
         db, QStringList{sql},
         QList<db::KeyedList::Key>{{.column = QStringLiteral("xhrq"), .field = QStringLiteral("xhrq"), .nullable = true},
                                   {.column = QStringLiteral("xhpzhid"), .field = QStringLiteral("xhpzhid")}},
-        [d0, d1, card](Query &q) {
+        [d0, d1, mine](Query &q) {
             q.bind(QStringLiteral("rq0"), d0).bind(QStringLiteral("rq1"), d1);
-            if (!card.isEmpty()) q.bind(QStringLiteral("khkh"), card);
+            if (mine) mine->bind(q);
         });
+}
+
+QList<QVariantMap> history(db::Database &db, const CardHistory::Holder &card, const QString &from, const QString &to)
+{
+    return readRecordRows(*openHistory(db, card, from, to)->after(Row(), -1));
 }
 
 QList<QVariantMap> history(db::Database &db, const QString &card, const QString &from, const QString &to)
 {
-    return readRecordRows(*openHistory(db, card, from, to)->after(Row(), -1));
+    return history(db, card.isEmpty() ? CardHistory::Holder{} : CardHistory::ofNumber(db, card), from, to);
 }
 
 } // namespace VisitHistory

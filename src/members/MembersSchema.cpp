@@ -4,6 +4,7 @@
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "members/CardHistory.h"
 
 using namespace db;
 
@@ -172,6 +173,18 @@ void listOrders(Database &db)
         .exec();
 }
 
+// A medical record and a redemption record the card they belong to beside
+// its number, which a return and a new issue, or a reissue, take from it.
+void historyCardKeys(Database &db)
+{
+    for (const char *t : {"y_dzblb", "jfdhmxb"}) addColumn(db, QString::fromLatin1(t), bigint(CardHistory::keyColumn()));
+    // A record's date is typed as a day.
+    CardHistory::recordKeys(db, {.table = QStringLiteral("y_dzblb"), .numberColumn = QStringLiteral("kh"),
+                                 .when = QStringLiteral("kbrq"), .onDay = true});
+    CardHistory::recordKeys(db, {.table = QStringLiteral("jfdhmxb"), .numberColumn = QStringLiteral("khkh"),
+                                 .when = QStringLiteral("rq"), .onDay = true});
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -193,5 +206,8 @@ void registerMembersMigrations()
                          foldedSearchKeys},
                         {QStringLiteral("members-006-list-orders"),
                          QStringLiteral("indexes in the orders of the balance and top-up lists, read a page at a time"),
-                         listOrders}});
+                         listOrders},
+                        {QStringLiteral("members-007-history-card-keys"),
+                         QStringLiteral("records and redemptions record the key of their card"),
+                         historyCardKeys}});
 }

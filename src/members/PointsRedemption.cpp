@@ -6,6 +6,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardHistory.h"
 #include "members/CardQueries.h"
 #include "members/CardRules.h"
 
@@ -75,7 +76,7 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
     try {
         db::Transaction t(db_);
         // The card as stored: who it is, and its points as left by other workstations.
-        Query held(db_, t.lockForUpdate(QStringLiteral("select khkh, khmc, addr, tell, kdhzjf from fkb where khkh = :khkh")));
+        Query held(db_, t.lockForUpdate(QStringLiteral("select iid, khkh, khmc, addr, tell, kdhzjf from fkb where khkh = :khkh")));
         held.bind(QStringLiteral("khkh"), f.checked).exec();
         if (!held.next()) return out;
         // Points spent elsewhere since the query are not spent twice.
@@ -84,9 +85,9 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
             out.message = QStringLiteral("准备兑换积分大于可兑积分，不允许兑换！");
             return out;
         }
-        Query(db_, QStringLiteral("insert into jfdhmxb(khkh,khmc,addr,tell,bcdhjf,yjf,rq,czy,bz,sm,fdmc) "
-                                  "values(:khkh,:khmc,:addr,:tell,:bcdhjf,:yjf,:rq,:czy,:bz,:sm,:fdmc)"))
-            .bind(QStringLiteral("khkh"), held.text(QStringLiteral("khkh")))
+        Query row(db_, QStringLiteral("insert into jfdhmxb(khkh,khmc,addr,tell,bcdhjf,yjf,rq,czy,bz,sm,fdmc,fkbiid) "
+                                      "values(:khkh,:khmc,:addr,:tell,:bcdhjf,:yjf,:rq,:czy,:bz,:sm,:fdmc,:fkbiid)"));
+        row.bind(QStringLiteral("khkh"), held.text(QStringLiteral("khkh")))
             .bind(QStringLiteral("khmc"), held.text(QStringLiteral("khmc")))
             .bind(QStringLiteral("addr"), held.text(QStringLiteral("addr")))
             .bind(QStringLiteral("tell"), held.text(QStringLiteral("tell")))
@@ -97,7 +98,8 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
             .bind(QStringLiteral("bz"), QStringLiteral("正常"))
             .bind(QStringLiteral("sm"), f.remark)
             .bind(QStringLiteral("fdmc"), f.branch)
-            .exec();
+            .bind(QStringLiteral("fkbiid"), held.integer(QStringLiteral("iid")));
+        row.exec();
         Query up(db_, QStringLiteral("update fkb set kdhzjf = kdhzjf - :t0 where khkh = :khkh and kdhzjf >= :t1"));
         up.bind(QStringLiteral("t0"), points).bind(QStringLiteral("khkh"), f.checked).bind(QStringLiteral("t1"), points - 1e-9).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("points"));
@@ -148,22 +150,29 @@ PointsRedemption::List PointsRedemption::list(const Filter &f) const
     return l;
 }
 
-bool PointsRedemption::reverse(qint64 iid) const
+bool PointsRedemption::reverse(qint64 iid, QString *refusal) const
 {
     try {
         db::Transaction t(db_);
-        Query row(db_, t.lockForUpdate(QStringLiteral("select khkh, bcdhjf, bz from jfdhmxb where iid = :iid")));
+        Query row(db_, t.lockForUpdate(QStringLiteral("select khkh, fkbiid, bcdhjf, bz from jfdhmxb where iid = :iid")));
         row.bind(QStringLiteral("iid"), iid).exec();
         // A row reversed meanwhile elsewhere gives its points back once only.
         if (!row.next() || row.text(QStringLiteral("bz")) != QStringLiteral("正常")) return false;
-        const QString card = row.text(QStringLiteral("khkh"));
+        const CardHistory::Holder redeemed = CardHistory::ofRow(row, QStringLiteral("khkh"));
         const double points = row.real(QStringLiteral("bcdhjf"));
+        row.raw().finish();
+        // The points go back to the card that spent them, wherever a reissue moved it.
+        const CardHistory::Charged card = CardHistory::heldCharged(db_, t, redeemed);
+        if (!card.card) {
+            if (refusal) *refusal = card.refusal;
+            return false;
+        }
         Query(db_, QStringLiteral("update jfdhmxb set bz = :bz where iid = :iid"))
             .bind(QStringLiteral("bz"), QStringLiteral("冲正"))
             .bind(QStringLiteral("iid"), iid)
             .exec();
-        Query up(db_, QStringLiteral("update fkb set kdhzjf = kdhzjf + :t0 where khkh = :khkh"));
-        up.bind(QStringLiteral("t0"), points).bind(QStringLiteral("khkh"), card).exec();
+        Query up(db_, QStringLiteral("update fkb set kdhzjf = kdhzjf + :t0 where iid = :k"));
+        up.bind(QStringLiteral("t0"), points).bind(QStringLiteral("k"), card.card->value(QStringLiteral("iid")).toLongLong()).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("card gone"));
         t.commit();
         return true;

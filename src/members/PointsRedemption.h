@@ -44,9 +44,10 @@ public:
         double total = 0;
     };
     List list(const Filter &f) const;
-    // Marks a valid redemption reversed and gives its points back, in one
-    // transaction; false when the row was reversed already or anything failed.
-    bool reverse(qint64 iid) const;
+    // Marks a valid redemption reversed and gives its points back to the card
+    // that spent them, in one transaction; false when the row was reversed
+    // already, that card was returned (`refusal` says so) or anything failed.
+    bool reverse(qint64 iid, QString *refusal = nullptr) const;
 
     static QString question(const Form &f);
     static QString successMessage(const Form &f, double left);

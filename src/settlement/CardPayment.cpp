@@ -5,6 +5,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardHistory.h"
 #include "members/CardRules.h"
 #include "settlement/Checkout.h"
 #include "settlement/CheckoutWork.h"
@@ -42,6 +43,7 @@ Card check(db::Database &db, const db::Transaction &t, const QString &card, cons
         c.sfcsk = held->value(QStringLiteral("sfcsk"));
         c.balance = Money::fromDbText(held->value(QStringLiteral("ye")));
         mm = held->value(QStringLiteral("mm"));
+        c.key = CardHistory::ofCard(*held).key;
     }
     Query type(db, QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = :klx order by iid"));
     type.bind(QStringLiteral("klx"), c.klx).exec();
@@ -97,8 +99,8 @@ void debit(db::Database &db, const QString &card, const Money &amount)
 void writeLedger(db::Database &db, const Card &c, const LedgerRow &r)
 {
     Query l(db, QStringLiteral("insert into xhpzhhz(xhpzh, khkh, khmc, yhhje, xye, jsr, rq, yye, yhje, sfzh, drq, "
-                               "xhzt, djh, fd, xhje, kzk, kbz, sfcsk) values(:xhpzh, :khkh, :khmc, :yhhje, :xye, :jsr, "
-                               ":rq, :yye, :yhje, :sfzh, :drq, :xhzt, :djh, :fd, :xhje, :kzk, :kbz, :sfcsk)"));
+                               "xhzt, djh, fd, xhje, kzk, kbz, sfcsk, fkbiid) values(:xhpzh, :khkh, :khmc, :yhhje, :xye, :jsr, "
+                               ":rq, :yye, :yhje, :sfzh, :drq, :xhzt, :djh, :fd, :xhje, :kzk, :kbz, :sfcsk, :fkbiid)"));
     l.bind(QStringLiteral("xhpzh"), r.bill).bind(QStringLiteral("khkh"), c.number).bind(QStringLiteral("khmc"), c.name);
     l.bind(QStringLiteral("yhhje"), r.charged).bind(QStringLiteral("xye"), r.after);
     l.bind(QStringLiteral("jsr"), r.operatorName).bind(QStringLiteral("rq"), r.now);
@@ -106,7 +108,9 @@ void writeLedger(db::Database &db, const Card &c, const LedgerRow &r)
     l.bind(QStringLiteral("sfzh"), QStringLiteral("  ")).bind(QStringLiteral("drq"), r.businessDate);
     l.bind(QStringLiteral("xhzt"), QStringLiteral("正常消费")).bind(QStringLiteral("djh"), r.manualNumber);
     l.bind(QStringLiteral("fd"), r.branch).bind(QStringLiteral("xhje"), r.gross).bind(QStringLiteral("kzk"), c.rate);
-    l.bind(QStringLiteral("kbz"), c.kbz).bind(QStringLiteral("sfcsk"), c.sfcsk).exec();
+    l.bind(QStringLiteral("kbz"), c.kbz).bind(QStringLiteral("sfcsk"), c.sfcsk);
+    CardHistory::bindKey(l, QStringLiteral("fkbiid"), CardHistory::Holder{c.number, c.key});
+    l.exec();
 }
 
 }

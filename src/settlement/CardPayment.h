@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace db {
 class Database;
@@ -22,6 +23,7 @@ struct Card {
     double rate = 10;       // the member type's discount
     double pointsRate = 0;  // as a fraction
     bool storedValue = false;
+    std::optional<qint64> key; // the card's own key, recorded on the bill's card row
 };
 
 // The card row is read under the transaction's lock; password, loss and the

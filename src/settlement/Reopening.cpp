@@ -6,6 +6,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
+#include "members/CardHistory.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/SettledBill.h"
@@ -105,6 +106,16 @@ void raiseStock(db::Database &db, const QString &number)
     }
 }
 
+// The card a card bill charged, as the bill's card row records it.
+CardHistory::Holder chargedBy(db::Database &db, const QString &number, const QString &card)
+{
+    Query row(db, QStringLiteral("select khkh, fkbiid from xhpzhhz where xhpzh = :n and khkh = :k order by iid"));
+    row.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), card).exec();
+    const CardHistory::Holder h = row.next() ? CardHistory::ofRow(row, QStringLiteral("khkh")) : CardHistory::Holder{card, {}};
+    row.raw().finish();
+    return h;
+}
+
 void remove(db::Database &db, const QString &sql, const QString &number)
 {
     Query(db, sql).bind(QStringLiteral("n"), number).exec();
@@ -178,8 +189,12 @@ std::optional<Shown> show(db::Database &db, const QString &number)
         manual = h.money(QStringLiteral("sgsryhje"));
     }
     s.received = received(db, number, manual);
-    Query c(db, QStringLiteral("select ye from fkb where khkh = :k"));
-    c.bind(QStringLiteral("k"), s.card).exec();
+    // The balance of the card the bill charged, under its number now.
+    const CardHistory::Holder charged = chargedBy(db, number, s.card);
+    Query c(db, charged.key ? QStringLiteral("select ye from fkb where iid = :k") : QStringLiteral("select ye from fkb where khkh = :k"));
+    if (charged.key) c.bind(QStringLiteral("k"), *charged.key);
+    else c.bind(QStringLiteral("k"), s.card);
+    c.exec();
     s.balance = (c.next() ? c.money(QStringLiteral("ye")) : Money()).toPlainString();
 
     s.cardCaption = QStringLiteral("会员卡号");
@@ -231,30 +246,42 @@ Reopened reopen(db::Database &db, const QString &number, const CheckoutContext &
         h.raw().finish();
         if (shownReceived && *shownReceived != received(db, number, givenOff)) refuse(changedElsewhere());
 
+        const bool stored = method == PaymentMethod::text(PaymentMethod::StoredValueCard);
+        const bool storedAndCash = method == PaymentMethod::storedValueAndCash();
+        const bool other = method == PaymentMethod::text(PaymentMethod::OtherCard);
+        const bool byCard = stored || storedAndCash || other;
+        // The card the bill charged, told by its own card row: a number
+        // returned and issued again is another card, and a reissue moved it.
+        const QString billCard = r.card;
+        std::optional<Row> card;
+        if (byCard) {
+            const CardHistory::Charged held = CardHistory::heldCharged(db, t, chargedBy(db, number, billCard));
+            if (!held.card) refuse(held.refusal);
+            card = held.card;
+            r.card = card->value(QStringLiteral("khkh"));
+        }
+
         occupyTables(db, t, number);
         openLines(db, number);
         remove(db, QStringLiteral("delete from ygtcb where zdlsh = :n"), number);
         if (ctx.deductStock) raiseStock(db, number);
 
-        const bool stored = method == PaymentMethod::text(PaymentMethod::StoredValueCard);
-        const bool storedAndCash = method == PaymentMethod::storedValueAndCash();
-        const bool other = method == PaymentMethod::text(PaymentMethod::OtherCard);
-        if (stored || storedAndCash || other) {
+        if (byCard) {
             // What the bill did to the card, from its own rows: the debit may
             // have been rounded and repaid by another card than the lines say.
             Query p(db, QStringLiteral("select coalesce(sum(bcjf), 0) as s from xfjfhzb where reallsh = :n and khkh = :k"));
-            p.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), r.card).exec();
+            p.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), billCard).exec();
             r.points = p.next() ? p.real(QStringLiteral("s")) : 0;
             Query took(db, QStringLiteral("select ") + db.dialect().moneySum(QStringLiteral("yhhje")) +
                                QStringLiteral(" from xhpzhhz where xhpzh = :n and khkh = :k"));
-            took.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), r.card).exec();
+            took.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), billCard).exec();
             if (stored || storedAndCash) r.refunded = db::scalarMoney(took);
             remove(db, QStringLiteral("delete from xhpzhhz where xhpzh = :n"), number);
-            Query card(db, QStringLiteral("update fkb set ye = ") + db.dialect().money(QStringLiteral("ye + :ye"))
-                               + QStringLiteral(", kdhzjf = kdhzjf - :p where khkh = :k"));
-            card.bind(QStringLiteral("ye"), r.refunded).bind(QStringLiteral("p"), r.points);
-            card.bind(QStringLiteral("k"), r.card).exec();
-            if (card.rowsAffected() != 1) throw std::runtime_error("the bill's card is gone");
+            Query back(db, QStringLiteral("update fkb set ye = ") + db.dialect().money(QStringLiteral("ye + :ye"))
+                               + QStringLiteral(", kdhzjf = kdhzjf - :p where iid = :k"));
+            back.bind(QStringLiteral("ye"), r.refunded).bind(QStringLiteral("p"), r.points);
+            back.bind(QStringLiteral("k"), card->value(QStringLiteral("iid")).toLongLong()).exec();
+            if (back.rowsAffected() != 1) throw std::runtime_error("the bill's card is gone");
         }
         // A bill settled again must not count its points twice. Its returns
         // stay logged, but for the returned lines that come back as they

@@ -99,7 +99,7 @@ TEST_F(EnterKeysTest, EnterInABoxNeverPressesAButton)
         {"stock-limits entry", [] { return new LimitsEntryDialog; }, true},
         {"goods search", [] { return new GoodsSearchDialog(QStringLiteral("商品名称")); }, true},
         {"operator rename", [] { return new RenameOperatorDialog(QStringLiteral("张三")); }, true},
-        {"visit records", [] { return new VisitRecordsDialog(QString(), QString()); }, false},
+        {"visit records", [] { return new VisitRecordsDialog(QString(), {}); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,6 +48,17 @@ void ChargeTest::addCard(const QString &card, const QString &type, const char *b
         .exec();
 }
 
+void ChargeTest::chargedBefore(const QString &card, const char *amount)
+{
+    Query(server(), QStringLiteral("insert into xhpzhhz(xhpzh, khkh, yhhje, xhje, cs, fkbiid) "
+                                   "select :n, khkh, :a, :a2, 1, iid from fkb where khkh = :k"))
+        .bind("n", QStringLiteral("DZ-EARLIER-") + card)
+        .bind("a", cash(amount))
+        .bind("a2", cash(amount))
+        .bind("k", card)
+        .exec();
+}
+
 void ChargeTest::addGoods(const QString &spbh, const QString &branch, const QString &goodsFlag, double stock)
 {
     Query(server(), QStringLiteral("insert into dd_spmcb(spbh, spmc, xsdj, sfkc, sfzk, fdmc) values(:s, :s, 10, :f, :y, :b)"))

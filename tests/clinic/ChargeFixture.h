@@ -17,6 +17,9 @@ protected:
     void addType(const QString &type, double pointsRate, bool needsPassword = false);
     void addCard(const QString &card, const QString &type, const char *balance, bool countCard,
                  const QString &password = QString());
+    // An earlier voucher of `amount` (and one visit) charged to the card, so
+    // that a reversal has something of the card's own to give back.
+    void chargedBefore(const QString &card, const char *amount);
     void addGoods(const QString &spbh, const QString &branch, const QString &goodsFlag, double stock);
     void addAppointment(const QString &djh, const QString &card, const QDate &day = QDate());
     QString appointmentState(const QString &djh);

@@ -7,6 +7,7 @@
 #include "clinic/ui/PictureViewer.h"
 #include "clinic/ui/TemplateEditorDialog.h"
 #include "clinic/ui/TemplateListScreen.h"
+#include "clinic/ui/TreatmentHistoryDialog.h"
 #include "clinic/ui/TreatmentPicturesDialog.h"
 #include "clinic/ui/VisitRecordsDialog.h"
 #include "core/DocumentNumbers.h"
@@ -18,6 +19,7 @@
 #include "core/db/Schema.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "members/CardHistory.h"
 #include "members/ui/PickListDialog.h"
 #include "support/DbFixture.h"
 #include "support/PdfText.h"
@@ -33,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
 
 using db::Query;
@@ -291,7 +294,7 @@ TEST_F(RecordScreensTest, PicturesSaveShowDeleteAndEnlarge)
     img.fill(Qt::blue);
     const QString bmp = folder->file(QStringLiteral("back.bmp"));
     ASSERT_TRUE(img.save(bmp, "BMP"));
-    TreatmentPicturesDialog d(QStringLiteral("K1 "), QStringLiteral("张三"), QStringLiteral("2"));
+    TreatmentPicturesDialog d({QStringLiteral("K1 "), {}}, QStringLiteral("张三"), QStringLiteral("2"));
     d.enlargeButton->click();
     EXPECT_TRUE(prompt->messages().isEmpty()); // empty list: nothing happens
 
@@ -373,6 +376,76 @@ TEST_F(RecordScreensTest, VisitRecordsOfTheCurrentRowCoverAllDaysUntilAsked)
     });
     list.visitsButton->click();
     EXPECT_EQ(shown, 1);
+}
+
+// 8001 was 张三's, then returned and issued to 李四: the list's roads from
+// 张三's record show his visits and pictures, the editor's history too and
+// a save keeps his card; the card box finds only 李四's.
+TEST_F(RecordScreensTest, AnEarlierHoldersRecordShowsHisHistoryNotTheNewHolders)
+{
+    const QString number = QStringLiteral("8001");
+    auto visit = [&](const char *item) {
+        Query(server(), QStringLiteral("insert into xhpzh(xhpzh, khkh, xmmc, xhje, yhhje, dxhrq, xhrq, fkbiid) "
+                                       "select 'DZ', khkh, :x, 50, 50, :d, :t, iid from fkb where khkh = :k"))
+            .bind(QStringLiteral("x"), QString::fromUtf8(item))
+            .bind(QStringLiteral("d"), QDate::currentDate())
+            .bind(QStringLiteral("t"), QDateTime::currentDateTime())
+            .bind(QStringLiteral("k"), number)
+            .exec();
+    };
+    auto picture = [&](const char *title) {
+        TreatmentPictures::add(server(), QStringLiteral("2"), CardHistory::ofNumber(server(), number), QStringLiteral("某"),
+                               QString::fromUtf8(title), Jpeg::encode(QImage(4, 4, QImage::Format_RGB32)),
+                               QDate::currentDate());
+    };
+    card(number, QStringLiteral("张三"), QStringLiteral("13900000001"));
+    MedicalRecord r;
+    r.djh = QStringLiteral("DZ1");
+    r.dzblbh = QStringLiteral("BL1");
+    r.kh = number;
+    r.xm = QStringLiteral("张三");
+    r.kbrq = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    r.sections[0] = QStringLiteral("腰椎间盘突出");
+    MedicalRecords::save(server(), r, {}, QStringLiteral("2"), QStringLiteral("001"));
+    visit("张三推拿");
+    picture("张三腰部");
+    Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind(QStringLiteral("k"), number).exec();
+    card(number, QStringLiteral("李四"), QStringLiteral("13900000002"));
+    visit("李四推拿");
+    picture("李四肩部");
+
+    MedicalRecordListScreen list;
+    list.card->setText(number);
+    list.findButton->click();
+    EXPECT_EQ(list.grid->rowCount(), 0);
+    list.card->clear();
+    list.findButton->click();
+    ASSERT_EQ(list.grid->rowCount(), 1);
+    list.grid->setCurrentCell(0, 0);
+
+    QStringList seen;
+    setDialogRunner([&](QDialog &d) {
+        if (auto *v = qobject_cast<VisitRecordsDialog *>(&d))
+            for (int i = 0; i < v->grid->rowCount(); ++i) seen << v->grid->item(i, 1)->text();
+        if (auto *p = qobject_cast<TreatmentPicturesDialog *>(&d))
+            for (int i = 0; i < p->grid->rowCount(); ++i) seen << p->grid->item(i, 2)->text();
+        if (auto *h = qobject_cast<TreatmentHistoryDialog *>(&d))
+            for (int i = 0; i < h->grid->model()->rowCount(); ++i) seen << h->grid->model()->index(i, 0).data().toString();
+        if (auto *e = qobject_cast<MedicalRecordEditor *>(&d)) {
+            e->historyButton->click();
+            e->saveButton->click();
+        }
+        return int(QDialog::Rejected);
+    });
+    list.visitsButton->click();
+    list.picturesButton->click();
+    list.editButton->click();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("张三推拿"), QStringLiteral("张三腰部"), QStringLiteral("张三推拿")}));
+    // Saved again, the record is still 张三's and not listed under 李四's card.
+    list.card->setText(number);
+    list.findButton->click();
+    EXPECT_EQ(list.grid->rowCount(), 0);
+    EXPECT_EQ(records(), 1);
 }
 
 TEST(PictureEditsTest, CropBalanceAndViewerUndo)

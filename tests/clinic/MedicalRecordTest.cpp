@@ -306,7 +306,7 @@ TEST_F(PicturesTest, PictureTableNumberChoosesTheTableAndCardsShareTheirPictures
     EXPECT_EQ(TreatmentPictures::tableFor(QStringLiteral("2")), QStringLiteral("y_zltpb2"));
     EXPECT_EQ(TreatmentPictures::tableFor(QString()), QStringLiteral("y_zltpb3"));
     const QByteArray jpeg = Jpeg::encode(QImage(4, 4, QImage::Format_RGB32));
-    TreatmentPictures::add(server(), QStringLiteral("2"), QStringLiteral(" K1 "), QStringLiteral(" 张三"),
+    TreatmentPictures::add(server(), QStringLiteral("2"), {QStringLiteral(" K1 "), {}}, QStringLiteral(" 张三"),
                            QStringLiteral("腰部"), jpeg, QDate(2026, 12, 14));
     EXPECT_TRUE(TreatmentPictures::list(server(), QStringLiteral("1"), QStringLiteral("K1")).isEmpty());
     const auto rows = TreatmentPictures::list(server(), QStringLiteral("2"), QStringLiteral("K1"));

@@ -331,6 +331,7 @@ TEST_F(ChargeScreenTest, ExpiredCardGetsNoLinesAndClosingDropsPendingLines)
 TEST_F(ChargeScreenTest, ReversalAsksThenRefunds)
 {
     addCard(ScreenCard, QStringLiteral("金卡"), "50", false);
+    chargedBefore(ScreenCard, "100");
     TreatmentChargeScreen s;
     enter(s.cardBox(), ScreenCard);
     line(QStringLiteral("A"), "100", 1, 10, QStringLiteral("否"));

@@ -478,6 +478,8 @@ TEST_F(TreatmentChargeTest, ASaveWhoseLocalClearingFailedIsReportedSavedAndNever
         TreatmentWorkTable(local()).clear();
         Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind("k", Card).exec();
         addCard(Card, QStringLiteral("金卡"), "100", false);
+        Query(server(), QStringLiteral("delete from xhpzhhz")).exec();
+        if (c.reversal) chargedBefore(Card, "30");
         line(QStringLiteral("A"), "30", 1, 10, QStringLiteral("否"));
         // The workstation's own file refuses the step after the commit (a full disk, say).
         Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
@@ -608,6 +610,7 @@ protected:
 TEST_F(TreatmentReversalTest, StoredValueReversalRefundsReturnsStockAndReopensAppointment)
 {
     addCard(Card, QStringLiteral("金卡"), "50", false);
+    chargedBefore(Card, "100");
     Query(server(), QStringLiteral("update fkb set kdhzjf = 20 where khkh = :k")).bind("k", Card).exec();
     addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
     addAppointment(QStringLiteral("YY1"), Card);
@@ -624,7 +627,7 @@ TEST_F(TreatmentReversalTest, StoredValueReversalRefundsReturnsStockAndReopensAp
     EXPECT_EQ(appointmentState(QStringLiteral("YY1")), QStringLiteral("否"));
     EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 0);
 
-    Query h(server(), QStringLiteral("select * from xhpzhhz"));
+    Query h(server(), QStringLiteral("select * from xhpzhhz where cs = -1"));
     h.exec();
     ASSERT_TRUE(h.next());
     EXPECT_EQ(h.money("yye"), cash("50"));
@@ -648,6 +651,7 @@ TEST_F(TreatmentReversalTest, StoredValueReversalRefundsReturnsStockAndReopensAp
 TEST_F(TreatmentReversalTest, CountCardGetsOneVisitBackWalkInNothing)
 {
     addCard(Card, QStringLiteral("金卡"), "0", true);
+    chargedBefore(Card, "90");
     for (int i = 0; i < 3; ++i) line(QStringLiteral("X"), "30", 1, 10, QStringLiteral("否"));
     reverse(memberForm(Card, QStringLiteral("金卡")));
     EXPECT_EQ(balanceOf(Card), cash("1"));
@@ -656,7 +660,7 @@ TEST_F(TreatmentReversalTest, CountCardGetsOneVisitBackWalkInNothing)
     ChargeForm w = walkInForm(QStringLiteral("0000"));
     w.discount = QStringLiteral("10");
     reverse(w);
-    Query h(server(), QStringLiteral("select cs, xye, sfcsk from xhpzhhz order by iid"));
+    Query h(server(), QStringLiteral("select cs, xye, sfcsk from xhpzhhz where cs = -1 order by iid"));
     h.exec();
     ASSERT_TRUE(h.next());
     EXPECT_EQ(h.integer("cs"), -1);
@@ -670,6 +674,7 @@ TEST_F(TreatmentReversalTest, CountCardGetsOneVisitBackWalkInNothing)
 TEST_F(TreatmentReversalTest, FailedReversalKeepsTheLinesAsEntered)
 {
     addCard(Card, QStringLiteral("金卡"), "50", false);
+    chargedBefore(Card, "30");
     line(QStringLiteral("X"), "30", 1, 10, QStringLiteral("否"));
     Query(server(), QStringLiteral("insert into xhpzhhz(xhpzh, cs) values(:n, 1)")).bind("n", Number1).exec();
     EXPECT_ANY_THROW(reverse(memberForm(Card, QStringLiteral("金卡"))));

@@ -220,6 +220,7 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     } else {
         const MedicalRecord r = MedicalRecord::fromRow(row);
         openedIid_ = row.value(QStringLiteral("iid")).toLongLong();
+        cardHolder_ = r.card;
         setCombo(occupation, r.zy);
         setCombo(nativePlace, r.jg);
         setCombo(education, r.whcd);
@@ -268,6 +269,7 @@ MedicalRecord MedicalRecordEditor::current() const
     r.ysxm = doctor->text();
     r.pyxm = pharmacist->text();
     r.je = price->text();
+    r.card = cardHolder_;
     for (int i = 0; i < sections.size(); ++i) r.sections[i] = sections[i]->toPlainText();
     return r;
 }
@@ -301,12 +303,15 @@ void MedicalRecordEditor::choosePatient()
         try {
             const auto earlier = MedicalRecords::earlierRecord(server, typed);
             setPatient(earlier ? Patient::fromRecord(*earlier) : Patient{});
+            cardHolder_ = earlier ? CardHistory::ofRow(*earlier, QStringLiteral("kh")) : CardHistory::Holder{};
         } catch (const std::exception &) {
         }
         return;
     }
     const auto chosen = PickListDialog::pick(this, PickListDialog::members(), cards, QString());
-    if (chosen) setPatient(Patient::fromCard(chosen->toVariantMap()));
+    if (!chosen) return;
+    setPatient(Patient::fromCard(chosen->toVariantMap()));
+    cardHolder_ = CardHistory::ofCard(*chosen);
 }
 
 void MedicalRecordEditor::choosePhrase(QLineEdit *box, const QString &category)
@@ -345,7 +350,7 @@ void MedicalRecordEditor::showHistory()
         Prompt::info(this, QStringLiteral("会员卡号不能为空！"));
         return;
     }
-    TreatmentHistoryDialog d(card->text(), this);
+    TreatmentHistoryDialog d(CardHistory::forBox(DataModule::instance().server(), card->text(), cardHolder_), this);
     runDialog(d);
 }
 
@@ -358,6 +363,7 @@ void MedicalRecordEditor::emptyForNext()
     for (QPlainTextEdit *s : sections) s->clear();
     price->setText(QStringLiteral("0"));
     recordNo->setText(number->text());
+    cardHolder_ = {};
 }
 
 void MedicalRecordEditor::save()

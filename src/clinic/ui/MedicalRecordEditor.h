@@ -52,5 +52,6 @@ private:
     void emptyForNext();
 
     qint64 openedIid_ = 0; // the stored record being edited, as it was opened
+    CardHistory::Holder cardHolder_; // the card the record was opened with or the patient taken from
     bool editMode_ = false;
 };

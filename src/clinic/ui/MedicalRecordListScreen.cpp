@@ -162,7 +162,8 @@ void MedicalRecordListScreen::showVisits()
 {
     const QVariantMap row = currentRow();
     if (row.isEmpty()) return;
-    VisitRecordsDialog d(row.value(QStringLiteral("dzblbh")).toString(), row.value(QStringLiteral("kh")).toString(), this);
+    // The record's own card, not whatever holds its number now.
+    VisitRecordsDialog d(row.value(QStringLiteral("dzblbh")).toString(), CardHistory::ofRow(row, QStringLiteral("kh")), this);
     if (d.load()) runDialog(d);
 }
 
@@ -170,7 +171,7 @@ void MedicalRecordListScreen::showPictures()
 {
     const QVariantMap row = currentRow();
     if (row.isEmpty()) return;
-    TreatmentPicturesDialog d(row.value(QStringLiteral("kh")).toString(), row.value(QStringLiteral("xm")).toString(),
+    TreatmentPicturesDialog d(CardHistory::ofRow(row, QStringLiteral("kh")), row.value(QStringLiteral("xm")).toString(),
                               row.value(QStringLiteral("sjkbh")).toString(), this);
     runDialog(d);
 }

@@ -30,12 +30,13 @@ const QList<db::RowsModel::Column> kHistoryColumns{
 
 } // namespace
 
-TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidget *parent) : QDialog(parent)
+TreatmentHistoryDialog::TreatmentHistoryDialog(const CardHistory::Holder &holder, QWidget *parent)
+    : QDialog(parent), holder_(holder)
 {
     setWindowTitle(QStringLiteral("历史治疗项目查询"));
     from = new QLineEdit(QDate::currentDate().addDays(-400).toString(QStringLiteral("yyyy-MM-dd")), this);
     to = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
-    card = new QLineEdit(cardNumber, this);
+    card = new QLineEdit(holder.number, this);
     card->setReadOnly(true);
     findButton = new QPushButton(QStringLiteral("查询"), this);
     exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
@@ -62,7 +63,7 @@ TreatmentHistoryDialog::TreatmentHistoryDialog(const QString &cardNumber, QWidge
 void TreatmentHistoryDialog::query()
 {
     try {
-        rows->show(VisitHistory::openHistory(DataModule::instance().server(), card->text(), from->text(), to->text()));
+        rows->show(VisitHistory::openHistory(DataModule::instance().server(), holder_, from->text(), to->text()));
         listFilled(grid);
     } catch (const RecordError &e) {
         Prompt::info(this, e.message());

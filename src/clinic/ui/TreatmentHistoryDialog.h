@@ -1,5 +1,7 @@
 #pragma once
 
+#include "members/CardHistory.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -11,11 +13,14 @@ namespace db { class RowsModel; }
 class TreatmentHistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TreatmentHistoryDialog(const QString &card, QWidget *parent = nullptr);
+    explicit TreatmentHistoryDialog(const CardHistory::Holder &card, QWidget *parent = nullptr);
     void query();
 
     QLineEdit *from, *to, *card;
     QPushButton *findButton, *exportButton, *backButton;
     QTableView *grid;
     db::RowsModel *rows;
+
+private:
+    CardHistory::Holder holder_;
 };

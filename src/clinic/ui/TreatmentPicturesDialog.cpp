@@ -30,7 +30,7 @@ const QList<DataGrid::Column> kPictureColumns{{QStringLiteral("khkh"), QStringLi
 
 } // namespace
 
-TreatmentPicturesDialog::TreatmentPicturesDialog(const QString &card, const QString &name,
+TreatmentPicturesDialog::TreatmentPicturesDialog(const CardHistory::Holder &card, const QString &name,
                                                  const QString &pictureTableNumber, QWidget *parent)
     : QDialog(parent), card_(card), name_(name), table_(pictureTableNumber)
 {

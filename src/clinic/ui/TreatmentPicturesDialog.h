@@ -1,5 +1,7 @@
 #pragma once
 
+#include "members/CardHistory.h"
+
 #include <QDialog>
 #include <QImage>
 
@@ -12,7 +14,7 @@ class QTableWidget;
 class TreatmentPicturesDialog : public QDialog {
     Q_OBJECT
 public:
-    TreatmentPicturesDialog(const QString &card, const QString &name, const QString &pictureTableNumber,
+    TreatmentPicturesDialog(const CardHistory::Holder &card, const QString &name, const QString &pictureTableNumber,
                             QWidget *parent = nullptr);
 
     void refresh();
@@ -34,7 +36,8 @@ public:
 private:
     void setPreview(const QImage &image, bool fromFile);
 
-    QString card_, name_, table_;
+    CardHistory::Holder card_;
+    QString name_, table_;
     QImage image_;
     bool fromFile_ = false;
 };

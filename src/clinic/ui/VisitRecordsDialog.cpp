@@ -33,7 +33,7 @@ const QList<DataGrid::Column> kVisitColumns{
 
 } // namespace
 
-VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const QString &card, QWidget *parent)
+VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const CardHistory::Holder &card, QWidget *parent)
     : QDialog(parent), recordNumber_(recordNumber), card_(card)
 {
     setWindowTitle(QStringLiteral("就诊记录信息"));

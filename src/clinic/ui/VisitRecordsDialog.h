@@ -1,5 +1,7 @@
 #pragma once
 
+#include "members/CardHistory.h"
+
 #include <QDialog>
 
 class DateBox;
@@ -11,7 +13,7 @@ class QTableWidget;
 class VisitRecordsDialog : public QDialog {
     Q_OBJECT
 public:
-    VisitRecordsDialog(const QString &recordNumber, const QString &card, QWidget *parent = nullptr);
+    VisitRecordsDialog(const QString &recordNumber, const CardHistory::Holder &card, QWidget *parent = nullptr);
     // False (after "没有查询到您需要的记录！") when nothing was ever charged.
     bool load();
     void query();
@@ -22,5 +24,6 @@ public:
     QLabel *gross, *net;
 
 private:
-    QString recordNumber_, card_;
+    QString recordNumber_;
+    CardHistory::Holder card_;
 };

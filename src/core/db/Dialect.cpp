@@ -63,6 +63,7 @@ public:
         return QStringLiteral("(select value as k, key as n from json_each(%1))").arg(param);
     }
     QString dateFromText(const QString &e) const override { return e; }
+    QString dayOf(const QString &c) const override { return QStringLiteral("substr(%1, 1, 10)").arg(c); }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
     QString orderByCode(const QString &column) const override { return column; }
     bool nullsSortFirst() const override { return true; }
@@ -226,6 +227,7 @@ public:
             .arg(param);
     }
     QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }
+    QString dayOf(const QString &c) const override { return QStringLiteral("cast(%1 as date)").arg(c); }
     QString orderByText(const QString &column) const override { return column; }
     bool nullsSortFirst() const override { return false; }
     // The case-insensitive type lower-cases both sides at every comparison,

@@ -25,6 +25,8 @@ public:
     // "MM-DD" of a date column, and a date column's value from "YYYY-MM-DD" text.
     virtual QString monthDayText(const QString &dateColumn) const = 0;
     virtual QString dateFromText(const QString &textExpression) const = 0;
+    // The day of a date or timestamp column, comparable with a date column.
+    virtual QString dayOf(const QString &column) const = 0;
     // Sort expression of a name column in the Chinese order.
     virtual QString orderByText(const QString &column) const = 0;
     // Sort expression of a case-insensitive code or document number column,

@@ -215,8 +215,9 @@ void RedemptionQueryScreen::reverse()
     if (!Prompt::ask(this, QStringLiteral("您确定要冲正卡号为：") + row.value(QStringLiteral("khkh"))
                                + QStringLiteral("选中的这条记录吗？")))
         return;
-    if (!PointsRedemption(server()).reverse(row.value(QStringLiteral("iid")).toLongLong())) {
-        Prompt::info(this, QStringLiteral("冲正失败！"));
+    QString refusal;
+    if (!PointsRedemption(server()).reverse(row.value(QStringLiteral("iid")).toLongLong(), &refusal)) {
+        Prompt::info(this, refusal.isEmpty() ? QStringLiteral("冲正失败！") : refusal);
         return;
     }
     run(false);

@@ -1,0 +1,256 @@
+#include "members/CardHistory.h"
+
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "members/CardRules.h"
+#include "members/MemberTypes.h"
+
+#include <QDateTime>
+
+using db::Query;
+
+namespace CardHistory {
+
+namespace {
+
+const QString Key = QStringLiteral("fkbiid");
+
+bool sameNumber(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool isWalkIn(const Row &card)
+{
+    return card.value(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType;
+}
+
+std::optional<qint64> keyFromText(const QString &text)
+{
+    bool ok = false;
+    const qint64 k = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(k) : std::nullopt;
+}
+
+// Every number the card had: its number now and those a reissue moved it
+// from or to. Numbers of other cards met on the way do no harm: the rows are
+// told by the key.
+QStringList numbersOf(db::Database &db, qint64 key, const QString &seen)
+{
+    QStringList numbers;
+    auto add = [&numbers](const QString &n) {
+        if (n.trimmed().isEmpty()) return false;
+        for (const QString &have : numbers)
+            if (sameNumber(have, n)) return false;
+        numbers << n.trimmed();
+        return true;
+    };
+    add(seen);
+    Query now(db, QStringLiteral("select khkh from fkb where iid = :k"));
+    now.bind(QStringLiteral("k"), key).exec();
+    if (now.next()) add(now.text(QStringLiteral("khkh")));
+    Query moves(db, QStringLiteral("select ybh, xbh from gzkgs where ybh = :n or xbh = :n2"));
+    for (qsizetype i = 0; i < numbers.size() && numbers.size() < 64; ++i) {
+        moves.bind(QStringLiteral("n"), numbers[i]).bind(QStringLiteral("n2"), numbers[i]).exec();
+        while (moves.next()) {
+            add(moves.text(QStringLiteral("ybh")));
+            add(moves.text(QStringLiteral("xbh")));
+        }
+    }
+    return numbers;
+}
+
+QString qualifierOf(const QString &column)
+{
+    const qsizetype dot = column.lastIndexOf(u'.');
+    return dot < 0 ? QString() : column.left(dot + 1);
+}
+
+QString returnedMessage(const QString &number, bool numberInUse)
+{
+    return numberInUse ? QStringLiteral("卡号%1的原卡已经退卡，退卡时已按余额结清；此卡号现在是另一张卡，不能冲正到这张卡上！")
+                             .arg(number.trimmed())
+                       : QStringLiteral("卡号%1的原卡已经退卡，退卡时已按余额结清，不能冲正！").arg(number.trimmed());
+}
+
+struct Move {
+    QString from, to;
+    QDateTime at, issued;
+};
+
+QList<Move> moves(db::Database &db)
+{
+    QList<Move> out;
+    Query q(db, QStringLiteral("select ybh, xbh, hkrq, bkrq from gzkgs order by hkrq, iid"));
+    q.exec();
+    while (q.next())
+        out << Move{q.text(QStringLiteral("ybh")), q.text(QStringLiteral("xbh")), q.dateTime(QStringLiteral("hkrq")),
+                    q.dateTime(QStringLiteral("bkrq"))};
+    return out;
+}
+
+// The card that the move `i` took away from its old number, if it is still
+// stored: followed through its later moves to the number it has now.
+std::optional<qint64> movedCard(db::Database &db, const QList<Move> &all, qsizetype i)
+{
+    QString number = all[i].to;
+    QDateTime at = all[i].at;
+    for (qsizetype j = i + 1; j < all.size(); ++j) {
+        if (sameNumber(all[j].from, number) && all[j].at > at) {
+            number = all[j].to;
+            at = all[j].at;
+        }
+    }
+    Query q(db, QStringLiteral("select iid, klx, bkrq, dbkrq from fkb where khkh = :n"));
+    q.bind(QStringLiteral("n"), number.trimmed()).exec();
+    if (!q.next() || q.text(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType) return std::nullopt;
+    // A card issued under that number after the last move is another card;
+    // an issue time typed over by an edit leaves its business day of issue.
+    const bool issuedAfter = !q.isNull(QStringLiteral("bkrq")) && at.isValid() && q.dateTime(QStringLiteral("bkrq")) > at;
+    const bool dayBefore = !q.isNull(QStringLiteral("dbkrq")) && at.isValid() && q.date(QStringLiteral("dbkrq")) < at.date();
+    if (issuedAfter && !dayBefore) return std::nullopt;
+    return q.integer(QStringLiteral("iid"));
+}
+
+} // namespace
+
+QString keyColumn() { return Key; }
+
+Holder ofNumber(db::Database &db, const QString &number)
+{
+    const auto card = CardRules::card(db, number.trimmed());
+    if (!card || isWalkIn(*card)) return Holder{number, std::nullopt};
+    return Holder{number, card->value(QStringLiteral("iid")).toLongLong()};
+}
+
+Holder ofRow(const QVariantMap &row, const QString &numberColumn)
+{
+    return Holder{row.value(numberColumn).toString(), keyFromText(row.value(Key).toString())};
+}
+
+Holder ofRow(const db::Query &q, const QString &numberColumn)
+{
+    const int k = q.column(Key);
+    return Holder{q.text(numberColumn), q.isNull(k) ? std::nullopt : std::optional<qint64>(q.integer(k))};
+}
+
+Holder ofCard(const Row &card)
+{
+    if (isWalkIn(card)) return Holder{card.value(QStringLiteral("khkh")), std::nullopt};
+    return Holder{card.value(QStringLiteral("khkh")), keyFromText(card.value(QStringLiteral("iid")))};
+}
+
+Holder forBox(db::Database &db, const QString &box, const Holder &taken)
+{
+    if ((taken.key || !taken.number.trimmed().isEmpty()) && sameNumber(box, taken.number)) return taken;
+    return ofNumber(db, box.trimmed());
+}
+
+void bindKey(db::Query &q, const QString &param, const Holder &h)
+{
+    if (h.key) q.bind(param, *h.key);
+    else q.bindNull(param);
+}
+
+void Condition::bind(db::Query &q) const
+{
+    for (qsizetype i = 0; i < numbers.size(); ++i) q.bind(QStringLiteral("hkn%1").arg(i), numbers[i]);
+    if (key) q.bind(QStringLiteral("hkk"), *key);
+}
+
+Condition rowsOf(db::Database &db, const Holder &holder, const QString &numberColumn)
+{
+    Condition c;
+    const QString key = qualifierOf(numberColumn) + Key;
+    if (holder.key) {
+        c.key = holder.key;
+        c.numbers = numbersOf(db, *holder.key, holder.number);
+        if (c.numbers.isEmpty()) c.numbers << holder.number;
+        QStringList params;
+        for (qsizetype i = 0; i < c.numbers.size(); ++i) params << QStringLiteral(":hkn%1").arg(i);
+        c.sql = QStringLiteral("(%1 in (%2) and %3 = :hkk)").arg(numberColumn, params.join(u','), key);
+        return c;
+    }
+    c.numbers << holder.number;
+    c.sql = QStringLiteral("(%1 = :hkn0 and (%2 is null or not exists (select 1 from fkb hk_f where hk_f.iid = %2)))")
+                .arg(numberColumn, key);
+    return c;
+}
+
+Charged heldCharged(db::Database &db, const db::Transaction &t, const Holder &charged)
+{
+    if (charged.key) {
+        Query q(db, t.lockForUpdate(QStringLiteral("select * from fkb where iid = :k")));
+        q.bind(QStringLiteral("k"), *charged.key).exec();
+        const Rows rows = fetchRows(q);
+        if (!rows.isEmpty()) return {rows.first(), QString()};
+        return {std::nullopt, returnedMessage(charged.number, CardRules::card(db, charged.number.trimmed()).has_value())};
+    }
+    // Without a key only the walk-in card, which is never returned, is told
+    // by its number; any other card under it came after the row.
+    const auto now = CardRules::heldCard(db, t, charged.number.trimmed());
+    if (now && isWalkIn(*now)) return {now, QString()};
+    return {std::nullopt, returnedMessage(charged.number, now.has_value())};
+}
+
+void recordKeys(db::Database &db, const HistoryTable &t)
+{
+    const db::Dialect &d = db.dialect();
+    const QString member = t.typed ? QStringLiteral(" and coalesce(%1.klx, '') <> :wt").arg(t.table) : QString();
+    const QString at = t.table + u'.' + t.when;
+    const QString day = d.dayOf(at);
+
+    // Rows written under a number before its card moved on.
+    const QList<Move> all = moves(db);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Move &m = all[i];
+        const auto card = movedCard(db, all, i);
+        if (!card) continue;
+        // The card took the old number at its issue, or at a later move into it.
+        QDateTime since = m.issued;
+        for (qsizetype j = 0; j < i; ++j)
+            if (sameNumber(all[j].to, m.from) && all[j].at < m.at && (!since.isValid() || all[j].at > since))
+                since = all[j].at;
+        QString sql = QStringLiteral("update %1 set %2 = :k where %3 = :n and %2 is null").arg(t.table, Key, t.numberColumn) + member;
+        if (t.onDay) {
+            sql += QStringLiteral(" and %1 <= :end").arg(day);
+            if (since.isValid()) sql += QStringLiteral(" and %1 >= :since").arg(day);
+        } else {
+            sql += QStringLiteral(" and %1 < :end").arg(at);
+            if (since.isValid()) sql += QStringLiteral(" and %1 >= :since").arg(at);
+        }
+        Query q(db, sql);
+        q.bind(QStringLiteral("k"), *card).bind(QStringLiteral("n"), m.from);
+        if (t.typed) q.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+        if (t.onDay) q.bind(QStringLiteral("end"), m.at.date());
+        else q.bind(QStringLiteral("end"), m.at);
+        if (since.isValid() && t.onDay) q.bind(QStringLiteral("since"), since.date());
+        else if (since.isValid()) q.bind(QStringLiteral("since"), since);
+        q.exec();
+    }
+
+    // Rows written since the issue of the card that holds their number now.
+    // Its issue time may have been typed over by an edit since; its business
+    // day of issue stays, but tells only to the day, and a return of the
+    // number on or after that day leaves the row untold.
+    const QString number = t.table + u'.' + t.numberColumn;
+    const QString noReturnSince =
+        QStringLiteral("not exists (select 1 from tkb r where r.khkh = %1 and r.tkrq >= %2)").arg(number, day);
+    QString issued;
+    if (t.onDay)
+        issued = QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3")
+                     .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince);
+    else
+        issued = QStringLiteral(" and (f.bkrq is null or f.bkrq <= %1 or (f.dbkrq <= %2 and %3))").arg(at, day, noReturnSince);
+    Query held(db, QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
+                                 "where %2 is null and %3 in (select khkh from fkb)")
+                          .arg(t.table, Key, number, issued)
+                      + member);
+    held.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType);
+    if (t.typed) held.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+    held.exec();
+}
+
+}
