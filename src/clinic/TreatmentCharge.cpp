@@ -164,6 +164,12 @@ void markAppointment(db::Database &server, const QString &djh, bool finished)
 
 [[noreturn]] void refuseChanged() { throw ChargeRefused(CardRules::changedMessage()); }
 
+// Says what changed since the look-up: the number, the type or the discount.
+void refuseUnlessShown(const Row &card, const CardRules::Shown &shown)
+{
+    if (const QString why = CardRules::notShownMessage(card, shown); !why.isEmpty()) throw ChargeRefused(why);
+}
+
 // The card a charge names, as stored, while it is still the one the screen
 // looked up. A walk-in's number may name no card at all, but never a member
 // card: that would take its charge past the card's balance.
@@ -173,11 +179,11 @@ std::optional<Row> shownCard(db::Database &server, const db::Transaction *t, con
     if (f.lookedUp.trimmed().isEmpty() || f.lookedUp.trimmed().compare(number, Qt::CaseInsensitive) != 0) refuseChanged();
     const auto c = t ? CardRules::heldCard(server, *t, number) : CardRules::card(server, number);
     if (road == ChargeRoad::WalkIn) {
-        if (c && c->value(QStringLiteral("klx")).trimmed() != TreatmentCharge::walkInType()) refuseChanged();
+        if (c) refuseUnlessShown(*c, {f.lookedUp, TreatmentCharge::walkInType(), QString()});
         return c;
     }
     if (!c) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
-    if (!CardRules::isShown(*c, {f.lookedUp, f.memberType, f.discount})) refuseChanged();
+    refuseUnlessShown(*c, {f.lookedUp, f.memberType, f.discount});
     return c;
 }
 

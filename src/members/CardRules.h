@@ -28,6 +28,10 @@ struct Shown {
 // The stored card when it is the one shown: same number as the box, and the
 // type and discount the screen showed, where it showed them.
 bool isShown(const Row &card, const Shown &shown);
+// The refusal of a write by a screen that showed the card otherwise: what
+// changed (the number, the type or the discount) and to look the card up
+// again; empty when the card is the one shown.
+QString notShownMessage(const Row &card, const Shown &shown);
 // The refusal of a write whose card is no longer the one looked up.
 QString changedMessage();
 // MemberTypeNeedsPassword of a member type.
