@@ -204,12 +204,16 @@ void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const Charge
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
 }
 
-// A negative line in a normal charge would credit the card.
-void checkLines(const QList<TreatmentLine> &lines)
+// A negative line in a normal charge would credit the card; a line priced
+// under another rate than the charge's would charge the card another card's
+// price.
+void checkLines(const QList<TreatmentLine> &lines, double rate)
 {
     for (const TreatmentLine &l : lines)
         if (l.dj.isNegative() || l.sl < 0)
             throw ChargeRefused(QStringLiteral("消费明细的单价和数量不能为负数！退款请用冲正。"));
+    for (const TreatmentLine &l : lines)
+        if (const QString why = rateRefusal(l, rate); !why.isEmpty()) throw ChargeRefused(why);
 }
 
 // The voucher that already booked these pending lines, or empty.
@@ -236,7 +240,9 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
     v.cardFlag = plan.cardFlag;
     v.lines = TreatmentWorkTable(local).lines();
     if (v.lines.isEmpty()) throw ChargeRefused(QStringLiteral("请先添加消费明细！"));
-    if (!reversal) checkLines(v.lines);
+    v.discount = parseRate(f.discount);
+    // The card's stored rate is the one shown: the transaction checks it again.
+    if (!reversal) checkLines(v.lines, v.discount);
     if (reversal) {
         for (TreatmentLine &l : v.lines) {
             l.sl = -l.sl;
@@ -246,7 +252,6 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
         }
     }
     v.totals = TreatmentWorkTable::totalsOf(v.lines);
-    v.discount = parseRate(f.discount);
     // Last: nothing is marked on the workstation before the checks passed.
     v.key = TwoDatabaseSave::pendingKey(local, QStringLiteral("xhmxlsb"));
     return v;
@@ -301,7 +306,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
         shownCard(server, nullptr, f, plan.road);
         if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
         if (f.discount.trimmed().isEmpty()) f.discount = QStringLiteral("10");
-        checkLines(TreatmentWorkTable(local).lines());
+        checkLines(TreatmentWorkTable(local).lines(), parseRate(f.discount));
         return plan;
     }
     plan.road = ChargeRoad::Member;
@@ -314,7 +319,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     plan.cardFlag = c.value(QStringLiteral("sfcsk"));
     plan.countCard = plan.cardFlag == Yes;
     const QList<TreatmentLine> lines = TreatmentWorkTable(local).lines();
-    checkLines(lines);
+    checkLines(lines, parseRate(f.discount));
     // The stored balance, not the one shown when the customer was chosen.
     const Money balance = Money::fromDbText(c.value(QStringLiteral("ye")));
     const Money payable = TreatmentWorkTable::totalsOf(lines).payable;

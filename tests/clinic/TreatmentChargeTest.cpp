@@ -382,6 +382,96 @@ TEST_F(TreatmentChargeTest, ARenameOrADiscountPushSaysWhatChanged)
     EXPECT_EQ(balanceOf(Card), cash("500"));
 }
 
+// A line that takes the discount is charged only at the card's rate: priced
+// under another, the save refuses it by name, also when the checks before it
+// were passed by. An item without discount costs the same at any rate; an
+// amount typed by hand stands at the rate it was typed under.
+TEST_F(TreatmentChargeTest, ASaveRefusesALinePricedUnderAnotherRateThanTheCards)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    const auto add = [this](const char *name, const char *net, double rate, const char *discountable) {
+        TreatmentLine l;
+        l.spbh = QStringLiteral("X");
+        l.xmmc = QString::fromUtf8(name);
+        l.dj = l.xhje = cash("100");
+        l.sl = 1;
+        l.yhhje = cash(net);
+        l.yhl = rate;
+        l.sfzk = QString::fromUtf8(discountable);
+        l.sfkc = QStringLiteral("否");
+        TreatmentWorkTable(local()).add(l);
+    };
+    struct {
+        const char *what, *net;
+        double rate;
+        const char *discountable, *refusal;
+    } cases[] = {
+        {"discounted at another rate", "90", 9, "是", "消费项目“推拿”是按折扣9计算的，此卡折扣为8，请重新查询此卡！"},
+        {"typed by hand at another rate", "85", 9, "是",
+         "消费项目“推拿”的优惠后金额是按折扣9手工输入的，此卡折扣为8，请删除此项目后重新添加！"},
+        {"no discount, at another rate", "100", 9, "否", ""},
+        {"discounted at the card's rate", "80", 8, "是", ""},
+        {"typed by hand at the card's rate", "75", 8, "是", ""},
+    };
+    Money balance = cash("500");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TreatmentWorkTable(local()).clear();
+        add("推拿", c.net, c.rate, c.discountable);
+        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        EXPECT_EQ(refusalOf(f), QString::fromUtf8(c.refusal));
+        // The save itself, without the checks before it.
+        if (c.refusal[0]) {
+            ChargePlan plan;
+            plan.road = ChargeRoad::Member;
+            EXPECT_THROW(TC::save(server(), local(), plan, f, context()), ChargeRefused);
+        } else {
+            balance = balance - cash(c.net);
+        }
+        EXPECT_EQ(balanceOf(Card), balance);
+    }
+}
+
+// A look-up computes again the lines computed under another rate; an amount
+// typed by hand keeps its figure and its rate, and is named.
+TEST_F(TreatmentChargeTest, RepricingTakesTheComputedLinesToTheNewRate)
+{
+    TreatmentWorkTable work(local());
+    const auto add = [&](const char *name, const char *net, const char *discountable) {
+        TreatmentLine l;
+        l.xmmc = QString::fromUtf8(name);
+        l.dj = cash("50");
+        l.sl = 2;
+        l.xhje = cash("100");
+        l.yhhje = cash(net);
+        l.yhl = 8;
+        l.sfzk = QString::fromUtf8(discountable);
+        work.add(l);
+    };
+    add("推拿", "80", "是");
+    add("药油", "100", "否");
+    add("拔罐", "70", "是");
+    TreatmentWorkTable::Repriced r = work.reprice(9);
+    EXPECT_TRUE(r.amountsChanged);
+    EXPECT_EQ(r.handTyped, QStringList{QStringLiteral("拔罐")});
+    const QList<TreatmentLine> lines = work.lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].yhhje, cash("90"));
+    EXPECT_EQ(lines[0].yhje, cash("10"));
+    EXPECT_DOUBLE_EQ(lines[0].yhl, 9);
+    EXPECT_EQ(lines[1].yhhje, cash("100"));
+    EXPECT_DOUBLE_EQ(lines[1].yhl, 9);
+    EXPECT_EQ(lines[2].yhhje, cash("70"));
+    EXPECT_DOUBLE_EQ(lines[2].yhl, 8);
+
+    r = work.reprice(9);
+    EXPECT_FALSE(r.amountsChanged);
+    EXPECT_EQ(r.handTyped, QStringList{QStringLiteral("拔罐")});
+    r = work.reprice(8);
+    EXPECT_TRUE(r.amountsChanged);
+    EXPECT_TRUE(r.handTyped.isEmpty());
+}
+
 // What the ledger says of the card is the stored row's, whatever the boxes held.
 TEST_F(TreatmentChargeTest, LedgerTakesHolderAndTypeFromTheStoredCard)
 {
