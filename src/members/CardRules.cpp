@@ -86,6 +86,16 @@ bool isLost(db::Database &db, const QString &number)
     return db::scalarInt(q) > 0;
 }
 
+bool isLost(db::Database &db, const db::Transaction &t, const QString &number)
+{
+    Query q(db, t.lockForUpdate(QStringLiteral("select gsflag from gsb where khkh = :khkh")));
+    q.bind(QStringLiteral("khkh"), number).exec();
+    bool lost = false;
+    // Compared as the engines compare the flag text: case aside.
+    while (q.next()) lost = lost || q.text(QStringLiteral("gsflag")).compare(QStringLiteral("Y"), Qt::CaseInsensitive) == 0;
+    return lost;
+}
+
 bool isFourRun(const QString &box, int length)
 {
     return box.size() == length && box == QString(length, QLatin1Char('4'));

@@ -45,6 +45,8 @@ bool passwordMatches(const QString &storedHash, const QString &typed);
 bool passwordMatches(const Row &card, const QString &typed);
 // The card is reported lost (gsb flag "Y").
 bool isLost(db::Database &db, const QString &number);
+// The same inside a write's transaction, the flag row held until it ends.
+bool isLost(db::Database &db, const db::Transaction &t, const QString &number);
 // The fixed run of fours that some password boxes take for "no password".
 bool isFourRun(const QString &box, int length);
 }
