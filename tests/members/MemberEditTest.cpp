@@ -34,6 +34,21 @@ protected:
     {
         return text(QStringLiteral("select mm from fkb where khkh = :k"), card);
     }
+    // The edit's change-password dialog is answered with `old` and the new
+    // password `changed`, after `meanwhile` ran while it was open.
+    void answerPasswordDialog(const QString &old, const QString &changed, std::function<void()> meanwhile = {})
+    {
+        setDialogRunner([=](QDialog &d) {
+            auto *pw = qobject_cast<ChangePasswordDialog *>(&d);
+            if (!pw) return int(QDialog::Rejected);
+            if (meanwhile) meanwhile();
+            pw->oldBox()->setText(old);
+            pw->newBox()->setText(changed);
+            pw->confirmBox()->setText(changed);
+            pw->okButton()->click();
+            return d.result();
+        });
+    }
 };
 
 TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
@@ -89,15 +104,7 @@ TEST_F(MemberEditTest, QuerySaveAndReprintThroughTheScreen)
     EXPECT_TRUE(s.storedValueKind()->isChecked());
 
     s.typeList()->setCurrentText(QStringLiteral("密码卡"));
-    setDialogRunner([](QDialog &d) {
-        auto *pw = qobject_cast<ChangePasswordDialog *>(&d);
-        if (!pw) return int(QDialog::Rejected);
-        pw->oldBox()->setText(QStringLiteral("9"));
-        pw->newBox()->setText(QStringLiteral("77"));
-        pw->confirmBox()->setText(QStringLiteral("77"));
-        pw->okButton()->click();
-        return d.result();
-    });
+    answerPasswordDialog(QStringLiteral("9"), QStringLiteral("77"));
     s.saveButton()->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("旧密码输入错误!"));
     EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("金卡"));
@@ -202,15 +209,7 @@ TEST_F(MemberEditTest, AnEditWritesOnlyTheCardTheQueryLoaded)
     // Loaded by the query, the same card is written.
     s.queryButton()->click();
     s.nameBox()->setText(QStringLiteral("王五"));
-    setDialogRunner([](QDialog &d) {
-        auto *pw = qobject_cast<ChangePasswordDialog *>(&d);
-        if (!pw) return int(QDialog::Rejected);
-        pw->oldBox()->setText(QStringLiteral("2468"));
-        pw->newBox()->setText(QStringLiteral("1357"));
-        pw->confirmBox()->setText(QStringLiteral("1357"));
-        pw->okButton()->click();
-        return d.result();
-    });
+    answerPasswordDialog(QStringLiteral("2468"), QStringLiteral("1357"));
     s.saveButton()->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功"));
     EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("8004")), QStringLiteral("王五"));
@@ -272,15 +271,8 @@ TEST_F(MemberEditTest, ALossReportedDuringTheEditIsRefusedAndKept)
     s.queryButton()->click();
     s.typeList()->setCurrentText(QStringLiteral("密码卡"));
     s.nameBox()->setText(QStringLiteral("韩梅"));
-    setDialogRunner([this](QDialog &d) {
-        auto *pw = qobject_cast<ChangePasswordDialog *>(&d);
-        if (!pw) return int(QDialog::Rejected);
+    answerPasswordDialog(CardIssue::defaultCardPassword(), QStringLiteral("77"), [this] {
         onOtherWorkstation([](db::Database &other) { CardLoss(other).setLost(QStringLiteral("A001"), true); });
-        pw->oldBox()->setText(CardIssue::defaultCardPassword());
-        pw->newBox()->setText(QStringLiteral("77"));
-        pw->confirmBox()->setText(QStringLiteral("77"));
-        pw->okButton()->click();
-        return d.result();
     });
     s.saveButton()->click();
     EXPECT_EQ(prompt->lastMessage(), MemberEdit::lostMessage());
