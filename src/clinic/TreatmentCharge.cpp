@@ -168,6 +168,12 @@ void markAppointment(db::Database &server, const QString &djh, bool finished)
 
 [[noreturn]] void refuseChanged() { throw ChargeRefused(CardRules::changedMessage()); }
 
+// Says what changed since the look-up: the number, the type or the discount.
+void refuseUnlessShown(const Row &card, const CardRules::Shown &shown)
+{
+    if (const QString why = CardRules::notShownMessage(card, shown); !why.isEmpty()) throw ChargeRefused(why);
+}
+
 // The card a charge names, as stored, while it is still the one the screen
 // looked up. A walk-in's number may name no card at all, but never a member
 // card: that would take its charge past the card's balance.
@@ -177,11 +183,11 @@ std::optional<Row> shownCard(db::Database &server, const db::Transaction *t, con
     if (f.lookedUp.trimmed().isEmpty() || f.lookedUp.trimmed().compare(number, Qt::CaseInsensitive) != 0) refuseChanged();
     const auto c = t ? CardRules::heldCard(server, *t, number) : CardRules::card(server, number);
     if (road == ChargeRoad::WalkIn) {
-        if (c && c->value(QStringLiteral("klx")).trimmed() != TreatmentCharge::walkInType()) refuseChanged();
+        if (c) refuseUnlessShown(*c, {f.lookedUp, TreatmentCharge::walkInType(), QString()});
         return c;
     }
     if (!c) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
-    if (!CardRules::isShown(*c, {f.lookedUp, f.memberType, f.discount})) refuseChanged();
+    refuseUnlessShown(*c, {f.lookedUp, f.memberType, f.discount});
     return c;
 }
 
@@ -223,12 +229,16 @@ void checkCharged(db::Database &server, const Voucher &v)
         throw ChargeRefused(QStringLiteral("冲正金额大于此卡尚未冲正的消费金额（%1），不能冲正！").arg(net.toPlainString()));
 }
 
-// A negative line in a normal charge would credit the card.
-void checkLines(const QList<TreatmentLine> &lines)
+// A negative line in a normal charge would credit the card; a line priced
+// under another rate than the charge's would charge the card another card's
+// price.
+void checkLines(const QList<TreatmentLine> &lines, double rate)
 {
     for (const TreatmentLine &l : lines)
         if (l.dj.isNegative() || l.sl < 0)
             throw ChargeRefused(QStringLiteral("消费明细的单价和数量不能为负数！退款请用冲正。"));
+    for (const TreatmentLine &l : lines)
+        if (const QString why = rateRefusal(l, rate); !why.isEmpty()) throw ChargeRefused(why);
 }
 
 // The voucher that already booked these pending lines, or empty.
@@ -255,7 +265,9 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
     v.cardFlag = plan.cardFlag;
     v.lines = TreatmentWorkTable(local).lines();
     if (v.lines.isEmpty()) throw ChargeRefused(QStringLiteral("请先添加消费明细！"));
-    if (!reversal) checkLines(v.lines);
+    v.discount = parseRate(f.discount);
+    // The card's stored rate is the one shown: the transaction checks it again.
+    if (!reversal) checkLines(v.lines, v.discount);
     if (reversal) {
         for (TreatmentLine &l : v.lines) {
             l.sl = -l.sl;
@@ -265,7 +277,6 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
         }
     }
     v.totals = TreatmentWorkTable::totalsOf(v.lines);
-    v.discount = parseRate(f.discount);
     // Last: nothing is marked on the workstation before the checks passed.
     v.key = TwoDatabaseSave::pendingKey(local, QStringLiteral("xhmxlsb"));
     return v;
@@ -320,7 +331,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
         shownCard(server, nullptr, f, plan.road);
         if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
         if (f.discount.trimmed().isEmpty()) f.discount = QStringLiteral("10");
-        checkLines(TreatmentWorkTable(local).lines());
+        checkLines(TreatmentWorkTable(local).lines(), parseRate(f.discount));
         return plan;
     }
     plan.road = ChargeRoad::Member;
@@ -333,7 +344,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     plan.cardFlag = c.value(QStringLiteral("sfcsk"));
     plan.countCard = plan.cardFlag == Yes;
     const QList<TreatmentLine> lines = TreatmentWorkTable(local).lines();
-    checkLines(lines);
+    checkLines(lines, parseRate(f.discount));
     // The stored balance, not the one shown when the customer was chosen.
     const Money balance = Money::fromDbText(c.value(QStringLiteral("ye")));
     const Money payable = TreatmentWorkTable::totalsOf(lines).payable;

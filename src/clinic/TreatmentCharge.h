@@ -88,9 +88,10 @@ QString reversalState(); // "冲正消费"
 // of empty balance and discount boxes. Throws ChargeRefused. A normal charge
 // takes no line of negative price or quantity: money goes back by reversal.
 // The card is the stored one: a box typed over since its look-up, or a card
-// whose type or discount is no longer the one shown, is refused, and so is a
-// stored member card put on the walk-in road. The password rule is the stored
-// type's.
+// whose type or discount is no longer the one shown, is refused (saying which
+// changed), and so is a stored member card put on the walk-in road, and a
+// line priced under another rate than the card's. The password rule is the
+// stored type's.
 ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &form);
 
 // Compares the typed card password with the card's stored hash. Throws

@@ -3,7 +3,20 @@
 #include "core/TwoDatabaseSave.h"
 #include "core/db/Query.h"
 
+#include <cmath>
+
 using db::Query;
+
+namespace {
+
+bool takesDiscount(const TreatmentLine &l) { return l.sfzk == QStringLiteral("是"); }
+
+// Rates are shown and typed to four decimals.
+bool sameRate(double a, double b) { return std::abs(a - b) <= 5e-5; }
+
+QString nameOf(const TreatmentLine &l) { return l.xmmc.trimmed().isEmpty() ? l.spbh : l.xmmc; }
+
+} // namespace
 
 QList<TreatmentLine> TreatmentWorkTable::lines() const
 {
@@ -28,6 +41,7 @@ QList<TreatmentLine> TreatmentWorkTable::lines() const
         l.cpbz = q.text(QStringLiteral("cpbz"));
         l.fdmc = q.text(QStringLiteral("fdmc"));
         l.sfkc = q.text(QStringLiteral("sfkc"));
+        l.sfzk = q.text(QStringLiteral("sfzk"));
         out << l;
     }
     return out;
@@ -58,8 +72,8 @@ qint64 TreatmentWorkTable::add(const TreatmentLine &l)
     const qint64 iid = db::scalarInt(next);
     // Keyed as it is added: the save then commits nothing here before the server's transaction.
     Query q(local_, QStringLiteral("insert into xhmxlsb(iid,xmmc,xmzjh,dj,yhl,yhhje,yhje,cpbz,sl,xhje,dw,spbh,xhgg,fdmc,sfkc,"
-                                   "savekey) values(:iid,:xmmc,:xmzjh,:dj,:yhl,:yhhje,:yhje,:cpbz,:sl,:xhje,:dw,:spbh,:xhgg,"
-                                   ":fdmc,:sfkc,")
+                                   "sfzk,savekey) values(:iid,:xmmc,:xmzjh,:dj,:yhl,:yhhje,:yhje,:cpbz,:sl,:xhje,:dw,:spbh,"
+                                   ":xhgg,:fdmc,:sfkc,:sfzk,")
                         + TwoDatabaseSave::keyOfAddedLine(QStringLiteral("xhmxlsb"), QStringLiteral("newkey"))
                         + QStringLiteral(") returning zdid"));
     q.bind(QStringLiteral("iid"), iid).bind(QStringLiteral("xmmc"), l.xmmc).bind(QStringLiteral("xmzjh"), l.xmzjh);
@@ -67,7 +81,8 @@ qint64 TreatmentWorkTable::add(const TreatmentLine &l)
     q.bind(QStringLiteral("yhje"), l.xhje - l.yhhje).bind(QStringLiteral("cpbz"), l.cpbz);
     q.bind(QStringLiteral("sl"), l.sl).bind(QStringLiteral("xhje"), l.xhje).bind(QStringLiteral("dw"), l.dw);
     q.bind(QStringLiteral("spbh"), l.spbh).bind(QStringLiteral("xhgg"), l.xhgg).bind(QStringLiteral("fdmc"), l.fdmc);
-    q.bind(QStringLiteral("sfkc"), l.sfkc).bind(QStringLiteral("newkey"), TwoDatabaseSave::newKey());
+    q.bind(QStringLiteral("sfkc"), l.sfkc).bind(QStringLiteral("sfzk"), l.sfzk);
+    q.bind(QStringLiteral("newkey"), TwoDatabaseSave::newKey());
     q.exec();
     return q.next() ? q.integer(QStringLiteral("zdid")) : 0;
 }
@@ -82,10 +97,45 @@ void TreatmentWorkTable::clear()
     Query(local_, QStringLiteral("delete from xhmxlsb")).exec();
 }
 
+TreatmentWorkTable::Repriced TreatmentWorkTable::reprice(double rate)
+{
+    Repriced r;
+    for (const TreatmentLine &l : lines()) {
+        if (sameRate(l.yhl, rate)) continue;
+        if (typedByHand(l)) {
+            r.handTyped << nameOf(l);
+            continue;
+        }
+        const Money net = lineAmounts(l.dj, l.sl, rate, takesDiscount(l)).net;
+        r.amountsChanged = r.amountsChanged || net != l.yhhje;
+        Query q(local_, QStringLiteral("update xhmxlsb set yhl = :yhl, yhhje = :yhhje, yhje = :yhje where zdid = :zdid"));
+        q.bind(QStringLiteral("yhl"), rate).bind(QStringLiteral("yhhje"), net).bind(QStringLiteral("yhje"), l.xhje - net);
+        q.bind(QStringLiteral("zdid"), l.zdid).exec();
+    }
+    return r;
+}
+
 LineAmounts lineAmounts(Money price, double quantity, double discountRate, bool discountable)
 {
     LineAmounts a;
     a.gross = price.times(quantity);
     a.net = discountable ? a.gross.discounted(discountRate) : a.gross;
     return a;
+}
+
+bool typedByHand(const TreatmentLine &l)
+{
+    return lineAmounts(l.dj, l.sl, l.yhl, takesDiscount(l)).net != l.yhhje;
+}
+
+QString rateRefusal(const TreatmentLine &l, double rate)
+{
+    if (sameRate(l.yhl, rate)) return QString();
+    const bool typed = typedByHand(l);
+    if (!typed && !takesDiscount(l)) return QString();
+    const QString was = QString::number(l.yhl, 'g', 15), is = QString::number(rate, 'g', 15);
+    if (typed)
+        return QStringLiteral("消费项目“%1”的优惠后金额是按折扣%2手工输入的，此卡折扣为%3，请删除此项目后重新添加！")
+            .arg(nameOf(l), was, is);
+    return QStringLiteral("消费项目“%1”是按折扣%2计算的，此卡折扣为%3，请重新查询此卡！").arg(nameOf(l), was, is);
 }

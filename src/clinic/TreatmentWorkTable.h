@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Database;
@@ -21,6 +22,7 @@ struct TreatmentLine {
     Money yhje;  // discount
     double yhl = 10;
     QString cpbz, fdmc, sfkc;
+    QString sfzk; // "是" when the item takes the card's discount
 };
 
 struct TreatmentTotals {
@@ -46,6 +48,16 @@ public:
     void remove(qint64 zdid);
     void clear();
 
+    // After a look-up: the lines computed under another rate are computed
+    // again at `rate`. A line whose amount after discount was typed by hand
+    // keeps it (and its rate): it is named in handTyped when its rate is not
+    // `rate`.
+    struct Repriced {
+        bool amountsChanged = false;
+        QStringList handTyped;
+    };
+    Repriced reprice(double rate);
+
 private:
     db::Database &local_;
 };
@@ -57,3 +69,11 @@ struct LineAmounts {
     Money net;
 };
 LineAmounts lineAmounts(Money price, double quantity, double discountRate, bool discountable);
+
+// A line whose amount after discount is not what its price, quantity and rate
+// give: typed by hand in the add-line dialog.
+bool typedByHand(const TreatmentLine &line);
+// The refusal of charging the line at `rate`, naming it, when it was priced
+// under another rate (an item without discount whose amount was not typed
+// costs the same at any rate); empty when it may be charged.
+QString rateRefusal(const TreatmentLine &line, double rate);

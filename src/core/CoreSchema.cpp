@@ -89,6 +89,13 @@ void localSaveKeys(Database &db)
         addColumn(db, QString::fromLatin1(t), exactText(QStringLiteral("savekey")));
 }
 
+// Whether a pending charge line's item takes the card's discount: a look-up
+// of another card prices the line again by it.
+void localDiscountableLines(Database &db)
+{
+    addColumn(db, QStringLiteral("xhmxlsb"), text(QStringLiteral("sfzk")));
+}
+
 // Amounts that older programs computed in SQLite's binary doubles, such as
 // 0.7999999999999999 after 0.7 + 0.1, become the four-decimal values they stand
 // for. PostgreSQL's numeric was exact all along.
@@ -131,5 +138,8 @@ void registerCoreMigrations()
                                       QStringLiteral("pending charge and stock lines carry the key of their save"),
                                       localSaveKeys},
                                      {QStringLiteral("local-004-exact-money"),
-                                      QStringLiteral("stored amounts rounded to their four decimals"), exactStoredMoney}});
+                                      QStringLiteral("stored amounts rounded to their four decimals"), exactStoredMoney},
+                                     {QStringLiteral("local-005-discountable-lines"),
+                                      QStringLiteral("pending charge lines carry whether their item takes the card's discount"),
+                                      localDiscountableLines}});
 }

@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardRules.h"
+#include "members/MemberTypes.h"
 
 using db::Query;
 using F = CardNotice::Focus;
@@ -32,9 +33,12 @@ CardReturn::Outcome CardReturn::takeBack(const QString &cardBox, const QString &
 
     db::Transaction t(db_);
     // The refund is the balance stored when the card goes, not when it was read.
-    Query now(db_, t.lockForUpdate(QStringLiteral("select khmc, sfcsk, ye from fkb where khkh = :k")));
+    Query now(db_, t.lockForUpdate(QStringLiteral("select khmc, sfcsk, ye, klx from fkb where khkh = :k")));
     now.bind(QStringLiteral("k"), number).exec();
     if (!now.next()) return {false, CardNotice{QStringLiteral("不存在此卡号！"), QStringLiteral("系统"), F::Card}};
+    // The walk-in card is the system's: charges of customers without a card are booked on it.
+    if (now.text(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType)
+        return {false, CardNotice{QStringLiteral("无卡会员的卡是非会员消费用的，不能退卡！"), QStringLiteral("提示"), F::Card}};
     const QString name = now.text(QStringLiteral("khmc"));
     const QString countFlag = now.text(QStringLiteral("sfcsk"));
     const Money balance = now.money(QStringLiteral("ye"));

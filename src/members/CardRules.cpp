@@ -31,20 +31,26 @@ std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QS
     return rows.first();
 }
 
-bool isShown(const Row &card, const Shown &shown)
+bool isShown(const Row &card, const Shown &shown) { return notShownMessage(card, shown).isEmpty(); }
+
+QString notShownMessage(const Row &card, const Shown &shown)
 {
     if (shown.number.isEmpty()
         || card.value(QStringLiteral("khkh")).compare(shown.number.trimmed(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (!shown.type.isEmpty() && card.value(QStringLiteral("klx")).trimmed() != shown.type.trimmed()) return false;
+        return changedMessage();
+    const QString type = card.value(QStringLiteral("klx")).trimmed();
+    if (!shown.type.isEmpty() && type != shown.type.trimmed())
+        return QStringLiteral("此卡的会员类型已改为“%1”，请重新查询此卡！").arg(type);
     if (!shown.discount.trimmed().isEmpty()) {
         // Read strictly: a box showing "nan" or a slip is not the stored rate.
         const std::optional<double> showed = TypedNumber::read(shown.discount);
         const std::optional<double> stored = TypedNumber::read(card.value(QStringLiteral("kzk")));
         // The screens show a rate to four decimals.
-        if (!showed || !stored || std::abs(*showed - *stored) > 5e-5) return false;
+        if (!showed || !stored || std::abs(*showed - *stored) > 5e-5)
+            return stored ? QStringLiteral("此卡的折扣已改为%1，请重新查询此卡！").arg(QString::number(*stored, 'g', 15))
+                          : QStringLiteral("此卡的折扣已改动，请重新查询此卡！");
     }
-    return true;
+    return QString();
 }
 
 QString changedMessage() { return QStringLiteral("会员卡号已改动，请先查询！"); }
@@ -78,6 +84,16 @@ bool isLost(db::Database &db, const QString &number)
     Query q(db, QStringLiteral("select count(*) from gsb where khkh = :khkh and gsflag = :f"));
     q.bind(QStringLiteral("khkh"), number).bind(QStringLiteral("f"), QStringLiteral("Y")).exec();
     return db::scalarInt(q) > 0;
+}
+
+bool isLost(db::Database &db, const db::Transaction &t, const QString &number)
+{
+    Query q(db, t.lockForUpdate(QStringLiteral("select gsflag from gsb where khkh = :khkh")));
+    q.bind(QStringLiteral("khkh"), number).exec();
+    bool lost = false;
+    // Compared as the engines compare the flag text: case aside.
+    while (q.next()) lost = lost || q.text(QStringLiteral("gsflag")).compare(QStringLiteral("Y"), Qt::CaseInsensitive) == 0;
+    return lost;
 }
 
 bool isFourRun(const QString &box, int length)

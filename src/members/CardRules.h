@@ -28,6 +28,10 @@ struct Shown {
 // The stored card when it is the one shown: same number as the box, and the
 // type and discount the screen showed, where it showed them.
 bool isShown(const Row &card, const Shown &shown);
+// The refusal of a write by a screen that showed the card otherwise: what
+// changed (the number, the type or the discount) and to look the card up
+// again; empty when the card is the one shown.
+QString notShownMessage(const Row &card, const Shown &shown);
 // The refusal of a write whose card is no longer the one looked up.
 QString changedMessage();
 // MemberTypeNeedsPassword of a member type.
@@ -41,6 +45,8 @@ bool passwordMatches(const QString &storedHash, const QString &typed);
 bool passwordMatches(const Row &card, const QString &typed);
 // The card is reported lost (gsb flag "Y").
 bool isLost(db::Database &db, const QString &number);
+// The same inside a write's transaction, the flag row held until it ends.
+bool isLost(db::Database &db, const db::Transaction &t, const QString &number);
 // The fixed run of fours that some password boxes take for "no password".
 bool isFourRun(const QString &box, int length);
 }

@@ -26,7 +26,7 @@ std::optional<Row> MemberEdit::find(const QString &cardNumber, QString *refusal)
 std::optional<CardNotice> MemberEdit::check(CardIssueForm &f, CardIssue::TypeRule &rule) const
 {
     const QString card = f.cardNumber.trimmed();
-    if (CardRules::isLost(db_, card)) return CardNotice{QStringLiteral("此卡已挂失！"), QStringLiteral("提示"), F::None};
+    if (CardRules::isLost(db_, card)) return CardNotice{lostMessage(), QStringLiteral("提示"), F::None};
     if (card.isEmpty()) return CardNotice{QStringLiteral("客户卡号不能为空！"), QStringLiteral("系统"), F::Card};
     if (f.memberType.isEmpty()) return CardNotice{QStringLiteral("会员类型不能为空！"), QStringLiteral("提示"), F::None};
     if (!f.birthDate.trimmed().isEmpty() && !CardIssue::parseDateTime(f.birthDate))
@@ -49,15 +49,15 @@ std::optional<CardNotice> MemberEdit::check(CardIssueForm &f, CardIssue::TypeRul
     return std::nullopt;
 }
 
-bool MemberEdit::oldPasswordMatches(const QString &cardNumber, const QString &oldPassword, bool typeNeedsPassword) const
+bool MemberEdit::asksOldPassword(const QString &cardNumber, const CardIssue::TypeRule &rule) const
 {
+    if (rule.needsPassword) return true;
     const auto card = CardRules::card(db_, cardNumber.trimmed());
-    if (!card) return false;
-    return !typeNeedsPassword || CardRules::passwordMatches(*card, oldPassword);
+    return card && CardRules::asksPassword(db_, *card);
 }
 
-bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const QString &newPassword,
-                      QString *why) const
+bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const std::optional<QString> &oldPassword,
+                      const QString &newPassword, QString *why) const
 {
     const QString card = f.cardNumber.trimmed();
     const QString name = f.name.trimmed();
@@ -81,6 +81,12 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         // visits, as stored now, would never be debited again.
         const auto held = CardRules::heldCard(db_, t, card);
         if (!held) return false;
+        if (CardRules::isLost(db_, t, card)) return refuse(lostMessage());
+        if (rule.needsPassword || CardRules::asksPassword(db_, *held)) {
+            // The card's type asks a password since the screen decided to ask none.
+            if (!oldPassword) return refuse(QStringLiteral("此卡刚被其他工作站改动过，请重新查询后再修改！"));
+            if (!CardRules::passwordMatches(*held, *oldPassword)) return refuse(wrongOldPasswordMessage());
+        }
         const bool holdsSome = !Money::fromDbText(held->value(QStringLiteral("ye"))).isZero();
         if (const auto refusal = CardIssue::walkInRefusal(db_, type->Klx, holdsSome)) return refuse(*refusal);
         Query up(db_, QStringLiteral(
@@ -107,9 +113,9 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         up.bind(QStringLiteral("t10"), card).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("card gone"));
 
-        Query(db_, QStringLiteral("update gsb set sfzh = :awzh, gsflag = :wflag where khkh = :eek5"))
+        // The name only: a loss is cancelled by the loss screen alone.
+        Query(db_, QStringLiteral("update gsb set sfzh = :awzh where khkh = :eek5"))
             .bind(QStringLiteral("awzh"), name)
-            .bind(QStringLiteral("wflag"), QStringLiteral("N"))
             .bind(QStringLiteral("eek5"), card)
             .exec();
         Query(db_, QStringLiteral("update bkpzh set bkrq = :t0, khmc = :t1, jbr = :t2, cvalue = :t3, ye = :t4 where khkh = :t5"))

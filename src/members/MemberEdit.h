@@ -17,15 +17,22 @@ public:
     // The checks before the password step, in the screen's order; fills the
     // defaults of empty boxes and the chosen type's rule.
     std::optional<CardNotice> check(CardIssueForm &form, CardIssue::TypeRule &rule) const;
-    // The old password against the stored one: any when the chosen type asks none.
-    bool oldPasswordMatches(const QString &cardNumber, const QString &oldPassword, bool typeNeedsPassword) const;
+    // The old password is asked when the card's stored type or the chosen one
+    // asks a password: moving a card off a password type needs it too.
+    bool asksOldPassword(const QString &cardNumber, const CardIssue::TypeRule &rule) const;
     // Writes the member back in one transaction; false when anything failed,
     // with the message to show in `why`. Balance, paid-in total, card kind,
     // branch, seller and points stay; the discount is the type's as stored.
-    bool save(const CardIssueForm &form, const CardIssue::TypeRule &rule, const QString &newPassword,
-              QString *why = nullptr) const;
+    // The card is read as stored inside the transaction: one reported lost is
+    // refused, and the old password (nothing when none was asked) is checked
+    // against it when its type or the chosen one asks a password. The edit
+    // never clears a loss.
+    bool save(const CardIssueForm &form, const CardIssue::TypeRule &rule, const std::optional<QString> &oldPassword,
+              const QString &newPassword, QString *why = nullptr) const;
 
     static QString failureMessage() { return QStringLiteral("数据修改失败，请核对一下数据后，再重新修改"); }
+    static QString lostMessage() { return QStringLiteral("此卡已挂失！"); }
+    static QString wrongOldPasswordMessage() { return QStringLiteral("旧密码输入错误!"); }
 
 private:
     db::Database &db_;

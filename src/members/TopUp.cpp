@@ -82,8 +82,10 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         // Visits credited as money, or money as visits, if the card changed kind since the look-up.
         if ((now->value(QStringLiteral("sfcsk")) == QStringLiteral("是")) != f.countCard)
             return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
-        // Money on a walk-in card would never be debited.
-        if (const auto walkIn = CardIssue::walkInRefusal(db_, now->value(QStringLiteral("klx")), !credited->isZero()))
+        // Money on a walk-in card would never be debited, and cash taken for
+        // it would pay for nothing.
+        const bool takesMoney = !credited->isZero() || !cash->isZero();
+        if (const auto walkIn = CardIssue::walkInRefusal(db_, now->value(QStringLiteral("klx")), takesMoney))
             return refuse(*walkIn, Focus::None, QStringLiteral("提示"));
         out.oldBalance = Money::fromDbText(now->value(QStringLiteral("ye")));
         out.newBalance = out.oldBalance + *credited;

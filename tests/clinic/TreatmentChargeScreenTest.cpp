@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/db/Query.h"
 #include "inventory/ui/StockPickerDialog.h"
+#include "members/MemberTypes.h"
 #include "members/ui/PickListDialog.h"
 #include "support/PdfText.h"
 #include "core/ui/SmallDialogs.h"
@@ -50,6 +51,39 @@ protected:
         box->setText(text);
         QTest::keyClick(box, Qt::Key_Return);
     }
+    // A treatment that takes the card's discount: 全身推拿 at 100.
+    void addMassage()
+    {
+        addGoods(Massage, QStringLiteral("分店1"), QStringLiteral("否"), 0);
+        for (const char *table : {"dd_spmcb", "dd_kcb"})
+            Query(server(), QStringLiteral("update %1 set spmc = :n where spbh = :s").arg(QLatin1String(table)))
+                .bind("n", QStringLiteral("全身推拿"))
+                .bind("s", Massage)
+                .exec();
+        Query(server(), QStringLiteral("update dd_spmcb set xsdj = 100 where spbh = :s")).bind("s", Massage).exec();
+    }
+    void setDiscount(const QString &card, double kzk)
+    {
+        Query(server(), QStringLiteral("update fkb set kzk = :z where khkh = :k")).bind("z", kzk).bind("k", card).exec();
+    }
+    // "新增治疗项目": one line of `code` as the add-line dialog prices it,
+    // with its amount after discount typed over when `typedNet` is given.
+    void addLineThroughDialog(TreatmentChargeScreen &s, const QString &code, const char *typedNet = nullptr)
+    {
+        setDialogRunner([&](QDialog &d) {
+            auto *add = qobject_cast<AddChargeLineDialog *>(&d);
+            if (!add) return int(QDialog::Accepted); // the stock picker: its one row
+            add->codeBox()->setText(code);
+            add->lookUp();
+            add->quantityBox()->setText(QStringLiteral("1"));
+            if (typedNet) add->netBox()->setText(QString::fromLatin1(typedNet));
+            add->saveLine();
+            return int(QDialog::Rejected);
+        });
+        s.addLine();
+        setDialogRunner(nullptr);
+    }
+    const QString Massage = QStringLiteral("QS01");
     PromptScope prompt;
 };
 
@@ -422,4 +456,108 @@ TEST_F(ChargeScreenTest, TechnicianLookUp)
     s.technicianNumberBox()->setText(QStringLiteral("X"));
     s.lookUpTechnician();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查询到您需要的记录"));
+}
+
+// A card is charged at its own discount: the line added for one card is
+// priced again when another card is looked up, and the save charges that.
+TEST_F(ChargeScreenTest, ALookUpOfAnotherCardPricesTheLinesAtItsDiscount)
+{
+    addType(QStringLiteral("密码卡"), 0, true);
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    addCard(QStringLiteral("8004"), QStringLiteral("密码卡"), "600", false, QStringLiteral("1234"));
+    setDiscount(QStringLiteral("8004"), 9);
+    addMassage();
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), ScreenCard);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    addLineThroughDialog(s, Massage);
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("80"));
+
+    enter(s.cardBox(), QStringLiteral("8004"));
+    EXPECT_EQ(s.discountBox()->text(), QStringLiteral("9"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("消费明细已按此卡的折扣9重新计算！"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("90"));
+    EXPECT_EQ(s.discountTotal(), QStringLiteral("10"));
+
+    prompt->inputs.push_back(QStringLiteral("1234"));
+    s.saveCharge();
+    EXPECT_EQ(balanceOf(QStringLiteral("8004")), cash("510"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("500"));
+    Query q(server(), QStringLiteral("select yhl, kzk, yhje, yhhje from xhpzh"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.real("yhl"), 9);
+    EXPECT_DOUBLE_EQ(q.real("kzk"), 9);
+    EXPECT_EQ(q.money("yhje"), cash("10"));
+    EXPECT_EQ(q.money("yhhje"), cash("90"));
+}
+
+// Another workstation sets the card's type to 7 and pushes it to the cards
+// while this one holds a line priced at 8: the save says what changed and
+// asks for the look-up, which prices the line at 7, and 7 is charged.
+TEST_F(ChargeScreenTest, ADiscountPushedElsewhereIsChargedAfterTheLookUpItAsksFor)
+{
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    addMassage();
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), ScreenCard);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    addLineThroughDialog(s, Massage);
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("80"));
+
+    {
+        db::Database other(QStringLiteral("other-workstation"));
+        other.open(server().params());
+        MemberType gold = *MemberTypes::find(other, QStringLiteral("金卡"));
+        gold.Zk = 7.0;
+        ASSERT_FALSE(MemberTypes::save(other, gold).has_value());
+        MemberTypes::pushDiscountsToCards(other);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-workstation"));
+
+    s.saveCharge();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("此卡的折扣已改为7，请重新查询此卡！"));
+    EXPECT_EQ(balanceOf(ScreenCard), cash("500"));
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+
+    enter(s.cardBox(), ScreenCard);
+    EXPECT_EQ(s.discountBox()->text(), QStringLiteral("7"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("消费明细已按此卡的折扣7重新计算！"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("70"));
+    s.saveCharge();
+    EXPECT_EQ(balanceOf(ScreenCard), cash("430"));
+}
+
+// An amount after discount typed by hand is the operator's figure for the card
+// shown when it was typed: another card's look-up leaves it as typed and says
+// so, and that card's save refuses it by name; its own card is charged it.
+TEST_F(ChargeScreenTest, AnAmountTypedByHandIsChargedOnlyAtTheRateItWasTypedUnder)
+{
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    addCard(QStringLiteral("8004"), QStringLiteral("金卡"), "600", false);
+    setDiscount(QStringLiteral("8004"), 9);
+    addMassage();
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), ScreenCard);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    addLineThroughDialog(s, Massage, "75");
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("75"));
+
+    enter(s.cardBox(), QStringLiteral("8004"));
+    EXPECT_EQ(prompt->lastMessage(),
+              QStringLiteral("以下项目的优惠后金额是手工输入的，没有重新计算，请删除后重新添加：全身推拿"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("75"));
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    s.saveCharge();
+    EXPECT_EQ(prompt->lastMessage(),
+              QStringLiteral("消费项目“全身推拿”的优惠后金额是按折扣8手工输入的，此卡折扣为9，请删除此项目后重新添加！"));
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+    EXPECT_EQ(balanceOf(QStringLiteral("8004")), cash("600"));
+
+    const auto shown = prompt->shown.size();
+    enter(s.cardBox(), ScreenCard);
+    EXPECT_EQ(prompt->shown.size(), shown); // the line is at this card's rate: nothing to say
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    s.saveCharge();
+    EXPECT_EQ(balanceOf(ScreenCard), cash("425"));
 }

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/MemberTypes.h"
 #include "members/TopUp.h"
 #include "support/OtherWorkstation.h"
 #include "support/RoundTrips.h"
@@ -309,21 +310,27 @@ TEST_F(TreatmentChargeTest, ChargeActsOnlyOnTheCardAsLookedUp)
 {
     addType(QStringLiteral("密码卡"), 0, true);
     addType(QStringLiteral("钻石卡"), 10);
-    const QString changed = QStringLiteral("会员卡号已改动，请先查询！");
+    // The refusal says what changed: the number, the type or the discount.
+    const char *number = "会员卡号已改动，请先查询！";
+    const char *gold = "此卡的会员类型已改为“金卡”，请重新查询此卡！";
     struct {
         const char *what;
         void (*form)(ChargeForm &);
         void (*meanwhile)(db::Database &); // after the checks, before the save's transaction
+        const char *refusal;
     } cases[] = {
-        {"box typed over, nothing looked up", [](ChargeForm &f) { f.card = QStringLiteral("9002"), f.lookedUp.clear(); }, nullptr},
-        {"box names another card than the look-up", [](ChargeForm &f) { f.card = QStringLiteral("9002"); }, nullptr},
-        {"walk-in road on a member card", [](ChargeForm &f) { f.memberType = TC::walkInType(); }, nullptr},
-        {"type shown is not the stored one", [](ChargeForm &f) { f.memberType = QStringLiteral("钻石卡"); }, nullptr},
-        {"discount shown is not the stored one", [](ChargeForm &f) { f.discount = QStringLiteral("9"); }, nullptr},
+        {"box typed over, nothing looked up", [](ChargeForm &f) { f.card = QStringLiteral("9002"), f.lookedUp.clear(); }, nullptr, number},
+        {"box names another card than the look-up", [](ChargeForm &f) { f.card = QStringLiteral("9002"); }, nullptr, number},
+        {"walk-in road on a member card", [](ChargeForm &f) { f.memberType = TC::walkInType(); }, nullptr, gold},
+        {"type shown is not the stored one", [](ChargeForm &f) { f.memberType = QStringLiteral("钻石卡"); }, nullptr, gold},
+        {"discount shown is not the stored one", [](ChargeForm &f) { f.discount = QStringLiteral("9"); }, nullptr,
+         "此卡的折扣已改为8，请重新查询此卡！"},
         {"type renamed elsewhere before the save", nullptr,
-         [](db::Database &db) { Query(db, QStringLiteral("update fkb set klx = '钻石卡' where khkh = '8001'")).exec(); }},
+         [](db::Database &db) { Query(db, QStringLiteral("update fkb set klx = '钻石卡' where khkh = '8001'")).exec(); },
+         "此卡的会员类型已改为“钻石卡”，请重新查询此卡！"},
         {"discount changed elsewhere before the save", nullptr,
-         [](db::Database &db) { Query(db, QStringLiteral("update fkb set kzk = 7 where khkh = '8001'")).exec(); }},
+         [](db::Database &db) { Query(db, QStringLiteral("update fkb set kzk = 7 where khkh = '8001'")).exec(); },
+         "此卡的折扣已改为7，请重新查询此卡！"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,13 +350,126 @@ TEST_F(TreatmentChargeTest, ChargeActsOnlyOnTheCardAsLookedUp)
         } catch (const ChargeRefused &e) {
             refusal = e.message();
         }
-        EXPECT_EQ(refusal, changed);
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
         EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
         EXPECT_EQ(count(QStringLiteral("xhpzhhz")), 0);
         EXPECT_EQ(balanceOf(Card), cash("500"));
         EXPECT_EQ(balanceOf(QStringLiteral("9002")), cash("300"));
         EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
     }
+}
+
+// A type renamed or a discount pushed to the cards since the look-up: the
+// refusal names which of them changed, and to look the card up again.
+TEST_F(TreatmentChargeTest, ARenameOrADiscountPushSaysWhatChanged)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    line(QStringLiteral("X"), "60", 1, 10, QStringLiteral("否"));
+    MemberType gold = *MemberTypes::find(server(), QStringLiteral("金卡"));
+    gold.Zk = 7.0;
+    ASSERT_FALSE(MemberTypes::save(server(), gold).has_value());
+    MemberTypes::pushDiscountsToCards(server());
+    EXPECT_EQ(refusalOf(memberForm(Card, QStringLiteral("金卡"))), QStringLiteral("此卡的折扣已改为7，请重新查询此卡！"));
+
+    const MemberType loaded = *MemberTypes::find(server(), QStringLiteral("金卡"));
+    MemberType renamed = loaded;
+    renamed.Klx = QStringLiteral("至尊卡");
+    ASSERT_FALSE(MemberTypes::save(server(), loaded, renamed).has_value());
+    ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+    f.discount = QStringLiteral("7");
+    EXPECT_EQ(refusalOf(f), QStringLiteral("此卡的会员类型已改为“至尊卡”，请重新查询此卡！"));
+    EXPECT_EQ(count(QStringLiteral("xhpzh")), 0);
+    EXPECT_EQ(balanceOf(Card), cash("500"));
+}
+
+// A line that takes the discount is charged only at the card's rate: priced
+// under another, the save refuses it by name, also when the checks before it
+// were passed by. An item without discount costs the same at any rate; an
+// amount typed by hand stands at the rate it was typed under.
+TEST_F(TreatmentChargeTest, ASaveRefusesALinePricedUnderAnotherRateThanTheCards)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    const auto add = [this](const char *name, const char *net, double rate, const char *discountable) {
+        TreatmentLine l;
+        l.spbh = QStringLiteral("X");
+        l.xmmc = QString::fromUtf8(name);
+        l.dj = l.xhje = cash("100");
+        l.sl = 1;
+        l.yhhje = cash(net);
+        l.yhl = rate;
+        l.sfzk = QString::fromUtf8(discountable);
+        l.sfkc = QStringLiteral("否");
+        TreatmentWorkTable(local()).add(l);
+    };
+    struct {
+        const char *what, *net;
+        double rate;
+        const char *discountable, *refusal;
+    } cases[] = {
+        {"discounted at another rate", "90", 9, "是", "消费项目“推拿”是按折扣9计算的，此卡折扣为8，请重新查询此卡！"},
+        {"typed by hand at another rate", "85", 9, "是",
+         "消费项目“推拿”的优惠后金额是按折扣9手工输入的，此卡折扣为8，请删除此项目后重新添加！"},
+        {"no discount, at another rate", "100", 9, "否", ""},
+        {"discounted at the card's rate", "80", 8, "是", ""},
+        {"typed by hand at the card's rate", "75", 8, "是", ""},
+    };
+    Money balance = cash("500");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TreatmentWorkTable(local()).clear();
+        add("推拿", c.net, c.rate, c.discountable);
+        ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
+        EXPECT_EQ(refusalOf(f), QString::fromUtf8(c.refusal));
+        // The save itself, without the checks before it.
+        if (c.refusal[0]) {
+            ChargePlan plan;
+            plan.road = ChargeRoad::Member;
+            EXPECT_THROW(TC::save(server(), local(), plan, f, context()), ChargeRefused);
+        } else {
+            balance = balance - cash(c.net);
+        }
+        EXPECT_EQ(balanceOf(Card), balance);
+    }
+}
+
+// A look-up computes again the lines computed under another rate; an amount
+// typed by hand keeps its figure and its rate, and is named.
+TEST_F(TreatmentChargeTest, RepricingTakesTheComputedLinesToTheNewRate)
+{
+    TreatmentWorkTable work(local());
+    const auto add = [&](const char *name, const char *net, const char *discountable) {
+        TreatmentLine l;
+        l.xmmc = QString::fromUtf8(name);
+        l.dj = cash("50");
+        l.sl = 2;
+        l.xhje = cash("100");
+        l.yhhje = cash(net);
+        l.yhl = 8;
+        l.sfzk = QString::fromUtf8(discountable);
+        work.add(l);
+    };
+    add("推拿", "80", "是");
+    add("药油", "100", "否");
+    add("拔罐", "70", "是");
+    TreatmentWorkTable::Repriced r = work.reprice(9);
+    EXPECT_TRUE(r.amountsChanged);
+    EXPECT_EQ(r.handTyped, QStringList{QStringLiteral("拔罐")});
+    const QList<TreatmentLine> lines = work.lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].yhhje, cash("90"));
+    EXPECT_EQ(lines[0].yhje, cash("10"));
+    EXPECT_DOUBLE_EQ(lines[0].yhl, 9);
+    EXPECT_EQ(lines[1].yhhje, cash("100"));
+    EXPECT_DOUBLE_EQ(lines[1].yhl, 9);
+    EXPECT_EQ(lines[2].yhhje, cash("70"));
+    EXPECT_DOUBLE_EQ(lines[2].yhl, 8);
+
+    r = work.reprice(9);
+    EXPECT_FALSE(r.amountsChanged);
+    EXPECT_EQ(r.handTyped, QStringList{QStringLiteral("拔罐")});
+    r = work.reprice(8);
+    EXPECT_TRUE(r.amountsChanged);
+    EXPECT_TRUE(r.handTyped.isEmpty());
 }
 
 // What the ledger says of the card is the stored row's, whatever the boxes held.

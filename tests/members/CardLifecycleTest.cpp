@@ -154,6 +154,18 @@ TEST_F(CardLifecycleTest, ReturnRefundsTheStoredBalance)
     EXPECT_EQ(text(QStringLiteral("select sfcsk from tkb where khkh = :k"), QStringLiteral("C001")), QStringLiteral("是"));
 }
 
+// The walk-in card is the system's: charges of customers without a card are
+// booked on it, so it is never taken back (its number issued to a member
+// would then be charged for them).
+TEST_F(CardLifecycleTest, TheWalkInCardIsNeverReturned)
+{
+    const auto out = CardReturn(server()).takeBack(QStringLiteral("0000"), QString());
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.notice.text, QStringLiteral("无卡会员的卡是非会员消费用的，不能退卡！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k"), QStringLiteral("0000")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tkb")), 0);
+}
+
 TEST_F(CardLifecycleTest, PasswordChangeAndReset)
 {
     CardPasswordChange pw(server());

@@ -324,6 +324,28 @@ TEST_F(CardScreensTest, TopUpThroughTheScreen)
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("T001")), Money::fromInt(1000));
 }
 
+// A look-up starts the top-up of the card it found: what was typed for the
+// card before is not carried over to it.
+TEST_F(CardScreensTest, ATopUpLookUpEmptiesTheCashAndCreditedBoxes)
+{
+    issue(storedValueForm(QStringLiteral("T001"), QStringLiteral("1000")));
+    issue(storedValueForm(QStringLiteral("U001"), QStringLiteral("300")));
+    PromptScope prompt;
+    TopUpScreen s;
+    s.cardBox()->setText(QStringLiteral("T001"));
+    s.lookUpButton()->click();
+    s.cashBox()->setText(QStringLiteral("200"));
+    s.creditedBox()->setText(QStringLiteral("250"));
+    s.cardBox()->setText(QStringLiteral("U001"));
+    s.lookUpButton()->click();
+    ASSERT_EQ(s.cardBox()->text(), QStringLiteral("U001"));
+    EXPECT_EQ(s.cashBox()->text(), QString());
+    EXPECT_EQ(s.creditedBox()->text(), QString());
+    s.topUpButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("可消费金额不能为空!"));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("U001")), Money::fromInt(300));
+}
+
 // The card's own branch is offered to an operator of every branch, who
 // otherwise had to choose it before every top-up.
 TEST_F(CardScreensTest, TopUpTakesTheCardsBranchWhereTheOperatorMayChoose)
@@ -503,6 +525,28 @@ TEST_F(CardScreensTest, OverlongCardNumberFromARecordIsRefused)
     s.issueButton()->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("卡号长度不能超过20位"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 1);
+}
+
+// A new type is stored as a stored-value type: its row shows it so from the
+// start, until it is stored and its flag can be changed like any other.
+TEST_F(CardScreensTest, ANewMemberTypeRowShowsTheStoredValueFlagItWillBeStoredWith)
+{
+    PromptScope prompt;
+    MemberTypesScreen s;
+    QTableWidget *g = s.grid();
+    s.addButton()->click();
+    const int r = g->rowCount() - 1;
+    QTableWidgetItem *flag = g->item(r, MemberTypesScreen::ColSfczk);
+    EXPECT_EQ(flag->checkState(), Qt::Checked);
+    flag->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(flag->checkState(), Qt::Checked);
+    g->item(r, MemberTypesScreen::ColKlx)->setText(QStringLiteral("银卡"));
+    s.saveButton()->click();
+    EXPECT_TRUE(MemberTypes::find(server(), QStringLiteral("银卡"))->sfczk);
+    EXPECT_EQ(g->item(r, MemberTypesScreen::ColSfczk)->checkState(), Qt::Checked);
+
+    g->item(r, MemberTypesScreen::ColSfczk)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(MemberTypes::find(server(), QStringLiteral("银卡"))->sfczk);
 }
 
 TEST_F(CardScreensTest, MemberTypesGrid)

@@ -30,7 +30,25 @@ protected:
         setDialogRunner(nullptr);
         MembersTest::TearDown();
     }
-    QString mm() { return text(QStringLiteral("select mm from fkb where khkh = :k"), QStringLiteral("A001")); }
+    QString mm(const QString &card = QStringLiteral("A001"))
+    {
+        return text(QStringLiteral("select mm from fkb where khkh = :k"), card);
+    }
+    // The edit's change-password dialog is answered with `old` and the new
+    // password `changed`, after `meanwhile` ran while it was open.
+    void answerPasswordDialog(const QString &old, const QString &changed, std::function<void()> meanwhile = {})
+    {
+        setDialogRunner([=](QDialog &d) {
+            auto *pw = qobject_cast<ChangePasswordDialog *>(&d);
+            if (!pw) return int(QDialog::Rejected);
+            if (meanwhile) meanwhile();
+            pw->oldBox()->setText(old);
+            pw->newBox()->setText(changed);
+            pw->confirmBox()->setText(changed);
+            pw->okButton()->click();
+            return d.result();
+        });
+    }
 };
 
 TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
@@ -44,9 +62,11 @@ TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
     ASSERT_FALSE(edit.check(f, rule));
     EXPECT_TRUE(rule.needsPassword);
     // Moving to a type with the rule: the old password is the default one.
-    EXPECT_FALSE(edit.oldPasswordMatches(QStringLiteral("A001"), QStringLiteral("0000"), true));
-    EXPECT_TRUE(edit.oldPasswordMatches(QStringLiteral("A001"), CardIssue::defaultCardPassword(), true));
-    ASSERT_TRUE(edit.save(f, rule, QStringLiteral("5555")));
+    EXPECT_TRUE(edit.asksOldPassword(QStringLiteral("A001"), rule));
+    QString why;
+    EXPECT_FALSE(edit.save(f, rule, QStringLiteral("0000"), QStringLiteral("5555"), &why));
+    EXPECT_EQ(why, MemberEdit::wrongOldPasswordMessage());
+    ASSERT_TRUE(edit.save(f, rule, CardIssue::defaultCardPassword(), QStringLiteral("5555")));
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("5555"), mm()));
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("A001")), Money::fromInt(300));
     EXPECT_EQ(money(QStringLiteral("select ye from bkpzh where khkh = :k"), QStringLiteral("A001")), Money::fromInt(999));
@@ -61,7 +81,7 @@ TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
     // Back to a type without the rule: the stored password becomes the default.
     f.memberType = QStringLiteral("金卡");
     ASSERT_FALSE(edit.check(f, rule));
-    ASSERT_TRUE(edit.save(f, rule, CardIssue::defaultCardPassword()));
+    ASSERT_TRUE(edit.save(f, rule, QStringLiteral("5555"), CardIssue::defaultCardPassword()));
     EXPECT_TRUE(PasswordHash::verify(CardIssue::defaultCardPassword(), mm()));
 
     CardLoss(server()).setLost(QStringLiteral("A001"), true);
@@ -84,15 +104,7 @@ TEST_F(MemberEditTest, QuerySaveAndReprintThroughTheScreen)
     EXPECT_TRUE(s.storedValueKind()->isChecked());
 
     s.typeList()->setCurrentText(QStringLiteral("密码卡"));
-    setDialogRunner([](QDialog &d) {
-        auto *pw = qobject_cast<ChangePasswordDialog *>(&d);
-        if (!pw) return int(QDialog::Rejected);
-        pw->oldBox()->setText(QStringLiteral("9"));
-        pw->newBox()->setText(QStringLiteral("77"));
-        pw->confirmBox()->setText(QStringLiteral("77"));
-        pw->okButton()->click();
-        return d.result();
-    });
+    answerPasswordDialog(QStringLiteral("9"), QStringLiteral("77"));
     s.saveButton()->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("旧密码输入错误!"));
     EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("金卡"));
@@ -162,6 +174,111 @@ TEST_F(MemberEditTest, WalkInTypeIsRefusedForACardHoldingMoneyOrVisits)
                   c.refused ? QStringLiteral("金卡") : MemberTypes::WalkInMemberType);
         EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), card), stored);
     }
+}
+
+
+// 修改保存 writes only the card that 单个会员查询 loaded into the screen: boxes
+// typed onto a fresh screen would give another holder's card this holder,
+// type and password.
+TEST_F(MemberEditTest, AnEditWritesOnlyTheCardTheQueryLoaded)
+{
+    addType(QStringLiteral("银卡"), false, 7);
+    CardIssueForm other = storedValueForm(QStringLiteral("8004"), QStringLiteral("520"));
+    other.memberType = QStringLiteral("密码卡");
+    other.name = QStringLiteral("张三");
+    issue(other, QStringLiteral("2468"));
+    const auto stored = [this] {
+        return text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("8004")) + u'/'
+            + text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("8004")) + u'/'
+            + text(QStringLiteral("select bkrq from fkb where khkh = :k"), QStringLiteral("8004")) + u'/'
+            + text(QStringLiteral("select khmc from bkpzh where khkh = :k"), QStringLiteral("8004"));
+    };
+    const QString before = stored();
+
+    PromptScope prompt;
+    CardIssueScreen s;
+    s.typeList()->setCurrentText(QStringLiteral("银卡"));
+    s.cardBox()->setText(QStringLiteral("8004"));
+    s.nameBox()->setText(QStringLiteral("王五"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请先点“单个会员查询”查出此卡，再修改保存！"));
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("2468"),
+                                     text(QStringLiteral("select mm from fkb where khkh = :k"), QStringLiteral("8004"))));
+
+    // Loaded by the query, the same card is written.
+    s.queryButton()->click();
+    s.nameBox()->setText(QStringLiteral("王五"));
+    answerPasswordDialog(QStringLiteral("2468"), QStringLiteral("1357"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功"));
+    EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("8004")), QStringLiteral("王五"));
+}
+
+// Moving a card off a type with a password gives the password up only with
+// it: the old password is asked when the stored type or the chosen one asks
+// one, and checked against the card as stored inside the save.
+TEST_F(MemberEditTest, MovingACardOffAPasswordTypeAsksItsOldPassword)
+{
+    CardIssueForm pw = storedValueForm(QStringLiteral("P001"), QStringLiteral("80"));
+    pw.memberType = QStringLiteral("密码卡");
+    issue(pw, QStringLiteral("2468"));
+    const auto typeOf = [this] { return text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("P001")); };
+
+    PromptScope prompt;
+    CardIssueScreen s;
+    s.cardBox()->setText(QStringLiteral("P001"));
+    s.queryButton()->click();
+    s.typeList()->setCurrentText(QStringLiteral("金卡"));
+    prompt->inputs.push_back(QStringLiteral("1111"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->shown.at(prompt->shown.size() - 2).kind, QStringLiteral("input"));
+    EXPECT_EQ(prompt->lastMessage(), MemberEdit::wrongOldPasswordMessage());
+    EXPECT_EQ(typeOf(), QStringLiteral("密码卡"));
+
+    prompt->inputs.push_back(std::nullopt); // cancelled: nothing written, nothing said
+    const auto shown = prompt->shown.size();
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->shown.size(), shown + 1);
+    EXPECT_EQ(typeOf(), QStringLiteral("密码卡"));
+
+    prompt->inputs.push_back(QStringLiteral("2468"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功"));
+    EXPECT_EQ(typeOf(), QStringLiteral("金卡"));
+    EXPECT_TRUE(PasswordHash::verify(CardIssue::defaultCardPassword(), mm(QStringLiteral("P001"))));
+
+    // The save itself refuses an edit that asked no old password of a card whose type asks one.
+    pw.cardNumber = QStringLiteral("P002");
+    issue(pw, QStringLiteral("2468"));
+    MemberEdit edit(server());
+    CardIssueForm f = pw;
+    f.memberType = QStringLiteral("金卡");
+    CardIssue::TypeRule rule;
+    ASSERT_FALSE(edit.check(f, rule));
+    EXPECT_TRUE(edit.asksOldPassword(QStringLiteral("P002"), rule));
+    EXPECT_FALSE(edit.save(f, rule, std::nullopt, CardIssue::defaultCardPassword()));
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("P002")), QStringLiteral("密码卡"));
+}
+
+// A loss reported by another workstation while the edit's password dialog is
+// open is found inside the save: the edit is refused, and the loss stays.
+TEST_F(MemberEditTest, ALossReportedDuringTheEditIsRefusedAndKept)
+{
+    PromptScope prompt;
+    CardIssueScreen s;
+    s.cardBox()->setText(QStringLiteral("A001"));
+    s.queryButton()->click();
+    s.typeList()->setCurrentText(QStringLiteral("密码卡"));
+    s.nameBox()->setText(QStringLiteral("韩梅"));
+    answerPasswordDialog(CardIssue::defaultCardPassword(), QStringLiteral("77"), [this] {
+        onOtherWorkstation([](db::Database &other) { CardLoss(other).setLost(QStringLiteral("A001"), true); });
+    });
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), MemberEdit::lostMessage());
+    EXPECT_EQ(text(QStringLiteral("select gsflag from gsb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("Y"));
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("金卡"));
+    EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("李雷"));
 }
 
 }

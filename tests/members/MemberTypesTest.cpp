@@ -190,7 +190,7 @@ TEST_F(MemberTypesTest, CardWriteTakesTheTypeAsItHoldsIt)
             };
             const QString before = stored();
             const QString password = CardIssue::defaultCardPassword();
-            const bool ok = editing ? MemberEdit(server()).save(f, rule, password)
+            const bool ok = editing ? MemberEdit(server()).save(f, rule, std::nullopt, password)
                                     : CardIssue(server()).issue(f, rule, password).ok;
             EXPECT_EQ(ok, c.written);
             if (c.written) {

@@ -97,6 +97,25 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), Money::fromInt(1000));
 }
 
+// The walk-in card takes no money: cash paid for it is refused as a credit
+// is, though nothing would be credited.
+TEST_F(TopUpTest, TheWalkInCardTakesNoCash)
+{
+    const auto czpzb = count(QStringLiteral("select count(*) from czpzb"));
+    for (const auto &[cash, credited] : {std::pair{"200", "0"}, std::pair{"0", "200"}}) {
+        SCOPED_TRACE(cash);
+        TopUpForm walkIn = formFor(QStringLiteral("0000"));
+        walkIn.cash = QString::fromLatin1(cash);
+        walkIn.credited = QString::fromLatin1(credited);
+        const auto out = TopUp(server()).topUp(walkIn);
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.message.startsWith(QStringLiteral("无卡会员是非会员消费的类型"))) << out.message.toStdString();
+    }
+    EXPECT_EQ(money(QStringLiteral("select cvalue from fkb where khkh = :k"), QStringLiteral("0000")), Money());
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("0000")), Money());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czpzb")), czpzb);
+}
+
 TEST_F(TopUpTest, StoredValueCreditsTheStoredBalance)
 {
     struct Case { const char *stored; bool accepted; };

@@ -184,6 +184,7 @@ void AddChargeLineDialog::saveLine()
     l.xhgg = spec_->text();
     l.fdmc = stockBranch_;
     l.sfkc = stockFlag_;
+    l.sfzk = discountable_->text();
     TreatmentWorkTable(DataModule::instance().local()).add(l);
     emit lineAdded();
     clearLine();

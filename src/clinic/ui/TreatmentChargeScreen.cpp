@@ -12,6 +12,7 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/CommonRoutines.h"
+#include "core/TypedNumber.h"
 #include "core/report/ReportTemplate.h"
 #include "core/report/ui/ReportDesigner.h"
 #include "core/report/ui/ReportOutput.h"
@@ -330,6 +331,7 @@ void TreatmentChargeScreen::lookUpCard()
     fillFromCard(*r);
     lookedUp();
     afterCardFound();
+    repriceLines();
 }
 
 void TreatmentChargeScreen::showWalkIn()
@@ -362,6 +364,7 @@ void TreatmentChargeScreen::lookUpAppointment()
     if (!card) {
         showWalkIn();
         lookedUp();
+        repriceLines();
         return;
     }
     const QString number = card_->text();
@@ -370,6 +373,7 @@ void TreatmentChargeScreen::lookUpAppointment()
     lookedUp();
     if (ChargeLookup::isLost(server(), card_->text().trimmed())) appointment_->clear();
     afterCardFound();
+    repriceLines();
 }
 
 void TreatmentChargeScreen::lookUpRecord()
@@ -393,6 +397,22 @@ void TreatmentChargeScreen::lookUpRecord()
     sex_->setCurrentText(r->value(QStringLiteral("xb")));
     showWalkIn();
     lookedUp();
+    repriceLines();
+}
+
+void TreatmentChargeScreen::repriceLines()
+{
+    if (cardLookedUp_.key().isEmpty()) return;
+    const auto rate = TypedNumber::read(discount_->text());
+    if (!rate || !TypedNumber::isRate(*rate)) return;
+    const TreatmentWorkTable::Repriced r = TreatmentWorkTable(local()).reprice(*rate);
+    refreshLines();
+    QStringList notes;
+    if (r.amountsChanged) notes << QStringLiteral("消费明细已按此卡的折扣%1重新计算！").arg(TC::plainNumber(*rate));
+    if (!r.handTyped.isEmpty())
+        notes << QStringLiteral("以下项目的优惠后金额是手工输入的，没有重新计算，请删除后重新添加：")
+                     + r.handTyped.join(QStringLiteral("、"));
+    if (!notes.isEmpty()) Prompt::info(this, notes.join(u'\n'));
 }
 
 void TreatmentChargeScreen::lookUpTechnician()

@@ -74,6 +74,8 @@ private:
     void afterCardFound();
     // The customer boxes now show what the card box names, or nothing.
     void lookedUp();
+    // The pending lines take the discount shown for the customer found.
+    void repriceLines();
     void showWalkIn();
     void clearCustomer();
     void showStoredBalance();

@@ -90,6 +90,13 @@ void CardIssueScreen::saveMember()
         card_->setFocus();
         return;
     }
+    // Only the card the query loaded is written: boxes never filled from it
+    // would overwrite its holder, type and password.
+    if (memberLookedUp_.key().isEmpty() && !card_->text().trimmed().isEmpty()) {
+        Prompt::info(this, QStringLiteral("请先点“单个会员查询”查出此卡，再修改保存！"));
+        card_->setFocus();
+        return;
+    }
     CardIssueForm f = form();
     MemberEdit edit(server());
     CardIssue::TypeRule rule;
@@ -100,21 +107,25 @@ void CardIssueScreen::saveMember()
     }
     EnteredPassword.clear();
     ConfirmedPassword.clear();
-    if (!rule.needsPassword) {
-        EnteredPassword = ConfirmedPassword = CardIssue::defaultCardPassword();
-    } else {
+    std::optional<QString> oldPassword;
+    if (rule.needsPassword) {
         ChangePasswordDialog dialog(this);
         dialog.statusLine()->clear();
         runDialog(dialog);
         if (EnteredPassword.isEmpty() || ConfirmedPassword.isEmpty()) return;
-    }
-    if (!edit.oldPasswordMatches(f.cardNumber, EnteredPassword, rule.needsPassword)) {
-        Prompt::info(this, QStringLiteral("旧密码输入错误!"), QStringLiteral("系统"));
-        return;
+        oldPassword = EnteredPassword;
+    } else {
+        // A card moved off a type with a password gives it up only with it.
+        if (edit.asksOldPassword(f.cardNumber, rule)) {
+            oldPassword = Prompt::get().input(this, QStringLiteral("输入会员卡密码"), QStringLiteral("请输入旧密码："),
+                                              QString(), true);
+            if (!oldPassword) return;
+        }
+        EnteredPassword = ConfirmedPassword = CardIssue::defaultCardPassword();
     }
     QString why;
-    if (!edit.save(f, rule, ConfirmedPassword, &why)) {
-        Prompt::info(this, why);
+    if (!edit.save(f, rule, oldPassword, ConfirmedPassword, &why)) {
+        Prompt::info(this, why, why == MemberEdit::wrongOldPasswordMessage() ? QStringLiteral("系统") : QStringLiteral("提示"));
         return;
     }
     if (photo_->hasPhoto()) MemberPhoto::replace(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));

@@ -132,7 +132,7 @@ void MemberTypesScreen::addRow()
     MemberType t;
     t.Jfl.reset();
     t.Zk.reset();
-    t.sfczk = false;
+    t.sfczk = true; // a new type is stored as a stored-value type
     setRow(r, t);
     loading_ = false;
     dirtyRow_ = r;
@@ -181,7 +181,16 @@ void MemberTypesScreen::toggle(int row, int col)
     if (!item) return;
     const MemberType t = rows_.value(row);
     const bool value = item->checkState() == Qt::Checked;
-    if (t.iid == 0) return; // stored with the row when it is posted
+    if (t.iid == 0) {
+        // Stored with the row when it is posted; a new row is stored as a
+        // stored-value type whatever its box shows, so the box shows that.
+        if (col == ColSfczk && !value) {
+            loading_ = true;
+            item->setCheckState(Qt::Checked);
+            loading_ = false;
+        }
+        return;
+    }
     try {
         MemberTypes::setFlag(server(), t.iid, col == ColSfymm ? QStringLiteral("Sfymm") : QStringLiteral("sfczk"), value);
     } catch (...) {

@@ -136,6 +136,9 @@ void TopUpScreen::lookUp()
         return;
     }
     card_->setText(row->value(QStringLiteral("khkh")));
+    // What was typed for the card before is not this card's.
+    cash_->clear();
+    credited_->clear();
     phone_->setText(row->value(QStringLiteral("tell")));
     total_->setText(Money::fromDbText(row->value(QStringLiteral("cvalue"))).toPlainString());
     balance_->setText(Money::fromDbText(row->value(QStringLiteral("ye"))).toPlainString());
