@@ -78,7 +78,7 @@ protected:
             q.exec();
             programPid = db::scalarInt(q);
         }
-        Query(*admin, QStringLiteral("select pg_terminate_backend(:p)")).bind("p", programPid).exec();
+        Query(*admin, QStringLiteral("select pg_terminate_backend(:p, 10000)")).bind("p", programPid).exec();
         for (int i = 0; i < 200; ++i) {
             Query q(*admin, QStringLiteral("select count(*) from pg_stat_activity where pid = :p"));
             q.bind("p", programPid).exec();

@@ -151,10 +151,13 @@ TEST_F(DbErrors, EveryRefusalSpeaksChineseAndKeepsTheEngineTextForTheLog)
          }},
         {"connection lost", PostgresOnly, ErrorKind::ConnectionLost, [&] {
              Database &mine = another();
+             // Inside a transaction: outside one the layer would find the
+             // session gone and open a new one before the statement.
+             Transaction t(mine);
              Query pid(mine, "select pg_backend_pid()");
              pid.exec();
              const qint64 id = scalarInt(pid);
-             Query(server(), "select pg_terminate_backend(:p)").bind("p", id).exec();
+             Query(server(), "select pg_terminate_backend(:p, 10000)").bind("p", id).exec();
              Query(mine, "select 1").exec();
          }},
         {"newer program", Both, ErrorKind::Unusable, [&] {

@@ -368,7 +368,7 @@ TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
         pid.bind("none", 0).exec();
         return scalarInt(pid);
     }();
-    Query(other, "select pg_terminate_backend(:p)").bind("p", session).exec();
+    Query(other, "select pg_terminate_backend(:p, 10000)").bind("p", session).exec();
     for (int i = 0; i < 200; ++i) {
         Query gone(other, "select count(*) from pg_stat_activity where pid = :p");
         gone.bind("p", session).exec();
@@ -454,7 +454,7 @@ TEST_F(DbLayer, StatementsOfASessionTheServerEndedGoQuietly)
     }();
     Database other(QStringLiteral("other-workstation"));
     other.open(server().params());
-    Query(other, "select pg_terminate_backend(:p)").bind("p", session).exec();
+    Query(other, "select pg_terminate_backend(:p, 10000)").bind("p", session).exec();
     waitUntilGone(other, session);
 
     g_logged.clear();

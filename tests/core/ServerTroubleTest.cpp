@@ -53,7 +53,7 @@ protected:
     // until it is gone.
     void endSession(qint64 pid)
     {
-        Query(server(), QStringLiteral("select pg_terminate_backend(:p)")).bind("p", pid).exec();
+        Query(server(), QStringLiteral("select pg_terminate_backend(:p, 10000)")).bind("p", pid).exec();
         for (int i = 0; i < 200; ++i) {
             Query q(server(), QStringLiteral("select count(*) from pg_stat_activity where pid = :p"));
             q.bind("p", pid).exec();

@@ -13,7 +13,7 @@ void loseConnection(db::Database &db)
         const qint64 id = db::scalarInt(pid);
         db::Database killer(QStringLiteral("connection-killer"));
         killer.open(db.params());
-        db::Query(killer, QStringLiteral("select pg_terminate_backend(:p)")).bind(QStringLiteral("p"), id).exec();
+        db::Query(killer, QStringLiteral("select pg_terminate_backend(:p, 10000)")).bind(QStringLiteral("p"), id).exec();
         killer.close();
         // Nothing listens there: the layer's reconnect is refused.
         db.handle().setPort(1);
