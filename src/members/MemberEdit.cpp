@@ -82,6 +82,10 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         const auto held = CardRules::heldCard(db_, t, card);
         if (!held) return false;
         if (CardRules::isLost(db_, t, card)) return refuse(lostMessage());
+        // Walk-in charges name this card: as a member's card it would take
+        // money, and every customer without a card would then spend it.
+        if (card.compare(MemberTypes::WalkInCard, Qt::CaseInsensitive) == 0 && type->Klx != MemberTypes::WalkInMemberType)
+            return refuse(walkInCardMessage());
         if (rule.needsPassword || CardRules::asksPassword(db_, *held)) {
             // The card's type asks a password since the screen decided to ask none.
             if (!oldPassword) return refuse(QStringLiteral("此卡刚被其他工作站改动过，请重新查询后再修改！"));

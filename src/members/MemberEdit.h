@@ -32,6 +32,7 @@ public:
 
     static QString failureMessage() { return QStringLiteral("数据修改失败，请核对一下数据后，再重新修改"); }
     static QString lostMessage() { return QStringLiteral("此卡已挂失！"); }
+    static QString walkInCardMessage() { return QStringLiteral("0000是非会员消费用的卡，不能改为其他会员类型！"); }
     static QString wrongOldPasswordMessage() { return QStringLiteral("旧密码输入错误!"); }
 
 private:

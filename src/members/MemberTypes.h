@@ -22,6 +22,8 @@ struct MemberType {
 // The member types and the rules that guard them.
 namespace MemberTypes {
 inline const QString WalkInMemberType = QStringLiteral("无卡会员");
+// The card that stands for every customer without one.
+inline const QString WalkInCard = QStringLiteral("0000");
 
 QList<MemberType> list(db::Database &db);
 std::optional<MemberType> find(db::Database &db, const QString &klx);

@@ -177,6 +177,22 @@ TEST_F(MemberEditTest, WalkInTypeIsRefusedForACardHoldingMoneyOrVisits)
 }
 
 
+// The walk-in card stays the walk-in card: as a member's card it could be
+// topped up, and every customer without a card would spend that money.
+TEST_F(MemberEditTest, TheWalkInCardKeepsItsType)
+{
+    PromptScope prompt;
+    CardIssueScreen s;
+    s.cardBox()->setText(MemberTypes::WalkInCard);
+    s.queryButton()->click();
+    s.typeList()->setCurrentText(QStringLiteral("金卡"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), MemberEdit::walkInCardMessage());
+    EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), MemberTypes::WalkInCard),
+              MemberTypes::WalkInMemberType);
+}
+
+
 // 修改保存 writes only the card that 单个会员查询 loaded into the screen: boxes
 // typed onto a fresh screen would give another holder's card this holder,
 // type and password.
