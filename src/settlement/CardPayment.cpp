@@ -9,6 +9,8 @@
 #include "members/CardRules.h"
 #include "settlement/Checkout.h"
 #include "settlement/CheckoutWork.h"
+
+#include <cmath>
 #include "settlement/PaymentMethod.h"
 
 using db::Query;
@@ -25,7 +27,7 @@ namespace {
 }
 
 Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &lookedUp,
-           const QString &password, int method)
+           std::optional<double> shownRate, const QString &password, int method)
 {
     Card c;
     c.number = card.trimmed();
@@ -52,6 +54,9 @@ Card check(db::Database &db, const db::Transaction &t, const QString &card, cons
         needsPassword = type.boolean(QStringLiteral("Sfymm"));
         c.rate = type.real(QStringLiteral("Zk"));
         if (!TypedNumber::isRate(c.rate)) refuse(CheckoutWork::memberRateRefusal(c.klx, c.rate));
+        // Rates are shown to four decimals.
+        if (shownRate && std::abs(*shownRate - c.rate) > 5e-5)
+            refuse(QStringLiteral("此卡的折扣已改为%1，请重新查询此卡！").arg(CheckoutWork::plainNumber(c.rate)));
         c.pointsRate = type.real(QStringLiteral("Jfl")) / 100.0;
     }
     if (!needsPassword && !found) refuse(QStringLiteral("卡号不存在,不能消费！"));

@@ -28,9 +28,11 @@ struct Card {
 
 // The card row is read under the transaction's lock; password, loss and the
 // card's kind against the method are tested. A card box typed over since its
-// look-up (`lookedUp` is not the box's card) is refused. Throws CheckoutRefused.
+// look-up (`lookedUp` is not the box's card) is refused, and so is a member
+// rate other than the one the dialog priced the bill with (`shownRate`), so
+// the amount shown is the amount charged. Throws CheckoutRefused.
 Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &lookedUp,
-           const QString &password, int method);
+           std::optional<double> shownRate, const QString &password, int method);
 
 // A points row for the bill and the card's points total raised; nothing when
 // the points are not above 0.

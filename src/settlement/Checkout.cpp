@@ -261,7 +261,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     if (chosen != f.tables || gross != total) refuse(changedMessage(), Then::Refresh);
 
     CardPayment::Card c;
-    if (card) c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.password, f.method);
+    if (card) c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.cardRate, f.password, f.method);
     std::optional<double> unitRate;
     if (handling == Handling::CreditAccount) {
         if (f.creditUnit.trimmed().isEmpty()) refuse(failureMessage(f.method));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace db {
@@ -32,6 +33,7 @@ struct CheckoutForm {
     QString manualRate;           // Edit15
     QString card;                 // Edit8
     QString cardLookedUp;         // the card the dialog's look-up found; empty when the box was typed over since
+    std::optional<double> cardRate; // the member rate the dialog priced the bill with, when it did
     QString password;             // Edit9
     QString creditUnit;           // ComboBox2: the selected item, empty for none
     PackageHandOver package;

@@ -294,6 +294,7 @@ CardLookup lookUpCard(db::Database &db, const QString &workstation, const QStrin
     rates.card = rate;
     r.discountedTotal = price(db, workstation, method, rates);
     r.discounted = true;
+    r.rate = rate;
     return r;
 }
 

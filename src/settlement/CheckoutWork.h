@@ -112,6 +112,7 @@ struct CardLookup {
     bool needsPassword = false;
     bool discounted = false;  // the lines got the card's rate
     Money discountedTotal;
+    std::optional<double> rate; // the rate the lines got, when they did
 };
 // For the card methods (and the second "."), the card's kind is checked and
 // the lines priced at its rate; a card that cannot pay leaves them at the

@@ -159,7 +159,7 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
 void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm &f, const CheckoutContext &ctx,
                  const OldHeader &old, const Money &discount, const Money &invoice, SettledCheckout &r)
 {
-    const CardPayment::Card c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.password, f.method);
+    const CardPayment::Card c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.cardRate, f.password, f.method);
     const BillWork work{Staging, f.workstation};
     const QDate today = ctx.now.date();
 
@@ -339,6 +339,7 @@ CardPreview previewCard(db::Database &db, const QString &bill, const QString &ca
     rates.card = rate;
     p.discountedTotal = pricedTotal(db, bill, method, rates);
     p.discounted = true;
+    p.rate = rate;
     return p;
 }
 

@@ -27,6 +27,7 @@ struct RepaymentForm {
     QString invoiceAmount;
     QString card, password; // the card methods of a debt
     QString cardLookedUp;   // the card the dialog's look-up found; empty when the box was typed over since
+    std::optional<double> cardRate; // the member rate the dialog priced the bill with, when it did
     QString creditUnit;     // the unit chosen on the credit list
 };
 
@@ -59,6 +60,7 @@ struct CardPreview {
     Money balance;
     bool discounted = false;
     Money discountedTotal;
+    std::optional<double> rate; // the rate the total was priced with, when it was
 };
 // The bill's total as `method` with `rates` would price its lines, before
 // the fen; writes nothing.

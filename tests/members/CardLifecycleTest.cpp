@@ -218,7 +218,7 @@ TEST_F(CardLifecycleTest, PasswordWithBlanksAtItsEdgesOpensTheCard)
             EXPECT_TRUE(CardLoss(server()).find(QStringLiteral("P001"), t).has_value());
             EXPECT_NO_THROW(TreatmentCharge::verifyCardPassword(server(), QStringLiteral("P001"), t));
             db::Transaction tx(server());
-            EXPECT_NO_THROW(CardPayment::check(server(), tx, QStringLiteral("P001"), QStringLiteral("P001"), t, PaymentMethod::StoredValueCard));
+            EXPECT_NO_THROW(CardPayment::check(server(), tx, QStringLiteral("P001"), QStringLiteral("P001"), std::nullopt, t, PaymentMethod::StoredValueCard));
             tx.rollback();
         }
     }

@@ -331,6 +331,46 @@ TEST_F(ChargedAsSettled, ACardHoldingExactlyTheAmountDuePays)
     }
 }
 
+// The member rate is the one the dialog priced the bill with: a type's
+// discount changed after the look-up is refused, not charged at a total the
+// cashier never saw, until the card is looked up again.
+TEST_F(ChargedAsSettled, AMemberRateChangedSinceTheLookUpIsRefused)
+{
+    const QString refused = u("此卡的折扣已改为8，请重新查询此卡！");
+    const auto pushRate = [this](double zk) {
+        Query(server(), QStringLiteral("update fyklxb set Zk = :z where Klx = :k"))
+            .bind(QStringLiteral("z"), zk)
+            .bind(QStringLiteral("k"), u("九折卡"))
+            .exec();
+    };
+    for (const bool repaid : {false, true}) {
+        SCOPED_TRACE(repaid ? "repayment" : "checkout");
+        pushRate(9);
+        const QString fjh = repaid ? QStringLiteral("R1") : QStringLiteral("C1");
+        table102(fjh);
+        const Money before = money("select ye from fkb where khkh = 'S9'");
+        QString bill;
+        if (repaid) bill = owedBill();
+        pushRate(8);
+        const auto attempt = [&](std::optional<double> shown) {
+            if (repaid) {
+                RepaymentForm r = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard);
+                r.card = r.cardLookedUp = QStringLiteral("S9");
+                r.cardRate = shown;
+                return repay(r);
+            }
+            CheckoutForm f = form(PM::StoredValueCard);
+            f.card = f.cardLookedUp = QStringLiteral("S9");
+            f.cardRate = shown;
+            return refusal(f);
+        };
+        EXPECT_EQ(attempt(9), refused);
+        EXPECT_EQ(money("select ye from fkb where khkh = 'S9'"), before);
+        EXPECT_EQ(attempt(8), QString());
+        EXPECT_EQ(money("select ye from fkb where khkh = 'S9'"), before - m("162.40"));
+    }
+}
+
 // A bill names a card only when the card paid it: a card bill reopened and
 // settled again another way names no card on its header or its lines.
 TEST_F(ChargedAsSettled, AReopenedCardBillSettledAgainOtherwiseNamesNoCard)

@@ -61,8 +61,10 @@ void CardPaymentPanel::setStoredValue(bool stored)
     change_->setText(QStringLiteral("0"));
 }
 
-void CardPaymentPanel::showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal)
+void CardPaymentPanel::showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal,
+                                std::optional<double> rate)
 {
+    rate_ = rate;
     memberName_->setText(name);
     amount_->setText(balance.toPlainString());
     if (discountedTotal) total_->setText(discountedTotal->toPlainString());

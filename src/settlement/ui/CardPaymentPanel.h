@@ -32,9 +32,12 @@ public:
     void setStoredValue(bool stored);
     // What the card's look-up found; the total only when the member's
     // discount gave one.
-    void showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal);
+    void showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal,
+                  std::optional<double> rate);
     // The card the shown member, balance and total belong to; empty once the box was typed over.
     QString lookedUpCard() const { return lookedUp_.key(); }
+    // The member rate the shown total was priced with, while the card is the one looked up.
+    std::optional<double> lookedUpRate() const { return lookedUp_.key().isEmpty() ? std::nullopt : rate_; }
 
 signals:
     // The card box lost the focus: time to look the card up.
@@ -50,4 +53,5 @@ private:
     QLineEdit *card_, *memberName_, *password_, *amount_, *total_, *change_;
     QLabel *amountLabel_, *changeLabel_;
     LookedUpBox lookedUp_;
+    std::optional<double> rate_;
 };

@@ -290,7 +290,8 @@ void ConfirmCheckoutDialog::lookUpCard()
         return;
     }
     const bool total = r.refusal.isEmpty() && r.discounted;
-    cardPanel_->showCard(r.name, r.balance, total ? std::optional<Money>(CheckoutWork::due(r.discountedTotal)) : std::nullopt);
+    cardPanel_->showCard(r.name, r.balance, total ? std::optional<Money>(CheckoutWork::due(r.discountedTotal)) : std::nullopt,
+                         total ? r.rate : std::nullopt);
     if (!r.refusal.isEmpty()) Prompt::info(this, r.refusal);
 }
 
@@ -446,6 +447,7 @@ CheckoutForm ConfirmCheckoutDialog::form() const
     f.manualRate = rate_->text();
     f.card = cardBox()->text();
     f.cardLookedUp = cardPanel_->lookedUpCard();
+    f.cardRate = cardPanel_->lookedUpRate();
     f.password = passwordBox()->text();
     f.creditUnit = unit_->currentIndex() >= 0 ? unit_->currentText() : QString();
     f.package = bill_.package;

@@ -260,7 +260,8 @@ void RepaymentDialog::lookUpCard()
         return;
     }
     cardPanel_->showCard(p.name, p.balance,
-                         p.discounted ? std::optional<Money>(CheckoutWork::due(p.discountedTotal)) : std::nullopt);
+                         p.discounted ? std::optional<Money>(CheckoutWork::due(p.discountedTotal)) : std::nullopt,
+                         p.discounted ? p.rate : std::nullopt);
 }
 
 void RepaymentDialog::repay()
@@ -295,6 +296,7 @@ void RepaymentDialog::repay()
     f.invoiceAmount = invoiceAmount_->text();
     f.card = cardBox()->text();
     f.cardLookedUp = cardPanel_->lookedUpCard();
+    f.cardRate = cardPanel_->lookedUpRate();
     f.password = passwordBox()->text();
     f.creditUnit = bill_.creditUnit;
     try {
