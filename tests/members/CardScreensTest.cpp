@@ -129,6 +129,30 @@ TEST_F(CardScreensTest, EnterInTheCashBoxCopiesMoneyNeverIntoVisits)
     EXPECT_EQ(s.focusWidget(), s.cashBox());
 }
 
+// The same on the top-up screen, by the kind of the card looked up.
+TEST_F(CardScreensTest, EnterInTheTopUpCashBoxCopiesMoneyNeverIntoVisits)
+{
+    issue(storedValueForm(QStringLiteral("T001"), QStringLiteral("100")));
+    CardIssueForm count = storedValueForm(QStringLiteral("C001"), QStringLiteral("5"));
+    count.kind = CardKind::Count;
+    issue(count);
+    PromptScope prompt;
+    TopUpScreen s;
+    s.show();
+    const auto enterCash = [&](const QString &card) {
+        s.cardBox()->setText(card);
+        s.lookUpButton()->click();
+        s.cashBox()->setText(QStringLiteral("900"));
+        s.cashBox()->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(s.cashBox(), &enter);
+        EXPECT_EQ(s.focusWidget(), s.creditedBox());
+        return s.creditedBox()->text();
+    };
+    EXPECT_EQ(enterCash(QStringLiteral("T001")), QStringLiteral("900"));
+    EXPECT_EQ(enterCash(QStringLiteral("C001")), QString());
+}
+
 // The card is committed before the voucher prints: a printer fault is shown,
 // and the issue still ends as issued.
 TEST_F(CardScreensTest, PrinterFaultAfterTheIssueStillEndsTheIssue)

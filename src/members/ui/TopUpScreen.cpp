@@ -214,7 +214,8 @@ bool TopUpScreen::eventFilter(QObject *o, QEvent *e)
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (o == cash_) {
-                credited_->setText(cash_->text());
+                // Cash is money; a count card's box counts visits.
+                if (!countCard_->isChecked()) credited_->setText(cash_->text());
                 credited_->setFocus();
             } else {
                 topUp_->setFocus();
