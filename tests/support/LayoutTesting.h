@@ -2,6 +2,7 @@
 
 #include "core/report/ListReportLayout.h"
 #include "core/report/RowSource.h"
+#include "support/Literals.h"
 #include "support/PdfText.h"
 
 #include <QTemporaryDir>
@@ -11,11 +12,6 @@
 
 // Printed layouts rendered to PDF and read back as text.
 namespace LayoutTesting {
-
-inline QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 inline std::shared_ptr<report::RecordRows> rowsOf(std::initializer_list<QVariantMap> rows)
 {
