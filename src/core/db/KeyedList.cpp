@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 
 #include <stdexcept>
 
@@ -26,26 +27,20 @@ QString KeyedList::allParts() const
     return each.join(QStringLiteral(" union all "));
 }
 
-// The ids in the list's order and the sums, by one statement: one moment of
-// the rows on both engines.
+// The ids in the list's order and the sums, of one moment of the rows. Every
+// row passes here, through a sort of them all: it carries the ids alone, the
+// amounts summed beside it (carried along, they would double the sort).
 void KeyedList::readOrder(const QStringList &sums)
 {
-    QString columns = QStringLiteral("s.iid");
-    for (const QString &c : sums) columns += QStringLiteral(", s.") + c;
-    Query q(*db_, QStringLiteral("select %1 from (%2) s order by %3").arg(columns, allParts(), orderBy(true)));
+    Transaction together(*db_, Transaction::Kind::Reading);
+    if (!sums.isEmpty()) readSums(sums);
+    Query q(*db_, QStringLiteral("select s.iid from (%1) s order by %2").arg(allParts(), orderBy(true)));
     if (bind_) bind_(q);
     q.exec();
-    auto order = std::make_shared<Order>();
-    QList<Money> totals(sums.size());
-    while (q.next()) {
-        const qint64 id = q.integer(0);
-        order->at.insert(id, order->ids.size());
-        order->ids << id;
-        for (int i = 0; i < sums.size(); ++i)
-            if (!q.isNull(i + 1)) totals[i] += q.money(i + 1);
-    }
-    order_ = std::move(order);
-    totals_ = std::move(totals);
+    auto ids = std::make_shared<QList<qint64>>();
+    while (q.next()) ids->append(q.integer(0));
+    together.commit();
+    order_ = std::move(ids);
 }
 
 void KeyedList::readSums(const QStringList &sums)
@@ -63,7 +58,7 @@ void KeyedList::readSums(const QStringList &sums)
 
 qsizetype KeyedList::size() const
 {
-    return order_ ? order_->ids.size() : -1;
+    return order_ ? order_->size() : -1;
 }
 
 // The rows of the ids from `place` on, in the order read; a row deleted since,
@@ -71,12 +66,12 @@ qsizetype KeyedList::size() const
 std::unique_ptr<Query> KeyedList::at(qsizetype place, int limit) const
 {
     if (!order_) throw std::logic_error("a list read by its keys has no places");
-    const qsizetype from = qBound<qsizetype>(0, place, order_->ids.size());
-    const qsizetype to = limit < 0 ? order_->ids.size() : qMin<qsizetype>(order_->ids.size(), from + limit);
+    const qsizetype from = qBound<qsizetype>(0, place, order_->size());
+    const qsizetype to = limit < 0 ? order_->size() : qMin<qsizetype>(order_->size(), from + limit);
     QString ids = QStringLiteral("[");
     for (qsizetype i = from; i < to; ++i) {
         if (i > from) ids += u',';
-        ids += QString::number(order_->ids[i]);
+        ids += QString::number(order_->at(i));
     }
     ids += u']';
     // The ids drive the join: each finds its row by the table's key.
@@ -170,8 +165,9 @@ std::unique_ptr<Query> KeyedList::after(const Row &last, int limit) const
 {
     if (order_) {
         if (last.isEmpty()) return at(0, limit);
-        const auto found = order_->at.constFind(last.value(QStringLiteral("iid")).toLongLong());
-        return at(found == order_->at.cend() ? order_->ids.size() : *found + 1, limit);
+        // Pages are read by place (at()); a search of the ids is rare enough to be a scan.
+        const qsizetype found = order_->indexOf(last.value(QStringLiteral("iid")).toLongLong());
+        return at(found < 0 ? order_->size() : found + 1, limit);
     }
     QList<QPair<QString, QString>> values;
     const QString after = last.isEmpty() ? QString() : QStringLiteral(" and ") + afterCondition(last, values);

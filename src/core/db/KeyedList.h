@@ -4,7 +4,6 @@
 #include "core/db/Rows.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -81,11 +80,7 @@ private:
     QList<Key> keys_;
     Binder bind_;
     QList<Money> totals_;
-    struct Order {
-        QList<qint64> ids;
-        QHash<qint64, qsizetype> at; // each id's place in ids
-    };
-    std::shared_ptr<const Order> order_;
+    std::shared_ptr<const QList<qint64>> order_; // the ids, when the order was read once
 };
 
 }

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace db {
@@ -78,6 +79,19 @@ void RowTable::appendRow(const Query &q)
             // Most cells are text already: stored as they are, not copied first.
             const QString &s = *static_cast<const QString *>(v.constData());
             append(s, v.isNull() || s.isNull());
+        } else if (v.typeId() == QMetaType::LongLong && !v.isNull()) {
+            // Keys: written from the number, with no text made for it first.
+            qint64 i = *static_cast<const qint64 *>(v.constData());
+            char16_t digits[20];
+            char16_t *start = std::end(digits);
+            const bool negative = i < 0;
+            quint64 u = negative ? 0 - quint64(i) : quint64(i);
+            do {
+                *--start = char16_t(u'0' + u % 10);
+                u /= 10;
+            } while (u);
+            if (negative) *--start = u'-';
+            append(QStringView(start, std::end(digits)));
         } else {
             const QString t = Query::textOf(v);
             append(t, t.isNull());
