@@ -194,7 +194,7 @@ OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
                     .changes = true};
         break;
     case BalanceOrder::IssueDate:
-        keys << Key{.column = QStringLiteral("bkrq"), .field = QStringLiteral("bkrq"), .nullable = true};
+        keys << Key{.column = QStringLiteral("fkb.bkrq"), .field = QStringLiteral("bkrq"), .nullable = true};
         break;
     }
     // A unique key last, so pages neither repeat nor skip a card: the card
@@ -204,8 +204,10 @@ OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
     if (!keys.isEmpty() && keys.first().changes) keys << Key{.column = QStringLiteral("iid"), .field = QStringLiteral("iid")};
     else keys << Key{.column = QStringLiteral("khkh"), .field = QStringLiteral("khkh")};
     // What the grid and the print show, and the keys: every card may be read,
-    // and each column of it costs every row.
-    const QString columns = QStringLiteral("iid, khkh, khmc, sfzh, tell, cvalue, ye, bkrq");
+    // and each column of it costs every row. The issue time comes as the text
+    // shown, not as a time the driver makes and the grid writes out again; its
+    // order walks the column itself.
+    const QString columns = QStringLiteral("iid, khkh, khmc, sfzh, tell, cvalue, ye, cast(bkrq as text) as bkrq");
     const auto list = std::make_shared<db::KeyedList>(db, QStringList{QStringLiteral("select %1 from fkb where 1 = 1").arg(columns) + w.sql},
                                                       keys, [w](Query &q) { w.apply(q); },
                                                       QStringList{QStringLiteral("cvalue"), QStringLiteral("ye")});

@@ -5,7 +5,10 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QHash>
+
 #include <stdexcept>
+#include <vector>
 
 namespace db {
 
@@ -56,6 +59,14 @@ void KeyedList::readSums(const QStringList &sums)
             if (!q.isNull(i)) totals_[i] = q.money(i);
 }
 
+// Pages are read by place (at()); a search of the ids is rare enough to be a scan.
+qsizetype KeyedList::placeAfter(const Row &last) const
+{
+    if (last.isEmpty()) return 0;
+    const qsizetype found = order_->indexOf(last.value(QStringLiteral("iid")).toLongLong());
+    return found < 0 ? order_->size() : found + 1;
+}
+
 qsizetype KeyedList::size() const
 {
     return order_ ? order_->size() : -1;
@@ -81,6 +92,47 @@ std::unique_ptr<Query> KeyedList::at(qsizetype place, int limit) const
     q->bind(QStringLiteral("keyedids"), ids);
     q->exec();
     return q;
+}
+
+std::vector<int> KeyedList::readFrom(qsizetype place, std::shared_ptr<RowTable> &into) const
+{
+    if (!order_) throw std::logic_error("a list read by its keys has no places");
+    const qsizetype from = qBound<qsizetype>(0, place, order_->size());
+    // Each id's place, in an array over the ids' range when they are dense
+    // (a table's own keys mostly are), else by a hash.
+    qint64 low = 0, high = -1;
+    for (qsizetype i = from; i < order_->size(); ++i) {
+        const qint64 id = order_->at(i);
+        if (i == from || id < low) low = id;
+        if (i == from || id > high) high = id;
+    }
+    const qsizetype count = order_->size() - from;
+    const bool dense = count > 0 && high - low < 4 * qint64(count) + 64;
+    std::vector<int> byId(dense ? size_t(high - low + 1) : 0, -1);
+    QHash<qint64, int> byHash;
+    for (qsizetype i = from; i < order_->size(); ++i) {
+        if (dense) byId[size_t(order_->at(i) - low)] = int(i - from);
+        else byHash.insert(order_->at(i), int(i - from));
+    }
+    const auto placeOf = [&](qint64 id) {
+        if (dense) return id < low || id > high ? -1 : byId[size_t(id - low)];
+        return byHash.value(id, -1);
+    };
+
+    Query q(*db_, QStringLiteral("select s.* from (%1) s").arg(allParts()));
+    if (bind_) bind_(q);
+    q.exec();
+    if (!into) into = std::make_shared<RowTable>(RowTable::columnsOf(q));
+    const int idColumn = q.column(QStringLiteral("iid"));
+    // A row added since, or before `place`, has no place here.
+    std::vector<int> rowAt(size_t(count), -1);
+    while (q.next()) {
+        const int at = placeOf(q.integer(idColumn));
+        if (at < 0) continue;
+        rowAt[size_t(at)] = into->rowCount();
+        into->appendRow(q);
+    }
+    return rowAt;
 }
 
 QStringList KeyedList::byDay(const QString &select, const QString &column, const QDate &from, const QDate &to)
@@ -163,12 +215,7 @@ QString KeyedList::afterCondition(const Row &last, QList<QPair<QString, QString>
 
 std::unique_ptr<Query> KeyedList::after(const Row &last, int limit) const
 {
-    if (order_) {
-        if (last.isEmpty()) return at(0, limit);
-        // Pages are read by place (at()); a search of the ids is rare enough to be a scan.
-        const qsizetype found = order_->indexOf(last.value(QStringLiteral("iid")).toLongLong());
-        return at(found < 0 ? order_->size() : found + 1, limit);
-    }
+    if (order_) return at(placeAfter(last), limit);
     QList<QPair<QString, QString>> values;
     const QString after = last.isEmpty() ? QString() : QStringLiteral(" and ") + afterCondition(last, values);
     const QString inner = QStringLiteral(" order by ") + orderBy(false);
@@ -194,8 +241,17 @@ std::unique_ptr<Query> KeyedList::after(const Row &last, int limit) const
 
 Rows KeyedList::rest(const Row &last) const
 {
-    const auto q = after(last, -1);
-    return fetchRows(*q);
+    if (!order_) {
+        const auto q = after(last, -1);
+        return fetchRows(*q);
+    }
+    std::shared_ptr<RowTable> table;
+    const std::vector<int> rowAt = readFrom(placeAfter(last), table);
+    Rows rows;
+    rows.reserve(table->rowCount());
+    for (const int r : rowAt)
+        if (r >= 0) rows.append(Row(table, r));
+    return rows;
 }
 
 }
