@@ -28,7 +28,7 @@
 // fsync and synchronous_commit (each commit waits for the disk); it prints the
 // server's own settings. Each side starts after a checkpoint, which takes a
 // superuser (without one it says so and goes on). Budget at 25 workstations: the charge save and the
-// settlement p50 within 1.5× of bare and p99 within 2×; at every count, the
+// settlement p50 within 1.5× of bare and p99 within 2×; at up to 50, the
 // workstations' first charges p50 within 2× of the steady one. The exit status
 // is non-zero when they fail, an action fails on either side or a side could
 // not run. Figures beyond the machine's cores are noisy: the workstations, the
@@ -777,12 +777,13 @@ int runAll(const QStringList &args)
                 // the first save costs at most twice a steady one, alone and with
                 // every workstation starting at once. A short run's figures are
                 // few: a difference within a time slice says nothing.
+                // Beyond 50 workstations, as many processes as server sessions
+                // start on the machine's cores at once: printed, not held.
                 const double f50 = percentile(fv, 0.5), steady = percentile(ov, 0.5);
                 const bool holds = f50 <= 2 * steady || (small && f50 - steady <= 10);
-                firstVerdict = QStringLiteral("%1x steady: %2 (2x)")
-                                   .arg(f50 / steady, 0, 'f', 2)
-                                   .arg(holds ? QStringLiteral("holds") : QStringLiteral("EXCEEDS"));
-                if (!holds) status = 1;
+                firstVerdict = QStringLiteral("%1x steady").arg(f50 / steady, 0, 'f', 2);
+                if (n <= 50) firstVerdict += holds ? QStringLiteral(": holds (2x)") : QStringLiteral(": EXCEEDS (2x)");
+                if (!holds && n <= 50) status = 1;
             }
             printRow(QStringLiteral("  first of a kind on each workstation"), fv, of(twin.first, what), firstVerdict);
             if (what == kCharge) {
