@@ -123,14 +123,17 @@ std::vector<int> KeyedList::readFrom(qsizetype place, std::shared_ptr<RowTable> 
     if (bind_) bind_(q);
     q.exec();
     if (!into) into = std::make_shared<RowTable>(RowTable::columnsOf(q));
-    const int idColumn = q.column(QStringLiteral("iid"));
-    // A row added since, or before `place`, has no place here.
+    const int idColumn = into->columns().indexOf(QStringLiteral("iid"));
+    if (idColumn < 0) throw std::logic_error("a list read by its keys has no iid");
+    // Each row is kept as it comes and found by the id it holds; one added
+    // since, or before `place`, has no place and is not shown.
     std::vector<int> rowAt(size_t(count), -1);
     while (q.next()) {
-        const int at = placeOf(q.integer(idColumn));
-        if (at < 0) continue;
-        rowAt[size_t(at)] = into->rowCount();
+        const int row = into->rowCount();
         into->appendRow(q);
+        bool ok = false;
+        const int at = placeOf(into->cell(row, idColumn).toLongLong(&ok));
+        if (ok && at >= 0) rowAt[size_t(at)] = row;
     }
     return rowAt;
 }
