@@ -505,22 +505,21 @@ void EveryCardsBalanceAll(benchmark::State &state)
     everyRow(state, "card balances, every card (every row read)",
              [](db::RowsModel &m) { m.show(CardQueries::openBalances(fixture().server, everyCard()).rows); });
 }
-// In the order of the balance, which charges elsewhere change: the order is
-// read whole when the list is shown, the pages by it.
-void everyCardByBalance(BalanceQueryScreen &s)
+// In an order that charges and top-ups elsewhere change, the balance or the
+// cash paid in: the order is read whole when the list is shown, sorted (no
+// index holds what every charge writes), the pages by it.
+void EveryCardsInOrder(benchmark::State &state, const char *what, CardQueries::BalanceOrder order)
 {
-    everyCardScreen(s);
-    s.byBalance->setChecked(true);
+    cardScreen<BalanceQueryScreen>(state, what, [order](BalanceQueryScreen &s) {
+        everyCardScreen(s);
+        (order == CardQueries::BalanceOrder::Balance ? s.byBalance : s.byPaidIn)->setChecked(true);
+    });
 }
-void EveryCardsByBalance(benchmark::State &state)
+void EveryCardsInOrderAll(benchmark::State &state, const char *what, CardQueries::BalanceOrder order)
 {
-    cardScreen<BalanceQueryScreen>(state, "card balances by balance, every card (screen)", everyCardByBalance);
-}
-void EveryCardsByBalanceAll(benchmark::State &state)
-{
-    everyRow(state, "card balances by balance, every card (every row read)", [](db::RowsModel &m) {
+    everyRow(state, what, [order](db::RowsModel &m) {
         CardQueries::BalanceFilter f = everyCard();
-        f.order = CardQueries::BalanceOrder::Balance;
+        f.order = order;
         m.show(CardQueries::openBalances(fixture().server, f).rows);
     });
 }
@@ -728,8 +727,22 @@ BENCHMARK(TopUpsOfAMonthNext)->Iterations(bare::iterations(7))->Unit(benchmark::
 BENCHMARK(EveryCardsBalance)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(EveryCardsBalanceNext)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(EveryCardsBalanceAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
-BENCHMARK(EveryCardsByBalance)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
-BENCHMARK(EveryCardsByBalanceAll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EveryCardsInOrder, balance, "card balances by balance, every card (screen)",
+                  CardQueries::BalanceOrder::Balance)
+    ->Iterations(bare::iterations(3))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EveryCardsInOrderAll, balance, "card balances by balance, every card (every row read)",
+                  CardQueries::BalanceOrder::Balance)
+    ->Iterations(bare::iterations(3))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EveryCardsInOrder, paidIn, "card balances by cash paid in, every card (screen)",
+                  CardQueries::BalanceOrder::PaidIn)
+    ->Iterations(bare::iterations(3))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EveryCardsInOrderAll, paidIn, "card balances by cash paid in, every card (every row read)",
+                  CardQueries::BalanceOrder::PaidIn)
+    ->Iterations(bare::iterations(3))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSetOne)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSelectAllAndSet)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);

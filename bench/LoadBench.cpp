@@ -5,36 +5,41 @@
 // same data: libpq with each statement prepared once on the connection and
 // run by name (as `pgbench -M prepared` does), SQLite statements through
 // QSqlQuery. Printed per action: count, p50/p95/p99, beside the bare figures,
-// and the throughput of each side. Each workstation's first action of a kind
-// prepares its statements on a fresh server process: it is printed on a line
-// of its own, and the rest is the steady state the bounds hold. Beside the
-// charge, its server statements alone as the bare side ran them: the server's
-// limit, which the steady charge p50 aims to be within 1.3× of at 10 and 25
-// workstations (printed, not a bound).
+// and the throughput of each side. Each workstation opens the charging screen
+// before its first customer (its statements made ready on the new server
+// session) and draws its cards and pauses from the run's seed and its own
+// index. Its first action of a kind is printed on a line of its own, and the
+// rest is the steady state the bounds hold. Beside the charge, its server
+// statements alone as the bare side ran them: the server's limit, which the
+// steady charge p50 aims to be within 1.3× of at 10, 25 and 50 workstations
+// (printed, not a bound).
 //
 // Run it against a server of its own:
 //
 //   export VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres"
-//   build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30] [--only charge|topup|settle]
+//   build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30] [--only charge|topup|settle] [--seed N]
 //
-// --only runs one kind of action, for a profile; charges alone top up no card,
-// so a long run of them empties the five cards of a workstation.
+// --only runs one kind of action, for a profile. --seed repeats the draws of
+// the run that printed it. A card that cannot pay a charge is topped up first,
+// untimed, so a refusal is a fault however long the run and whatever its mix.
 //
 // It assumes: max_connections at least twice the largest N plus ten, the
 // citext extension in the database (as for the tests), and the defaults of
 // fsync and synchronous_commit (each commit waits for the disk); it prints the
 // server's own settings. Each side starts after a checkpoint, which takes a
 // superuser (without one it says so and goes on). Budget at 25 workstations: the charge save and the
-// settlement p50 within 1.5× of bare and p99 within 2×; the exit status is
-// non-zero when they fail, an action fails on either side or a side could not
-// run. Figures beyond the machine's cores are noisy: the workstations, the
+// settlement p50 within 1.5× of bare and p99 within 2×; at up to 50, the
+// workstations' first charges p50 within 2× of the steady one. The exit status
+// is non-zero when they fail, an action fails on either side or a side could
+// not run. Figures beyond the machine's cores are noisy: the workstations, the
 // replay and the server share them.
 //
 // With VELMORA_BENCH_SCALE=small it is the suite's short run (3 workstations,
 // 4 s, on the test server): every action must succeed on both sides and each
 // line hold within 1.5× of bare, or within 10 ms of it (the median's or the
-// best run's, whichever is nearer, as the other benchmarks hold); without
-// VELMORA_TEST_PG it is skipped (exit 77).
+// best run's, whichever is nearer, as the other benchmarks hold), the first
+// charges within 2× of the steady ones or 10 ms; without VELMORA_TEST_PG it is
+// skipped (exit 77).
 #include "ClinicWork.h"
 #include "app/AllMigrations.h"
 #include "clinic/TreatmentCharge.h"
@@ -101,6 +106,9 @@ QString itemOf(int i) { return QStringLiteral("项目%1").arg(i, 4, 10, QLatin1C
 QString operatorOf(int w) { return QStringLiteral("%1").arg(w + 1, 3, 10, QLatin1Char('0')); }
 // Stored-value cards of the generator (every tenth is a count card), five a workstation.
 QString cardOf(int w, int n) { return ClinicData::card(2 + 10 * (w * kCardsEach + n % kCardsEach)); }
+// What a charge of typeLines() takes from the card, and a top-up gives.
+const Money kChargeAmount = Money::fromInt(100);
+const QString kTopUpAmount = QStringLiteral("500");
 QString tableOf(int w, int t) { return QStringLiteral("W%1%2").arg(w).arg(QChar(u'A' + t)); }
 
 QString arg(const QStringList &args, const QString &name, const QString &fallback = QString())
@@ -128,14 +136,26 @@ struct Workstation {
     db::Database &server;
     db::Database &local;
     int round = 0;
+    QString card;       // this round's, drawn from the workstation's own
     QStringList chosen; // the bill as the checkout dialog took it
     QString total;
 
     void typeLines() { ClinicWork::typeChargeLines(local, index * 10 + round * 3, 200); }
+    // A customer whose card cannot pay the charge tops it up first, at the
+    // counter, untimed: a refusal of a charge is then a fault, whatever the
+    // mix and the length of the run.
+    void fund()
+    {
+        TopUp t(server);
+        const Rows found = t.lookUp(card);
+        if (found.size() == 1 && Money::fromDbText(found[0]["ye"]) >= kChargeAmount) return;
+        const TopUp::Outcome o = t.topUp(ClinicWork::topUpForm(found, kTopUpAmount));
+        if (!o.ok) throw std::runtime_error(o.message.toStdString());
+    }
     void charge()
     {
         ChargeForm form;
-        form.card = form.lookedUp = cardOf(index, round);
+        form.card = form.lookedUp = card;
         form.name = QStringLiteral("会员");
         form.discount = QStringLiteral("10");
         form.memberType = QStringLiteral("金卡");
@@ -148,7 +168,7 @@ struct Workstation {
     void topUp()
     {
         TopUp t(server);
-        const TopUpForm form = ClinicWork::topUpForm(t.lookUp(cardOf(index, round)), QStringLiteral("500"));
+        const TopUpForm form = ClinicWork::topUpForm(t.lookUp(card), kTopUpAmount);
         const TopUp::Outcome o = t.topUp(form);
         if (!o.ok) throw std::runtime_error(o.message.toStdString());
     }
@@ -232,7 +252,7 @@ int runWorkstation(const QStringList &args)
     DataModule data;
     data.connectServer(serverParams(arg(args, QStringLiteral("--schema"))));
     data.openLocal();
-    Workstation w{index, data.server(), data.local(), 0, {}, {}};
+    Workstation w{index, data.server(), data.local(), 0, {}, {}, {}};
     // The bare twin starts from this very local database.
     db::Query(data.local(), QStringLiteral("vacuum into '%1'").arg(folder + QStringLiteral("/bare-local.db"))).exec();
 
@@ -258,8 +278,12 @@ int runWorkstation(const QStringList &args)
     if (!results.open(QIODevice::WriteOnly)) return 2;
     QTextStream out(&results);
 
-    QRandomGenerator rng(quint32(1000 + index));
+    // Each run draws its own: the run's seed and the workstation's index.
+    const quint32 seeds[2] = {arg(args, QStringLiteral("--seed")).toUInt(), quint32(index)};
+    QRandomGenerator rng(seeds, 2);
     const QString only = arg(args, QStringLiteral("--only"));
+    // The charging screen opens before the counter's first customer.
+    TreatmentCharge::getReady(data.server(), data.local());
     while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
     int failures = 0;
     QSet<QString> begun;
@@ -270,12 +294,16 @@ int runWorkstation(const QStringList &args)
         QThread::msleep(think);
         const int pick = int(rng.bounded(10));
         const QString what = !only.isEmpty() ? actionOf(only) : pick < 4 ? kCharge : pick < 7 ? kTopUp : kSettle;
-        // The first of a kind on a connection prepares its statements on a
-        // fresh server process: timed apart from the steady state.
+        // The first of a kind on a connection runs on a fresh server process:
+        // timed apart from the steady state.
         const bool first = !begun.contains(what);
         begun.insert(what);
+        w.card = cardOf(index, int(rng.bounded(kCardsEach)));
         try {
-            if (what == kCharge) w.typeLines();
+            if (what == kCharge) {
+                w.fund();
+                w.typeLines();
+            }
             if (what == kSettle) w.gather();
             writeSent();
             log << qint8(Begin) << what;
@@ -592,7 +620,8 @@ void checkpoint()
     server.close();
 }
 
-Side runSide(const QString &mode, const QString &schema, const QString &root, int n, int seconds, const QString &only)
+Side runSide(const QString &mode, const QString &schema, const QString &root, int n, int seconds, const QString &only,
+             quint32 seed)
 {
     checkpoint();
     const qint64 start = QDateTime::currentMSecsSinceEpoch() + 3000 + 60 * n;
@@ -606,7 +635,8 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         p->start(QCoreApplication::applicationFilePath(),
                  {mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
                   QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
-                  QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only});
+                  QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only,
+                  QStringLiteral("--seed"), QString::number(seed)});
         procs.push_back(std::move(p));
     }
     Side side;
@@ -689,13 +719,16 @@ int runAll(const QStringList &args)
         counts << c.toInt();
     const int seconds = arg(args, QStringLiteral("--seconds"), small ? QStringLiteral("4") : QStringLiteral("30")).toInt();
     const QString only = arg(args, QStringLiteral("--only"));
+    // Each run draws its own cards and pauses; a seed given repeats a run's draws.
+    const quint32 runSeed = args.contains(QStringLiteral("--seed")) ? arg(args, QStringLiteral("--seed")).toUInt()
+                                                                   : QRandomGenerator::system()->generate();
     Settings settings;
     Settings::setInstance(&settings);
     registerAllMigrations();
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("server: %s\nmachine: %d cores, load average %.2f at the start\n", qPrintable(serverSettings()),
-                QThread::idealThreadCount(), load[0]);
+    std::printf("server: %s\nmachine: %d cores, load average %.2f at the start; --seed %u\n",
+                qPrintable(serverSettings()), QThread::idealThreadCount(), load[0], runSeed);
     int status = 0;
     for (const int n : counts) {
         QTemporaryDir root;
@@ -703,8 +736,8 @@ int runAll(const QStringList &args)
         const QString program = QStringLiteral("load_program_") + suffix, bare = QStringLiteral("load_bare_") + suffix;
         seed(program, n);
         seed(bare, n);
-        const Side own = runSide(QStringLiteral("--workstation-run"), program, root.path(), n, seconds, only);
-        const Side twin = runSide(QStringLiteral("--bare-run"), bare, root.path(), n, seconds, only);
+        const Side own = runSide(QStringLiteral("--workstation-run"), program, root.path(), n, seconds, only, runSeed);
+        const Side twin = runSide(QStringLiteral("--bare-run"), bare, root.path(), n, seconds, only, runSeed);
         dropSchema(program);
         dropSchema(bare);
 
@@ -737,14 +770,29 @@ int runAll(const QStringList &args)
                 if (!holds) status = 1;
             }
             printRow(what, ov, bv, verdict);
-            printRow(QStringLiteral("  first of a kind on each workstation"), of(own.first, what), of(twin.first, what));
+            const std::vector<double> fv = of(own.first, what);
+            QString firstVerdict;
+            if (what == kCharge && !fv.empty() && !ov.empty()) {
+                // The charging screen made its statements ready when it opened:
+                // the first save costs at most twice a steady one, alone and with
+                // every workstation starting at once. A short run's figures are
+                // few: a difference within a time slice says nothing.
+                // Beyond 50 workstations, as many processes as server sessions
+                // start on the machine's cores at once: printed, not held.
+                const double f50 = percentile(fv, 0.5), steady = percentile(ov, 0.5);
+                const bool holds = f50 <= 2 * steady || (small && f50 - steady <= 10);
+                firstVerdict = QStringLiteral("%1x steady").arg(f50 / steady, 0, 'f', 2);
+                if (n <= 50) firstVerdict += holds ? QStringLiteral(": holds (2x)") : QStringLiteral(": EXCEEDS (2x)");
+                if (!holds && n <= 50) status = 1;
+            }
+            printRow(QStringLiteral("  first of a kind on each workstation"), fv, of(twin.first, what), firstVerdict);
             if (what == kCharge) {
                 // The server's limit: the charge's own statements replayed bare
                 // on libpq, prepared, at the program's pace, without its local work.
                 const std::vector<double> sv = of(twin.server, what);
                 const double s50 = percentile(sv, 0.5);
                 QString aim;
-                if (!small && (n == 10 || n == 25) && s50 > 0)
+                if (!small && (n == 10 || n == 25 || n == 50) && s50 > 0)
                     aim = r.p50 / s50 <= 1.3 ? QStringLiteral("within 1.3x") : QStringLiteral("over 1.3x");
                 printRow(QStringLiteral("  its server statements alone (bare)"), ov, sv, aim);
             }

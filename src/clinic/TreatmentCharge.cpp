@@ -469,4 +469,16 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
     return r;
 }
 
+void getReady(db::Database &server, db::Database &local)
+{
+    const ChargeContext ctx = ChargeContext::current();
+    CardRules::card(server, QString());
+    CardRules::typeNeedsPassword(server, walkInType());
+    bookedWith(server, QString());
+    ChargeLookup::isLost(server, QString());
+    DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
+    pointsRate(server, walkInType());
+    TreatmentWorkTable(local).lines();
+}
+
 } // namespace TreatmentCharge

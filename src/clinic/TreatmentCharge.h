@@ -123,6 +123,12 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &form);
 ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
                      const ChargeContext &ctx);
 
+// Run when the charging screen opens, off the operator's path: the save's
+// look-ups run once, each for something that is not there, so that on a new
+// server session the statements are prepared and the tables and indexes they
+// reach are known before the first save needs them. Reads only.
+void getReady(db::Database &server, db::Database &local);
+
 // Points of a gross amount at `pointsRate` per 100, rounded half to even.
 double pointsFor(Money gross, double pointsRate);
 

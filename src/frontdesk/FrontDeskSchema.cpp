@@ -119,6 +119,14 @@ void reservations(Database &db)
     index(db, "ftydb", {"fjh"});
 }
 
+// A settlement stamps its work rows with the day before it copies them to
+// the bill, and nothing looks them up by the day: the index only cost the
+// stamp a new entry for every line.
+void workRowsStampedOffIndexes(Database &db)
+{
+    Query(db, QStringLiteral("drop index ix_ftjzmxlsb_djrq")).exec();
+}
+
 } // namespace
 
 QList<db::Column> consumptionLineColumns(bool ownKey)
@@ -180,5 +188,9 @@ void registerFrontDeskMigrations()
                                   QStringLiteral("bill numbers, open lines, reasons, the cashier's work tables"),
                                   [](Database &db) { tableWork(db); }},
                         Migration{QStringLiteral("frontdesk-004-reservations"), QStringLiteral("table reservations"),
-                                  [](Database &db) { reservations(db); }}});
+                                  [](Database &db) { reservations(db); }},
+                        Migration{QStringLiteral("frontdesk-005-work-rows-stamped-off-indexes"),
+                                  QStringLiteral("no index on the day of the checkout's work rows, which a settlement "
+                                                 "stamps"),
+                                  workRowsStampedOffIndexes}});
 }

@@ -194,12 +194,21 @@ OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
                     .changes = true};
         break;
     case BalanceOrder::IssueDate:
-        keys << Key{.column = QStringLiteral("bkrq"), .field = QStringLiteral("bkrq"), .nullable = true};
+        keys << Key{.column = QStringLiteral("fkb.bkrq"), .field = QStringLiteral("bkrq"), .nullable = true};
         break;
     }
-    // The card number last: it is unique, so pages neither repeat nor skip a card.
-    keys << Key{.column = QStringLiteral("khkh"), .field = QStringLiteral("khkh")};
-    const auto list = std::make_shared<db::KeyedList>(db, QStringList{QStringLiteral("select * from fkb where 1 = 1") + w.sql},
+    // A unique key last, so pages neither repeat nor skip a card: the card
+    // number, whose index a page walks. An order read once is sorted whole,
+    // every tie compared by that key; the card's own key compares at a
+    // fraction of the cost of the number's case-insensitive text.
+    if (!keys.isEmpty() && keys.first().changes) keys << Key{.column = QStringLiteral("iid"), .field = QStringLiteral("iid")};
+    else keys << Key{.column = QStringLiteral("khkh"), .field = QStringLiteral("khkh")};
+    // What the grid and the print show, and the keys: every card may be read,
+    // and each column of it costs every row. The issue time comes as the text
+    // shown, not as a time the driver makes and the grid writes out again; its
+    // order walks the column itself.
+    const QString columns = QStringLiteral("iid, khkh, khmc, sfzh, tell, cvalue, ye, cast(bkrq as text) as bkrq");
+    const auto list = std::make_shared<db::KeyedList>(db, QStringList{QStringLiteral("select %1 from fkb where 1 = 1").arg(columns) + w.sql},
                                                       keys, [w](Query &q) { w.apply(q); },
                                                       QStringList{QStringLiteral("cvalue"), QStringLiteral("ye")});
     return {list, list->sums().value(0), list->sums().value(1)};

@@ -185,6 +185,21 @@ void historyCardKeys(Database &db)
                                  .when = QStringLiteral("rq"), .onDay = true});
 }
 
+// Every charge, top-up and card settlement changes a card's balance, points
+// or cash paid, and none of them is in an index: the balance list reads its
+// order once and sorts it. On PostgreSQL such a change is then written beside
+// the row on its own page, touching no index of the card, when the page has
+// room for it: the pages keep a fifth of their room.
+void cardWritesOffIndexes(Database &db)
+{
+    Query(db, QStringLiteral("drop index ix_fkb_ye_khkh")).exec();
+    Query(db, QStringLiteral("drop index ix_fkb_cvalue_khkh")).exec();
+    if (db.engine() != Engine::PostgreSQL) return;
+    Query(db, QStringLiteral("alter table fkb set (fillfactor = 80)")).exec();
+    // The rows there are now move onto pages laid out so.
+    Query(db, QStringLiteral("cluster fkb using fkb_pkey")).exec();
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -209,5 +224,9 @@ void registerMembersMigrations()
                          listOrders},
                         {QStringLiteral("members-007-history-card-keys"),
                          QStringLiteral("records and redemptions record the key of their card"),
-                         historyCardKeys}});
+                         historyCardKeys},
+                        {QStringLiteral("members-008-card-writes-off-indexes"),
+                         QStringLiteral("no index of the card on the balance or the cash paid, which every charge and "
+                                        "top-up changes"),
+                         cardWritesOffIndexes}});
 }

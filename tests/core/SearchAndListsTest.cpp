@@ -161,7 +161,8 @@ TEST_F(KeyedLists, PagesGiveEveryRowOnceInTheListsOrder)
 // A key that other workstations change fixes the list when it is made: rows
 // whose key changed after it was shown come once, in their place of that
 // moment, with the sums of that moment, on the same pages in two parts; rows
-// deleted since are left out, a whole page of them too, and the rest follow.
+// deleted since are left out, a whole page of them too, and the rest follow;
+// a row added since is not in the list.
 TEST_F(KeyedLists, AChangingKeyKeepsTheRowsAndOrderOfTheMomentShown)
 {
     using K = KeyedList::Key;
@@ -189,6 +190,7 @@ TEST_F(KeyedLists, AChangingKeyKeepsTheRowsAndOrderOfTheMomentShown)
         const QString firstShown = expected.first(), lastToCome = expected.last();
         Query(server(), "update t_list set v = -100 where iid = :i").bind("i", firstShown.toLongLong()).exec();
         Query(server(), "update t_list set v = 100 where iid = :i").bind("i", lastToCome.toLongLong()).exec();
+        Query(server(), "insert into t_list(mc, v, g) values('new', 50, 0)").exec();
         const QStringList gone = expected.mid(RowsModel::Batch, RowsModel::Batch + 1);
         {
             Transaction t(server());

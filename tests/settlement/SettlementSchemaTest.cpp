@@ -69,8 +69,9 @@ TEST_F(SettlementSchemaTest, NewLinesStandOnTheBillAndNewBillsAreOwed)
 // its rows, on either engine.
 TEST_F(SettlementSchemaTest, AnExistingDatabaseGainsTheTablesAndKeepsItsRows)
 {
-    const QStringList added{"frontdesk-003-table-work", "settlement-001-bills", "settlement-002-workstation-work",
-                            "settlement-003-query-indexes", "settlement-004-month-scan-index"};
+    const QStringList added{"frontdesk-003-table-work", "frontdesk-005-work-rows-stamped-off-indexes",
+                            "settlement-001-bills", "settlement-002-workstation-work", "settlement-003-query-indexes",
+                            "settlement-004-month-scan-index"};
     QList<db::Migration> before;
     for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
         if (!added.contains(m.id)) before << m;

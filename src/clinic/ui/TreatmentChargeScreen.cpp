@@ -37,6 +37,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace TC = TreatmentCharge;
@@ -198,6 +199,14 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
         if (!server().isOpen()) ReconnectServer();
         LookupBoxes::fillBranchList(branch_, server());
         refreshLines();
+    });
+    // Once the screen is up, while the operator looks up the first customer.
+    // Only a head start: a failure here is the save's to meet and tell.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            TreatmentCharge::getReady(server(), local());
+        } catch (const std::exception &) {
+        }
     });
 }
 

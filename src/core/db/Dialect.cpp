@@ -53,6 +53,8 @@ public:
     }
     QString boolLiteral(bool v) const override { return v ? QStringLiteral("1") : QStringLiteral("0"); }
     QString beginTransaction() const override { return QStringLiteral("begin immediate"); }
+    // The first read takes the file's snapshot (or its shared lock) until the end.
+    QString beginReading() const override { return QStringLiteral("begin deferred"); }
     QString forUpdate() const override { return QString(); }
     // Text compares byte by byte here (nocase folds ASCII only): the highest
     // code point, whose UTF-8 form is above that of every other.
@@ -216,6 +218,7 @@ public:
     }
     QString boolLiteral(bool v) const override { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     QString beginTransaction() const override { return QStringLiteral("begin"); }
+    QString beginReading() const override { return QStringLiteral("begin isolation level repeatable read, read only"); }
     QString forUpdate() const override { return QStringLiteral(" for update"); }
     // The Unicode collation gives U+FFFF the highest primary weight of all.
     QString prefixRangeEnd() const override { return QString(QChar(0xFFFF)); }

@@ -17,6 +17,8 @@ public:
     virtual QString columnType(const Column &c) const = 0;
     virtual QString boolLiteral(bool v) const = 0;
     virtual QString beginTransaction() const = 0;
+    // A transaction of reads that all see the data as the first one did.
+    virtual QString beginReading() const = 0;
     // Appended to a select inside a transaction to lock the rows it reads.
     virtual QString forUpdate() const = 0;
     // Appended to typed text, sorts after every text that begins with it: the

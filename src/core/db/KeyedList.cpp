@@ -3,8 +3,12 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <QHash>
 
 #include <stdexcept>
+#include <vector>
 
 namespace db {
 
@@ -26,26 +30,20 @@ QString KeyedList::allParts() const
     return each.join(QStringLiteral(" union all "));
 }
 
-// The ids in the list's order and the sums, by one statement: one moment of
-// the rows on both engines.
+// The ids in the list's order and the sums, of one moment of the rows. Every
+// row passes here, through a sort of them all: it carries the ids alone, the
+// amounts summed beside it (carried along, they would double the sort).
 void KeyedList::readOrder(const QStringList &sums)
 {
-    QString columns = QStringLiteral("s.iid");
-    for (const QString &c : sums) columns += QStringLiteral(", s.") + c;
-    Query q(*db_, QStringLiteral("select %1 from (%2) s order by %3").arg(columns, allParts(), orderBy(true)));
+    Transaction together(*db_, Transaction::Kind::Reading);
+    if (!sums.isEmpty()) readSums(sums);
+    Query q(*db_, QStringLiteral("select s.iid from (%1) s order by %2").arg(allParts(), orderBy(true)));
     if (bind_) bind_(q);
     q.exec();
-    auto order = std::make_shared<Order>();
-    QList<Money> totals(sums.size());
-    while (q.next()) {
-        const qint64 id = q.integer(0);
-        order->at.insert(id, order->ids.size());
-        order->ids << id;
-        for (int i = 0; i < sums.size(); ++i)
-            if (!q.isNull(i + 1)) totals[i] += q.money(i + 1);
-    }
-    order_ = std::move(order);
-    totals_ = std::move(totals);
+    auto ids = std::make_shared<QList<qint64>>();
+    while (q.next()) ids->append(q.integer(0));
+    together.commit();
+    order_ = std::move(ids);
 }
 
 void KeyedList::readSums(const QStringList &sums)
@@ -61,9 +59,17 @@ void KeyedList::readSums(const QStringList &sums)
             if (!q.isNull(i)) totals_[i] = q.money(i);
 }
 
+// Pages are read by place (at()); a search of the ids is rare enough to be a scan.
+qsizetype KeyedList::placeAfter(const Row &last) const
+{
+    if (last.isEmpty()) return 0;
+    const qsizetype found = order_->indexOf(last.value(QStringLiteral("iid")).toLongLong());
+    return found < 0 ? order_->size() : found + 1;
+}
+
 qsizetype KeyedList::size() const
 {
-    return order_ ? order_->ids.size() : -1;
+    return order_ ? order_->size() : -1;
 }
 
 // The rows of the ids from `place` on, in the order read; a row deleted since,
@@ -71,12 +77,12 @@ qsizetype KeyedList::size() const
 std::unique_ptr<Query> KeyedList::at(qsizetype place, int limit) const
 {
     if (!order_) throw std::logic_error("a list read by its keys has no places");
-    const qsizetype from = qBound<qsizetype>(0, place, order_->ids.size());
-    const qsizetype to = limit < 0 ? order_->ids.size() : qMin<qsizetype>(order_->ids.size(), from + limit);
+    const qsizetype from = qBound<qsizetype>(0, place, order_->size());
+    const qsizetype to = limit < 0 ? order_->size() : qMin<qsizetype>(order_->size(), from + limit);
     QString ids = QStringLiteral("[");
     for (qsizetype i = from; i < to; ++i) {
         if (i > from) ids += u',';
-        ids += QString::number(order_->ids[i]);
+        ids += QString::number(order_->at(i));
     }
     ids += u']';
     // The ids drive the join: each finds its row by the table's key.
@@ -86,6 +92,50 @@ std::unique_ptr<Query> KeyedList::at(qsizetype place, int limit) const
     q->bind(QStringLiteral("keyedids"), ids);
     q->exec();
     return q;
+}
+
+std::vector<int> KeyedList::readFrom(qsizetype place, std::shared_ptr<RowTable> &into) const
+{
+    if (!order_) throw std::logic_error("a list read by its keys has no places");
+    const qsizetype from = qBound<qsizetype>(0, place, order_->size());
+    // Each id's place, in an array over the ids' range when they are dense
+    // (a table's own keys mostly are), else by a hash.
+    qint64 low = 0, high = -1;
+    for (qsizetype i = from; i < order_->size(); ++i) {
+        const qint64 id = order_->at(i);
+        if (i == from || id < low) low = id;
+        if (i == from || id > high) high = id;
+    }
+    const qsizetype count = order_->size() - from;
+    const bool dense = count > 0 && high - low < 4 * qint64(count) + 64;
+    std::vector<int> byId(dense ? size_t(high - low + 1) : 0, -1);
+    QHash<qint64, int> byHash;
+    for (qsizetype i = from; i < order_->size(); ++i) {
+        if (dense) byId[size_t(order_->at(i) - low)] = int(i - from);
+        else byHash.insert(order_->at(i), int(i - from));
+    }
+    const auto placeOf = [&](qint64 id) {
+        if (dense) return id < low || id > high ? -1 : byId[size_t(id - low)];
+        return byHash.value(id, -1);
+    };
+
+    Query q(*db_, QStringLiteral("select s.* from (%1) s").arg(allParts()));
+    if (bind_) bind_(q);
+    q.exec();
+    if (!into) into = std::make_shared<RowTable>(RowTable::columnsOf(q));
+    const int idColumn = into->columns().indexOf(QStringLiteral("iid"));
+    if (idColumn < 0) throw std::logic_error("a list read by its keys has no iid");
+    // Each row is kept as it comes and found by the id it holds; one added
+    // since, or before `place`, has no place and is not shown.
+    std::vector<int> rowAt(size_t(count), -1);
+    while (q.next()) {
+        const int row = into->rowCount();
+        into->appendRow(q);
+        bool ok = false;
+        const int at = placeOf(into->cell(row, idColumn).toLongLong(&ok));
+        if (ok && at >= 0) rowAt[size_t(at)] = row;
+    }
+    return rowAt;
 }
 
 QStringList KeyedList::byDay(const QString &select, const QString &column, const QDate &from, const QDate &to)
@@ -168,11 +218,7 @@ QString KeyedList::afterCondition(const Row &last, QList<QPair<QString, QString>
 
 std::unique_ptr<Query> KeyedList::after(const Row &last, int limit) const
 {
-    if (order_) {
-        if (last.isEmpty()) return at(0, limit);
-        const auto found = order_->at.constFind(last.value(QStringLiteral("iid")).toLongLong());
-        return at(found == order_->at.cend() ? order_->ids.size() : *found + 1, limit);
-    }
+    if (order_) return at(placeAfter(last), limit);
     QList<QPair<QString, QString>> values;
     const QString after = last.isEmpty() ? QString() : QStringLiteral(" and ") + afterCondition(last, values);
     const QString inner = QStringLiteral(" order by ") + orderBy(false);
@@ -198,8 +244,17 @@ std::unique_ptr<Query> KeyedList::after(const Row &last, int limit) const
 
 Rows KeyedList::rest(const Row &last) const
 {
-    const auto q = after(last, -1);
-    return fetchRows(*q);
+    if (!order_) {
+        const auto q = after(last, -1);
+        return fetchRows(*q);
+    }
+    std::shared_ptr<RowTable> table;
+    const std::vector<int> rowAt = readFrom(placeAfter(last), table);
+    Rows rows;
+    rows.reserve(table->rowCount());
+    for (const int r : rowAt)
+        if (r >= 0) rows.append(Row(table, r));
+    return rows;
 }
 
 }

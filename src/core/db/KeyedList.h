@@ -4,12 +4,12 @@
 #include "core/db/Rows.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
 
@@ -56,6 +56,12 @@ public:
     // since, or no longer in the list, is left out of its page.
     qsizetype size() const;
     std::unique_ptr<Query> at(qsizetype place, int limit) const;
+    // The same list's rows from `place` to its end, appended to `into` as they
+    // come (`into` is made with the list's columns when null); the row of
+    // `into` that holds each place from `place` on is returned, -1 for one
+    // gone since. One plain read of the list's rows, put in order here: the
+    // engine neither looks each id up nor sorts them all.
+    std::vector<int> readFrom(qsizetype place, std::shared_ptr<RowTable> &into) const;
 
     Database &database() const { return *db_; }
     const QList<Key> &keys() const { return keys_; }
@@ -70,6 +76,8 @@ public:
 
 private:
     QString afterCondition(const Row &last, QList<QPair<QString, QString>> &values) const;
+    // In a list whose order was read once: the place of the row after `last`.
+    qsizetype placeAfter(const Row &last) const;
     QString orderBy(bool byField) const;
     // Every part, merged when there are several.
     QString allParts() const;
@@ -81,11 +89,7 @@ private:
     QList<Key> keys_;
     Binder bind_;
     QList<Money> totals_;
-    struct Order {
-        QList<qint64> ids;
-        QHash<qint64, qsizetype> at; // each id's place in ids
-    };
-    std::shared_ptr<const Order> order_;
+    std::shared_ptr<const QList<qint64>> order_; // the ids, when the order was read once
 };
 
 }

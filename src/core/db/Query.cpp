@@ -5,7 +5,9 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace db {
 
@@ -422,32 +424,48 @@ QByteArray Query::blob(int c) const
     return value(c).toByteArray();
 }
 
+namespace {
+// "yyyy-MM-dd" and "HH:mm:ss", digit by digit: a long list reads a date or a
+// time in every row, and a format string is parsed again at each call.
+void writeDate(QChar *out, int y, int m, int d)
+{
+    const char16_t text[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),    u'-',
+                               char16_t(u'0' + m / 10),    char16_t(u'0' + m % 10),       u'-',
+                               char16_t(u'0' + d / 10),    char16_t(u'0' + d % 10)};
+    std::copy(std::begin(text), std::end(text), out);
+}
+void writeTime(QChar *out, const QTime &t)
+{
+    const int h = t.hour(), m = t.minute(), s = t.second();
+    const char16_t text[8] = {char16_t(u'0' + h / 10), char16_t(u'0' + h % 10), u':', char16_t(u'0' + m / 10),
+                              char16_t(u'0' + m % 10), u':', char16_t(u'0' + s / 10), char16_t(u'0' + s % 10)};
+    std::copy(std::begin(text), std::end(text), out);
+}
+}
+
 QString Query::dateText(const QDate &d)
 {
-    // Written digit by digit: a long list reads a date in every row, and a
-    // format string is parsed again at each call.
     int y = 0, m = 0, day = 0;
     d.getDate(&y, &m, &day);
     if (!d.isValid() || y < 1000 || y > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
-    const char16_t text[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                               char16_t(u'0' + y % 10),        u'-',
-                               char16_t(u'0' + m / 10),        char16_t(u'0' + m % 10),       u'-',
-                               char16_t(u'0' + day / 10),      char16_t(u'0' + day % 10)};
-    return QString(reinterpret_cast<const QChar *>(text), 10);
+    QString text(10, Qt::Uninitialized);
+    writeDate(text.data(), y, m, day);
+    return text;
 }
 
 QString Query::dateTimeText(const QDateTime &dt)
 {
-    // The date as above and the time beside it: a visit list reads a time in
-    // every row.
+    // The date as above and the time beside it, in one piece of text: a visit
+    // list reads a time in every row.
     const QDate d = dt.date();
-    const QTime t = dt.time();
-    if (!dt.isValid() || d.year() < 1000 || d.year() > 9999) return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const int h = t.hour(), m = t.minute(), s = t.second();
-    QString text = dateText(d);
-    const char16_t time[9] = {u' ', char16_t(u'0' + h / 10), char16_t(u'0' + h % 10), u':', char16_t(u'0' + m / 10),
-                              char16_t(u'0' + m % 10), u':', char16_t(u'0' + s / 10), char16_t(u'0' + s % 10)};
-    text.append(reinterpret_cast<const QChar *>(time), 9);
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (!dt.isValid() || y < 1000 || y > 9999) return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString text(19, Qt::Uninitialized);
+    writeDate(text.data(), y, m, day);
+    text[10] = u' ';
+    writeTime(text.data() + 11, dt.time());
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace db {
@@ -61,28 +62,52 @@ void RowTable::append(QStringView text, bool null)
 {
     const size_t n = size_t(columns_->count());
     if (blocks_.empty() || blocks_.back().ends.size() == size_t(BlockRows) * n) startBlock();
-    Block &b = blocks_.back();
+    put(blocks_.back(), text, null);
+    if (blocks_.back().ends.size() % n == 0) ++rows_;
+}
+
+void RowTable::put(Block &b, QStringView text, bool null)
+{
     if (quint64(b.chars.size()) + quint64(text.size()) >= NullBit) throw std::length_error("too many characters for one list");
     b.chars.append(text);
     b.ends.push_back(quint32(b.chars.size()) | (null ? NullBit : 0));
-    if (b.ends.size() % n == 0) ++rows_;
 }
 
 void RowTable::appendRow(const Query &q)
 {
     const int n = columns_->count();
-    if (n == 0) ++rows_;
+    if (n == 0) {
+        ++rows_;
+        return;
+    }
+    // A row never spans two blocks: the block is found once a row.
+    if (blocks_.empty() || blocks_.back().ends.size() == size_t(BlockRows) * size_t(n)) startBlock();
+    Block &b = blocks_.back();
     for (int c = 0; c < n; ++c) {
         const QVariant v = q.value(c);
         if (v.typeId() == QMetaType::QString) {
             // Most cells are text already: stored as they are, not copied first.
             const QString &s = *static_cast<const QString *>(v.constData());
-            append(s, v.isNull() || s.isNull());
+            put(b, s, v.isNull() || s.isNull());
+        } else if (v.typeId() == QMetaType::LongLong && !v.isNull()) {
+            // Keys: written from the number, with no text made for it first.
+            const qint64 i = *static_cast<const qint64 *>(v.constData());
+            char16_t digits[20];
+            char16_t *start = std::end(digits);
+            const bool negative = i < 0;
+            quint64 u = negative ? 0 - quint64(i) : quint64(i);
+            do {
+                *--start = char16_t(u'0' + u % 10);
+                u /= 10;
+            } while (u);
+            if (negative) *--start = u'-';
+            put(b, QStringView(start, std::end(digits)), false);
         } else {
             const QString t = Query::textOf(v);
-            append(t, t.isNull());
+            put(b, t, t.isNull());
         }
     }
+    ++rows_;
 }
 
 } // namespace db

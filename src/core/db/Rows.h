@@ -63,6 +63,7 @@ private:
     }
     static quint32 startOf(const Block &b, size_t i) { return i ? b.ends[i - 1] & ~NullBit : 0; }
     void startBlock();
+    static void put(Block &b, QStringView text, bool null);
 
     std::shared_ptr<const RowColumns> columns_;
     std::vector<Block> blocks_;

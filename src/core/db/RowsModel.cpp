@@ -21,13 +21,14 @@ void RowsModel::show(std::shared_ptr<const KeyedList> list)
     const auto reset = qScopeGuard([this] { endResetModel(); });
     list_ = std::move(list);
     rows_.reset();
+    stored_.clear();
     positions_.clear();
     shown_ = 0;
     place_ = 0;
     page_ = Batch;
     more_ = bool(list_);
     load(Batch);
-    shown_ = rows_ ? rows_->rowCount() : 0;
+    shown_ = int(stored_.size());
 }
 
 void RowsModel::clear()
@@ -35,6 +36,7 @@ void RowsModel::clear()
     beginResetModel();
     list_.reset();
     rows_.reset();
+    stored_.clear();
     shown_ = 0;
     more_ = false;
     endResetModel();
@@ -43,33 +45,37 @@ void RowsModel::clear()
 void RowsModel::load(int most)
 {
     if (!list_ || !more_) return;
-    const Row last = rows_ && rows_->rowCount() ? Row(rows_, rows_->rowCount() - 1) : Row();
+    const Row last = stored_.empty() ? Row() : Row(rows_, stored_.back());
     // A list whose order was read once is read by place in that order: a row
     // deleted since leaves its page short, not the list.
     const qsizetype size = list_->size();
     int read = 0;
-    {
+    if (size >= 0 && most < 0) {
+        // Its rest: read as the rows come, shown in the list's order.
+        for (const int r : list_->readFrom(place_, rows_))
+            if (r >= 0) stored_.push_back(r);
+    } else {
         // The page's statement is read to its end and gone before the views
         // hear of its rows: they may run statements of their own.
         const std::unique_ptr<Query> page = size >= 0 ? list_->at(place_, most) : list_->after(last, most);
-        if (!rows_) {
-            rows_ = std::make_shared<RowTable>(RowTable::columnsOf(*page));
-            for (const Column &c : columns_) positions_ << rows_->columns().indexOf(c.field.toLower());
-        }
+        if (!rows_) rows_ = std::make_shared<RowTable>(RowTable::columnsOf(*page));
         while (page->next()) {
+            stored_.push_back(rows_->rowCount());
             rows_->appendRow(*page);
             ++read;
         }
     }
+    if (positions_.isEmpty() && rows_)
+        for (const Column &c : columns_) positions_ << rows_->columns().indexOf(c.field.toLower());
     if (size >= 0) place_ = most < 0 ? size : qMin<qsizetype>(size, place_ + most);
     more_ = most >= 0 && (size >= 0 ? place_ < size : read == most);
 }
 
 void RowsModel::reveal()
 {
-    if (rows_ && rows_->rowCount() > shown_) {
-        beginInsertRows(QModelIndex(), shown_, rows_->rowCount() - 1);
-        shown_ = rows_->rowCount();
+    if (int(stored_.size()) > shown_) {
+        beginInsertRows(QModelIndex(), shown_, int(stored_.size()) - 1);
+        shown_ = int(stored_.size());
         endInsertRows();
     }
 }
@@ -85,13 +91,13 @@ Rows RowsModel::allRows()
     fetchAll();
     Rows rows;
     rows.reserve(rowCount());
-    for (int r = 0; r < rowCount(); ++r) rows << Row(rows_, r);
+    for (int r = 0; r < rowCount(); ++r) rows << Row(rows_, stored_[size_t(r)]);
     return rows;
 }
 
 Row RowsModel::row(int r) const
 {
-    return r >= 0 && r < rowCount() ? Row(rows_, r) : Row();
+    return r >= 0 && r < rowCount() ? Row(rows_, stored_[size_t(r)]) : Row();
 }
 
 QString RowsModel::text(int r, const QString &field) const
@@ -114,7 +120,7 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
     const int p = positions_.value(index.column(), -1);
     if (p < 0) return {};
-    const QString text = rows_->text(index.row(), p);
+    const QString text = rows_->text(stored_[size_t(index.row())], p);
     return columns_[index.column()].money ? Money::plainDbText(text) : text;
 }
 

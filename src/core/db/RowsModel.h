@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace db {
 
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<const KeyedList> list_;
     QList<int> positions_; // of each grid column in the query; -1 when it has none
     std::shared_ptr<RowTable> rows_; // as read, as text
+    std::vector<int> stored_;        // the row of rows_ each grid row shows, in the list's order
     int shown_ = 0;                  // of them the views know of
     qsizetype place_ = 0;            // in a list whose order was read once: read up to here
     int page_ = Batch;               // rows the next page asks for

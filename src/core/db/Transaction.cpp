@@ -37,12 +37,13 @@ bool tryRun(Database &db, const QString &sql)
 }
 }
 
-Transaction::Transaction(Database &db) : db_(db)
+Transaction::Transaction(Database &db, Kind kind) : db_(db)
 {
     if (db_.transactionDepth == 0) {
         db_.ensureConnected();
         db_.finishReads();
-        run(db_, db_.dialect().beginTransaction());
+        const Dialect &d = db_.dialect();
+        run(db_, kind == Kind::Reading ? d.beginReading() : d.beginTransaction());
         outer_ = true;
         db_.transactionFailed = false;
     }

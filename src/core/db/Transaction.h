@@ -12,7 +12,10 @@ class Database;
 // lockForUpdate() first; SQLite's "begin immediate" already holds the write lock.
 class Transaction {
 public:
-    explicit Transaction(Database &db);
+    // Reading: statements that must see one moment of the data (a list and its
+    // totals) without holding a write lock: one snapshot on both engines.
+    enum class Kind { Writing, Reading };
+    explicit Transaction(Database &db, Kind kind = Kind::Writing);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

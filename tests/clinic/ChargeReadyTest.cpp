@@ -1,0 +1,46 @@
+#include "ChargeFixture.h"
+
+#include "core/db/Query.h"
+
+namespace TC = TreatmentCharge;
+
+namespace {
+using Values = QList<QPair<QString, QVariant>>;
+
+bool reads(const QString &sql)
+{
+    return sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive)
+        && !sql.contains(QStringLiteral(" for update"), Qt::CaseInsensitive);
+}
+}
+
+// Made ready when the charging screen opens, the save's look-ups are the very
+// statements a save runs (on a server session they are then prepared, their
+// tables' indexes known), and getting ready writes nothing on either database.
+TEST_F(ChargeTest, GettingReadyRunsTheSavesLookUpsAndWritesNothing)
+{
+    addCard(QStringLiteral("8001"), QStringLiteral("金卡"), "500", false);
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    line(QStringLiteral("A"), "50", 2, 8);
+    QList<QPair<const db::Database *, QString>> sent;
+    db::Query::setObserver([&](db::Database &on, const QString &sql, const Values &) { sent.append({&on, sql}); });
+
+    TC::getReady(server(), local());
+    const auto ready = sent;
+    sent.clear();
+    ChargeForm f = memberForm(QStringLiteral("8001"), QStringLiteral("金卡"));
+    const ChargePlan plan = TC::prepareSave(server(), local(), f);
+    TC::save(server(), local(), plan, f, context());
+    db::Query::setObserver(nullptr);
+
+    ASSERT_FALSE(ready.isEmpty());
+    for (const auto &[on, sql] : ready) EXPECT_TRUE(reads(sql)) << sql.toStdString();
+    int lookUps = 0;
+    for (const auto &s : sent) {
+        if (s.first != &server() || !reads(s.second)) continue;
+        ++lookUps;
+        EXPECT_TRUE(ready.contains(s)) << "not made ready: " << s.second.toStdString();
+    }
+    EXPECT_GE(lookUps, 5);
+    EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
+}
