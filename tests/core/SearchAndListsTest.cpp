@@ -266,25 +266,39 @@ TEST_F(SearchAndLists, RowsReadEveryCellAsTextByName)
             .exec();
         Query(server(), "insert into t_cells(mc) values('')").exec();
         Query(server(), "insert into t_cells(mc) values(null)").exec();
+        Query(server(), "insert into t_cells(mc, ye, sl) values(:mc, :ye, :sl)")
+            .bind("mc", QString::fromUcs4(U"ab\U00020000x"))
+            .bind("ye", *Money::parse(QStringLiteral("-0.0001")))
+            .bind("sl", 0.1 + 0.2)
+            .exec();
         t.commit();
     }
+    // Every kind of cell a list keeps reads as the query's text gives it,
+    // whichever way the engine's driver hands it over.
+    const QString columns = "mc, ye, sl, drq, sj, iid, cast(iid as bigint) as big, (iid > 1) as flag, cast(mc as "
+                            "varchar(20)) as plain, ye * 2 as doubled, cast(sl as varchar(30)) as sltext";
+    const int n = 11;
     QList<QStringList> texts;
     {
-        Query each(server(), "select mc, ye, sl, drq, sj from t_cells order by iid");
+        Query each(server(), "select " + columns + " from t_cells order by iid");
         each.exec();
         while (each.next()) {
             QStringList row;
-            for (int c = 0; c < 5; ++c) row << each.text(c);
+            for (int c = 0; c < n; ++c) row << each.text(c);
             texts << row;
         }
     }
-    Query q(server(), "select mc as MC, ye, sl, drq, sj from t_cells order by iid");
+    Query q(server(), "select mc as MC, " + columns.mid(4) + " from t_cells order by iid");
     q.exec();
     const Rows rows = fetchRows(q);
-    ASSERT_EQ(rows.size(), 3);
-    ASSERT_EQ(rows[0].keys(), (QStringList{"mc", "ye", "sl", "drq", "sj"}));
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 5; ++c) EXPECT_EQ(rows[r].value(rows[r].keys()[c]), texts[r][c]) << r << "," << c;
+    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows[0].keys(), (QStringList{"mc", "ye", "sl", "drq", "sj", "iid", "big", "flag", "plain", "doubled", "sltext"}));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < n; ++c) {
+            EXPECT_EQ(rows[r].value(rows[r].keys()[c]), texts[r][c]) << r << "," << c;
+            EXPECT_EQ(rows[r].isNull(rows[r].keys()[c]), texts[r][c].isNull()) << r << "," << c;
+        }
+    EXPECT_EQ(rows[3]["mc"], QString::fromUcs4(U"ab\U00020000x"));
     EXPECT_EQ(rows[0]["mc"], "张三");
     EXPECT_EQ(rows[0]["drq"], "2026-12-14");
     EXPECT_FALSE(rows[1].isNull("mc"));

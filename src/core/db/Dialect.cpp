@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <QVariant>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -175,6 +177,12 @@ struct Libpq {
     decltype(&PQisBusy) isBusy = nullptr;
     decltype(&PQgetResult) getResult = nullptr;
     decltype(&PQclear) clear = nullptr;
+    decltype(&PQntuples) ntuples = nullptr;
+    decltype(&PQnfields) nfields = nullptr;
+    decltype(&PQftype) ftype = nullptr;
+    decltype(&PQgetisnull) getisnull = nullptr;
+    decltype(&PQgetvalue) getvalue = nullptr;
+    decltype(&PQgetlength) getlength = nullptr;
 
     static const Libpq *get()
     {
@@ -189,12 +197,52 @@ struct Libpq {
             l.isBusy = reinterpret_cast<decltype(&PQisBusy)>(dlsym(lib, "PQisBusy"));
             l.getResult = reinterpret_cast<decltype(&PQgetResult)>(dlsym(lib, "PQgetResult"));
             l.clear = reinterpret_cast<decltype(&PQclear)>(dlsym(lib, "PQclear"));
+            l.ntuples = reinterpret_cast<decltype(&PQntuples)>(dlsym(lib, "PQntuples"));
+            l.nfields = reinterpret_cast<decltype(&PQnfields)>(dlsym(lib, "PQnfields"));
+            l.ftype = reinterpret_cast<decltype(&PQftype)>(dlsym(lib, "PQftype"));
+            l.getisnull = reinterpret_cast<decltype(&PQgetisnull)>(dlsym(lib, "PQgetisnull"));
+            l.getvalue = reinterpret_cast<decltype(&PQgetvalue)>(dlsym(lib, "PQgetvalue"));
+            l.getlength = reinterpret_cast<decltype(&PQgetlength)>(dlsym(lib, "PQgetlength"));
             return l;
         }();
-        return l.status && l.socket && l.transactionStatus && l.consumeInput && l.isBusy && l.getResult && l.clear ? &l
-                                                                                                                 : nullptr;
+        return l.status && l.socket && l.transactionStatus && l.consumeInput && l.isBusy && l.getResult && l.clear
+                       && l.ntuples && l.nfields && l.ftype && l.getisnull && l.getvalue && l.getlength
+                   ? &l
+                   : nullptr;
     }
 };
+
+} // namespace
+
+ServerRow::Cell ServerRow::cell(int column, const char *&bytes, int &length) const
+{
+    const Libpq *pq = Libpq::get();
+    const auto *r = static_cast<const PGresult *>(result_);
+    if (!pq || !r || column < 0 || column >= pq->nfields(r)) return Cell::Value;
+    if (pq->getisnull(r, row_, column)) return Cell::Null;
+    bytes = pq->getvalue(r, row_, column);
+    length = pq->getlength(r, row_, column);
+    // The types whose value the driver makes as text, or as a whole number
+    // or a day whose text (Query::text) is the server's own; the others are
+    // read as values.
+    switch (pq->ftype(r, column)) {
+    case 16:   // bool
+    case 17:   // bytea
+    case 700:  // float4
+    case 701:  // float8
+    case 1083: // time
+    case 1114: // timestamp
+    case 1184: // timestamptz
+    case 1266: // timetz
+        return Cell::Value;
+    case 1082: // date: a plain day of four-digit years only
+        return length == 10 ? Cell::Text : Cell::Value;
+    default:
+        return Cell::Text;
+    }
+}
+
+namespace {
 
 class PostgresDialect final : public Dialect {
 public:
@@ -276,6 +324,23 @@ public:
         if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
             return nullptr;
         return *static_cast<PGconn *const *>(h.data());
+    }
+    bool serverRow(const QSqlQuery &q, ServerRow &row) const override
+    {
+        const Libpq *pq = Libpq::get();
+        const QSqlResult *result = q.result();
+        if (!pq || !result || !q.isActive() || !q.isValid()) return false;
+        const QVariant h = result->handle();
+        if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
+            return false;
+        auto *r = *static_cast<PGresult *const *>(h.data());
+        if (!r) return false;
+        // Read a row at a time, the result holds the row alone.
+        const int rows = pq->ntuples(r);
+        const int at = rows == 1 ? 0 : q.at();
+        if (at < 0 || at >= rows) return false;
+        row.standOn(r, at);
+        return true;
     }
     void readPending(Database &db) const override
     {

@@ -2,10 +2,30 @@
 
 #include <QString>
 
+class QSqlQuery;
+
 namespace db {
 
 class Database;
 struct Column;
+
+// The row a read stands on as the server sent it, where the driver keeps it:
+// a long list keeps the text of its cells without making a value of each.
+class ServerRow {
+public:
+    enum class Cell { Text, Null, Value }; // Value: the text is not the one a value gives; read the value
+    Cell cell(int column, const char *&bytes, int &length) const;
+    // Set by the dialect: the driver's result and the row in it.
+    void standOn(void *result, int row)
+    {
+        result_ = result;
+        row_ = row;
+    }
+
+private:
+    void *result_ = nullptr;
+    int row_ = 0;
+};
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -59,6 +79,8 @@ public:
     // Reads to its end what the server still sends of the last statement's
     // result, which the driver reads only when the next statement goes out.
     virtual void readPending(Database &) const {}
+    // The row `q` stands on, when the engine's driver keeps it as text.
+    virtual bool serverRow(const QSqlQuery & /*q*/, ServerRow & /*row*/) const { return false; }
 
     // " escape '\'" to follow a like whose pattern came from likePattern().
     static QString likeEscape() { return QStringLiteral(" escape '\\'"); }

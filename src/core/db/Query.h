@@ -76,6 +76,9 @@ public:
     QByteArray blob(int column) const;
 
     QSqlQuery &raw() { return q_; }
+    // The row the read stands on as the server sent it, when the engine's
+    // driver keeps it so; a kept row (the read was finished) is not.
+    bool serverRow(ServerRow &row) const { return !kept_ && db_.dialect().serverRow(q_, row); }
     Database &database() { return db_; }
 
     // What text() gives for a value read.

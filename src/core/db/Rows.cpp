@@ -73,6 +73,23 @@ void RowTable::put(Block &b, QStringView text, bool null)
     b.ends.push_back(quint32(b.chars.size()) | (null ? NullBit : 0));
 }
 
+void RowTable::putUtf8(Block &b, const char *bytes, int length)
+{
+    // Most cells are numbers, days and codes: plain ASCII, widened in place.
+    bool ascii = true;
+    for (int i = 0; i < length && ascii; ++i) ascii = uchar(bytes[i]) < 0x80;
+    if (!ascii) {
+        put(b, QString::fromUtf8(bytes, length), false);
+        return;
+    }
+    const qsizetype at = b.chars.size();
+    if (quint64(at) + quint64(length) >= NullBit) throw std::length_error("too many characters for one list");
+    b.chars.resize(at + length);
+    char16_t *to = reinterpret_cast<char16_t *>(b.chars.data()) + at;
+    for (int i = 0; i < length; ++i) to[i] = char16_t(uchar(bytes[i]));
+    b.ends.push_back(quint32(b.chars.size()));
+}
+
 void RowTable::appendRow(const Query &q)
 {
     const int n = columns_->count();
@@ -83,15 +100,32 @@ void RowTable::appendRow(const Query &q)
     // A row never spans two blocks: the block is found once a row.
     if (blocks_.empty() || blocks_.back().ends.size() == size_t(BlockRows) * size_t(n)) startBlock();
     Block &b = blocks_.back();
+    ServerRow server;
+    const bool sent = q.serverRow(server);
     for (int c = 0; c < n; ++c) {
+        if (sent) {
+            // The server's text as it came: no value made of it first.
+            const char *bytes = nullptr;
+            int length = 0;
+            const ServerRow::Cell kind = server.cell(c, bytes, length);
+            if (kind == ServerRow::Cell::Null) {
+                put(b, QStringView(), true);
+                continue;
+            }
+            if (kind == ServerRow::Cell::Text) {
+                putUtf8(b, bytes, length);
+                continue;
+            }
+        }
         const QVariant v = q.value(c);
         if (v.typeId() == QMetaType::QString) {
             // Most cells are text already: stored as they are, not copied first.
             const QString &s = *static_cast<const QString *>(v.constData());
             put(b, s, v.isNull() || s.isNull());
-        } else if (v.typeId() == QMetaType::LongLong && !v.isNull()) {
-            // Keys: written from the number, with no text made for it first.
-            const qint64 i = *static_cast<const qint64 *>(v.constData());
+        } else if ((v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) && !v.isNull()) {
+            // Keys and counts: written from the number, with no text made for it first.
+            const qint64 i = v.typeId() == QMetaType::Int ? qint64(*static_cast<const int *>(v.constData()))
+                                                          : *static_cast<const qint64 *>(v.constData());
             char16_t digits[20];
             char16_t *start = std::end(digits);
             const bool negative = i < 0;

@@ -64,6 +64,7 @@ private:
     static quint32 startOf(const Block &b, size_t i) { return i ? b.ends[i - 1] & ~NullBit : 0; }
     void startBlock();
     static void put(Block &b, QStringView text, bool null);
+    static void putUtf8(Block &b, const char *bytes, int length);
 
     std::shared_ptr<const RowColumns> columns_;
     std::vector<Block> blocks_;
