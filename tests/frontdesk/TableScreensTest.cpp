@@ -87,6 +87,20 @@ TEST_F(TableScreensTest, BoardShowsTilesPicturesAndSummaries)
     ASSERT_TRUE(own.save(folder->file(QStringLiteral("pic/ydzt.bmp"))));
     EXPECT_EQ(TableBoardScreen::statePicture(TableStatus::Reserved).size(), QSize(20, 30));
     EXPECT_EQ(TableBoardScreen::statePicture(TableStatus::Free).size(), QSize(70, 70));
+    // The next refresh gives the tiles of that state the file's picture.
+    const auto iconSizes = [&] {
+        QList<QSize> sizes;
+        for (int i = 0; i < board.tileView()->count(); ++i) sizes << board.tileView()->item(i)->icon().availableSizes().value(0);
+        return sizes;
+    };
+    QList<QSize> before = iconSizes();
+    board.RefreshBoard();
+    for (int i = 0; i < board.tileCount(); ++i)
+        EXPECT_EQ(iconSizes()[i], board.shownTiles()[i].fjzt == TableStatus::Reserved ? QSize(20, 30) : before[i]) << i;
+    ASSERT_TRUE(own.save(folder->file(QStringLiteral("pic/wr.bmp"))));
+    board.RefreshBoard();
+    for (int i = 0; i < board.tileCount(); ++i)
+        EXPECT_EQ(iconSizes()[i].width(), board.shownTiles()[i].fjzt == TableStatus::Occupied ? 70 : 20) << i;
 
     board.selectTile(1);
     EXPECT_EQ(board.selectedTileIndex(), 1);
@@ -97,10 +111,14 @@ TEST_F(TableScreensTest, BoardShowsTilesPicturesAndSummaries)
     board.typeBox()->setCurrentText(QStringLiteral("包厢"));
     board.filterByType();
     EXPECT_EQ(board.tileCount(), 1);
+    ASSERT_EQ(board.tileView()->count(), 1);
+    EXPECT_EQ(board.tileView()->item(0)->text(), QStringLiteral("A2 包厢"));
     board.numberBox()->setText(QStringLiteral("A1"));
     QTest::keyClick(board.numberBox(), Qt::Key_Return);
     ASSERT_EQ(board.tileCount(), 1);
     EXPECT_EQ(board.shownTiles()[0].fjh, QStringLiteral("A1"));
+    ASSERT_EQ(board.tileView()->count(), 1);
+    EXPECT_EQ(board.tileView()->item(0)->text(), board.shownTiles()[0].caption());
     board.openTable();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请您先选择一个餐台！"));
 }

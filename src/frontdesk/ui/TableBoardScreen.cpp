@@ -183,23 +183,43 @@ QPixmap TableBoardScreen::statePicture(const QString &fjzt)
 void TableBoardScreen::showTiles(const QList<BoardTile> &tiles)
 {
     // The selected tile keeps its picture untinted; the red frame marks it.
-    const auto icon = [](const QString &state) {
+    // A picture file changed since the last refresh gives its tiles a new icon.
+    bool newPicture[3] = {};
+    const QString states[3] = {TableStatus::Free, TableStatus::Reserved, TableStatus::Occupied};
+    for (int s = 0; s < 3; ++s) {
+        const QPixmap pm = statePicture(states[s]);
+        if (!icons_[s].isNull() && pm.cacheKey() == pictureKeys_[s]) continue;
         QIcon i;
-        const QPixmap pm = statePicture(state);
         i.addPixmap(pm, QIcon::Normal);
         i.addPixmap(pm, QIcon::Selected);
-        return i;
+        icons_[s] = i;
+        pictureKeys_[s] = pm.cacheKey();
+        newPicture[s] = true;
+    }
+    const auto stateOf = [](const BoardTile &t) {
+        return t.fjzt == TableStatus::Free ? 0 : t.fjzt == TableStatus::Reserved ? 1 : 2;
     };
-    const QIcon free = icon(TableStatus::Free), reserved = icon(TableStatus::Reserved), occupied = icon(TableStatus::Occupied);
-    shown_ = tiles;
+    const auto iconOf = [&](const BoardTile &t) -> const QIcon & { return icons_[stateOf(t)]; };
     tiles_->setUpdatesEnabled(false);
     const QSignalBlocker block(tiles_);
-    tiles_->clear();
-    for (const BoardTile &t : tiles) {
-        const QIcon &icon = t.fjzt == TableStatus::Free ? free : t.fjzt == TableStatus::Reserved ? reserved : occupied;
-        tiles_->addItem(new QListWidgetItem(icon, t.caption()));
+    // The board refreshes every few seconds: a tile that shows the same table
+    // in the same state is left as it is, the others are told what changed.
+    while (tiles_->count() > tiles.size()) delete tiles_->takeItem(tiles_->count() - 1);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        const BoardTile &t = tiles[i];
+        const QString caption = t.caption();
+        if (i >= tiles_->count()) {
+            tiles_->addItem(new QListWidgetItem(iconOf(t), caption));
+            continue;
+        }
+        QListWidgetItem *item = tiles_->item(int(i));
+        if (i < shown_.size() && shown_[i].fjzt == t.fjzt && item->text() == caption && !newPicture[stateOf(t)])
+            continue;
+        item->setIcon(iconOf(t));
+        item->setText(caption);
     }
-    if (selected_ >= 0 && selected_ < tiles_->count()) tiles_->setCurrentRow(selected_);
+    shown_ = tiles;
+    if (selected_ >= 0 && selected_ < tiles_->count() && tiles_->currentRow() != selected_) tiles_->setCurrentRow(selected_);
     tiles_->setUpdatesEnabled(true);
 }
 

@@ -3,6 +3,7 @@
 #include "core/ui/WorkScreen.h"
 #include "frontdesk/TableBoard.h"
 
+#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 
@@ -75,6 +76,8 @@ private:
     SlideInNotice *summary_;
     QTimer timer_;
     QList<BoardTile> shown_;
+    QIcon icons_[3];           // free, reserved, occupied
+    qint64 pictureKeys_[3] = {}; // the pictures they were made of
     int selected_ = -1; // SelectedTileIndex
     // The number of the last search, shown again by the auto-refresh.
     std::optional<QString> searched_;
