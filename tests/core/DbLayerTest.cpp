@@ -56,6 +56,28 @@ TEST_F(DbLayer, RoundTripsTypedValuesAndReturnsNewKeys)
     EXPECT_EQ(q.text("khmc"), QStringLiteral("张三"));
     EXPECT_EQ(q.text("drq"), QStringLiteral("2026-01-01"));
     EXPECT_TRUE(q.isNull("pd"));
+
+    // A time kept as text reads as the engines write it, and nothing else does.
+    const struct {
+        const char *text;
+        QDateTime read;
+    } times[] = {
+        {"2026-01-01 23:59:59", QDateTime(QDate(2026, 1, 1), QTime(23, 59, 59))},
+        {"2026-01-01T08:05:00", QDateTime(QDate(2026, 1, 1), QTime(8, 5))},
+        {"2026-01-01 08:05:00.5", QDateTime(QDate(2026, 1, 1), QTime(8, 5))},
+        {" 2026-03-01 00:00:00 ", QDateTime(QDate(2026, 3, 1), QTime(0, 0))},
+        {"2026-03-01", QDate(2026, 3, 1).startOfDay()},
+        {"2026-02-30 10:00:00", QDateTime()},
+        {"2026-03-01 24:00:00", QDateTime()},
+        {"2026-3-01 10:00:00x", QDateTime()},
+        {"abcd-ef-gh ij:kl:mn", QDateTime()},
+    };
+    for (const auto &t : times) {
+        Query text(server(), "select cast(:t as varchar(40)) as t");
+        text.bind("t", QString::fromLatin1(t.text)).exec();
+        ASSERT_TRUE(text.next());
+        EXPECT_EQ(text.dateTime("t"), t.read) << t.text;
+    }
 }
 
 TEST_F(DbLayer, ColumnsAreFoundByNameWhateverTheirCaseAndRebindingKeepsTheLastValue)

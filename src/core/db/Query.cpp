@@ -416,6 +416,27 @@ QDateTime Query::dateTime(int c) const
     QString s = v.toString().trimmed();
     if (s.size() == 10) return QDate::fromString(s, Qt::ISODate).startOfDay();
     s.replace(u'T', u' ');
+    // The engines' own form, read digit by digit: parsing it by a format
+    // costs more than the rest of reading a row of a long bill.
+    if (s.size() >= 19) {
+        const auto digits = [&](int at, int n) {
+            int v = 0;
+            for (int i = at; i < at + n; ++i) {
+                const char16_t ch = s[i].unicode();
+                if (ch < u'0' || ch > u'9') return -1;
+                v = v * 10 + (ch - u'0');
+            }
+            return v;
+        };
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2), h = digits(11, 2), mi = digits(14, 2),
+                  se = digits(17, 2);
+        if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && se >= 0 && s[4] == u'-' && s[7] == u'-'
+            && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
+            const QDate day(y, mo, d);
+            const QTime time(h, mi, se);
+            return day.isValid() && time.isValid() ? QDateTime(day, time) : QDateTime();
+        }
+    }
     return QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
