@@ -228,4 +228,24 @@ TEST(TableOpeningCovers, WholeNumbersOnly)
     for (const auto &c : cases) EXPECT_EQ(TableOpening::covers(QString::fromUtf8(c.typed)), c.covers) << c.typed;
 }
 
+// A stored time reads as the setup's formats read it, quickly or not; what
+// they refuse is refused.
+TEST(TableBoardTimes, ReadAsTheFormatsReadThem)
+{
+    const auto byFormats = [](const QString &text) {
+        for (const char *format : {"H:mm:ss", "H:mm"}) {
+            const QTime v = QTime::fromString(text.trimmed(), QString::fromLatin1(format));
+            if (v.isValid()) return v;
+        }
+        return QTime();
+    };
+    for (const char *text : {"18:30", "9:05", "09:05", " 12:00 ", "0:00", "23:59:59", "7:30:15", "24:00", "12:60",
+                             "1:2", "123:00", "12:00:0", "12:00:60", "-1:00", "12", "12:00:00:00", "１２:００", "ab:cd", ""}) {
+        const QString t = QString::fromUtf8(text);
+        const QTime expected = byFormats(t);
+        if (expected.isValid()) EXPECT_EQ(TableBoard::timeOfDay(t), expected) << text;
+        else EXPECT_THROW(TableBoard::timeOfDay(t), std::runtime_error) << text;
+    }
+}
+
 } // namespace

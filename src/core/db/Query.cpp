@@ -32,7 +32,8 @@ Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handl
 
 Query::Query(Query &&o) noexcept
     : db_(o.db_), values_(std::move(o.values_)), valueAt_(std::move(o.valueAt_)), sql_(std::move(o.sql_)),
-      q_(std::move(o.q_)), columns_(std::move(o.columns_)), folded_(std::move(o.folded_)), kept_(std::move(o.kept_)),
+      q_(std::move(o.q_)), columns_(std::move(o.columns_)), asked_(std::move(o.asked_)), nextAsked_(o.nextAsked_),
+      folded_(std::move(o.folded_)), kept_(std::move(o.kept_)),
       finished_(o.finished_), prepared_(o.prepared_)
 {
     o.prepared_ = false;
@@ -200,6 +201,7 @@ Query &Query::exec()
 {
     if (db_.transactionDepth == 0) db_.ensureConnected();
     columns_.clear();
+    asked_ = {};
     folded_.clear();
     kept_.reset();
     finished_ = false;
@@ -246,6 +248,10 @@ bool Query::next()
 
 int Query::column(const QString &name) const
 {
+    // The held copy keeps its text alive and unchanged: the same address and
+    // length are the same name.
+    for (const Asked &a : asked_)
+        if (a.at >= 0 && a.name.constData() == name.constData() && a.name.size() == name.size()) return a.at;
     auto found = columns_.constFind(name);
     if (found == columns_.constEnd()) {
         // The driver builds the whole record for each look-up: it is read once
@@ -261,6 +267,10 @@ int Query::column(const QString &name) const
         }
         const int at = name.contains(u'.') ? record().indexOf(name) : folded_.value(name.toCaseFolded(), -1);
         found = columns_.insert(name, at);
+    }
+    if (*found >= 0) {
+        asked_[size_t(nextAsked_)] = {name, *found};
+        nextAsked_ = (nextAsked_ + 1) % int(asked_.size());
     }
     if (*found < 0) throw DbError(DbError::Kind::Failed, QStringLiteral("no column %1 in: %2").arg(name, sql_));
     return *found;

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -111,6 +112,14 @@ private:
     QString sql_;
     QSqlQuery q_;
     mutable QHash<QString, int> columns_; // column positions of the current result, by the name asked
+    // The names asked last, held: a name asked again in a loop is most often
+    // the very same text (a literal), found by its address without hashing it.
+    struct Asked {
+        QString name;
+        int at = -1;
+    };
+    mutable std::array<Asked, 24> asked_;
+    mutable int nextAsked_ = 0;
     mutable QHash<QString, int> folded_;  // and by every column's case-folded name, read once a result
     std::optional<QSqlRecord> kept_;      // the row a finished read stood on
     bool finished_ = false;
