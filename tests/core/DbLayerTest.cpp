@@ -99,6 +99,13 @@ TEST_F(DbLayer, ColumnsAreFoundByNameWhateverTheirCaseAndRebindingKeepsTheLastVa
     EXPECT_THROW(q.text("khmc"), DbError);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text("Name"), QStringLiteral("李四"));
+    // Names asked again and again, as literals or made anew, find their own columns.
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(q.text(QStringLiteral("ye2")), QStringLiteral("A002"));
+        EXPECT_EQ(q.text(QString::fromLatin1("name")), QStringLiteral("李四"));
+        EXPECT_EQ(q.column(QStringLiteral("ye") + (i % 2 ? QStringLiteral("2") : QString())), i % 2 ? 2 : 1);
+        EXPECT_EQ(q.column(QStringLiteral("ye")), 1);
+    }
     EXPECT_FALSE(q.next());
 }
 
