@@ -31,11 +31,11 @@ const QString &lineColumns()
     return cols;
 }
 
-// The rows of "select iid,fjh,fjmc …", read by place.
 QList<TableRow> tableRows(Query &q)
 {
     QList<TableRow> rows;
-    while (q.next()) rows << TableRow{q.integer(0), q.text(1), q.text(2)};
+    while (q.next())
+        rows << TableRow{q.integer(QStringLiteral("iid")), q.text(QStringLiteral("fjh")), q.text(QStringLiteral("fjmc"))};
     return rows;
 }
 
@@ -126,7 +126,8 @@ void renumber(db::Database &db, const QString &ws)
     qint64 xh = 0;
     while (q.next()) {
         ++xh;
-        if (q.isNull(1) || q.integer(1) != xh) wrong << qMakePair(q.integer(0), xh);
+        if (q.isNull(QStringLiteral("xh")) || q.integer(QStringLiteral("xh")) != xh)
+            wrong << qMakePair(q.integer(QStringLiteral("iid")), xh);
     }
     for (const auto &[iid, n] : wrong)
         Query(db, QStringLiteral("update ftjzmxlsb set xh=:xh where iid=:iid and workstation=:ws"))
@@ -189,25 +190,19 @@ QList<WorkLine> lines(db::Database &db, const QString &ws, LineOrder order)
                     + (order == LineOrder::ByTable ? byTable(db) : QStringLiteral(" order by iid")));
     q.bind(QStringLiteral("ws"), ws).exec();
     QList<WorkLine> out;
-    // A bill's lines are read a row at a time: each column is found once.
-    const int iid = q.column(QStringLiteral("iid")), xh = q.column(QStringLiteral("xh")), fjh = q.column(QStringLiteral("fjh")),
-              xmmc = q.column(QStringLiteral("xmmc")), xmmcbz = q.column(QStringLiteral("xmmcbz")),
-              czy = q.column(QStringLiteral("czy")), xhsj = q.column(QStringLiteral("xhsj")), sl = q.column(QStringLiteral("sl")),
-              yfhdj = q.column(QStringLiteral("yfhdj")), xsje = q.column(QStringLiteral("xsje")),
-              djsj = q.column(QStringLiteral("djsj"));
     while (q.next()) {
         WorkLine l;
-        l.iid = q.integer(iid);
-        l.xh = q.integer(xh);
-        l.fjh = q.text(fjh);
-        l.xmmc = q.text(xmmc);
-        l.xmmcbz = q.text(xmmcbz);
-        l.czy = q.text(czy);
-        l.xhsj = q.text(xhsj);
-        l.sl = q.real(sl);
-        l.yfhdj = q.money(yfhdj);
-        l.xsje = q.money(xsje);
-        l.djsj = q.dateTime(djsj);
+        l.iid = q.integer(QStringLiteral("iid"));
+        l.xh = q.integer(QStringLiteral("xh"));
+        l.fjh = q.text(QStringLiteral("fjh"));
+        l.xmmc = q.text(QStringLiteral("xmmc"));
+        l.xmmcbz = q.text(QStringLiteral("xmmcbz"));
+        l.czy = q.text(QStringLiteral("czy"));
+        l.xhsj = q.text(QStringLiteral("xhsj"));
+        l.sl = q.real(QStringLiteral("sl"));
+        l.yfhdj = q.money(QStringLiteral("yfhdj"));
+        l.xsje = q.money(QStringLiteral("xsje"));
+        l.djsj = q.dateTime(QStringLiteral("djsj"));
         out << l;
     }
     return out;
