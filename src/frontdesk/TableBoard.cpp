@@ -37,17 +37,25 @@ QTime timeOfDay(const QString &text)
 {
     const QString t = text.trimmed();
     // "18:30" and "9:05:00", as the setup stores them, read digit by digit:
-    // the board reads every reservation at every refresh.
-    const QStringList parts = t.split(u':');
-    if (parts.size() == 2 || parts.size() == 3) {
-        bool plain = parts[0].size() == 1 || parts[0].size() == 2;
-        for (int i = 1; i < parts.size(); ++i) plain = plain && parts[i].size() == 2;
-        for (const QString &p : parts)
-            for (QChar c : p) plain = plain && c >= u'0' && c <= u'9';
-        if (plain) {
-            const QTime v(parts[0].toInt(), parts[1].toInt(), parts.size() == 3 ? parts[2].toInt() : 0);
-            if (v.isValid()) return v;
+    // the board reads every reservation at every refresh. Anything else is
+    // left to the formats.
+    int fields[3] = {0, 0, 0}, widths[3] = {0, 0, 0}, field = 0;
+    bool plain = !t.isEmpty();
+    for (const QChar c : t) {
+        if (c == u':' && field < 2) ++field;
+        else if (c >= u'0' && c <= u'9') {
+            fields[field] = fields[field] * 10 + (c.unicode() - u'0');
+            ++widths[field];
+        } else plain = false;
+        if (!plain || widths[field] > 2) {
+            plain = false;
+            break;
         }
+    }
+    plain = plain && field >= 1 && widths[0] >= 1 && widths[1] == 2 && (field == 1 || widths[2] == 2);
+    if (plain) {
+        const QTime v(fields[0], fields[1], fields[2]);
+        if (v.isValid()) return v;
     }
     for (const char *format : {"H:mm:ss", "H:mm"}) {
         const QTime v = QTime::fromString(t, QString::fromLatin1(format));

@@ -240,7 +240,7 @@ TEST(TableBoardTimes, ReadAsTheFormatsReadThem)
         return QTime();
     };
     for (const char *text : {"18:30", "9:05", "09:05", " 12:00 ", "0:00", "23:59:59", "7:30:15", "24:00", "12:60",
-                             "1:2", "123:00", "12:00:0", "12:00:60", "-1:00", "12", "12:00:00:00", "１２:００", "ab:cd", ""}) {
+                             "1:2", "123:00", "12:00:0", "12:00:60", "-1:00", "12", "12:00:00:00", "12::00", "12:00:", ":30", "１２:００", "ab:cd", ""}) {
         const QString t = QString::fromUtf8(text);
         const QTime expected = byFormats(t);
         if (expected.isValid()) EXPECT_EQ(TableBoard::timeOfDay(t), expected) << text;
