@@ -16,6 +16,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <type_traits>
 
 namespace db {
 
@@ -183,6 +184,7 @@ struct Libpq {
     decltype(&PQgetisnull) getisnull = nullptr;
     decltype(&PQgetvalue) getvalue = nullptr;
     decltype(&PQgetlength) getlength = nullptr;
+    bool complete = false; // every one of them found
 
     static const Libpq *get()
     {
@@ -190,25 +192,28 @@ struct Libpq {
             Libpq l;
             void *lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
             if (!lib) return l;
-            l.status = reinterpret_cast<decltype(&PQstatus)>(dlsym(lib, "PQstatus"));
-            l.socket = reinterpret_cast<decltype(&PQsocket)>(dlsym(lib, "PQsocket"));
-            l.transactionStatus = reinterpret_cast<decltype(&PQtransactionStatus)>(dlsym(lib, "PQtransactionStatus"));
-            l.consumeInput = reinterpret_cast<decltype(&PQconsumeInput)>(dlsym(lib, "PQconsumeInput"));
-            l.isBusy = reinterpret_cast<decltype(&PQisBusy)>(dlsym(lib, "PQisBusy"));
-            l.getResult = reinterpret_cast<decltype(&PQgetResult)>(dlsym(lib, "PQgetResult"));
-            l.clear = reinterpret_cast<decltype(&PQclear)>(dlsym(lib, "PQclear"));
-            l.ntuples = reinterpret_cast<decltype(&PQntuples)>(dlsym(lib, "PQntuples"));
-            l.nfields = reinterpret_cast<decltype(&PQnfields)>(dlsym(lib, "PQnfields"));
-            l.ftype = reinterpret_cast<decltype(&PQftype)>(dlsym(lib, "PQftype"));
-            l.getisnull = reinterpret_cast<decltype(&PQgetisnull)>(dlsym(lib, "PQgetisnull"));
-            l.getvalue = reinterpret_cast<decltype(&PQgetvalue)>(dlsym(lib, "PQgetvalue"));
-            l.getlength = reinterpret_cast<decltype(&PQgetlength)>(dlsym(lib, "PQgetlength"));
+            bool all = true;
+            const auto load = [&](auto &fn, const char *name) {
+                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+                all = all && fn;
+            };
+            load(l.status, "PQstatus");
+            load(l.socket, "PQsocket");
+            load(l.transactionStatus, "PQtransactionStatus");
+            load(l.consumeInput, "PQconsumeInput");
+            load(l.isBusy, "PQisBusy");
+            load(l.getResult, "PQgetResult");
+            load(l.clear, "PQclear");
+            load(l.ntuples, "PQntuples");
+            load(l.nfields, "PQnfields");
+            load(l.ftype, "PQftype");
+            load(l.getisnull, "PQgetisnull");
+            load(l.getvalue, "PQgetvalue");
+            load(l.getlength, "PQgetlength");
+            l.complete = all;
             return l;
         }();
-        return l.status && l.socket && l.transactionStatus && l.consumeInput && l.isBusy && l.getResult && l.clear
-                       && l.ntuples && l.nfields && l.ftype && l.getisnull && l.getvalue && l.getlength
-                   ? &l
-                   : nullptr;
+        return l.complete ? &l : nullptr;
     }
 };
 
