@@ -346,6 +346,101 @@ TEST_F(DbLayer, ManyRowsGoInFewStatementsInTheirOrder)
     EXPECT_EQ(i, kRows);
 }
 
+// A write sends its values apart from its text on PostgreSQL: every kind of
+// value arrives as it was bound, whatever its text looks like.
+TEST_F(DbLayer, WritesStoreEveryValueAsBound)
+{
+    {
+        Transaction t(server());
+        createTable(server(), Table{"t_kinds", {id("iid"), text("txt"), exactText("raw"), integer("n"), bigint("big"),
+                                                real("r"), boolean("b"), blob("bytes"), money("m")}});
+        t.commit();
+    }
+    const QByteArray bytes("a\0b\\\x01\xff'", 7);
+    const QStringList texts = {QStringLiteral("it's"), QStringLiteral("back\\slash"), QStringLiteral("$1 and :k"),
+                               QStringLiteral("张三 \U0001F600"), QString(), QStringLiteral("E'x'")};
+    for (const QString &txt : texts) {
+        Query w(server(), "insert into t_kinds(txt, raw, n, big, r, b, bytes, m) "
+                          "values(:t, :t, :n, :big, :r, :b, :bytes, cast(:m as numeric(19,4)))");
+        w.bind("t", txt).bind("n", -7).bind("big", qint64(1) << 40).bind("r", 0.1).bind("b", true);
+        w.bind("bytes", bytes).bind("m", Money::fromUnits(-12345)).exec();
+        EXPECT_EQ(w.rowsAffected(), 1);
+    }
+    // A null bound, a name left unbound, a cast and a quoted colon.
+    Query(server(), "insert into t_kinds(txt, raw, n) values(:t, 'a:b', cast(:n as integer))").bindNull("n").bind("t", "q").exec();
+
+    Query q(server(), "select txt, raw, n, big, r, b, bytes, m from t_kinds order by iid");
+    q.exec();
+    for (const QString &txt : texts) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text("txt"), txt.isNull() ? QStringLiteral("") : txt);
+        EXPECT_EQ(q.text("raw"), q.text("txt"));
+        EXPECT_EQ(q.integer("n"), -7);
+        EXPECT_EQ(q.integer("big"), qint64(1) << 40);
+        EXPECT_EQ(q.real("r"), 0.1);
+        EXPECT_TRUE(q.boolean("b"));
+        EXPECT_EQ(q.blob("bytes"), bytes);
+        EXPECT_EQ(q.money("m"), Money::fromUnits(-12345));
+    }
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("raw"), QStringLiteral("a:b"));
+    EXPECT_TRUE(q.isNull("n"));
+    EXPECT_FALSE(q.next());
+
+    // Rows counted, a refusal told by its kind, and a row read before a write
+    // still readable after it.
+    Query up(server(), "update t_kinds set n = n + :d where txt <> :t");
+    up.bind("d", 1).bind("t", "q").exec();
+    EXPECT_EQ(up.rowsAffected(), int(texts.size()));
+    Query none(server(), "delete from t_kinds where n = :n");
+    none.bind("n", 12345).exec();
+    EXPECT_EQ(none.rowsAffected(), 0);
+    {
+        Transaction t(server());
+        createIndex(server(), "t_kinds", {"raw"}, true);
+        t.commit();
+    }
+    Query read(server(), "select iid, raw from t_kinds where raw = :r order by iid");
+    read.bind("r", "a:b").exec();
+    ASSERT_TRUE(read.next());
+    try {
+        Query(server(), "insert into t_kinds(raw) values(:r)").bind("r", "a:b").exec();
+        ADD_FAILURE() << "a duplicate was stored";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Duplicate);
+    }
+    EXPECT_EQ(read.text("raw"), QStringLiteral("a:b"));
+    Query(server(), "update t_kinds set raw = :r where iid = :i").bind("r", "c").bind("i", read.integer("iid")).exec();
+    EXPECT_EQ(read.text("raw"), QStringLiteral("a:b"));
+}
+
+// A write kept prepared, as a read is, runs on the table as it now is.
+TEST_F(DbLayer, KeptWritesFollowATableWidenedElsewhere)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
+    insert("K1", "x", "1");
+    const auto columns = [&] {
+        Query q(server(), "select * from t_card where khkh = :k");
+        q.bind("k", "K1").exec();
+        EXPECT_TRUE(q.next());
+        return q.columnNames().size();
+    };
+    const auto write = [&](const char *card) {
+        Query(server(), "insert into t_card(khkh, khmc) values(:k, :m)").bind("k", card).bind("m", "w").exec();
+        Query gone(server(), "delete from t_card where khkh = :k");
+        gone.bind("k", card).exec();
+        EXPECT_EQ(gone.rowsAffected(), 1) << card;
+    };
+    const qsizetype before = columns();
+    write("W1");
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    Query(other, "alter table t_card add column extra1 integer").exec();
+    EXPECT_EQ(columns(), before + 1);
+    write("W2");
+    other.close();
+}
+
 // PostgreSQL keeps statements prepared on the connection and runs them again
 // by name; nothing the session goes through may leave one behind that no
 // longer fits its table or its session.

@@ -196,6 +196,7 @@ void Database::dropPrepared()
 {
     prepared_.clear();
     preparedOrder_.clear();
+    writeStatements.clear();
     refused_.clear();
     forgetPending_ = false;
 }

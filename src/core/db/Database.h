@@ -94,6 +94,16 @@ public:
     // nothing before.
     void forgetPrepared(const std::optional<QSqlQuery> &refused = std::nullopt);
 
+    // PostgreSQL: statements that read nothing, prepared by the dialect on
+    // this session under names of its own (Dialect::runWrite); they go with
+    // the session, and a name is never given twice on a connection.
+    struct WriteStatement {
+        QByteArray name;
+        QStringList placeholders; // the bound name of each $n, in order
+    };
+    QHash<QString, WriteStatement> writeStatements;
+    quint64 writeStatementsNamed = 0;
+
 private:
     friend class Query;
     QString name_;

@@ -1,5 +1,6 @@
 #include "core/db/Dialect.h"
 
+#include "core/db/BoundValues.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -12,7 +13,9 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariant>
+#include <cmath>
 #include <dlfcn.h>
+#include <vector>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
@@ -184,6 +187,14 @@ struct Libpq {
     decltype(&PQgetisnull) getisnull = nullptr;
     decltype(&PQgetvalue) getvalue = nullptr;
     decltype(&PQgetlength) getlength = nullptr;
+    decltype(&PQprepare) prepare = nullptr;
+    decltype(&PQexecPrepared) execPrepared = nullptr;
+    decltype(&PQexec) exec = nullptr;
+    decltype(&PQresultStatus) resultStatus = nullptr;
+    decltype(&PQresultErrorField) resultErrorField = nullptr;
+    decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
+    decltype(&PQerrorMessage) errorMessage = nullptr;
+    decltype(&PQcmdTuples) cmdTuples = nullptr;
     bool complete = false; // every one of them found
 
     static const Libpq *get()
@@ -210,6 +221,14 @@ struct Libpq {
             load(l.getisnull, "PQgetisnull");
             load(l.getvalue, "PQgetvalue");
             load(l.getlength, "PQgetlength");
+            load(l.prepare, "PQprepare");
+            load(l.execPrepared, "PQexecPrepared");
+            load(l.exec, "PQexec");
+            load(l.resultStatus, "PQresultStatus");
+            load(l.resultErrorField, "PQresultErrorField");
+            load(l.resultErrorMessage, "PQresultErrorMessage");
+            load(l.errorMessage, "PQerrorMessage");
+            load(l.cmdTuples, "PQcmdTuples");
             l.complete = all;
             return l;
         }();
@@ -248,6 +267,97 @@ ServerRow::Cell ServerRow::cell(int column, const char *&bytes, int &length) con
 }
 
 namespace {
+
+bool nameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// The statement with each :name as $1, $2, … in the order they stand, every
+// use a number of its own, as the driver numbers them; quoted text and "::"
+// casts are left as they are.
+QByteArray positionalText(const QString &sql, QStringList &names)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            out += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') quote = c;
+        if (c != u':' || i + 1 >= sql.size() || !nameChar(sql[i + 1]) || (i > 0 && sql[i - 1] == u':')) {
+            out += c;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < sql.size() && nameChar(sql[end])) ++end;
+        names << sql.mid(i, end - i);
+        out += u'$' + QString::number(names.size());
+        i = end - 1;
+    }
+    return out.toUtf8();
+}
+
+// A bound value as a parameter, appended: text, or the bytes of a binary
+// one; false for a kind no caller binds (the driver then runs the statement).
+bool appendParameter(const QVariant &v, QByteArray &out, int &format)
+{
+    format = 0;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        const qsizetype from = out.size();
+        out.resize(from + s.size());
+        char *to = out.data() + from;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            if (c >= 0x80) {
+                out.resize(from);
+                out += s.toUtf8();
+                return true;
+            }
+            to[i] = char(c);
+        }
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong: out += QByteArray::number(v.toLongLong()); return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: out += QByteArray::number(v.toULongLong()); return true;
+    case QMetaType::Bool: out += v.toBool() ? "true" : "false"; return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d)) out += "NaN";
+        else if (std::isinf(d)) out += d > 0 ? "Infinity" : "-Infinity";
+        else out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QByteArray:
+        out += v.toByteArray();
+        format = 1;
+        return true;
+    default: return false;
+    }
+}
+
+QSqlError errorOf(const Libpq &pq, PGconn *conn, const PGresult *r)
+{
+    const char *state = r ? pq.resultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    QString text = r ? QString::fromUtf8(pq.resultErrorMessage(r)).trimmed() : QString();
+    if (text.isEmpty()) text = QString::fromUtf8(pq.errorMessage(conn)).trimmed();
+    const QSqlError::ErrorType type =
+        pq.status(conn) == CONNECTION_BAD ? QSqlError::ConnectionError : QSqlError::StatementError;
+    return QSqlError(QStringLiteral("Unable to run the statement"), text, type,
+                     state ? QString::fromLatin1(state) : QString());
+}
+
+// Statements a session keeps prepared by the dialect; beyond, all are let go.
+constexpr qsizetype kWritesKept = 256;
 
 class PostgresDialect final : public Dialect {
 public:
@@ -347,6 +457,79 @@ public:
         row.standOn(r, at);
         return true;
     }
+    WriteRun runWrite(Database &db, const QString &sql, const BoundValues &values) const override
+    {
+        WriteRun run;
+        const Libpq *pq = Libpq::get();
+        PGconn *conn = connectionOf(db);
+        if (!pq || !conn || pq->status(conn) != CONNECTION_OK) return run;
+        auto found = db.writeStatements.find(sql);
+        Database::WriteStatement made;
+        QByteArray text;
+        if (found == db.writeStatements.end()) {
+            if (!readsNothing(sql)) return run;
+            text = positionalText(sql, made.placeholders);
+        }
+        const Database::WriteStatement &st = found == db.writeStatements.end() ? made : *found;
+        const qsizetype n = st.placeholders.size();
+        // Every value's bytes in one buffer, each text ended by a NUL.
+        QByteArray buffer;
+        std::vector<qsizetype> offsets(size_t(n), -1);
+        std::vector<const char *> params(size_t(n), nullptr);
+        std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QVariant *v = values.find(st.placeholders[i]);
+            if (!v || v->isNull()) continue; // null, as the driver binds it
+            offsets[size_t(i)] = buffer.size();
+            if (!appendParameter(*v, buffer, formats[size_t(i)])) return run;
+            lengths[size_t(i)] = int(buffer.size() - offsets[size_t(i)]);
+            buffer += '\0';
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            if (offsets[size_t(i)] >= 0) params[size_t(i)] = buffer.constData() + offsets[size_t(i)];
+        // What the driver left unread of the last result goes first, as the
+        // driver itself lets it go before a statement.
+        if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
+        if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) return run;
+        run.ran = true;
+        run.earlier = found != db.writeStatements.end();
+        const auto finish = [&](PGresult *r, bool ok) {
+            run.ok = ok;
+            if (!ok) run.error = errorOf(*pq, conn, r);
+            pq->clear(r);
+            return run;
+        };
+        if (!run.earlier) {
+            if (db.writeStatements.size() >= kWritesKept) letGoOfWrites(db, *pq, conn);
+            made.name = "vw_" + QByteArray::number(++db.writeStatementsNamed);
+            PGresult *r = pq->prepare(conn, made.name.constData(), text.constData(), int(n), nullptr);
+            if (!r || pq->resultStatus(r) != PGRES_COMMAND_OK) return finish(r, false);
+            pq->clear(r);
+            found = db.writeStatements.insert(sql, std::move(made));
+        }
+        PGresult *r = pq->execPrepared(conn, found->name.constData(), int(n), params.data(), lengths.data(),
+                                       formats.data(), 0);
+        const ExecStatusType status = r ? pq->resultStatus(r) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            // Gone from the session: prepared afresh at its next run.
+            if (r && qstrcmp(pq->resultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) db.writeStatements.erase(found);
+            return finish(r, false);
+        }
+        run.rowsAffected = QByteArray(pq->cmdTuples(r)).toInt();
+        return finish(r, true);
+    }
+    static void letGoOfWrites(Database &db, const Libpq &pq, PGconn *conn)
+    {
+        // A statement made of many lines' values comes in many lengths; the
+        // session need not hold every one it ever wrote.
+        if (pq.transactionStatus(conn) != PQTRANS_INERROR) {
+            QByteArray all;
+            for (const Database::WriteStatement &st : std::as_const(db.writeStatements))
+                all += "deallocate " + st.name + ';';
+            pq.clear(pq.exec(conn, all.constData()));
+        }
+        db.writeStatements.clear();
+    }
     void readPending(Database &db) const override
     {
         PGconn *conn = connectionOf(db);
@@ -406,6 +589,17 @@ QString escapeLike(const QString &typed)
 QString likePrefix(const QString &typed)
 {
     return escapeLike(typed) + u'%';
+}
+
+bool readsNothing(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    const auto verb = [&](QLatin1StringView w) {
+        return s.size() > w.size() && s.startsWith(w, Qt::CaseInsensitive) && s[w.size()].isSpace();
+    };
+    if (!verb(QLatin1StringView("insert")) && !verb(QLatin1StringView("update")) && !verb(QLatin1StringView("delete")))
+        return false;
+    return !sql.contains(QLatin1StringView("returning"), Qt::CaseInsensitive);
 }
 
 QString likeContains(const QString &typed)

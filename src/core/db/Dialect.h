@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 
 class QSqlQuery;
 
 namespace db {
 
+class BoundValues;
 class Database;
 struct Column;
 
@@ -82,11 +84,29 @@ public:
     // The row `q` stands on, when the engine's driver keeps it as text.
     virtual bool serverRow(const QSqlQuery & /*q*/, ServerRow & /*row*/) const { return false; }
 
+    // A statement that reads nothing, run by the dialect itself with its
+    // values sent apart from its text; not `ran` when it cannot be (the
+    // driver runs it then). `earlier`: it was prepared on the session before.
+    struct WriteRun {
+        bool ran = false;
+        bool ok = false;
+        bool earlier = false;
+        int rowsAffected = 0;
+        QSqlError error;
+    };
+    virtual WriteRun runWrite(Database &, const QString & /*sql*/, const BoundValues &) const
+    {
+        return {};
+    }
+
     // " escape '\'" to follow a like whose pattern came from likePattern().
     static QString likeEscape() { return QStringLiteral(" escape '\\'"); }
 
     static const Dialect &forEngine(Engine e);
 };
+
+// A plain insert, update or delete: it reads nothing back.
+bool readsNothing(const QString &sql);
 
 // Escapes %, _ and the escape character itself in typed text.
 QString escapeLike(const QString &typed);

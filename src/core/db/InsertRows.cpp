@@ -79,7 +79,16 @@ void insertRows(Database &db, const QString &head, const QString &row, int rows,
         Query q(db, statementOf(head, row, last - first));
         for (int i = first; i < last; ++i) {
             const QString suffix = u'_' + QString::number(i - first);
-            bind(q, i, [&suffix](const char *parameter) { return QLatin1String(parameter) + suffix; });
+            // Named as the statement names it, colon and all: made once, found at once.
+            bind(q, i, [&suffix](const char *parameter) {
+                const QLatin1StringView p(parameter);
+                QString name(1 + p.size() + suffix.size(), Qt::Uninitialized);
+                QChar *to = name.data();
+                *to++ = u':';
+                for (const char c : p) *to++ = QLatin1Char(c);
+                std::copy(suffix.cbegin(), suffix.cend(), to);
+                return name;
+            });
         }
         q.exec();
     }

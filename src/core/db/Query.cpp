@@ -31,10 +31,10 @@ Query::Query(Database &db, const QString &sql) : db_(db), sql_(sql), q_(db.handl
 }
 
 Query::Query(Query &&o) noexcept
-    : db_(o.db_), values_(std::move(o.values_)), valueAt_(std::move(o.valueAt_)), sql_(std::move(o.sql_)),
+    : db_(o.db_), values_(std::move(o.values_)), sql_(std::move(o.sql_)),
       q_(std::move(o.q_)), columns_(std::move(o.columns_)), asked_(std::move(o.asked_)), nextAsked_(o.nextAsked_),
       folded_(std::move(o.folded_)), kept_(std::move(o.kept_)),
-      finished_(o.finished_), prepared_(o.prepared_)
+      finished_(o.finished_), prepared_(o.prepared_), affected_(o.affected_)
 {
     o.prepared_ = false;
     db_.queries_.removeOne(&o); // nothing left there to finish
@@ -45,6 +45,9 @@ Query::Query(Query &&o) noexcept
 Query::~Query()
 {
     db_.queries_.removeOne(this);
+    // SQLite keeps none: the driver reads a result in the shape its statement
+    // had when made, and a kept one outlives a change of its table by another
+    // connection (its rows would no longer fit).
     if (prepared_ && db_.engine() == Engine::PostgreSQL) {
         q_.finish();
         // Letting go of a statement used to read its result's end; kept, it
@@ -80,15 +83,7 @@ void Query::letGo()
 
 void Query::setValue(const QString &name, const QVariant &v)
 {
-    // A save binds hundreds of values; each finds its place at once.
-    const QString p = placeholder(name);
-    const auto at = valueAt_.constFind(p);
-    if (at != valueAt_.constEnd()) {
-        values_[*at].second = v;
-        return;
-    }
-    valueAt_.insert(p, values_.size());
-    values_.append({p, v});
+    values_.set(placeholder(name), v);
 }
 
 Query &Query::bind(const QString &name, const QString &v)
@@ -181,20 +176,35 @@ bool changesTables(const QString &sql)
 }
 }
 
-bool Query::runPrepared(bool &earlier)
+bool Query::runPrepared(bool &earlier, QSqlError &error)
 {
+    // A write's values go to the server as parameters when the dialect can
+    // send them so: the driver would write each into the statement's text.
+    if (db_.engine() == Engine::PostgreSQL) {
+        const Dialect::WriteRun run = db_.dialect().runWrite(db_, sql_, values_);
+        if (run.ran) {
+            if (q_.isActive()) q_.finish();
+            earlier = run.earlier;
+            if (run.ok) affected_ = run.rowsAffected;
+            else error = run.error;
+            return run.ok;
+        }
+    }
     earlier = prepared_;
     if (!prepared_) {
         if (std::optional<QSqlQuery> kept = db_.takePrepared(sql_)) {
             q_ = *kept;
             earlier = true;
         } else if (!q_.prepare(sql_)) {
+            error = q_.lastError();
             return false;
         }
         prepared_ = true;
     }
-    for (const auto &v : values_) q_.bindValue(v.first, v.second);
-    return q_.exec();
+    for (const auto &v : values_.list()) q_.bindValue(v.first, v.second);
+    if (q_.exec()) return true;
+    error = q_.lastError();
+    return false;
 }
 
 Query &Query::exec()
@@ -205,21 +215,24 @@ Query &Query::exec()
     folded_.clear();
     kept_.reset();
     finished_ = false;
-    if (observer()) observer()(db_, sql_, values_);
+    affected_ = -1;
+    if (observer()) observer()(db_, sql_, values_.list());
     db_.lastStatement = this;
     bool ok;
+    QSqlError error;
     if (values_.isEmpty()) {
         // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
         ok = q_.exec(sql_);
+        if (!ok) error = q_.lastError();
         if (changesTables(sql_)) db_.dropPrepared();
     } else {
         bool earlier = false;
-        ok = runPrepared(earlier);
-        if (!ok && earlier && DbError::staleStatement(q_.lastError())) {
+        ok = runPrepared(earlier, error);
+        if (!ok && earlier && DbError::staleStatement(error)) {
             // Prepared afresh at its next run, with the table's new shape, as
             // is every other statement of the session. Outside a transaction
             // nothing was lost by the refusal, so that run is now.
-            const QSqlError refusal = q_.lastError();
+            const QSqlError refusal = error;
             const QSqlQuery refused = q_;
             q_ = QSqlQuery(db_.handle());
             q_.setForwardOnly(true);
@@ -229,12 +242,12 @@ Query &Query::exec()
                 db_.transactionFailed = true;
                 throw db_.failure(refusal, sql_);
             }
-            ok = runPrepared(earlier);
+            ok = runPrepared(earlier, error);
         }
     }
     if (!ok) {
         if (db_.transactionDepth > 0) db_.transactionFailed = true;
-        throw db_.failure(q_.lastError(), sql_);
+        throw db_.failure(error, sql_);
     }
     return *this;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/db/BoundValues.h"
 #include "core/db/Database.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -47,7 +49,7 @@ public:
     // Runs the statement; returns *this so that `Query(db, s).bind(..).exec()` reads well.
     Query &exec();
     bool next();
-    int rowsAffected() const { return q_.numRowsAffected(); }
+    int rowsAffected() const { return affected_ >= 0 ? affected_ : q_.numRowsAffected(); }
 
     // Reading by name looks the column up once per statement.
     bool isNull(const QString &column) const { return isNull(this->column(column)); }
@@ -104,11 +106,10 @@ private:
     void letGo();
     // Prepares the statement once on this session (or takes it as kept), binds
     // and runs it; `earlier` tells whether it was prepared before this run.
-    bool runPrepared(bool &earlier);
+    bool runPrepared(bool &earlier, QSqlError &error);
     void setValue(const QString &name, const QVariant &v);
     Database &db_;
-    QList<QPair<QString, QVariant>> values_;
-    QHash<QString, qsizetype> valueAt_; // where each placeholder stands in values_
+    BoundValues values_;
     QString sql_;
     QSqlQuery q_;
     mutable QHash<QString, int> columns_; // column positions of the current result, by the name asked
@@ -124,6 +125,7 @@ private:
     std::optional<QSqlRecord> kept_;      // the row a finished read stood on
     bool finished_ = false;
     bool prepared_ = false;               // q_ holds sql_ prepared on the current session
+    int affected_ = -1;                   // rows a write the dialect ran changed
 };
 
 // Single-value helpers for counts and sums; a null sum is zero.
