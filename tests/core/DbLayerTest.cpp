@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace db;
 
@@ -412,6 +413,31 @@ TEST_F(DbLayer, WritesStoreEveryValueAsBound)
     EXPECT_EQ(read.text("raw"), QStringLiteral("a:b"));
     Query(server(), "update t_kinds set raw = :r where iid = :i").bind("r", "c").bind("i", read.integer("iid")).exec();
     EXPECT_EQ(read.text("raw"), QStringLiteral("a:b"));
+}
+
+// A session keeps a bounded number of writes prepared, whatever it writes.
+TEST_F(DbLayer, ManyDifferentWritesKeepABoundedNumberPrepared)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
+    const auto prepared = [&] {
+        Query q(server(), "select count(*) + :none from pg_prepared_statements");
+        q.bind("none", 0).exec();
+        return scalarInt(q);
+    };
+    const qint64 before = prepared();
+    for (int i = 0; i < 600; ++i) {
+        // Inside a transaction now and then: nothing is let go there.
+        std::optional<Transaction> t;
+        if (i % 7 == 0) t.emplace(server());
+        Query(server(), QStringLiteral("insert into t_card(khkh, khmc) values(:k, 'n%1')").arg(i))
+            .bind("k", QStringLiteral("M%1").arg(i))
+            .exec();
+        if (t) t->commit();
+    }
+    EXPECT_LE(prepared() - before, 300);
+    Query q(server(), "select count(*) + :none from t_card where khkh like 'M%'");
+    q.bind("none", 0).exec();
+    EXPECT_EQ(scalarInt(q), 600);
 }
 
 // A write kept prepared, as a read is, runs on the table as it now is.

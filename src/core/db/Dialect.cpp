@@ -500,7 +500,9 @@ public:
             return run;
         };
         if (!run.earlier) {
-            if (db.writeStatements.size() >= kWritesKept) letGoOfWrites(db, *pq, conn);
+            // Let go of between transactions: a refusal there would end one.
+            if (db.writeStatements.size() >= kWritesKept && pq->transactionStatus(conn) == PQTRANS_IDLE)
+                letGoOfWrites(db, *pq, conn);
             made.name = "vw_" + QByteArray::number(++db.writeStatementsNamed);
             PGresult *r = pq->prepare(conn, made.name.constData(), text.constData(), int(n), nullptr);
             if (!r || pq->resultStatus(r) != PGRES_COMMAND_OK) return finish(r, false);
@@ -522,12 +524,10 @@ public:
     {
         // A statement made of many lines' values comes in many lengths; the
         // session need not hold every one it ever wrote.
-        if (pq.transactionStatus(conn) != PQTRANS_INERROR) {
-            QByteArray all;
-            for (const Database::WriteStatement &st : std::as_const(db.writeStatements))
-                all += "deallocate " + st.name + ';';
-            pq.clear(pq.exec(conn, all.constData()));
-        }
+        QByteArray all;
+        for (const Database::WriteStatement &st : std::as_const(db.writeStatements))
+            all += "deallocate " + st.name + ';';
+        pq.clear(pq.exec(conn, all.constData()));
         db.writeStatements.clear();
     }
     void readPending(Database &db) const override
