@@ -268,6 +268,18 @@ ServerRow::Cell ServerRow::cell(int column, const char *&bytes, int &length) con
 
 namespace {
 
+// A plain insert, update or delete: it reads nothing back.
+bool readsNothing(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    const auto verb = [&](QLatin1StringView w) {
+        return s.size() > w.size() && s.startsWith(w, Qt::CaseInsensitive) && s[w.size()].isSpace();
+    };
+    if (!verb(QLatin1StringView("insert")) && !verb(QLatin1StringView("update")) && !verb(QLatin1StringView("delete")))
+        return false;
+    return !sql.contains(QLatin1StringView("returning"), Qt::CaseInsensitive);
+}
+
 bool nameChar(QChar c)
 {
     const char16_t u = c.unicode();
@@ -589,17 +601,6 @@ QString escapeLike(const QString &typed)
 QString likePrefix(const QString &typed)
 {
     return escapeLike(typed) + u'%';
-}
-
-bool readsNothing(const QString &sql)
-{
-    const QStringView s = QStringView(sql).trimmed();
-    const auto verb = [&](QLatin1StringView w) {
-        return s.size() > w.size() && s.startsWith(w, Qt::CaseInsensitive) && s[w.size()].isSpace();
-    };
-    if (!verb(QLatin1StringView("insert")) && !verb(QLatin1StringView("update")) && !verb(QLatin1StringView("delete")))
-        return false;
-    return !sql.contains(QLatin1StringView("returning"), Qt::CaseInsensitive);
 }
 
 QString likeContains(const QString &typed)

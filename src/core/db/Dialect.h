@@ -105,9 +105,6 @@ public:
     static const Dialect &forEngine(Engine e);
 };
 
-// A plain insert, update or delete: it reads nothing back.
-bool readsNothing(const QString &sql);
-
 // Escapes %, _ and the escape character itself in typed text.
 QString escapeLike(const QString &typed);
 // Typed text as a prefix pattern: escaped, then "%". Use with likeEscape().

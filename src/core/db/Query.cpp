@@ -45,9 +45,6 @@ Query::Query(Query &&o) noexcept
 Query::~Query()
 {
     db_.queries_.removeOne(this);
-    // SQLite keeps none: the driver reads a result in the shape its statement
-    // had when made, and a kept one outlives a change of its table by another
-    // connection (its rows would no longer fit).
     if (prepared_ && db_.engine() == Engine::PostgreSQL) {
         q_.finish();
         // Letting go of a statement used to read its result's end; kept, it
