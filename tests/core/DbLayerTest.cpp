@@ -440,33 +440,6 @@ TEST_F(DbLayer, ManyDifferentWritesKeepABoundedNumberPrepared)
     EXPECT_EQ(scalarInt(q), 600);
 }
 
-// A write kept prepared, as a read is, runs on the table as it now is.
-TEST_F(DbLayer, KeptWritesFollowATableWidenedElsewhere)
-{
-    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
-    insert("K1", "x", "1");
-    const auto columns = [&] {
-        Query q(server(), "select * from t_card where khkh = :k");
-        q.bind("k", "K1").exec();
-        EXPECT_TRUE(q.next());
-        return q.columnNames().size();
-    };
-    const auto write = [&](const char *card) {
-        Query(server(), "insert into t_card(khkh, khmc) values(:k, :m)").bind("k", card).bind("m", "w").exec();
-        Query gone(server(), "delete from t_card where khkh = :k");
-        gone.bind("k", card).exec();
-        EXPECT_EQ(gone.rowsAffected(), 1) << card;
-    };
-    const qsizetype before = columns();
-    write("W1");
-    Database other(QStringLiteral("other-workstation"));
-    other.open(server().params());
-    Query(other, "alter table t_card add column extra1 integer").exec();
-    EXPECT_EQ(columns(), before + 1);
-    write("W2");
-    other.close();
-}
-
 // PostgreSQL keeps statements prepared on the connection and runs them again
 // by name; nothing the session goes through may leave one behind that no
 // longer fits its table or its session.
@@ -480,7 +453,15 @@ TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
         EXPECT_TRUE(q.next());
         return q.columnNames().size();
     };
+    // Writes are kept prepared too, by the dialect.
+    const auto write = [&](const char *card) {
+        Query(server(), "insert into t_card(khkh, khmc) values(:k, :m)").bind("k", card).bind("m", "w").exec();
+        Query gone(server(), "delete from t_card where khkh = :k");
+        gone.bind("k", card).exec();
+        EXPECT_EQ(gone.rowsAffected(), 1) << card;
+    };
     const qsizetype before = columns();
+    write("W1");
     Database other(QStringLiteral("other-workstation"));
     other.open(server().params());
     const auto widen = [&](const char *column) {
@@ -490,6 +471,7 @@ TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
     // Another workstation's upgrade widened the table: prepared afresh.
     widen("extra1");
     EXPECT_EQ(columns(), before + 1);
+    write("W2");
     // Inside a transaction the refusal ends it; the next one runs afresh.
     widen("extra2");
     {
