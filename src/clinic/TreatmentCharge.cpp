@@ -282,6 +282,50 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
     return v;
 }
 
+// The receipt: member balances as booked; a walk-in's from the box.
+void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, const ChargeContext &ctx,
+                 Money shownBalance, ChargeResult &r)
+{
+    const Money payable = v.totals.payable;
+    TreatmentReceipt::Header h;
+    h.zdjh = r.number;
+    h.khbh = f.card;
+    h.khmc = v.member ? v.holder : f.name;
+    h.ddje = payable.toPlainString();
+    h.drq = ctx.now.date();
+    h.jedx = AmountInCapitals(payable.toPlainString());
+    h.gsmc = ctx.companyName;
+    h.gsdh = ctx.companyPhone;
+    h.gsdz = ctx.companyAddress;
+    h.czy = ctx.operatorNameForRecords;
+    if (v.member) {
+        const QString before = v.before.toPlainString(), after = v.after.toPlainString();
+        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + before;
+        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + after;
+        h.fkfs = v.type;
+        h.bzsm = f.remark;
+        r.templateName = TreatmentReceipt::memberTemplate();
+        const QString br = QStringLiteral("\n\n");
+        r.closingMessage = v.countCard
+                               ? QStringLiteral("卡原余次数为:") + before + br + QStringLiteral("本次消费次数为:1") + br +
+                                     QStringLiteral("卡现次数为:") + after + br + QStringLiteral("消费成功!:")
+                               : QStringLiteral("卡原余额为:") + before + br + QStringLiteral("本次消费金额为:") +
+                                     payable.toPlainString() + br + QStringLiteral("卡现余额为:") + after + br +
+                                     QStringLiteral("消费成功!:");
+    } else {
+        h.yye = QStringLiteral("原余额:") + shownBalance.toPlainString();
+        h.xye = QStringLiteral("现余额:") + (shownBalance - payable).toPlainString();
+        h.skfs = f.memberType;
+        r.templateName = TreatmentReceipt::walkInTemplate();
+        r.closingMessage = QStringLiteral("本次消费金额为:") + payable.toPlainString() + QStringLiteral("\n\n消费成功!:");
+    }
+    QList<TreatmentReceipt::Line> lines;
+    for (const TreatmentLine &l : v.lines)
+        lines << TreatmentReceipt::Line{l.spbh, l.xmmc, l.xhgg, l.dw, TreatmentCharge::plainNumber(l.sl),
+                                        l.dj.toPlainString(), l.yhhje.toPlainString()};
+    TreatmentReceipt::fill(local, h, lines);
+}
+
 } // namespace
 
 ChargeContext ChargeContext::current()
@@ -369,61 +413,19 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
     // Read before anything is booked: nothing may fail once it is.
     const Money shownBalance = v.member ? Money() : parseMoney(f.balance);
     ChargeResult r;
-    {
-        db::Transaction t(server);
-        if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
-        if (v.member) lockCard(server, t, v, f);
-        else shownCard(server, &t, f, ChargeRoad::WalkIn);
-        r.number = storeVoucher(server, v, f, ctx);
-        if (v.member) bookCard(server, v, f);
-        markAppointment(server, f.appointment, true);
-        t.commit();
-    }
+    db::Transaction t(server);
+    if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
+    if (v.member) lockCard(server, t, v, f);
+    else shownCard(server, &t, f, ChargeRoad::WalkIn);
+    r.number = storeVoucher(server, v, f, ctx);
+    if (v.member) bookCard(server, v, f);
+    markAppointment(server, f.appointment, true);
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;
-
-    // The receipt: member balances as booked; a walk-in's from the box.
-    const Money payable = v.totals.payable;
-    TreatmentReceipt::Header h;
-    h.zdjh = r.number;
-    h.khbh = f.card;
-    h.khmc = v.member ? v.holder : f.name;
-    h.ddje = payable.toPlainString();
-    h.drq = ctx.now.date();
-    h.jedx = AmountInCapitals(payable.toPlainString());
-    h.gsmc = ctx.companyName;
-    h.gsdh = ctx.companyPhone;
-    h.gsdz = ctx.companyAddress;
-    h.czy = ctx.operatorNameForRecords;
-    if (v.member) {
-        const QString before = v.before.toPlainString(), after = v.after.toPlainString();
-        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + before;
-        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + after;
-        h.fkfs = v.type;
-        h.bzsm = f.remark;
-        r.templateName = TreatmentReceipt::memberTemplate();
-        const QString br = QStringLiteral("\n\n");
-        r.closingMessage = v.countCard
-                               ? QStringLiteral("卡原余次数为:") + before + br + QStringLiteral("本次消费次数为:1") + br +
-                                     QStringLiteral("卡现次数为:") + after + br + QStringLiteral("消费成功!:")
-                               : QStringLiteral("卡原余额为:") + before + br + QStringLiteral("本次消费金额为:") +
-                                     payable.toPlainString() + br + QStringLiteral("卡现余额为:") + after + br +
-                                     QStringLiteral("消费成功!:");
-    } else {
-        h.yye = QStringLiteral("原余额:") + shownBalance.toPlainString();
-        h.xye = QStringLiteral("现余额:") + (shownBalance - payable).toPlainString();
-        h.skfs = f.memberType;
-        r.templateName = TreatmentReceipt::walkInTemplate();
-        r.closingMessage = QStringLiteral("本次消费金额为:") + payable.toPlainString() + QStringLiteral("\n\n消费成功!:");
-    }
-    QList<TreatmentReceipt::Line> lines;
-    for (const TreatmentLine &l : v.lines)
-        lines << TreatmentReceipt::Line{l.spbh, l.xmmc, l.xhgg, l.dw, plainNumber(l.sl), l.dj.toPlainString(),
-                                        l.yhhje.toPlainString()};
     // The charge is booked: its lines must not be charged twice, whatever the print does.
-    r.notice = TwoDatabaseSave::afterCommit(local, QStringLiteral("消费已保存（单号：%1）").arg(r.number), [&] {
+    r.notice = TwoDatabaseSave::commitThen(t, local, QStringLiteral("消费已保存（单号：%1）").arg(r.number), [&] {
         TreatmentWorkTable(local).clear();
-        TreatmentReceipt::fill(local, h, lines);
+        fillReceipt(local, v, f, ctx, shownBalance, r);
     });
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include <QUuid>
 #include <exception>
+#include <optional>
 
 namespace TwoDatabaseSave {
 
@@ -40,34 +41,90 @@ QString afterCommit(const QString &saved, const std::function<void()> &step)
     }
 }
 
-QString afterCommit(db::Database &local, const QString &saved, const std::function<void()> &step)
-{
-    return afterCommit(saved, [&] {
-        // Nothing of the step need outlive a power cut: lines it did not clear
-        // come back with the key their booking records. Written ahead, the step
-        // stays whole without waiting for the disk; every other write waits.
-        // Inside a caller's transaction the level cannot change, nor need it.
-        db::Query mode(local, QStringLiteral("pragma journal_mode"));
-        mode.exec();
-        const bool writeAhead = mode.next() && mode.text(0) == u"wal";
-        db::Query level(local, QStringLiteral("pragma synchronous"));
-        level.exec();
-        const qint64 durable = db::scalarInt(level);
-        const bool lenient = writeAhead && local.transactionDepth == 0;
-        if (lenient) db::Query(local, QStringLiteral("pragma synchronous = normal")).exec();
-        const auto restore = [&] {
-            if (lenient) db::Query(local, QStringLiteral("pragma synchronous = %1").arg(durable)).exec();
-        };
+namespace {
+// The workstation's step, in one transaction of its own file that is kept only
+// when the server's commit holds. Nothing of it need outlive a power cut:
+// lines it did not clear come back with the key their booking records. Written
+// ahead, the step stays whole without waiting for the disk; every other write
+// waits. Inside a caller's transaction the level cannot change, nor need it.
+class LocalStep {
+public:
+    LocalStep(db::Database &local, const QString &saved) : local_(local), saved_(saved) {}
+    ~LocalStep()
+    {
+        t_.reset();
         try {
-            db::Transaction t(local);
-            step();
-            t.commit();
-        } catch (...) {
             restore();
-            throw;
+        } catch (const std::exception &) { // logged by its making
         }
-        restore();
-    });
+    }
+    LocalStep(const LocalStep &) = delete;
+    LocalStep &operator=(const LocalStep &) = delete;
+
+    // Writes the step, not yet kept; a failure is what the notice says.
+    void write(const std::function<void()> &step)
+    {
+        try {
+            db::Query mode(local_, QStringLiteral("pragma journal_mode"));
+            mode.exec();
+            const bool writeAhead = mode.next() && mode.text(0) == u"wal";
+            db::Query level(local_, QStringLiteral("pragma synchronous"));
+            level.exec();
+            durable_ = db::scalarInt(level);
+            lenient_ = writeAhead && local_.transactionDepth == 0;
+            if (lenient_) db::Query(local_, QStringLiteral("pragma synchronous = normal")).exec();
+            t_.emplace(local_);
+            step();
+        } catch (const std::exception &e) {
+            t_.reset();
+            fail(e);
+        }
+    }
+    // Keeps what the step wrote: empty, or `saved` and what failed.
+    QString keep()
+    {
+        try {
+            if (t_) t_->commit();
+            t_.reset();
+            restore();
+        } catch (const std::exception &e) {
+            t_.reset();
+            fail(e);
+        }
+        return notice_;
+    }
+
+private:
+    void restore()
+    {
+        if (!lenient_) return;
+        lenient_ = false;
+        db::Query(local_, QStringLiteral("pragma synchronous = %1").arg(durable_)).exec();
+    }
+    void fail(const std::exception &e)
+    {
+        if (notice_.isEmpty()) notice_ = saved_ + QStringLiteral("，但本机数据未能更新：") + QString::fromUtf8(e.what());
+        try {
+            restore();
+        } catch (const std::exception &) { // the first failure is the one told
+        }
+    }
+    db::Database &local_;
+    const QString saved_;
+    std::optional<db::Transaction> t_;
+    QString notice_;
+    qint64 durable_ = 0;
+    bool lenient_ = false;
+};
+}
+
+QString commitThen(db::Transaction &server, db::Database &local, const QString &saved, const std::function<void()> &step)
+{
+    LocalStep s(local, saved);
+    // The step is written while the server makes the commit durable; a
+    // commit that fails takes it back.
+    server.commit([&] { s.write(step); });
+    return s.keep();
 }
 
 }

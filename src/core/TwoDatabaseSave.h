@@ -5,6 +5,7 @@
 
 namespace db {
 class Database;
+class Transaction;
 }
 
 // Saves that commit on the server database and then write this workstation's
@@ -32,10 +33,12 @@ QString newKey();
 // Runs the local step that follows a committed save. Empty when it ran;
 // otherwise `saved` followed by "，但" and what failed.
 QString afterCommit(const QString &saved, const std::function<void()> &step);
-// The same with the step in one transaction of the local database `local`: a
-// step that fails leaves it as it was. Only for a step whose loss a power cut
-// may bring back (the key finds the booking): written ahead, it does not wait
-// for the disk.
-QString afterCommit(db::Database &local, const QString &saved, const std::function<void()> &step);
+// Commits `server`, then runs the step as afterCommit() does, in one
+// transaction of the local database `local`: a step that fails leaves it as it
+// was. The step is written while the server makes the commit durable and kept
+// once the commit holds: a commit that fails is thrown and leaves the
+// workstation as it was. Only for a step whose loss a power cut may bring back
+// (the key finds the booking): written ahead, it does not wait for the disk.
+QString commitThen(db::Transaction &server, db::Database &local, const QString &saved, const std::function<void()> &step);
 
 }

@@ -636,6 +636,44 @@ TEST_F(TreatmentChargeTest, ASaveWhoseLocalClearingFailedIsReportedSavedAndNever
     }
 }
 
+// The workstation's step is written while the server commits and kept only
+// when the commit holds: a refused commit leaves the lines to save again.
+TEST_F(TreatmentChargeTest, ACommitTheServerRefusesLeavesTheWorkstationAsItWas)
+{
+    addCard(Card, QStringLiteral("金卡"), "100", false);
+    line(QStringLiteral("A"), "30", 1, 10, QStringLiteral("否"));
+    // A reference checked only at the commit, which it refuses.
+    Query(server(), QStringLiteral("create table t_owner(id integer primary key)")).exec();
+    Query(server(), QStringLiteral("create table t_owned(owner integer references t_owner(id) deferrable initially deferred)"))
+        .exec();
+    if (server().engine() == db::Engine::PostgreSQL) {
+        Query(server(), QStringLiteral("create function t_refuse() returns trigger language plpgsql as "
+                                       "'begin insert into t_owned(owner) values(1); return new; end'"))
+            .exec();
+        Query(server(), QStringLiteral("create trigger t_refuse after insert on xhpzhhz for each row execute function t_refuse()"))
+            .exec();
+    } else {
+        Query(server(), QStringLiteral("create trigger t_refuse after insert on xhpzhhz "
+                                       "begin insert into t_owned(owner) values(1); end"))
+            .exec();
+    }
+    EXPECT_THROW(saveMember(memberForm(Card, QStringLiteral("金卡"))), db::DbError);
+    EXPECT_EQ(balanceOf(Card), cash("100"));
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 1);
+    EXPECT_EQ(count(QStringLiteral("tb_khb")), 0);
+    EXPECT_EQ(count(QStringLiteral("tb_mxb")), 0);
+    EXPECT_EQ(localSafetyLevel(), 2);
+
+    Query(server(), QStringLiteral("drop trigger t_refuse") +
+                        (server().engine() == db::Engine::PostgreSQL ? QStringLiteral(" on xhpzhhz") : QString()))
+        .exec();
+    const ChargeResult r = saveMember(memberForm(Card, QStringLiteral("金卡")));
+    EXPECT_TRUE(r.notice.isEmpty()) << r.notice.toStdString();
+    EXPECT_EQ(balanceOf(Card), cash("70"));
+    EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 0);
+    EXPECT_EQ(count(QStringLiteral("tb_mxb")), 1);
+}
+
 // Lines are keyed as they are added: a save writes nothing on the workstation
 // before its booking, and after it clears the lines and fills the receipt in
 // one commit of the workstation's file. A receipt that cannot be written keeps

@@ -200,6 +200,53 @@ TEST_F(DbLayer, TransactionsRollBackUnlessCommitted)
     EXPECT_EQ(q.money("ye"), Money::fromInt(101));
 }
 
+// Work done while the server makes a commit durable never hides the commit's
+// outcome: a refused commit is what is thrown, whatever the work did, and
+// nothing else goes out on the connection before the outcome is in.
+TEST_F(DbLayer, WorkDoneWhileCommittingNeverHidesTheCommitsOutcome)
+{
+    // A reference checked only at the commit, which it refuses.
+    Query(server(), "create table t_owner(id integer primary key)").exec();
+    Query(server(), "create table t_owned(owner integer references t_owner(id) deferrable initially deferred)").exec();
+    struct Case {
+        const char *name;
+        bool refused, workFails;
+        const char *thrown;
+    };
+    const Case cases[] = {{"both hold", false, false, ""},
+                          {"the work fails", false, true, "work"},
+                          {"the commit is refused", true, false, "commit"},
+                          {"both fail", true, true, "commit"}};
+    for (const Case &c : cases) {
+        Query(server(), "delete from t_card").exec();
+        QString thrown;
+        bool sentMeanwhile = false;
+        try {
+            Transaction t(server());
+            Query(server(), "insert into t_card(khkh, khmc) values('T1', 'x')").exec();
+            if (c.refused) Query(server(), "insert into t_owned(owner) values(1)").exec();
+            t.commit([&] {
+                try {
+                    Query(server(), "select count(*) from t_card").exec();
+                    sentMeanwhile = true;
+                } catch (const DbError &) {
+                }
+                if (c.workFails) throw std::runtime_error("work");
+            });
+        } catch (const DbError &) {
+            thrown = "commit";
+        } catch (const std::runtime_error &) {
+            thrown = "work";
+        }
+        EXPECT_EQ(thrown, QString::fromLatin1(c.thrown)) << c.name;
+        Query n(server(), "select count(*) from t_card");
+        n.exec();
+        EXPECT_EQ(scalarInt(n), c.refused ? 0 : 1) << c.name;
+        // Where the commit is sent ahead, the work runs before its outcome.
+        if (server().engine() == Engine::PostgreSQL) EXPECT_FALSE(sentMeanwhile) << c.name;
+    }
+}
+
 // What the program sends is seen whole, with where it commits: a benchmark
 // replays exactly that as its baseline.
 TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)

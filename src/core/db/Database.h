@@ -74,6 +74,9 @@ public:
     // Nesting depth of Transaction objects on this connection.
     int transactionDepth = 0;
     bool transactionFailed = false;
+    // A commit is on its way to the server (Transaction::commit with work
+    // meanwhile): no statement may go out before its outcome is in.
+    bool committing = false;
 
     // Finishes every read left open on this connection; a transaction's start
     // calls it, since on SQLite an open read keeps a lock that stops the

@@ -190,6 +190,7 @@ struct Libpq {
     decltype(&PQprepare) prepare = nullptr;
     decltype(&PQexecPrepared) execPrepared = nullptr;
     decltype(&PQexec) exec = nullptr;
+    decltype(&PQsendQuery) sendQuery = nullptr;
     decltype(&PQresultStatus) resultStatus = nullptr;
     decltype(&PQresultErrorField) resultErrorField = nullptr;
     decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
@@ -224,6 +225,7 @@ struct Libpq {
             load(l.prepare, "PQprepare");
             load(l.execPrepared, "PQexecPrepared");
             load(l.exec, "PQexec");
+            load(l.sendQuery, "PQsendQuery");
             load(l.resultStatus, "PQresultStatus");
             load(l.resultErrorField, "PQresultErrorField");
             load(l.resultErrorMessage, "PQresultErrorMessage");
@@ -541,6 +543,34 @@ public:
             all += "deallocate " + st.name + ';';
         pq.clear(pq.exec(conn, all.constData()));
         db.writeStatements.clear();
+    }
+    bool sendCommit(Database &db) const override
+    {
+        const Libpq *pq = Libpq::get();
+        PGconn *conn = connectionOf(db);
+        if (!pq || !conn || pq->status(conn) != CONNECTION_OK) return false;
+        if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
+        if (pq->transactionStatus(conn) != PQTRANS_INTRANS) return false;
+        return pq->sendQuery(conn, "commit") == 1;
+    }
+    bool awaitCommit(Database &db, QSqlError &error) const override
+    {
+        const Libpq *pq = Libpq::get();
+        PGconn *conn = connectionOf(db);
+        bool answered = false, ok = true;
+        while (PGresult *r = pq->getResult(conn)) {
+            answered = true;
+            if (ok && pq->resultStatus(r) != PGRES_COMMAND_OK) {
+                ok = false;
+                error = errorOf(*pq, conn, r);
+            }
+            pq->clear(r);
+        }
+        if (!answered) {
+            ok = false;
+            error = errorOf(*pq, conn, nullptr);
+        }
+        return ok;
     }
     void readPending(Database &db) const override
     {

@@ -98,6 +98,11 @@ public:
     {
         return {};
     }
+    // Sends the commit of the open transaction without waiting for its
+    // outcome; false when it cannot (it is then run as any statement).
+    virtual bool sendCommit(Database &) const { return false; }
+    // The outcome of the commit sendCommit() sent: true, or false and `error`.
+    virtual bool awaitCommit(Database &, QSqlError & /*error*/) const { return true; }
 
     // " escape '\'" to follow a like whose pattern came from likePattern().
     static QString likeEscape() { return QStringLiteral(" escape '\\'"); }

@@ -206,6 +206,7 @@ bool Query::runPrepared(bool &earlier, QSqlError &error)
 
 Query &Query::exec()
 {
+    if (db_.committing) throw DbError(QStringLiteral("提交完成之前不能执行语句：") + sql_);
     if (db_.transactionDepth == 0) db_.ensureConnected();
     columns_.clear();
     asked_ = {};

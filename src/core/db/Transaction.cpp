@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <exception>
 
 namespace db {
 
@@ -17,6 +18,7 @@ const QString kSavepoint = QStringLiteral("velmora_sp");
 
 void run(Database &db, const QString &sql)
 {
+    if (db.committing) throw DbError(QStringLiteral("提交完成之前不能执行语句：") + sql);
     observeStatement(db, sql);
     db.lastStatement = nullptr;
     QSqlQuery q(db.handle());
@@ -71,6 +73,35 @@ void Transaction::commit()
         tryRun(db_, QStringLiteral("rollback"));
         throw;
     }
+}
+
+void Transaction::commit(const std::function<void()> &meanwhile)
+{
+    const QString sql = QStringLiteral("commit");
+    if (done_ || !outer_ || db_.transactionFailed || db_.committing || !db_.dialect().sendCommit(db_)) {
+        commit();
+        meanwhile();
+        return;
+    }
+    observeStatement(db_, sql);
+    db_.lastStatement = nullptr;
+    done_ = true;
+    --db_.transactionDepth;
+    std::exception_ptr thrown;
+    db_.committing = true;
+    try {
+        meanwhile();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    db_.committing = false;
+    QSqlError error;
+    if (!db_.dialect().awaitCommit(db_, error)) {
+        const DbError failed = db_.failure(error, sql);
+        tryRun(db_, QStringLiteral("rollback"));
+        throw failed;
+    }
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 void Transaction::rollback()

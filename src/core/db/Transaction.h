@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace db {
 
@@ -21,6 +22,12 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void commit();
+    // Commits, doing `meanwhile` while the server makes the commit durable
+    // (PostgreSQL; after the commit where it cannot be sent ahead, and at once
+    // in a nested transaction, whose commit is the outer one's). `meanwhile`
+    // may not use this connection. A failed commit is thrown, whatever
+    // `meanwhile` did or threw; otherwise what `meanwhile` threw is.
+    void commit(const std::function<void()> &meanwhile);
     // Never throws: a rollback that fails leaves nothing committed either.
     void rollback();
 
