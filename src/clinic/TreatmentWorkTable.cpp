@@ -20,28 +20,30 @@ QString nameOf(const TreatmentLine &l) { return l.xmmc.trimmed().isEmpty() ? l.s
 
 QList<TreatmentLine> TreatmentWorkTable::lines() const
 {
-    Query q(local_, QStringLiteral("select * from xhmxlsb order by iid, zdid"));
+    // Read by position: a save reads them twice, the screen at every change.
+    Query q(local_, QStringLiteral("select zdid, iid, spbh, xmmc, xmzjh, xhgg, dw, dj, sl, xhje, yhhje, yhje, yhl, cpbz, "
+                                   "fdmc, sfkc, sfzk from xhmxlsb order by iid, zdid"));
     q.exec();
     QList<TreatmentLine> out;
     while (q.next()) {
         TreatmentLine l;
-        l.zdid = q.integer(QStringLiteral("zdid"));
-        l.iid = q.integer(QStringLiteral("iid"));
-        l.spbh = q.text(QStringLiteral("spbh"));
-        l.xmmc = q.text(QStringLiteral("xmmc"));
-        l.xmzjh = q.text(QStringLiteral("xmzjh"));
-        l.xhgg = q.text(QStringLiteral("xhgg"));
-        l.dw = q.text(QStringLiteral("dw"));
-        l.dj = q.money(QStringLiteral("dj"));
-        l.sl = q.real(QStringLiteral("sl"));
-        l.xhje = q.money(QStringLiteral("xhje"));
-        l.yhhje = q.money(QStringLiteral("yhhje"));
-        l.yhje = q.money(QStringLiteral("yhje"));
-        l.yhl = q.isNull(QStringLiteral("yhl")) ? 10 : q.real(QStringLiteral("yhl"));
-        l.cpbz = q.text(QStringLiteral("cpbz"));
-        l.fdmc = q.text(QStringLiteral("fdmc"));
-        l.sfkc = q.text(QStringLiteral("sfkc"));
-        l.sfzk = q.text(QStringLiteral("sfzk"));
+        l.zdid = q.integer(0);
+        l.iid = q.integer(1);
+        l.spbh = q.text(2);
+        l.xmmc = q.text(3);
+        l.xmzjh = q.text(4);
+        l.xhgg = q.text(5);
+        l.dw = q.text(6);
+        l.dj = q.money(7);
+        l.sl = q.real(8);
+        l.xhje = q.money(9);
+        l.yhhje = q.money(10);
+        l.yhje = q.money(11);
+        l.yhl = q.isNull(12) ? 10 : q.real(12);
+        l.cpbz = q.text(13);
+        l.fdmc = q.text(14);
+        l.sfkc = q.text(15);
+        l.sfzk = q.text(16);
         out << l;
     }
     return out;

@@ -102,9 +102,20 @@ bool fits(i128 units)
 
 MoneyRangeError::MoneyRangeError() : std::runtime_error(QStringLiteral("金额超出允许范围").toStdString()) {}
 
+std::optional<qint64> Money::tenThousandthsOf(double value)
+{
+    // Such a decimal has fifteen significant digits at most, which a double
+    // keeps: its nearest double reads back as it.
+    if (!(std::abs(value) < 1e11)) return std::nullopt;
+    const qint64 units = std::llround(value * double(Scale));
+    if (double(units) / double(Scale) != value) return std::nullopt;
+    return units;
+}
+
 Money Money::fromDouble(double value)
 {
     if (!std::isfinite(value)) throw MoneyRangeError();
+    if (const std::optional<qint64> units = tenThousandthsOf(value)) return fromUnits(*units);
     return fromDbText(QString::number(value, 'g', 15));
 }
 

@@ -29,6 +29,11 @@ public:
     // Rounds half-to-even to four decimals, deciding on the decimal text.
     // Throws MoneyRangeError beyond the range.
     static Money fromDouble(double value);
+    // The ten-thousandths `value` stands for when it is the nearest double to
+    // a decimal of four places at most and below 1e11 (what SQLite keeps for
+    // an amount or a rate): that decimal's text is what 15 significant digits
+    // give, so it can be had without making that text. Nullopt otherwise.
+    static std::optional<qint64> tenThousandthsOf(double value);
 
     // Box text: optional sign, digits, optional point and decimals; blanks around
     // are ignored; more than four decimals round half-to-even. Empty text is

@@ -348,11 +348,29 @@ TEST(QueryTexts, FastFormsGiveWhatTheGeneralFormGives)
                            99999999999.9999, -99999999999.9999, 12345678901.2345, 99999999999.99995, 1e11 + 0.5,
                            1234.56789, 0.30000000000000004, std::nextafter(2.5, 3.0), std::nextafter(0.0001, 0.0)})
         EXPECT_EQ(db::Query::realText(v), QString::number(v, 'g', 15)) << v;
+    // An amount read as a double is the one its fifteen digits give, or is
+    // refused as they are.
+    const auto amountOf = [](const std::function<Money()> &read) {
+        try {
+            return read().toString(4);
+        } catch (const MoneyRangeError &) {
+            return QStringLiteral("beyond");
+        }
+    };
+    const auto sameAmount = [&](double v) {
+        return amountOf([v] { return Money::fromDouble(v); })
+            == amountOf([v] { return Money::fromDbText(QString::number(v, 'g', 15)); });
+    };
+    for (const double v : {0.0, -0.0, 1.0, 1e14, 999999999999999.0, 0.1 + 0.2, 0.00005, 0.00015, 0.000149999, 1.005, -12.5,
+                           99999999999.9999, 99999999999.99995, 1e11, 1e11 + 0.5, 1234.56789, 2.00005,
+                           std::nextafter(2.5, 3.0), std::nextafter(0.0001, 0.0), 1.0 / 3})
+        EXPECT_TRUE(sameAmount(v)) << v;
     int differ = 0;
     for (qint64 units = -2000003; units <= 2000003; units += 7) {
         const double v = double(units) / 10000, scaled = double(units * 1234567) / 10000;
         differ += db::Query::realText(v) != QString::number(v, 'g', 15);
         differ += db::Query::realText(scaled) != QString::number(scaled, 'g', 15);
+        differ += !sameAmount(v) + !sameAmount(scaled) + !sameAmount(scaled / 7);
     }
     EXPECT_EQ(differ, 0);
     for (const QDate &d : {QDate(2026, 12, 1), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(999, 12, 31),

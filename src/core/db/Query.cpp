@@ -327,11 +327,8 @@ namespace {
 // the same as the general form's, made many times faster.
 constexpr double WholeLimit = 1e15;
 // So are amounts and rates of four decimals at most (SQLite keeps amounts as
-// doubles). The nearest double to such a decimal of fifteen digits or fewer
-// reads back as that decimal at fifteen digits, so it is written from the
-// ten-thousandths, without the general form's digit generation.
-constexpr double DecimalLimit = 1e11;
-constexpr qint64 DecimalScale = 10000;
+// doubles): written from their ten-thousandths (Money::tenThousandthsOf).
+constexpr qint64 DecimalScale = Money::Scale;
 
 QString fourDecimalsText(qint64 units)
 {
@@ -362,10 +359,8 @@ QString Query::realText(double v)
     if (!std::isfinite(v)) return QString::number(v, 'g', 15);
     if (std::abs(v) < WholeLimit && v == std::trunc(v) && !(v == 0 && std::signbit(v)))
         return QString::number(qint64(v));
-    if (std::abs(v) < DecimalLimit) {
-        const qint64 units = std::llround(v * DecimalScale);
-        if (units % DecimalScale != 0 && double(units) / DecimalScale == v) return fourDecimalsText(units);
-    }
+    if (const std::optional<qint64> units = Money::tenThousandthsOf(v); units && *units % DecimalScale != 0)
+        return fourDecimalsText(*units);
     return QString::number(v, 'g', 15);
 }
 
@@ -397,6 +392,16 @@ double Query::real(int c) const
 {
     const QVariant v = value(c);
     if (v.isNull()) return 0.0;
+    // A number the engine gave reads as its own text would: the shortest text
+    // of a double reads back as it, and a whole number's as its nearest double.
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        if (std::isfinite(*static_cast<const double *>(v.constData()))) return *static_cast<const double *>(v.constData());
+        break;
+    case QMetaType::LongLong: return double(*static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Int: return double(*static_cast<const int *>(v.constData()));
+    default: break;
+    }
     return v.toString().trimmed().toDouble();
 }
 
