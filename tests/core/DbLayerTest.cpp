@@ -508,6 +508,40 @@ TEST_F(DbLayer, ManyDifferentWritesKeepABoundedNumberPrepared)
 // PostgreSQL keeps statements prepared on the connection and runs them again
 // by name; nothing the session goes through may leave one behind that no
 // longer fits its table or its session.
+// A statement is kept for its next run (SQLite parses it once): a read left
+// unfinished still lets go of what it held, so this workstation sees what
+// another one wrote since, and a table changed here is read with its new columns.
+TEST_F(DbLayer, KeptStatementsHoldNothingAndFollowATableChangedHere)
+{
+    insert("K1", "x", "1");
+    insert("K2", "y", "2");
+    const auto nameOfFirst = [&] {
+        Query q(server(), "select khkh, khmc from t_card where ye >= :m order by khkh");
+        q.bind("m", Money()).exec();
+        EXPECT_TRUE(q.next());
+        return q.text("khmc"); // K2 is left unread
+    };
+    EXPECT_EQ(nameOfFirst(), QStringLiteral("x"));
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    {
+        Transaction t(other);
+        Query(other, "update t_card set khmc = :m where khkh = :k").bind("m", "z").bind("k", "K1").exec();
+        t.commit();
+    }
+    EXPECT_EQ(nameOfFirst(), QStringLiteral("z"));
+
+    const auto columns = [&] {
+        Query q(server(), "select * from t_card where khkh = :k");
+        q.bind("k", "K1").exec();
+        EXPECT_TRUE(q.next());
+        return q.columnNames().size();
+    };
+    const qsizetype before = columns();
+    Query(server(), "alter table t_card add column extra integer").exec();
+    EXPECT_EQ(columns(), before + 1);
+}
+
 TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
 {
     if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";

@@ -186,7 +186,7 @@ std::optional<QSqlQuery> Database::takePrepared(const QString &sql)
 void Database::keepPrepared(const QString &sql, const QSqlQuery &q)
 {
     // Another statement of the same text ran beside it; one is enough.
-    if (engine() != Engine::PostgreSQL || lost_ || prepared_.contains(sql)) return;
+    if (lost_ || prepared_.contains(sql)) return;
     prepared_.insert(sql, q);
     preparedOrder_.append(sql);
     if (preparedOrder_.size() > kPreparedKept) prepared_.remove(preparedOrder_.takeFirst());

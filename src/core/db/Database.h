@@ -83,9 +83,10 @@ public:
     // transaction from waiting for another workstation's write.
     void finishReads();
 
-    // PostgreSQL: a statement prepared on this session is kept by its text and
-    // run again by name, one round trip each; preparing it afresh costs three
-    // (prepare, execute, deallocate). Kept ones go with the session.
+    // A statement prepared on this session is kept by its text: on PostgreSQL
+    // it runs again by name, one round trip each (preparing it afresh costs
+    // three: prepare, execute, deallocate); on SQLite it is not parsed again.
+    // Kept ones go with the session.
     std::optional<QSqlQuery> takePrepared(const QString &sql);
     void keepPrepared(const QString &sql, const QSqlQuery &q);
     void dropPrepared();

@@ -45,7 +45,7 @@ Query::Query(Query &&o) noexcept
 Query::~Query()
 {
     db_.queries_.removeOne(this);
-    if (prepared_ && db_.engine() == Engine::PostgreSQL) {
+    if (prepared_) {
         q_.finish();
         // Letting go of a statement used to read its result's end; kept, it
         // leaves it for the next statement, and an idle connection whose
@@ -218,8 +218,9 @@ Query &Query::exec()
     db_.lastStatement = this;
     bool ok;
     QSqlError error;
-    if (values_.isEmpty()) {
-        // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
+    if (values_.isEmpty() && (db_.engine() == Engine::PostgreSQL || changesTables(sql_))) {
+        // Statements without values run unprepared on PostgreSQL, which cannot
+        // prepare DDL; a change of tables is never kept.
         ok = q_.exec(sql_);
         if (!ok) error = q_.lastError();
         if (changesTables(sql_)) db_.dropPrepared();
