@@ -67,6 +67,7 @@ void Database::open(const ConnectParams &params)
         if (!d.open()) {
             const QString err = d.lastError().text();
             d = QSqlDatabase();
+            handle_ = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
             throw DbError::cannotOpen(params.engine, err);
         }
@@ -89,6 +90,7 @@ void Database::close()
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         d.close();
     }
+    handle_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
     transactionDepth = 0;
     transactionFailed = false;
@@ -120,6 +122,7 @@ void Database::reconnect()
         // new session is open, when the driver knows what the server offers.
         const QString keep = name_ + QStringLiteral("-reopening");
         QSqlDatabase::cloneDatabase(handle(), keep);
+        handle_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         QSqlDatabase::cloneDatabase(QSqlDatabase::database(keep, false), name_);
         QSqlDatabase::removeDatabase(keep);
@@ -216,7 +219,8 @@ void Database::forgetPrepared(const std::optional<QSqlQuery> &refused)
 
 QSqlDatabase Database::handle() const
 {
-    return QSqlDatabase::database(name_, false);
+    if (!handle_.isValid()) handle_ = QSqlDatabase::database(name_, false);
+    return handle_;
 }
 
 }

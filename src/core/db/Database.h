@@ -111,6 +111,9 @@ public:
 private:
     friend class Query;
     QString name_;
+    // The connection of that name, held: finding it by name takes a lock of
+    // every connection's. Let go of before the name is.
+    mutable QSqlDatabase handle_;
     bool lost_ = false;
     bool reconnecting_ = false;
     ConnectParams params_;
