@@ -143,12 +143,18 @@ QString Money::toString(int decimals) const
     decimals = qBound(0, decimals, 4);
     const i128 r = divRoundHalfEven(units_, pow10(4 - decimals));
     const bool neg = r < 0;
-    const qint64 a = qint64(neg ? -r : r);
-    const qint64 div = qint64(pow10(decimals));
-    QString s = QString::number(a / div);
-    if (decimals > 0)
-        s += u'.' + QString::number(a % div).rightJustified(decimals, u'0');
-    return neg ? u'-' + s : s;
+    // Written from the digits: amounts are bound and shown by the thousand.
+    quint64 a = quint64(neg ? -r : r);
+    char16_t text[32];
+    int at = 32;
+    for (int i = 0; i < decimals; ++i, a /= 10) text[--at] = char16_t(u'0' + a % 10);
+    if (decimals > 0) text[--at] = u'.';
+    do {
+        text[--at] = char16_t(u'0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (neg) text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(text + at), 32 - at);
 }
 
 namespace {

@@ -39,6 +39,15 @@ TEST(Money, FormatsFixedAndPlain)
     EXPECT_EQ(Money::fromUnits(30000).toPlainString(), QStringLiteral("3"));
     EXPECT_EQ(Money::fromUnits(-2500).toPlainString(), QStringLiteral("-0.25"));
     EXPECT_EQ(Money().toString(0), QStringLiteral("0"));
+    // Every place count, both signs, up to the largest amount: whole part,
+    // point and the places padded with zeros, rounded half to even.
+    const struct { qint64 units; int decimals; const char *text; } cases[] = {
+        {0, 4, "0.0000"}, {-1, 4, "-0.0001"}, {-1, 2, "0.00"}, {-50, 2, "0.00"}, {-51, 2, "-0.01"}, {150, 2, "0.02"},
+        {5000, 0, "0"}, {15000, 0, "2"}, {-15000, 0, "-2"}, {1234567, 3, "123.457"}, {1234565, 3, "123.456"},
+        {100000, 1, "10.0"}, {Money::MaxUnits, 4, "99999999999.9999"}, {-Money::MaxUnits, 2, "-100000000000.00"},
+        {7, 9, "0.0007"}, {7, -1, "0"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Money::fromUnits(c.units).toString(c.decimals), QString::fromLatin1(c.text)) << c.units << ' ' << c.decimals;
 }
 
 // An amount as a screen or print shows it: to the fen, as the bill charges.
