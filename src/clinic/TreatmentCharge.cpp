@@ -278,7 +278,9 @@ Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm 
     }
     v.totals = TreatmentWorkTable::totalsOf(v.lines);
     // Last: nothing is marked on the workstation before the checks passed.
-    v.key = TwoDatabaseSave::pendingKey(local, QStringLiteral("xhmxlsb"));
+    QStringList keys;
+    for (const TreatmentLine &l : v.lines) keys << l.savekey;
+    v.key = TwoDatabaseSave::pendingKey(local, QStringLiteral("xhmxlsb"), keys);
     return v;
 }
 

@@ -22,7 +22,7 @@ QList<TreatmentLine> TreatmentWorkTable::lines() const
 {
     // Read by position: a save reads them twice, the screen at every change.
     Query q(local_, QStringLiteral("select zdid, iid, spbh, xmmc, xmzjh, xhgg, dw, dj, sl, xhje, yhhje, yhje, yhl, cpbz, "
-                                   "fdmc, sfkc, sfzk from xhmxlsb order by iid, zdid"));
+                                   "fdmc, sfkc, sfzk, savekey from xhmxlsb order by iid, zdid"));
     q.exec();
     QList<TreatmentLine> out;
     while (q.next()) {
@@ -44,6 +44,7 @@ QList<TreatmentLine> TreatmentWorkTable::lines() const
         l.fdmc = q.text(14);
         l.sfkc = q.text(15);
         l.sfzk = q.text(16);
+        l.savekey = q.text(17);
         out << l;
     }
     return out;

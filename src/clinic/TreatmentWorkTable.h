@@ -23,6 +23,7 @@ struct TreatmentLine {
     double yhl = 10;
     QString cpbz, fdmc, sfkc;
     QString sfzk; // "是" when the item takes the card's discount
+    QString savekey; // the key of the booking it waits for; empty when none yet
 };
 
 struct TreatmentTotals {

@@ -21,6 +21,13 @@ QString pendingKey(db::Database &local, const QString &table)
     return key;
 }
 
+QString pendingKey(db::Database &local, const QString &table, const QStringList &keysRead)
+{
+    if (!keysRead.isEmpty() && !keysRead.first().isEmpty() && keysRead.count(keysRead.first()) == keysRead.size())
+        return keysRead.first();
+    return pendingKey(local, table);
+}
+
 QString keyOfAddedLine(const QString &table, const QString &parameter)
 {
     return QStringLiteral("coalesce((select %1 from %2 where %1 <> '' order by %1 limit 1), :%3)").arg(KeyColumn, table, parameter);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace db {
@@ -22,6 +23,9 @@ inline const QString KeyColumn = QStringLiteral("savekey");
 // after the others, or by an older program) take the others' key; a table
 // without any key gets a new one.
 QString pendingKey(db::Database &local, const QString &table);
+// The same, given the key of every pending line as just read: lines that all
+// carry one key need nothing read or written again.
+QString pendingKey(db::Database &local, const QString &table, const QStringList &keysRead);
 
 // The key a line added to a local work table takes, as an SQL expression of
 // `parameter` (bound to newKey()): the pending lines' key, or a new one. A save

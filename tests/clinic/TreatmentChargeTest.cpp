@@ -674,6 +674,40 @@ TEST_F(TreatmentChargeTest, ACommitTheServerRefusesLeavesTheWorkstationAsItWas)
     EXPECT_EQ(count(QStringLiteral("tb_mxb")), 1);
 }
 
+// Lines an older program added carry no key, or not one key: before its
+// booking the save gives them all the key it books, so a save again finds it.
+TEST_F(TreatmentChargeTest, PendingLinesAllCarryTheKeyTheirBookingRecords)
+{
+    const struct { const char *first, *second; } cases[] = {{"", "k2"}, {"k1", "k2"}, {"k2", ""}, {"k1", "k1"}};
+    for (const auto &c : cases) {
+        Query(local(), QStringLiteral("drop trigger if exists refuse")).exec();
+        TreatmentWorkTable(local()).clear();
+        Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind("k", Card).exec();
+        addCard(Card, QStringLiteral("金卡"), "100", false);
+        Query(server(), QStringLiteral("delete from xhpzhhz")).exec();
+        line(QStringLiteral("A"), "30", 1, 10, QStringLiteral("否"));
+        line(QStringLiteral("B"), "20", 1, 10, QStringLiteral("否"));
+        Query(local(), QStringLiteral("update xhmxlsb set savekey = case when spbh = 'A' then :a else :b end"))
+            .bind("a", c.first)
+            .bind("b", c.second)
+            .exec();
+        // The workstation's step fails: the lines stay, with their key.
+        Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
+                                      "begin select raise(abort, '磁盘已满'); end"))
+            .exec();
+        const ChargeResult first = saveMember(memberForm(Card, QStringLiteral("金卡")));
+        EXPECT_FALSE(first.notice.isEmpty()) << c.first << c.second;
+        Query booked(server(), QStringLiteral("select savekey from xhpzhhz where xhpzh = :n"));
+        booked.bind("n", first.number).exec();
+        ASSERT_TRUE(booked.next());
+        Query others(local(), QStringLiteral("select count(*) from xhmxlsb where savekey <> :k"));
+        others.bind("k", booked.text("savekey")).exec();
+        EXPECT_EQ(db::scalarInt(others), 0) << c.first << c.second;
+        EXPECT_THROW(saveMember(memberForm(Card, QStringLiteral("金卡"))), ChargeAlreadySaved) << c.first << c.second;
+        EXPECT_EQ(balanceOf(Card), cash("50")) << c.first << c.second;
+    }
+}
+
 // Lines are keyed as they are added: a save writes nothing on the workstation
 // before its booking, and after it clears the lines and fills the receipt in
 // one commit of the workstation's file. A receipt that cannot be written keeps
