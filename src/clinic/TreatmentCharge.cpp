@@ -61,6 +61,24 @@ struct Voucher {
     Money before, after;
 };
 
+// The statements of a save whose text does not depend on its lines: made
+// ready with the screen.
+QString voucherHeadSql()
+{
+    return QStringLiteral("insert into xhpzhhz(xhpzh,khkh,khmc,yhhje,xye,jsr,rq,yye,yhje,sfzh,drq,xhzt,yhl,xhje,kzk,"
+                          "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey,fkbiid) values(:xhpzh,:khkh,:khmc,:yhhje,"
+                          ":xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
+                          ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey,:fkbiid)");
+}
+QString stockSql() { return QStringLiteral("update dd_kcb set kcsl = kcsl + :t0 where spbh = :spbh and fdmc = :fdmc"); }
+QString cardBookingSql(const db::Dialect &d)
+{
+    return QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :d"))
+         + QStringLiteral(", kdhzjf = kdhzjf + :tt where khkh = :khkh and ") + d.money(QStringLiteral("ye + :d2"))
+         + QStringLiteral(" >= 0");
+}
+QString appointmentSql() { return QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh"); }
+
 void writeVoucher(db::Database &server, const Voucher &v, const QString &number, const ChargeForm &f,
                   const ChargeContext &ctx)
 {
@@ -109,7 +127,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     // The line's own flag decides: it is the stock row the line was taken from.
     for (const TreatmentLine &l : v.lines) {
         if (l.sfkc == Yes) {
-            Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :t0 where spbh = :spbh and fdmc = :fdmc"))
+            Query(server, stockSql())
                 .bind(QStringLiteral("t0"), -l.sl)
                 .bind(QStringLiteral("spbh"), l.spbh)
                 .bind(QStringLiteral("fdmc"), l.fdmc)
@@ -117,10 +135,7 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
         }
     }
 
-    Query h(server, QStringLiteral("insert into xhpzhhz(xhpzh,khkh,khmc,yhhje,xye,jsr,rq,yye,yhje,sfzh,drq,xhzt,yhl,xhje,kzk,"
-                                   "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey,fkbiid) values(:xhpzh,:khkh,:khmc,:yhhje,"
-                                   ":xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
-                                   ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey,:fkbiid)"));
+    Query h(server, voucherHeadSql());
     h.bind(QStringLiteral("xhpzh"), number).bind(QStringLiteral("khkh"), f.card).bind(QStringLiteral("khmc"), khmc);
     h.bind(QStringLiteral("yhhje"), v.totals.payable).bind(QStringLiteral("xye"), v.member ? v.after : Money());
     h.bind(QStringLiteral("jsr"), ctx.operatorName).bind(QStringLiteral("rq"), ctx.now);
@@ -148,10 +163,7 @@ void bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
 {
     const Money delta = v.after - v.before;
     const double points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, v.type));
-    const db::Dialect &d = server.dialect();
-    Query up(server, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :d"))
-                         + QStringLiteral(", kdhzjf = kdhzjf + :tt where khkh = :khkh and ")
-                         + d.money(QStringLiteral("ye + :d2")) + QStringLiteral(" >= 0"));
+    Query up(server, cardBookingSql(server.dialect()));
     up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta).bind(QStringLiteral("tt"), points);
     up.bind(QStringLiteral("khkh"), f.card).exec();
     if (up.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
@@ -160,7 +172,7 @@ void bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
 void markAppointment(db::Database &server, const QString &djh, bool finished)
 {
     if (djh.trimmed().isEmpty()) return;
-    Query(server, QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh"))
+    Query(server, appointmentSql())
         .bind(QStringLiteral("sfjs"), finished ? Yes : No)
         .bind(QStringLiteral("djh"), djh)
         .exec();
@@ -483,6 +495,10 @@ void getReady(db::Database &server, db::Database &local)
     DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
     pointsRate(server, walkInType());
     TreatmentWorkTable(local).lines();
+    // The writes and the locking read are prepared, not run.
+    CardRules::prepareHeldCard(server);
+    for (const QString &sql : {voucherHeadSql(), stockSql(), cardBookingSql(server.dialect()), appointmentSql()})
+        Query(server, sql).prepare();
 }
 
 } // namespace TreatmentCharge

@@ -22,9 +22,15 @@ std::optional<Row> card(db::Database &db, const QString &number)
     return rows.first();
 }
 
-std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QString &number)
+namespace {
+QString heldCardSql(const db::Dialect &d) { return QStringLiteral("select * from fkb where khkh = :khkh") + d.forUpdate(); }
+}
+
+void prepareHeldCard(db::Database &db) { Query(db, heldCardSql(db.dialect())).prepare(); }
+
+std::optional<Row> heldCard(db::Database &db, const db::Transaction &, const QString &number)
 {
-    Query q(db, t.lockForUpdate(QStringLiteral("select * from fkb where khkh = :khkh")));
+    Query q(db, heldCardSql(db.dialect()));
     q.bind(QStringLiteral("khkh"), number).exec();
     const Rows rows = fetchRows(q);
     if (rows.isEmpty()) return std::nullopt;

@@ -16,6 +16,8 @@ namespace CardRules {
 std::optional<Row> card(db::Database &db, const QString &number);
 // The same inside a write's transaction, held against other workstations until it ends.
 std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QString &number);
+// Prepares heldCard()'s look-up on the session, without running it.
+void prepareHeldCard(db::Database &db);
 
 // What a screen showed of a card when it looked it up. A write takes the
 // card's type, holder and rules from the stored row, and only while that row

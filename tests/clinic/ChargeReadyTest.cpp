@@ -1,6 +1,8 @@
 #include "ChargeFixture.h"
 
 #include "core/db/Query.h"
+#include "support/DbFixture.h"
+#include "support/RoundTrips.h"
 
 namespace TC = TreatmentCharge;
 
@@ -42,5 +44,26 @@ TEST_F(ChargeTest, GettingReadyRunsTheSavesLookUpsAndWritesNothing)
         EXPECT_TRUE(ready.contains(s)) << "not made ready: " << s.second.toStdString();
     }
     EXPECT_GE(lookUps, 5);
+    EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
+}
+
+// Made ready on a new server session, a first save waits for the server once
+// a statement, as later ones do, but for its lines' insert, whose shape
+// depends on how many lines there are.
+TEST_F(ChargeTest, AFirstSaveAfterGettingReadyPreparesOnlyItsLinesInsert)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
+    addCard(QStringLiteral("8001"), QStringLiteral("金卡"), "500", false);
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    addAppointment(QStringLiteral("YY1"), QStringLiteral("8001"));
+    line(QStringLiteral("A"), "50", 2, 8);
+    TC::getReady(server(), local());
+
+    ChargeForm f = memberForm(QStringLiteral("8001"), QStringLiteral("金卡"));
+    f.appointment = QStringLiteral("YY1");
+    RoundTrips trips(server());
+    const ChargePlan plan = TC::prepareSave(server(), local(), f);
+    TC::save(server(), local(), plan, f, context());
+    EXPECT_EQ(trips.roundTrips(), trips.statements() + 1) << trips.waits().join(u'\n').toStdString();
     EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
 }

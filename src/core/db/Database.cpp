@@ -217,6 +217,11 @@ void Database::forgetPrepared(const std::optional<QSqlQuery> &refused)
     dropPrepared();
 }
 
+void Database::refuseWhileCommitting(const QString &sql) const
+{
+    if (committing) throw DbError(QStringLiteral("提交完成之前不能执行语句：") + sql);
+}
+
 QSqlDatabase Database::handle() const
 {
     if (!handle_.isValid()) handle_ = QSqlDatabase::database(name_, false);

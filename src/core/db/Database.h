@@ -77,6 +77,8 @@ public:
     // A commit is on its way to the server (Transaction::commit with work
     // meanwhile): no statement may go out before its outcome is in.
     bool committing = false;
+    // Throws while one is: `sql` would take the commit's outcome.
+    void refuseWhileCommitting(const QString &sql) const;
 
     // Finishes every read left open on this connection; a transaction's start
     // calls it, since on SQLite an open read keeps a lock that stops the

@@ -514,14 +514,9 @@ public:
             return run;
         };
         if (!run.earlier) {
-            // Let go of between transactions: a refusal there would end one.
-            if (db.writeStatements.size() >= kWritesKept && pq->transactionStatus(conn) == PQTRANS_IDLE)
-                letGoOfWrites(db, *pq, conn);
-            made.name = "vw_" + QByteArray::number(++db.writeStatementsNamed);
-            PGresult *r = pq->prepare(conn, made.name.constData(), text.constData(), int(n), nullptr);
-            if (!r || pq->resultStatus(r) != PGRES_COMMAND_OK) return finish(r, false);
-            pq->clear(r);
-            found = db.writeStatements.insert(sql, std::move(made));
+            PGresult *refusal = nullptr;
+            if (!prepareNamed(db, *pq, conn, sql, std::move(made), text, refusal)) return finish(refusal, false);
+            found = db.writeStatements.find(sql);
         }
         PGresult *r = pq->execPrepared(conn, found->name.constData(), int(n), params.data(), lengths.data(),
                                        formats.data(), 0);
@@ -533,6 +528,41 @@ public:
         }
         run.rowsAffected = QByteArray(pq->cmdTuples(r)).toInt();
         return finish(r, true);
+    }
+    // Prepares `sql` under a new name and keeps it; false with the server's
+    // `refusal` (null when there was no answer) otherwise.
+    static bool prepareNamed(Database &db, const Libpq &pq, PGconn *conn, const QString &sql,
+                             Database::WriteStatement made, const QByteArray &text, PGresult *&refusal)
+    {
+        // Let go of between transactions: a refusal there would end one.
+        if (db.writeStatements.size() >= kWritesKept && pq.transactionStatus(conn) == PQTRANS_IDLE)
+            letGoOfWrites(db, pq, conn);
+        made.name = "vw_" + QByteArray::number(++db.writeStatementsNamed);
+        PGresult *r = pq.prepare(conn, made.name.constData(), text.constData(), int(made.placeholders.size()), nullptr);
+        if (!r || pq.resultStatus(r) != PGRES_COMMAND_OK) {
+            refusal = r;
+            return false;
+        }
+        pq.clear(r);
+        db.writeStatements.insert(sql, std::move(made));
+        return true;
+    }
+    bool prepareWrite(Database &db, const QString &sql) const override
+    {
+        const Libpq *pq = Libpq::get();
+        PGconn *conn = connectionOf(db);
+        if (!pq || !conn || pq->status(conn) != CONNECTION_OK || !readsNothing(sql)) return false;
+        if (db.writeStatements.contains(sql)) return true;
+        if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
+        // Outside a transaction only: a refusal would end it.
+        if (pq->transactionStatus(conn) != PQTRANS_IDLE) return false;
+        Database::WriteStatement made;
+        const QByteArray text = positionalText(sql, made.placeholders);
+        // A statement refused now is refused again, and told, when it runs.
+        PGresult *refusal = nullptr;
+        prepareNamed(db, *pq, conn, sql, std::move(made), text, refusal);
+        pq->clear(refusal);
+        return true;
     }
     static void letGoOfWrites(Database &db, const Libpq &pq, PGconn *conn)
     {

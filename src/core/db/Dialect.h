@@ -98,6 +98,9 @@ public:
     {
         return {};
     }
+    // Prepares such a statement on the session without running it; false
+    // when the dialect does not run it (the driver prepares it then).
+    virtual bool prepareWrite(Database &, const QString & /*sql*/) const { return false; }
     // Sends the commit of the open transaction without waiting for its
     // outcome; false when it cannot (it is then run as any statement).
     virtual bool sendCommit(Database &) const { return false; }

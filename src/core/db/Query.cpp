@@ -204,9 +204,20 @@ bool Query::runPrepared(bool &earlier, QSqlError &error)
     return false;
 }
 
+void Query::prepare()
+{
+    db_.refuseWhileCommitting(sql_);
+    if (prepared_ || changesTables(sql_)) return;
+    if (db_.transactionDepth == 0) db_.ensureConnected();
+    if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_)) return;
+    if (std::optional<QSqlQuery> kept = db_.takePrepared(sql_)) q_ = *kept;
+    else if (!q_.prepare(sql_)) throw db_.failure(q_.lastError(), sql_);
+    prepared_ = true;
+}
+
 Query &Query::exec()
 {
-    if (db_.committing) throw DbError(QStringLiteral("提交完成之前不能执行语句：") + sql_);
+    db_.refuseWhileCommitting(sql_);
     if (db_.transactionDepth == 0) db_.ensureConnected();
     columns_.clear();
     asked_ = {};

@@ -46,6 +46,9 @@ public:
     Query &bind(const QString &name, const QByteArray &blob);
     Query &bindNull(const QString &name);
 
+    // Makes a statement with parameters ready on this session without running
+    // it, so that its first run costs what a later one does.
+    void prepare();
     // Runs the statement; returns *this so that `Query(db, s).bind(..).exec()` reads well.
     Query &exec();
     bool next();

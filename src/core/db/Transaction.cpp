@@ -18,7 +18,7 @@ const QString kSavepoint = QStringLiteral("velmora_sp");
 
 void run(Database &db, const QString &sql)
 {
-    if (db.committing) throw DbError(QStringLiteral("提交完成之前不能执行语句：") + sql);
+    db.refuseWhileCommitting(sql);
     observeStatement(db, sql);
     db.lastStatement = nullptr;
     QSqlQuery q(db.handle());
