@@ -126,7 +126,8 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
 // Run when the charging screen opens, off the operator's path: the save's
 // look-ups run once, each for something that is not there, so that on a new
 // server session the statements are prepared and the tables and indexes they
-// reach are known before the first save needs them. Reads only.
+// reach are known before the first save needs them. It runs reads only: the
+// save's writes, and its read that locks the card, are prepared, not run.
 void getReady(db::Database &server, db::Database &local);
 
 // Points of a gross amount at `pointsRate` per 100, rounded half to even.
