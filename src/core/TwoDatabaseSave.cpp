@@ -38,13 +38,20 @@ QString newKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+namespace {
+QString savedButNotHere(const QString &saved, const std::exception &e)
+{
+    return saved + QStringLiteral("，但本机数据未能更新：") + QString::fromUtf8(e.what());
+}
+}
+
 QString afterCommit(const QString &saved, const std::function<void()> &step)
 {
     try {
         step();
         return QString();
     } catch (const std::exception &e) {
-        return saved + QStringLiteral("，但本机数据未能更新：") + QString::fromUtf8(e.what());
+        return savedButNotHere(saved, e);
     }
 }
 
@@ -110,7 +117,7 @@ private:
     }
     void fail(const std::exception &e)
     {
-        if (notice_.isEmpty()) notice_ = saved_ + QStringLiteral("，但本机数据未能更新：") + QString::fromUtf8(e.what());
+        if (notice_.isEmpty()) notice_ = savedButNotHere(saved_, e);
         try {
             restore();
         } catch (const std::exception &) { // the first failure is the one told
