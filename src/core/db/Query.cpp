@@ -187,17 +187,7 @@ bool Query::runPrepared(bool &earlier, QSqlError &error)
             return run.ok;
         }
     }
-    earlier = prepared_;
-    if (!prepared_) {
-        if (std::optional<QSqlQuery> kept = db_.takePrepared(sql_)) {
-            q_ = *kept;
-            earlier = true;
-        } else if (!q_.prepare(sql_)) {
-            error = q_.lastError();
-            return false;
-        }
-        prepared_ = true;
-    }
+    if (!ready(earlier, error)) return false;
     for (const auto &v : values_.list()) q_.bindValue(v.first, v.second);
     if (q_.exec()) return true;
     error = q_.lastError();
@@ -210,9 +200,24 @@ void Query::prepare()
     if (prepared_ || changesTables(sql_)) return;
     if (db_.transactionDepth == 0) db_.ensureConnected();
     if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_)) return;
-    if (std::optional<QSqlQuery> kept = db_.takePrepared(sql_)) q_ = *kept;
-    else if (!q_.prepare(sql_)) throw db_.failure(q_.lastError(), sql_);
+    bool earlier = false;
+    QSqlError error;
+    if (!ready(earlier, error)) throw db_.failure(error, sql_);
+}
+
+bool Query::ready(bool &earlier, QSqlError &error)
+{
+    earlier = prepared_;
+    if (prepared_) return true;
+    if (std::optional<QSqlQuery> kept = db_.takePrepared(sql_)) {
+        q_ = *kept;
+        earlier = true;
+    } else if (!q_.prepare(sql_)) {
+        error = q_.lastError();
+        return false;
+    }
     prepared_ = true;
+    return true;
 }
 
 Query &Query::exec()

@@ -110,6 +110,8 @@ private:
     // Prepares the statement once on this session (or takes it as kept), binds
     // and runs it; `earlier` tells whether it was prepared before this run.
     bool runPrepared(bool &earlier, QSqlError &error);
+    // Prepares it once on this session or takes it as kept; `earlier` as above.
+    bool ready(bool &earlier, QSqlError &error);
     void setValue(const QString &name, const QVariant &v);
     Database &db_;
     BoundValues values_;
