@@ -344,31 +344,7 @@ namespace {
 // the same as the general form's, made many times faster.
 constexpr double WholeLimit = 1e15;
 // So are amounts and rates of four decimals at most (SQLite keeps amounts as
-// doubles): written from their ten-thousandths (Money::tenThousandthsOf).
-constexpr qint64 DecimalScale = Money::Scale;
-
-QString fourDecimalsText(qint64 units)
-{
-    char16_t text[24];
-    int at = 24;
-    const bool negative = units < 0;
-    quint64 a = negative ? quint64(-units) : quint64(units);
-    quint64 fraction = a % DecimalScale;
-    a /= DecimalScale;
-    int places = 4;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --places;
-    }
-    for (; places > 0; --places, fraction /= 10) text[--at] = char16_t(u'0' + fraction % 10);
-    text[--at] = u'.';
-    do {
-        text[--at] = char16_t(u'0' + a % 10);
-        a /= 10;
-    } while (a);
-    if (negative) text[--at] = u'-';
-    return QString(reinterpret_cast<const QChar *>(text + at), 24 - at);
-}
+// doubles): written as the amount of their ten-thousandths (Money::tenThousandthsOf).
 }
 
 QString Query::realText(double v)
@@ -376,8 +352,8 @@ QString Query::realText(double v)
     if (!std::isfinite(v)) return QString::number(v, 'g', 15);
     if (std::abs(v) < WholeLimit && v == std::trunc(v) && !(v == 0 && std::signbit(v)))
         return QString::number(qint64(v));
-    if (const std::optional<qint64> units = Money::tenThousandthsOf(v); units && *units % DecimalScale != 0)
-        return fourDecimalsText(*units);
+    if (const std::optional<qint64> units = Money::tenThousandthsOf(v); units && *units % Money::Scale != 0)
+        return Money::fromUnits(*units).toPlainString();
     return QString::number(v, 'g', 15);
 }
 
