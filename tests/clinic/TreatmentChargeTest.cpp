@@ -35,6 +35,22 @@ protected:
         }
         return QString();
     }
+    // Card 8001 with 100 on it, no lines, no vouchers, the workstation's file writable.
+    void startOver()
+    {
+        Query(local(), QStringLiteral("drop trigger if exists refuse")).exec();
+        TreatmentWorkTable(local()).clear();
+        Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind("k", Card).exec();
+        addCard(Card, QStringLiteral("金卡"), "100", false);
+        Query(server(), QStringLiteral("delete from xhpzhhz")).exec();
+    }
+    // The workstation's file refuses to clear the lines (a full disk, say).
+    void refuseClearingLines()
+    {
+        Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
+                                      "begin select raise(abort, '磁盘已满'); end"))
+            .exec();
+    }
     // 2 is "full": each commit of the workstation file waits for its disk.
     qint64 localSafetyLevel()
     {
@@ -594,17 +610,11 @@ TEST_F(TreatmentChargeTest, ASaveWhoseLocalClearingFailedIsReportedSavedAndNever
     const Case cases[] = {{false, "消费已保存（单号：%1），但本机数据未能更新：", "70"},
                           {true, "冲正已保存（单号：%1），但本机数据未能更新：", "130"}};
     for (const Case &c : cases) {
-        Query(local(), QStringLiteral("drop trigger if exists refuse")).exec();
-        TreatmentWorkTable(local()).clear();
-        Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind("k", Card).exec();
-        addCard(Card, QStringLiteral("金卡"), "100", false);
-        Query(server(), QStringLiteral("delete from xhpzhhz")).exec();
+        startOver();
         if (c.reversal) chargedBefore(Card, "30");
         line(QStringLiteral("A"), "30", 1, 10, QStringLiteral("否"));
         // The workstation's own file refuses the step after the commit (a full disk, say).
-        Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
-                                      "begin select raise(abort, '磁盘已满'); end"))
-            .exec();
+        refuseClearingLines();
         auto book = [&] {
             ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
             if (!c.reversal) {
@@ -680,11 +690,7 @@ TEST_F(TreatmentChargeTest, PendingLinesAllCarryTheKeyTheirBookingRecords)
 {
     const struct { const char *first, *second; } cases[] = {{"", "k2"}, {"k1", "k2"}, {"k2", ""}, {"k1", "k1"}};
     for (const auto &c : cases) {
-        Query(local(), QStringLiteral("drop trigger if exists refuse")).exec();
-        TreatmentWorkTable(local()).clear();
-        Query(server(), QStringLiteral("delete from fkb where khkh = :k")).bind("k", Card).exec();
-        addCard(Card, QStringLiteral("金卡"), "100", false);
-        Query(server(), QStringLiteral("delete from xhpzhhz")).exec();
+        startOver();
         line(QStringLiteral("A"), "30", 1, 10, QStringLiteral("否"));
         line(QStringLiteral("B"), "20", 1, 10, QStringLiteral("否"));
         Query(local(), QStringLiteral("update xhmxlsb set savekey = case when spbh = 'A' then :a else :b end"))
@@ -692,9 +698,7 @@ TEST_F(TreatmentChargeTest, PendingLinesAllCarryTheKeyTheirBookingRecords)
             .bind("b", c.second)
             .exec();
         // The workstation's step fails: the lines stay, with their key.
-        Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
-                                      "begin select raise(abort, '磁盘已满'); end"))
-            .exec();
+        refuseClearingLines();
         const ChargeResult first = saveMember(memberForm(Card, QStringLiteral("金卡")));
         EXPECT_FALSE(first.notice.isEmpty()) << c.first << c.second;
         Query booked(server(), QStringLiteral("select savekey from xhpzhhz where xhpzh = :n"));
