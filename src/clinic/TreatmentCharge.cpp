@@ -264,6 +264,8 @@ QString bookedWith(db::Database &server, const QString &key)
 // Takes the voucher's number and writes it, inside the caller's transaction.
 QString storeVoucher(db::Database &server, const Voucher &v, const ChargeForm &f, const ChargeContext &ctx)
 {
+    // Its lines, stock and head go out together, read at the number's savepoint.
+    db::Pipeline writes(server);
     return DocumentNumbers::storeNext(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId,
                                       [&](const QString &number) { writeVoucher(server, v, number, f, ctx); });
 }

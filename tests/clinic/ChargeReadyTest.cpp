@@ -47,10 +47,11 @@ TEST_F(ChargeTest, GettingReadyRunsTheSavesLookUpsAndWritesNothing)
     EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
 }
 
-// Made ready on a new server session, a first save waits for the server once
-// a statement, as later ones do, but for its lines' insert, whose shape
-// depends on how many lines there are.
-TEST_F(ChargeTest, AFirstSaveAfterGettingReadyPreparesOnlyItsLinesInsert)
+// Made ready on a new server session, a first save waits for the server as
+// often as later ones do: once a statement, and once for the voucher's writes
+// together, its lines' insert (whose shape depends on how many lines there
+// are) prepared among them.
+TEST_F(ChargeTest, AFirstSaveAfterGettingReadyWaitsAsOftenAsALaterOne)
 {
     if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
     addCard(QStringLiteral("8001"), QStringLiteral("金卡"), "500", false);
@@ -64,6 +65,8 @@ TEST_F(ChargeTest, AFirstSaveAfterGettingReadyPreparesOnlyItsLinesInsert)
     RoundTrips trips(server());
     const ChargePlan plan = TC::prepareSave(server(), local(), f);
     TC::save(server(), local(), plan, f, context());
-    EXPECT_EQ(trips.roundTrips(), trips.statements() + 1) << trips.waits().join(u'\n').toStdString();
+    EXPECT_GE(trips.sentWithTheOneBefore(), 3) << trips.statementTexts().join(u'\n').toStdString();
+    EXPECT_EQ(trips.roundTrips(), trips.statements() - trips.sentWithTheOneBefore())
+        << trips.waits().join(u'\n').toStdString();
     EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
 }

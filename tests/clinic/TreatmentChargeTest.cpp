@@ -139,8 +139,9 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
 
 // The server is a network away from the counter: once the connection has
 // prepared what a save sends, each statement of the next save waits for the
-// server once, not once to prepare, once to run and once to let go.
-TEST_F(TreatmentChargeTest, ASaveWaitsForTheServerOncePerStatement)
+// server once, not once to prepare, once to run and once to let go; the
+// voucher's lines, stock and head go out together and wait once.
+TEST_F(TreatmentChargeTest, ASaveWaitsForTheServerOncePerStatementAndOnceForTheVouchersWrites)
 {
     if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
     addCard(Card, QStringLiteral("金卡"), "5000", false);
@@ -163,7 +164,9 @@ TEST_F(TreatmentChargeTest, ASaveWaitsForTheServerOncePerStatement)
     const ChargeResult r = saveMember(f);
     EXPECT_FALSE(r.number.isEmpty());
     EXPECT_GE(trips.statements(), 10) << trips.statementTexts().join(u'\n').toStdString();
-    EXPECT_EQ(trips.roundTrips(), trips.statements()) << trips.waits().join(u'\n').toStdString();
+    EXPECT_GE(trips.sentWithTheOneBefore(), 4) << trips.statementTexts().join(u'\n').toStdString();
+    EXPECT_EQ(trips.roundTrips(), trips.statements() - trips.sentWithTheOneBefore())
+        << trips.waits().join(u'\n').toStdString();
     EXPECT_EQ(balanceOf(Card), cash("4000"));
 }
 

@@ -247,6 +247,92 @@ TEST_F(DbLayer, WorkDoneWhileCommittingNeverHidesTheCommitsOutcome)
     }
 }
 
+// Writes sent ahead are read where a savepoint can still undo them: a refused
+// one is thrown at the release (on SQLite at the statement itself), nothing
+// after it runs, and the transaction goes on; a read, a count asked for or an
+// error on its way reads them first.
+TEST_F(DbLayer, WritesSentAheadAreReadWhereTheyCanStillBeUndone)
+{
+    struct Case {
+        const char *name;
+        bool refused;     // the second write breaks the unique card number
+        bool readBetween; // a read after the writes, before the release
+        bool thrownHere;  // an error of the program's own after the writes
+    };
+    const Case cases[] = {{"all hold", false, false, false},
+                          {"one refused", true, false, false},
+                          {"a read between", false, true, false},
+                          {"a read between a refused one", true, true, false},
+                          {"an error of our own", false, false, true}};
+    const bool ahead = server().engine() == Engine::PostgreSQL;
+    for (const Case &c : cases) {
+        Query(server(), "delete from t_card").exec();
+        insert("T0", "x", "10");
+        QString thrownAt;
+        int changed = -1, seen = -1;
+        try {
+            Transaction t(server());
+            try {
+                Pipeline writes(server());
+                Savepoint sp(server());
+                try {
+                    Query(server(), "insert into t_card(khkh, khmc) values(:k, 'a')").bind("k", "T1").exec();
+                    Query(server(), "insert into t_card(khkh, khmc) values(:k, 'b')").bind("k", c.refused ? "T1" : "T2").exec();
+                    Query up(server(), "update t_card set ye = ye + :d where khkh = :k");
+                    up.bind("d", Money::fromInt(5)).bind("k", "T0").exec();
+                    if (c.thrownHere) throw std::runtime_error("ours");
+                    if (c.readBetween) {
+                        Query n(server(), "select count(*) from t_card where khmc = :m");
+                        n.bind("m", "a").exec();
+                        seen = int(scalarInt(n));
+                    }
+                    sp.release();
+                    changed = up.rowsAffected();
+                } catch (const DbError &) {
+                    thrownAt = c.readBetween ? "read" : "release";
+                    EXPECT_TRUE(sp.rollback()) << c.name;
+                }
+            } catch (const std::runtime_error &) {
+                thrownAt = "ours";
+            }
+            if (thrownAt != "ours") {
+                Query(server(), "insert into t_card(khkh, khmc) values(:k, 'c')").bind("k", "T3").exec();
+                t.commit();
+            }
+        } catch (const DbError &e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+        Query rows(server(), "select khkh from t_card order by khkh");
+        rows.exec();
+        QStringList stored;
+        while (rows.next()) stored << rows.text(0);
+        Query ye(server(), "select ye from t_card where khkh = 'T0'");
+        ye.exec();
+        const Money balance = scalarMoney(ye);
+        if (c.thrownHere) {
+            EXPECT_EQ(thrownAt, "ours") << c.name;
+            EXPECT_EQ(stored, QStringList({"T0"})) << c.name;
+            EXPECT_EQ(balance, Money::fromInt(10)) << c.name;
+        } else if (c.refused) {
+            // On SQLite the refusal comes at the statement, before any read.
+            if (ahead) EXPECT_EQ(thrownAt, c.readBetween ? "read" : "release") << c.name;
+            else EXPECT_FALSE(thrownAt.isEmpty()) << c.name;
+            EXPECT_EQ(stored, QStringList({"T0", "T3"})) << c.name;
+            EXPECT_EQ(balance, Money::fromInt(10)) << c.name; // sent after the refused one: never ran
+        } else {
+            EXPECT_TRUE(thrownAt.isEmpty()) << c.name;
+            EXPECT_EQ(stored, QStringList({"T0", "T1", "T2", "T3"})) << c.name;
+            EXPECT_EQ(balance, Money::fromInt(15)) << c.name;
+            EXPECT_EQ(changed, 1) << c.name;
+            if (c.readBetween) EXPECT_EQ(seen, 1) << c.name;
+        }
+    }
+    // The connection is as it was: a statement outside any transaction runs.
+    Query n(server(), "select count(*) from t_card");
+    n.exec();
+    EXPECT_GE(scalarInt(n), 1);
+}
+
 // What the program sends is seen whole, with where it commits: a benchmark
 // replays exactly that as its baseline.
 TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)

@@ -57,3 +57,17 @@ QStringList RoundTrips::waits()
     std::fseek(trace_, 0, SEEK_END);
     return out;
 }
+
+int RoundTrips::sentWithTheOneBefore() const
+{
+    int n = 0;
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < statements_.size(); ++i) {
+        if (statements_[i].startsWith(QStringLiteral("savepoint "))) from = i;
+        else if (statements_[i].startsWith(QStringLiteral("release savepoint ")) && from >= 0) {
+            n += int(i - from);
+            from = -1;
+        }
+    }
+    return n;
+}

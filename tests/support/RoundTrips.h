@@ -23,6 +23,9 @@ public:
     // The messages counted so far, one line each.
     QStringList waits();
     int roundTrips() { return waits().size(); }
+    // Statements that went out with the one before them, unanswered: those
+    // after a savepoint up to its release (sent ahead, read at the release).
+    int sentWithTheOneBefore() const;
 
 private:
     db::Database &db_;

@@ -92,6 +92,7 @@ void Database::close()
     }
     handle_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
+    sentAhead.clear();
     transactionDepth = 0;
     transactionFailed = false;
     lost_ = false;
@@ -215,6 +216,33 @@ void Database::forgetPrepared(const std::optional<QSqlQuery> &refused)
     }
     for (Query *q : std::as_const(queries_)) q->prepared_ = false;
     dropPrepared();
+}
+
+void Database::readSentAhead()
+{
+    if (sentAhead.empty()) return;
+    std::vector<int> changed;
+    int failedAt = -1;
+    QSqlError error;
+    const bool ok = dialect().readSentAhead(*this, changed, failedAt, error);
+    for (size_t i = 0; i < sentAhead.size(); ++i)
+        if (Query *q = sentAhead[i].query) {
+            q->affected_ = changed[i];
+            q->sentAhead_ = false;
+        }
+    const QString failed = failedAt >= 0 && size_t(failedAt) < sentAhead.size() ? sentAhead[size_t(failedAt)].sql : QString();
+    sentAhead.clear();
+    if (ok) return;
+    if (transactionDepth > 0) transactionFailed = true;
+    throw failure(error, failed);
+}
+
+void Database::settleSentAhead() noexcept
+{
+    try {
+        readSentAhead();
+    } catch (const std::exception &) { // logged by its making
+    }
 }
 
 void Database::refuseWhileCommitting(const QString &sql) const

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QSqlError;
 
@@ -79,6 +80,24 @@ public:
     bool committing = false;
     // Throws while one is: `sql` would take the commit's outcome.
     void refuseWhileCommitting(const QString &sql) const;
+
+    // Writes sent without waiting for each (Pipeline): how many Pipeline
+    // objects are open, and the texts sent, in order; the dialect's own
+    // entries say which of them is a statement's preparing.
+    int pipelines = 0;
+    struct SentAhead {
+        QString sql;
+        bool preparing = false; // the statement's preparing, sent before its first run
+        bool sent = true;       // false: libpq refused to send it (no outcome will come)
+        Query *query = nullptr; // told the rows it changed, while it lives
+    };
+    std::vector<SentAhead> sentAhead;
+    // Reads the outcome of what was sent ahead; its first failure is thrown as
+    // the statement's own, and marks the transaction failed. Every statement
+    // that is not sent ahead calls it first.
+    void readSentAhead();
+    // The same, for an undoing on its way: a failure is logged, never thrown.
+    void settleSentAhead() noexcept;
 
     // Finishes every read left open on this connection; a transaction's start
     // calls it, since on SQLite an open read keeps a lock that stops the

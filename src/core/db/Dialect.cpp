@@ -197,6 +197,15 @@ struct Libpq {
     decltype(&PQerrorMessage) errorMessage = nullptr;
     decltype(&PQcmdTuples) cmdTuples = nullptr;
     bool complete = false; // every one of them found
+    // Sending statements without waiting for each (libpq 14 and later).
+    decltype(&PQenterPipelineMode) enterPipelineMode = nullptr;
+    decltype(&PQexitPipelineMode) exitPipelineMode = nullptr;
+    decltype(&PQpipelineSync) pipelineSync = nullptr;
+    decltype(&PQpipelineStatus) pipelineStatus = nullptr;
+    decltype(&PQsendQueryParams) sendQueryParams = nullptr;
+    decltype(&PQsendPrepare) sendPrepare = nullptr;
+    decltype(&PQsendQueryPrepared) sendQueryPrepared = nullptr;
+    bool pipelines = false;
 
     static const Libpq *get()
     {
@@ -232,6 +241,14 @@ struct Libpq {
             load(l.errorMessage, "PQerrorMessage");
             load(l.cmdTuples, "PQcmdTuples");
             l.complete = all;
+            load(l.enterPipelineMode, "PQenterPipelineMode");
+            load(l.exitPipelineMode, "PQexitPipelineMode");
+            load(l.pipelineSync, "PQpipelineSync");
+            load(l.pipelineStatus, "PQpipelineStatus");
+            load(l.sendQueryParams, "PQsendQueryParams");
+            load(l.sendPrepare, "PQsendPrepare");
+            load(l.sendQueryPrepared, "PQsendQueryPrepared");
+            l.pipelines = all;
             return l;
         }();
         return l.complete ? &l : nullptr;
@@ -359,6 +376,35 @@ bool appendParameter(const QVariant &v, QByteArray &out, int &format)
     }
 }
 
+// A statement's bound values as libpq takes them: every value's bytes in one
+// buffer, each text ended by a NUL; null where none was bound, as the driver
+// binds it.
+struct Parameters {
+    QByteArray buffer;
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    // False for a kind of value no caller binds.
+    bool fill(const QStringList &placeholders, const BoundValues &bound)
+    {
+        const size_t n = size_t(placeholders.size());
+        std::vector<qsizetype> offsets(n, -1);
+        values.assign(n, nullptr);
+        lengths.assign(n, 0);
+        formats.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const QVariant *v = bound.find(placeholders[qsizetype(i)]);
+            if (!v || v->isNull()) continue;
+            offsets[i] = buffer.size();
+            if (!appendParameter(*v, buffer, formats[i])) return false;
+            lengths[i] = int(buffer.size() - offsets[i]);
+            buffer += '\0';
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (offsets[i] >= 0) values[i] = buffer.constData() + offsets[i];
+        return true;
+    }
+};
+
 QSqlError errorOf(const Libpq &pq, PGconn *conn, const PGresult *r)
 {
     const char *state = r ? pq.resultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -485,22 +531,9 @@ public:
             text = positionalText(sql, made.placeholders);
         }
         const Database::WriteStatement &st = found == db.writeStatements.end() ? made : *found;
-        const qsizetype n = st.placeholders.size();
-        // Every value's bytes in one buffer, each text ended by a NUL.
-        QByteArray buffer;
-        std::vector<qsizetype> offsets(size_t(n), -1);
-        std::vector<const char *> params(size_t(n), nullptr);
-        std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
-        for (qsizetype i = 0; i < n; ++i) {
-            const QVariant *v = values.find(st.placeholders[i]);
-            if (!v || v->isNull()) continue; // null, as the driver binds it
-            offsets[size_t(i)] = buffer.size();
-            if (!appendParameter(*v, buffer, formats[size_t(i)])) return run;
-            lengths[size_t(i)] = int(buffer.size() - offsets[size_t(i)]);
-            buffer += '\0';
-        }
-        for (qsizetype i = 0; i < n; ++i)
-            if (offsets[size_t(i)] >= 0) params[size_t(i)] = buffer.constData() + offsets[size_t(i)];
+        Parameters p;
+        if (!p.fill(st.placeholders, values)) return run;
+        const int n = int(st.placeholders.size());
         // What the driver left unread of the last result goes first, as the
         // driver itself lets it go before a statement.
         if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
@@ -518,8 +551,8 @@ public:
             if (!prepareNamed(db, *pq, conn, sql, std::move(made), text, refusal)) return finish(refusal, false);
             found = db.writeStatements.find(sql);
         }
-        PGresult *r = pq->execPrepared(conn, found->name.constData(), int(n), params.data(), lengths.data(),
-                                       formats.data(), 0);
+        PGresult *r = pq->execPrepared(conn, found->name.constData(), n, p.values.data(), p.lengths.data(),
+                                       p.formats.data(), 0);
         const ExecStatusType status = r ? pq->resultStatus(r) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             // Gone from the session: prepared afresh at its next run.
@@ -602,11 +635,107 @@ public:
         }
         return ok;
     }
+    // At most this many statements go out before their outcomes are read: the
+    // server's answers wait in its buffer meanwhile.
+    static constexpr size_t kSentAheadAtMost = 64;
+    bool sendAhead(Database &db, const QString &sql, const BoundValues &values) const override
+    {
+        const Libpq *pq = Libpq::get();
+        PGconn *conn = connectionOf(db);
+        if (!pq || !pq->pipelines || !conn || pq->status(conn) != CONNECTION_OK) return false;
+        if (db.sentAhead.size() >= kSentAheadAtMost) return false;
+        // A savepoint's statement has no values and is sent as it stands.
+        const bool plain = values.isEmpty();
+        auto found = db.writeStatements.find(sql);
+        Database::WriteStatement made;
+        QByteArray text;
+        if (plain) text = sql.toUtf8();
+        else if (found == db.writeStatements.end()) {
+            if (!readsNothing(sql)) return false;
+            text = positionalText(sql, made.placeholders);
+        }
+        Parameters p;
+        if (!plain && !p.fill(found == db.writeStatements.end() ? made.placeholders : found->placeholders, values))
+            return false;
+        if (pq->pipelineStatus(conn) == PQ_PIPELINE_OFF) {
+            if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
+            // Only inside a transaction that has not failed: its outcome is
+            // read before anything else goes out or it commits.
+            if (pq->transactionStatus(conn) != PQTRANS_INTRANS || pq->enterPipelineMode(conn) != 1) return false;
+        }
+        const auto sent = [&](int ok, bool preparing) { db.sentAhead.push_back({sql, preparing, ok == 1}); };
+        if (plain) {
+            sent(pq->sendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), false);
+            return true;
+        }
+        const int n = int(p.values.size());
+        if (found == db.writeStatements.end()) {
+            made.name = "vw_" + QByteArray::number(++db.writeStatementsNamed);
+            sent(pq->sendPrepare(conn, made.name.constData(), text.constData(), n, nullptr), true);
+            found = db.writeStatements.insert(sql, std::move(made));
+        }
+        sent(pq->sendQueryPrepared(conn, found->name.constData(), n, p.values.data(), p.lengths.data(),
+                                   p.formats.data(), 0),
+             false);
+        return true;
+    }
+    bool readSentAhead(Database &db, std::vector<int> &changed, int &failedAt, QSqlError &error) const override
+    {
+        const Libpq *pq = Libpq::get();
+        PGconn *conn = connectionOf(db);
+        changed.assign(db.sentAhead.size(), -1);
+        failedAt = -1;
+        const auto fail = [&](size_t at, const PGresult *r) {
+            if (failedAt >= 0) return;
+            failedAt = int(at);
+            error = errorOf(*pq, conn, r);
+        };
+        if (!pq || !conn) {
+            failedAt = 0;
+            error = QSqlError(QStringLiteral("Unable to run the statement"), QStringLiteral("no connection"),
+                              QSqlError::ConnectionError);
+            return false;
+        }
+        const bool synced = pq->pipelineSync(conn) == 1;
+        for (size_t i = 0; i < db.sentAhead.size(); ++i) {
+            const Database::SentAhead &e = db.sentAhead[i];
+            bool ran = false, answered = false;
+            while (e.sent && synced) {
+                PGresult *r = pq->getResult(conn);
+                if (!r) break;
+                answered = true;
+                const ExecStatusType st = pq->resultStatus(r);
+                if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                    ran = true;
+                    if (!e.preparing) changed[i] = QByteArray(pq->cmdTuples(r)).toInt();
+                } else if (st != PGRES_PIPELINE_ABORTED) { // those after a failure did not run
+                    fail(i, r);
+                    // Gone from the session: prepared afresh at its next run.
+                    if (qstrcmp(pq->resultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) db.writeStatements.remove(e.sql);
+                }
+                pq->clear(r);
+            }
+            if (!answered) fail(i, nullptr);
+            if (e.preparing && !ran) db.writeStatements.remove(e.sql);
+        }
+        // The sync's own answer; the connection is then as the driver left it.
+        while (synced) {
+            PGresult *r = pq->getResult(conn);
+            if (!r) break;
+            const bool sync = pq->resultStatus(r) == PGRES_PIPELINE_SYNC;
+            pq->clear(r);
+            if (sync) break;
+        }
+        if (pq->exitPipelineMode(conn) != 1 && failedAt < 0) fail(0, nullptr);
+        return failedAt < 0;
+    }
     void readPending(Database &db) const override
     {
         PGconn *conn = connectionOf(db);
         const Libpq *pq = Libpq::get();
         if (!conn || !pq || pq->status(conn) != CONNECTION_OK) return;
+        // What was sent ahead is read by its own reading, in its order.
+        if (pq->pipelines && pq->pipelineStatus(conn) != PQ_PIPELINE_OFF) return;
         while (PGresult *r = pq->getResult(conn)) pq->clear(r);
     }
     bool connectionDead(Database &db, bool probe) const override

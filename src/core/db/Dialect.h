@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QString>
+#include <vector>
 
 class QSqlQuery;
 
@@ -101,6 +102,18 @@ public:
     // Prepares such a statement on the session without running it; false
     // when the dialect does not run it (the driver prepares it then).
     virtual bool prepareWrite(Database &, const QString & /*sql*/) const { return false; }
+    // Sends such a statement (or, without values, a savepoint's) inside the
+    // open transaction without waiting for its outcome; false when it cannot
+    // be (it is then run as any statement). Its outcome is read by
+    // readSentAhead(), in the order sent.
+    virtual bool sendAhead(Database &, const QString & /*sql*/, const BoundValues &) const { return false; }
+    // Reads the outcome of everything sent ahead: the rows each changed
+    // (-1 for one that did not run) and, false, the first failure's position
+    // in `failedAt` and its `error`.
+    virtual bool readSentAhead(Database &, std::vector<int> & /*changed*/, int & /*failedAt*/, QSqlError & /*error*/) const
+    {
+        return true;
+    }
     // Sends the commit of the open transaction without waiting for its
     // outcome; false when it cannot (it is then run as any statement).
     virtual bool sendCommit(Database &) const { return false; }

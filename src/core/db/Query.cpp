@@ -34,8 +34,10 @@ Query::Query(Query &&o) noexcept
     : db_(o.db_), values_(std::move(o.values_)), sql_(std::move(o.sql_)),
       q_(std::move(o.q_)), columns_(std::move(o.columns_)), asked_(std::move(o.asked_)), nextAsked_(o.nextAsked_),
       folded_(std::move(o.folded_)), kept_(std::move(o.kept_)),
-      finished_(o.finished_), prepared_(o.prepared_), affected_(o.affected_)
+      finished_(o.finished_), prepared_(o.prepared_), affected_(o.affected_), sentAhead_(o.sentAhead_)
 {
+    for (Database::SentAhead &e : db_.sentAhead)
+        if (e.query == &o) e.query = this;
     o.prepared_ = false;
     db_.queries_.removeOne(&o); // nothing left there to finish
     db_.queries_.append(this);
@@ -45,6 +47,9 @@ Query::Query(Query &&o) noexcept
 Query::~Query()
 {
     db_.queries_.removeOne(this);
+    if (sentAhead_)
+        for (Database::SentAhead &e : db_.sentAhead)
+            if (e.query == this) e.query = nullptr;
     if (prepared_) {
         q_.finish();
         // Letting go of a statement used to read its result's end; kept, it
@@ -197,6 +202,7 @@ bool Query::runPrepared(bool &earlier, QSqlError &error)
 void Query::prepare()
 {
     db_.refuseWhileCommitting(sql_);
+    db_.readSentAhead();
     if (prepared_ || changesTables(sql_)) return;
     if (db_.transactionDepth == 0) db_.ensureConnected();
     if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_)) return;
@@ -230,8 +236,19 @@ Query &Query::exec()
     kept_.reset();
     finished_ = false;
     affected_ = -1;
+    sentAhead_ = false;
     if (observer()) observer()(db_, sql_, values_.list());
     db_.lastStatement = this;
+    // Inside a Pipeline a write goes out without waiting; anything else reads
+    // the outcome of those first.
+    if (db_.pipelines > 0 && db_.transactionDepth > 0 && !db_.transactionFailed && !values_.isEmpty()
+        && db_.dialect().sendAhead(db_, sql_, values_)) {
+        if (q_.isActive()) q_.finish();
+        db_.sentAhead.back().query = this;
+        sentAhead_ = true;
+        return *this;
+    }
+    db_.readSentAhead();
     bool ok;
     QSqlError error;
     if (values_.isEmpty() && (db_.engine() == Engine::PostgreSQL || changesTables(sql_))) {
@@ -265,6 +282,12 @@ Query &Query::exec()
         throw db_.failure(error, sql_);
     }
     return *this;
+}
+
+int Query::rowsAffected() const
+{
+    if (sentAhead_) db_.readSentAhead();
+    return affected_ >= 0 ? affected_ : q_.numRowsAffected();
 }
 
 bool Query::next()

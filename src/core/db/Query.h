@@ -52,7 +52,8 @@ public:
     // Runs the statement; returns *this so that `Query(db, s).bind(..).exec()` reads well.
     Query &exec();
     bool next();
-    int rowsAffected() const { return affected_ >= 0 ? affected_ : q_.numRowsAffected(); }
+    // A write sent ahead (Pipeline) has its outcome read first.
+    int rowsAffected() const;
 
     // Reading by name looks the column up once per statement.
     bool isNull(const QString &column) const { return isNull(this->column(column)); }
@@ -131,6 +132,7 @@ private:
     bool finished_ = false;
     bool prepared_ = false;               // q_ holds sql_ prepared on the current session
     int affected_ = -1;                   // rows a write the dialect ran changed
+    bool sentAhead_ = false;              // sent in a Pipeline, its outcome not read yet
 };
 
 // Single-value helpers for counts and sums; a null sum is zero.

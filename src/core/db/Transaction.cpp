@@ -1,5 +1,6 @@
 #include "core/db/Transaction.h"
 
+#include "core/db/BoundValues.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Observe.h"
@@ -16,20 +17,26 @@ namespace {
 // both engines act on the latest savepoint of a name.
 const QString kSavepoint = QStringLiteral("velmora_sp");
 
-void run(Database &db, const QString &sql)
+// `ahead`: inside a Pipeline it goes out with the writes sent ahead.
+void run(Database &db, const QString &sql, bool ahead = false)
 {
     db.refuseWhileCommitting(sql);
     observeStatement(db, sql);
     db.lastStatement = nullptr;
+    if (ahead && db.pipelines > 0 && !db.transactionFailed && db.dialect().sendAhead(db, sql, BoundValues()))
+        return;
+    db.readSentAhead();
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
 }
 
 // Undoing runs while the error that caused it is on its way to the user: a
 // failure here (SQLite already rolled a full disk's transaction back, the
-// server is gone) is logged and never takes that error's place.
+// server is gone) is logged and never takes that error's place; nor is one of
+// a write sent ahead, which the undoing takes back too.
 bool tryRun(Database &db, const QString &sql)
 {
+    db.settleSentAhead();
     try {
         run(db, sql);
         return true;
@@ -78,6 +85,12 @@ void Transaction::commit()
 void Transaction::commit(const std::function<void()> &meanwhile)
 {
     const QString sql = QStringLiteral("commit");
+    try {
+        db_.readSentAhead();
+    } catch (...) {
+        rollback();
+        throw;
+    }
     if (done_ || !outer_ || db_.transactionFailed || db_.committing || !db_.dialect().sendCommit(db_)) {
         commit();
         meanwhile();
@@ -121,7 +134,7 @@ Savepoint::Savepoint(Database &db) : db_(db)
 {
     if (db_.transactionDepth == 0) throw DbError(QStringLiteral("保存点只能用在事务中"));
     failedBefore_ = db_.transactionFailed;
-    run(db_, QStringLiteral("savepoint ") + kSavepoint);
+    run(db_, QStringLiteral("savepoint ") + kSavepoint, true);
 }
 
 Savepoint::~Savepoint()
@@ -132,8 +145,11 @@ Savepoint::~Savepoint()
 void Savepoint::release()
 {
     if (done_) return;
+    // What was sent ahead since the savepoint is read here: a failure among
+    // it is thrown while the savepoint can still take it back.
+    run(db_, QStringLiteral("release savepoint ") + kSavepoint, true);
+    db_.readSentAhead();
     done_ = true;
-    run(db_, QStringLiteral("release savepoint ") + kSavepoint);
 }
 
 bool Savepoint::rollback()
@@ -154,6 +170,21 @@ bool Savepoint::rollback()
 QString Transaction::lockForUpdate(const QString &select) const
 {
     return select + db_.dialect().forUpdate();
+}
+
+Pipeline::Pipeline(Database &db) : db_(db)
+{
+    ++db_.pipelines;
+}
+
+Pipeline::~Pipeline()
+{
+    if (--db_.pipelines == 0) db_.settleSentAhead();
+}
+
+void Pipeline::flush()
+{
+    db_.readSentAhead();
 }
 
 }

@@ -64,4 +64,24 @@ private:
     bool lost_ = false;
 };
 
+// Inside a transaction on PostgreSQL, the writes run while one is open (and
+// its savepoints' statements) go out without waiting for each other's
+// outcome: a save of several writes waits for the server once. Their outcome
+// is read before any other statement goes out, at a savepoint's release, at
+// flush() and at the commit; the first failure among them is thrown there as
+// the failed statement's own, and the transaction is failed as by any. Left
+// unread when it ends (an error on its way), it is read then and logged.
+class Pipeline {
+public:
+    explicit Pipeline(Database &db);
+    ~Pipeline();
+    Pipeline(const Pipeline &) = delete;
+    Pipeline &operator=(const Pipeline &) = delete;
+
+    void flush();
+
+private:
+    Database &db_;
+};
+
 }
