@@ -425,11 +425,12 @@ void verifyCardPassword(db::Database &server, const QString &card, const QString
 ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &f,
                   const ChargeContext &ctx)
 {
+    // The workstation's lines are read while the transaction's begin travels.
+    db::Transaction t(server);
     Voucher v = voucherOf(local, plan, f, false);
     // Read before anything is booked: nothing may fail once it is.
     const Money shownBalance = v.member ? Money() : parseMoney(f.balance);
     ChargeResult r;
-    db::Transaction t(server);
     if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
     if (v.member) lockCard(server, t, v, f);
     else shownCard(server, &t, f, ChargeRoad::WalkIn);

@@ -659,9 +659,11 @@ public:
             return false;
         if (pq->pipelineStatus(conn) == PQ_PIPELINE_OFF) {
             if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
-            // Only inside a transaction that has not failed: its outcome is
-            // read before anything else goes out or it commits.
-            if (pq->transactionStatus(conn) != PQTRANS_INTRANS || pq->enterPipelineMode(conn) != 1) return false;
+            // Only inside a transaction that has not failed, or as its begin:
+            // its outcome is read before anything else goes out or it commits.
+            const PGTransactionStatusType now = pq->transactionStatus(conn);
+            const bool begins = plain && now == PQTRANS_IDLE && (sql == beginTransaction() || sql == beginReading());
+            if ((now != PQTRANS_INTRANS && !begins) || pq->enterPipelineMode(conn) != 1) return false;
         }
         const auto sent = [&](int ok, bool preparing) { db.sentAhead.push_back({sql, preparing, ok == 1}); };
         if (plain) {

@@ -102,8 +102,9 @@ public:
     // Prepares such a statement on the session without running it; false
     // when the dialect does not run it (the driver prepares it then).
     virtual bool prepareWrite(Database &, const QString & /*sql*/) const { return false; }
-    // Sends such a statement (or, without values, a savepoint's) inside the
-    // open transaction without waiting for its outcome; false when it cannot
+    // Sends such a statement (or, without values, a savepoint's, or the begin
+    // of a transaction) inside the open transaction without waiting for its
+    // outcome; false when it cannot
     // be (it is then run as any statement). Its outcome is read by
     // readSentAhead(), in the order sent.
     virtual bool sendAhead(Database &, const QString & /*sql*/, const BoundValues &) const { return false; }

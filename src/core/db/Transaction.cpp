@@ -17,14 +17,19 @@ namespace {
 // both engines act on the latest savepoint of a name.
 const QString kSavepoint = QStringLiteral("velmora_sp");
 
-// `ahead`: inside a Pipeline it goes out with the writes sent ahead.
-void run(Database &db, const QString &sql, bool ahead = false)
+enum class Send {
+    Now,
+    InPipeline, // inside a Pipeline, with the writes sent ahead
+    Ahead,      // a begin: with whatever follows it
+};
+
+void run(Database &db, const QString &sql, Send send = Send::Now)
 {
     db.refuseWhileCommitting(sql);
     observeStatement(db, sql);
     db.lastStatement = nullptr;
-    if (ahead && db.pipelines > 0 && !db.transactionFailed && db.dialect().sendAhead(db, sql, BoundValues()))
-        return;
+    const bool ahead = send == Send::Ahead || (send == Send::InPipeline && db.pipelines > 0);
+    if (ahead && !db.transactionFailed && db.dialect().sendAhead(db, sql, BoundValues())) return;
     db.readSentAhead();
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
@@ -52,7 +57,9 @@ Transaction::Transaction(Database &db, Kind kind) : db_(db)
         db_.ensureConnected();
         db_.finishReads();
         const Dialect &d = db_.dialect();
-        run(db_, kind == Kind::Reading ? d.beginReading() : d.beginTransaction());
+        // Its outcome is read with the next statement's: what the caller does
+        // on its own meanwhile (reading its workstation's file) costs no wait.
+        run(db_, kind == Kind::Reading ? d.beginReading() : d.beginTransaction(), Send::Ahead);
         outer_ = true;
         db_.transactionFailed = false;
     }
@@ -134,7 +141,7 @@ Savepoint::Savepoint(Database &db) : db_(db)
 {
     if (db_.transactionDepth == 0) throw DbError(QStringLiteral("保存点只能用在事务中"));
     failedBefore_ = db_.transactionFailed;
-    run(db_, QStringLiteral("savepoint ") + kSavepoint, true);
+    run(db_, QStringLiteral("savepoint ") + kSavepoint, Send::InPipeline);
 }
 
 Savepoint::~Savepoint()
@@ -147,7 +154,7 @@ void Savepoint::release()
     if (done_) return;
     // What was sent ahead since the savepoint is read here: a failure among
     // it is thrown while the savepoint can still take it back.
-    run(db_, QStringLiteral("release savepoint ") + kSavepoint, true);
+    run(db_, QStringLiteral("release savepoint ") + kSavepoint, Send::InPipeline);
     db_.readSentAhead();
     done_ = true;
 }
