@@ -57,11 +57,11 @@ Transaction::Transaction(Database &db, Kind kind) : db_(db)
         db_.ensureConnected();
         db_.finishReads();
         const Dialect &d = db_.dialect();
+        db_.transactionFailed = false;
         // Its outcome is read with the next statement's: what the caller does
         // on its own meanwhile (reading its workstation's file) costs no wait.
         run(db_, kind == Kind::Reading ? d.beginReading() : d.beginTransaction(), Send::Ahead);
         outer_ = true;
-        db_.transactionFailed = false;
     }
     ++db_.transactionDepth;
 }
