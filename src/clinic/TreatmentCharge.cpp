@@ -426,6 +426,7 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
                   const ChargeContext &ctx)
 {
     // The workstation's lines are read while the transaction's begin travels.
+    db::Pipeline ahead(server);
     db::Transaction t(server);
     Voucher v = voucherOf(local, plan, f, false);
     // Read before anything is booked: nothing may fail once it is.

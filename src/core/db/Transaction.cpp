@@ -17,19 +17,13 @@ namespace {
 // both engines act on the latest savepoint of a name.
 const QString kSavepoint = QStringLiteral("velmora_sp");
 
-enum class Send {
-    Now,
-    InPipeline, // inside a Pipeline, with the writes sent ahead
-    Ahead,      // a begin: with whatever follows it
-};
-
-void run(Database &db, const QString &sql, Send send = Send::Now)
+// `ahead`: inside a Pipeline it goes out with what follows it.
+void run(Database &db, const QString &sql, bool ahead = false)
 {
     db.refuseWhileCommitting(sql);
     observeStatement(db, sql);
     db.lastStatement = nullptr;
-    const bool ahead = send == Send::Ahead || (send == Send::InPipeline && db.pipelines > 0);
-    if (ahead && !db.transactionFailed && db.dialect().sendAhead(db, sql, BoundValues())) return;
+    if (ahead && db.pipelines > 0 && !db.transactionFailed && db.dialect().sendAhead(db, sql, BoundValues())) return;
     db.readSentAhead();
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
@@ -58,9 +52,9 @@ Transaction::Transaction(Database &db, Kind kind) : db_(db)
         db_.finishReads();
         const Dialect &d = db_.dialect();
         db_.transactionFailed = false;
-        // Its outcome is read with the next statement's: what the caller does
-        // on its own meanwhile (reading its workstation's file) costs no wait.
-        run(db_, kind == Kind::Reading ? d.beginReading() : d.beginTransaction(), Send::Ahead);
+        // Inside a Pipeline its outcome is read with the next statement's:
+        // what the caller does on its own meanwhile costs no wait.
+        run(db_, kind == Kind::Reading ? d.beginReading() : d.beginTransaction(), true);
         outer_ = true;
     }
     ++db_.transactionDepth;
@@ -141,7 +135,7 @@ Savepoint::Savepoint(Database &db) : db_(db)
 {
     if (db_.transactionDepth == 0) throw DbError(QStringLiteral("保存点只能用在事务中"));
     failedBefore_ = db_.transactionFailed;
-    run(db_, QStringLiteral("savepoint ") + kSavepoint, Send::InPipeline);
+    run(db_, QStringLiteral("savepoint ") + kSavepoint, true);
 }
 
 Savepoint::~Savepoint()
@@ -154,7 +148,7 @@ void Savepoint::release()
     if (done_) return;
     // What was sent ahead since the savepoint is read here: a failure among
     // it is thrown while the savepoint can still take it back.
-    run(db_, QStringLiteral("release savepoint ") + kSavepoint, Send::InPipeline);
+    run(db_, QStringLiteral("release savepoint ") + kSavepoint, true);
     db_.readSentAhead();
     done_ = true;
 }

@@ -64,9 +64,11 @@ private:
     bool lost_ = false;
 };
 
-// Inside a transaction on PostgreSQL, the writes run while one is open (and
-// its savepoints' statements) go out without waiting for each other's
-// outcome: a save of several writes waits for the server once. Their outcome
+// On PostgreSQL, the writes run inside a transaction while one is open (and
+// the transaction's begin and its savepoints' statements) go out without
+// waiting for each other's outcome: a save of several writes waits for the
+// server once. Nothing may use the connection but Query and Transaction
+// meanwhile. Their outcome
 // is read before any other statement goes out, at a savepoint's release, at
 // flush() and at the commit; the first failure among them is thrown there as
 // the failed statement's own, and the transaction is failed as by any. Left
