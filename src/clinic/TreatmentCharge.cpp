@@ -79,6 +79,24 @@ QString cardBookingSql(const db::Dialect &d)
 }
 QString appointmentSql() { return QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh"); }
 
+// The voucher's lines, a row each.
+QString linesHead()
+{
+    return QStringLiteral("insert into xhpzh(xhpzh,khkh,khmc,sfzh,yye,xhje,xhrq,xye,jsr,yhl,yhhje,yhje,xmmc,dxhrq,xhzt,fwr,cpbz,"
+                          "sl,dj,kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw,fkbiid)");
+}
+
+QString linesRow(bool reversal)
+{
+    // A charge stores the stock flag of the first goods record of the code, any branch.
+    const QString sfkcValue = reversal
+                                  ? QStringLiteral(":sfkc")
+                                  : QStringLiteral("coalesce((select sfkc from dd_spmcb where spbh = :goods order by iid limit 1), '')");
+    return QStringLiteral("(:xhpzh,:khkh,:khmc,:sfzh,:yye,:xhje,:xhrq,:xye,:jsr,:yhl,:yhhje,:yhje,:xmmc,:dxhrq,:xhzt,:fwr,:cpbz,:sl,"
+                          ":dj,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,:jsxm,:spbh,:xhgg,:fdmc,")
+        + sfkcValue + QStringLiteral(",:dw,:fkbiid)");
+}
+
 void writeVoucher(db::Database &server, const Voucher &v, const QString &number, const ChargeForm &f,
                   const ChargeContext &ctx)
 {
@@ -90,19 +108,9 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     const QString ysxm = v.reversal ? ctx.operatorNameForRecords : ctx.doctorName;
     const QDate today = ctx.now.date();
 
-    // A charge stores the stock flag of the first goods record of the code, any branch.
-    const QString sfkcValue = v.reversal
-                                  ? QStringLiteral(":sfkc")
-                                  : QStringLiteral("coalesce((select sfkc from dd_spmcb where spbh = :goods order by iid limit 1), '')");
     const bool balances = v.member && !v.reversal;
     db::insertRows(
-        server,
-        QStringLiteral("insert into xhpzh(xhpzh,khkh,khmc,sfzh,yye,xhje,xhrq,xye,jsr,yhl,yhhje,yhje,xmmc,dxhrq,xhzt,fwr,cpbz,sl,dj,"
-                       "kzk,kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,spbh,xhgg,fdmc,sfkc,dw,fkbiid)"),
-        QStringLiteral("(:xhpzh,:khkh,:khmc,:sfzh,:yye,:xhje,:xhrq,:xye,:jsr,:yhl,:yhhje,:yhje,:xmmc,:dxhrq,:xhzt,:fwr,:cpbz,:sl,"
-                       ":dj,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,:jsbh,:jsxm,:spbh,:xhgg,:fdmc,")
-            + sfkcValue + QStringLiteral(",:dw,:fkbiid)"),
-        int(v.lines.size()), [&](Query &q, int i, const db::RowName &name) {
+        server, linesHead(), linesRow(v.reversal), int(v.lines.size()), [&](Query &q, int i, const db::RowName &name) {
             const TreatmentLine &l = v.lines[i];
             q.bind(name("xhpzh"), number).bind(name("khkh"), f.card).bind(name("khmc"), khmc);
             q.bind(name("sfzh"), QStringLiteral("")).bind(name("yye"), balances ? v.before : Money());
@@ -499,10 +507,12 @@ void getReady(db::Database &server, db::Database &local)
     DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
     pointsRate(server, walkInType());
     TreatmentWorkTable(local).lines();
-    // The writes and the locking read are prepared, not run.
+    // The writes and the locking read are prepared, not run; the lines' insert
+    // in each shape a save of up to sixteen lines sends.
     CardRules::prepareHeldCard(server);
     for (const QString &sql : {voucherHeadSql(), stockSql(), cardBookingSql(server.dialect()), appointmentSql()})
         Query(server, sql).prepare();
+    db::prepareInsertRows(server, linesHead(), linesRow(false), 16);
 }
 
 } // namespace TreatmentCharge

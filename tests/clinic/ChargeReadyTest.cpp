@@ -47,17 +47,16 @@ TEST_F(ChargeTest, GettingReadyRunsTheSavesLookUpsAndWritesNothing)
     EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
 }
 
-// Made ready on a new server session, a first save waits for the server as
-// often as later ones do: once a statement, and once for the voucher's writes
-// together, its lines' insert (whose shape depends on how many lines there
-// are) prepared among them.
-TEST_F(ChargeTest, AFirstSaveAfterGettingReadyWaitsAsOftenAsALaterOne)
+// Made ready on a new server session, a first save prepares nothing and
+// waits for the server as often as later ones do: once a statement, and once
+// for the voucher's writes together.
+TEST_F(ChargeTest, AFirstSaveAfterGettingReadyPreparesNothingAndWaitsAsOftenAsALaterOne)
 {
     if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
-    addCard(QStringLiteral("8001"), QStringLiteral("金卡"), "500", false);
-    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
+    addCard(QStringLiteral("8001"), QStringLiteral("金卡"), "5000", false);
+    addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 100);
     addAppointment(QStringLiteral("YY1"), QStringLiteral("8001"));
-    line(QStringLiteral("A"), "50", 2, 8);
+    for (int i = 0; i < 11; ++i) line(QStringLiteral("A"), "50", 2, 8); // in three shapes: 8, 2 and 1
     TC::getReady(server(), local());
 
     ChargeForm f = memberForm(QStringLiteral("8001"), QStringLiteral("金卡"));
@@ -65,8 +64,9 @@ TEST_F(ChargeTest, AFirstSaveAfterGettingReadyWaitsAsOftenAsALaterOne)
     RoundTrips trips(server());
     const ChargePlan plan = TC::prepareSave(server(), local(), f);
     TC::save(server(), local(), plan, f, context());
-    EXPECT_GE(trips.sentWithTheOneBefore(), 3) << trips.statementTexts().join(u'\n').toStdString();
+    EXPECT_EQ(trips.namedPreparings(), 0);
+    EXPECT_GE(trips.sentWithTheOneBefore(), 5) << trips.statementTexts().join(u'\n').toStdString();
     EXPECT_EQ(trips.roundTrips(), trips.statements() - trips.sentWithTheOneBefore())
         << trips.waits().join(u'\n').toStdString();
-    EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
+    EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("5000") - cash("80") * 11);
 }

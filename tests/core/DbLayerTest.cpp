@@ -470,32 +470,44 @@ TEST(QueryTexts, FastFormsGiveWhatTheGeneralFormGives)
 
 // Rows beyond what one statement takes go on in the next ones, in their
 // order, each with its own values; a colon in quoted text is no parameter.
+// Inside a Pipeline they go in statements of powers of two rows.
 TEST_F(DbLayer, ManyRowsGoInFewStatementsInTheirOrder)
 {
-    constexpr int kRows = 700; // three parameters a row: more than two statements' worth
-    int statements = 0;
-    Query::setObserver([&](Database &, const QString &sql, const auto &) { statements += sql.startsWith(u"insert"); });
-    {
-        Transaction t(server());
-        insertRows(server(), "insert into t_card(khkh, khmc, ye, pd)", "(:k, :m, :ye, 'note:pd')", kRows,
-                   [](Query &q, int i, const RowName &name) {
-                       q.bind(name("k"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
-                       q.bind(name("m"), QStringLiteral("名%1").arg(i)).bind(name("ye"), Money::fromUnits(i * 100));
-                   });
-        t.commit();
+    struct Case {
+        bool pipelined;
+        int rows, statements;
+    };
+    // Three parameters a row: 333 rows a statement at most.
+    const Case cases[] = {{false, 700, 3}, {true, 700, 7}, {true, 11, 3}, {true, 1, 1}};
+    for (const Case &c : cases) {
+        Query(server(), "delete from t_card").exec();
+        int statements = 0;
+        Query::setObserver([&](Database &, const QString &sql, const auto &) { statements += sql.startsWith(u"insert"); });
+        {
+            Transaction t(server());
+            std::optional<Pipeline> ahead;
+            if (c.pipelined) ahead.emplace(server());
+            insertRows(server(), "insert into t_card(khkh, khmc, ye, pd)", "(:k, :m, :ye, 'note:pd')", c.rows,
+                       [](Query &q, int i, const RowName &name) {
+                           q.bind(name("k"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
+                           q.bind(name("m"), QStringLiteral("名%1").arg(i)).bind(name("ye"), Money::fromUnits(i * 100));
+                       });
+            if (ahead) ahead->flush();
+            t.commit();
+        }
+        Query::setObserver(nullptr);
+        EXPECT_EQ(statements, c.statements) << c.rows;
+        Query q(server(), "select khkh, khmc, ye, pd from t_card order by iid");
+        q.exec();
+        int i = 0;
+        for (; q.next(); ++i) {
+            ASSERT_EQ(q.text("khkh"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
+            ASSERT_EQ(q.text("khmc"), QStringLiteral("名%1").arg(i));
+            ASSERT_EQ(q.money("ye"), Money::fromUnits(i * 100));
+            ASSERT_EQ(q.text("pd"), QStringLiteral("note:pd"));
+        }
+        EXPECT_EQ(i, c.rows);
     }
-    Query::setObserver(nullptr);
-    EXPECT_EQ(statements, 3);
-    Query q(server(), "select khkh, khmc, ye, pd from t_card order by iid");
-    q.exec();
-    int i = 0;
-    for (; q.next(); ++i) {
-        ASSERT_EQ(q.text("khkh"), QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
-        ASSERT_EQ(q.text("khmc"), QStringLiteral("名%1").arg(i));
-        ASSERT_EQ(q.money("ye"), Money::fromUnits(i * 100));
-        ASSERT_EQ(q.text("pd"), QStringLiteral("note:pd"));
-    }
-    EXPECT_EQ(i, kRows);
 }
 
 // A write sends its values apart from its text on PostgreSQL: every kind of

@@ -37,6 +37,24 @@ RoundTrips::~RoundTrips()
     std::fclose(trace_);
 }
 
+int RoundTrips::namedPreparings()
+{
+    std::fflush(trace_);
+    std::rewind(trace_);
+    int n = 0;
+    char line[4096];
+    bool whole = true;
+    while (std::fgets(line, sizeof line, trace_)) {
+        // "F <length> Parse "<name>" "<text>" …": an unnamed one is "".
+        const QStringList f = QString::fromUtf8(line).split(u'\t');
+        if (whole && f.size() >= 4 && f[0] == u"F" && f[2].startsWith(u"Parse") && !f[3].trimmed().startsWith(u"\"\""))
+            ++n;
+        whole = QByteArray(line).endsWith('\n');
+    }
+    std::fseek(trace_, 0, SEEK_END);
+    return n;
+}
+
 QStringList RoundTrips::waits()
 {
     std::fflush(trace_);

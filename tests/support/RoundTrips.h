@@ -26,6 +26,8 @@ public:
     // Statements that went out with the one before them, unanswered: those
     // after a savepoint up to its release (sent ahead, read at the release).
     int sentWithTheOneBefore() const;
+    // Statements prepared on the session under a name of their own.
+    int namedPreparings();
 
 private:
     db::Database &db_;

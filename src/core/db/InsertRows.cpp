@@ -1,5 +1,6 @@
 #include "core/db/InsertRows.h"
 
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 
 #include <QHash>
@@ -70,12 +71,28 @@ int parametersOf(const QString &row)
 
 }
 
+namespace {
+int rowsEach(const QString &row)
+{
+    return std::max(1, kParametersEach / std::max(1, parametersOf(row)));
+}
+
+// The largest power of two not above n (n >= 1).
+int powerOfTwoUpTo(int n)
+{
+    int p = 1;
+    while (p <= n / 2) p *= 2;
+    return p;
+}
+}
+
 void insertRows(Database &db, const QString &head, const QString &row, int rows,
                 const std::function<void(Query &, int, const RowName &)> &bind)
 {
-    const int each = std::max(1, kParametersEach / std::max(1, parametersOf(row)));
-    for (int first = 0; first < rows; first += each) {
-        const int last = std::min(rows, first + each);
+    const int each = rowsEach(row);
+    const bool shapes = db.pipelines > 0;
+    for (int first = 0; first < rows;) {
+        const int last = first + (shapes ? powerOfTwoUpTo(std::min(rows - first, each)) : std::min(rows - first, each));
         Query q(db, statementOf(head, row, last - first));
         for (int i = first; i < last; ++i) {
             const QString suffix = u'_' + QString::number(i - first);
@@ -91,7 +108,14 @@ void insertRows(Database &db, const QString &head, const QString &row, int rows,
             });
         }
         q.exec();
+        first = last;
     }
+}
+
+void prepareInsertRows(Database &db, const QString &head, const QString &row, int rows)
+{
+    const int most = std::min(std::max(1, rows), rowsEach(row));
+    for (int n = 1; n <= most; n *= 2) Query(db, statementOf(head, row, n)).prepare();
 }
 
 }
