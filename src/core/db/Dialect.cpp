@@ -419,6 +419,30 @@ QSqlError errorOf(const Libpq &pq, PGconn *conn, const PGresult *r)
 // Statements a session keeps prepared by the dialect; beyond, all are let go.
 constexpr qsizetype kWritesKept = 256;
 
+// The write `sql` as the session keeps it prepared, or else `made` from its
+// text (`text` to prepare, under no name yet); null for a statement that
+// reads something, which the driver runs.
+const Database::WriteStatement *writeOf(Database &db, const QString &sql, Database::WriteStatement &made, QByteArray &text)
+{
+    const auto found = db.writeStatements.constFind(sql);
+    if (found != db.writeStatements.constEnd()) return &*found;
+    if (!readsNothing(sql)) return nullptr;
+    text = positionalText(sql, made.placeholders);
+    return &made;
+}
+
+// A name never given before on the connection.
+QByteArray newStatementName(Database &db)
+{
+    return "vw_" + QByteArray::number(++db.writeStatementsNamed);
+}
+
+// The rows a write changed, as the server counted them.
+int changedRows(const Libpq &pq, PGresult *r)
+{
+    return QByteArray(pq.cmdTuples(r)).toInt();
+}
+
 class PostgresDialect final : public Dialect {
 public:
     Engine engine() const override { return Engine::PostgreSQL; }
@@ -523,23 +547,19 @@ public:
         const Libpq *pq = Libpq::get();
         PGconn *conn = connectionOf(db);
         if (!pq || !conn || pq->status(conn) != CONNECTION_OK) return run;
-        auto found = db.writeStatements.find(sql);
         Database::WriteStatement made;
         QByteArray text;
-        if (found == db.writeStatements.end()) {
-            if (!readsNothing(sql)) return run;
-            text = positionalText(sql, made.placeholders);
-        }
-        const Database::WriteStatement &st = found == db.writeStatements.end() ? made : *found;
+        const Database::WriteStatement *st = writeOf(db, sql, made, text);
         Parameters p;
-        if (!p.fill(st.placeholders, values)) return run;
-        const int n = int(st.placeholders.size());
+        if (!st || !p.fill(st->placeholders, values)) return run;
+        const int n = int(st->placeholders.size());
         // What the driver left unread of the last result goes first, as the
         // driver itself lets it go before a statement.
         if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
         if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) return run;
         run.ran = true;
-        run.earlier = found != db.writeStatements.end();
+        run.earlier = st != &made;
+        auto found = db.writeStatements.find(sql);
         const auto finish = [&](PGresult *r, bool ok) {
             run.ok = ok;
             if (!ok) run.error = errorOf(*pq, conn, r);
@@ -559,7 +579,7 @@ public:
             if (r && qstrcmp(pq->resultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) db.writeStatements.erase(found);
             return finish(r, false);
         }
-        run.rowsAffected = QByteArray(pq->cmdTuples(r)).toInt();
+        run.rowsAffected = changedRows(*pq, r);
         return finish(r, true);
     }
     // Prepares `sql` under a new name and keeps it; false with the server's
@@ -570,7 +590,7 @@ public:
         // Let go of between transactions: a refusal there would end one.
         if (db.writeStatements.size() >= kWritesKept && pq.transactionStatus(conn) == PQTRANS_IDLE)
             letGoOfWrites(db, pq, conn);
-        made.name = "vw_" + QByteArray::number(++db.writeStatementsNamed);
+        made.name = newStatementName(db);
         PGresult *r = pq.prepare(conn, made.name.constData(), text.constData(), int(made.placeholders.size()), nullptr);
         if (!r || pq.resultStatus(r) != PGRES_COMMAND_OK) {
             refusal = r;
@@ -646,17 +666,12 @@ public:
         if (db.sentAhead.size() >= kSentAheadAtMost) return false;
         // A savepoint's statement has no values and is sent as it stands.
         const bool plain = values.isEmpty();
-        auto found = db.writeStatements.find(sql);
         Database::WriteStatement made;
         QByteArray text;
-        if (plain) text = sql.toUtf8();
-        else if (found == db.writeStatements.end()) {
-            if (!readsNothing(sql)) return false;
-            text = positionalText(sql, made.placeholders);
-        }
+        const Database::WriteStatement *st = plain ? nullptr : writeOf(db, sql, made, text);
         Parameters p;
-        if (!plain && !p.fill(found == db.writeStatements.end() ? made.placeholders : found->placeholders, values))
-            return false;
+        if (plain) text = sql.toUtf8();
+        else if (!st || !p.fill(st->placeholders, values)) return false;
         if (pq->pipelineStatus(conn) == PQ_PIPELINE_OFF) {
             if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
             // Only inside a transaction that has not failed, or as its begin:
@@ -671,13 +686,12 @@ public:
             return true;
         }
         const int n = int(p.values.size());
-        if (found == db.writeStatements.end()) {
-            made.name = "vw_" + QByteArray::number(++db.writeStatementsNamed);
+        if (st == &made) {
+            made.name = newStatementName(db);
             sent(pq->sendPrepare(conn, made.name.constData(), text.constData(), n, nullptr), true);
-            found = db.writeStatements.insert(sql, std::move(made));
+            st = &*db.writeStatements.insert(sql, std::move(made));
         }
-        sent(pq->sendQueryPrepared(conn, found->name.constData(), n, p.values.data(), p.lengths.data(),
-                                   p.formats.data(), 0),
+        sent(pq->sendQueryPrepared(conn, st->name.constData(), n, p.values.data(), p.lengths.data(), p.formats.data(), 0),
              false);
         return true;
     }
@@ -709,7 +723,7 @@ public:
                 const ExecStatusType st = pq->resultStatus(r);
                 if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
                     ran = true;
-                    if (!e.preparing) changed[i] = QByteArray(pq->cmdTuples(r)).toInt();
+                    if (!e.preparing) changed[i] = changedRows(*pq, r);
                 } else if (st != PGRES_PIPELINE_ABORTED) { // those after a failure did not run
                     fail(i, r);
                     // Gone from the session: prepared afresh at its next run.
