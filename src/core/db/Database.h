@@ -85,6 +85,8 @@ public:
     // objects are open, and the texts sent, in order; the dialect's own
     // entries say which of them is a statement's preparing.
     int pipelines = 0;
+    // A statement may go out ahead: a Pipeline is open and nothing failed.
+    bool sendsAhead() const { return pipelines > 0 && !transactionFailed; }
     struct SentAhead {
         QString sql;
         bool preparing = false; // the statement's preparing, sent before its first run

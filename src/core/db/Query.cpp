@@ -241,8 +241,7 @@ Query &Query::exec()
     db_.lastStatement = this;
     // Inside a Pipeline a write goes out without waiting; anything else reads
     // the outcome of those first.
-    if (db_.pipelines > 0 && db_.transactionDepth > 0 && !db_.transactionFailed && !values_.isEmpty()
-        && db_.dialect().sendAhead(db_, sql_, values_)) {
+    if (db_.sendsAhead() && !values_.isEmpty() && db_.dialect().sendAhead(db_, sql_, values_)) {
         if (q_.isActive()) q_.finish();
         db_.sentAhead.back().query = this;
         sentAhead_ = true;
