@@ -269,11 +269,11 @@ QString bookedWith(db::Database &server, const QString &key)
     return q.next() ? q.text(QStringLiteral("xhpzh")) : QString();
 }
 
-// Takes the voucher's number and writes it, inside the caller's transaction.
+// Takes the voucher's number and writes it, inside the caller's transaction
+// (and Pipeline: its lines, stock and head go out together, read at the
+// number's savepoint).
 QString storeVoucher(db::Database &server, const Voucher &v, const ChargeForm &f, const ChargeContext &ctx)
 {
-    // Its lines, stock and head go out together, read at the number's savepoint.
-    db::Pipeline writes(server);
     return DocumentNumbers::storeNext(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId,
                                       [&](const QString &number) { writeVoucher(server, v, number, f, ctx); });
 }
@@ -478,6 +478,7 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
 {
     Voucher v = voucherOf(local, plan, f, true);
     ChargeResult r;
+    db::Pipeline ahead(server);
     db::Transaction t(server);
     if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
     if (v.member) {
