@@ -15,6 +15,8 @@
 #include "members/CardHistory.h"
 #include "members/CardRules.h"
 
+#include <optional>
+
 using db::Query;
 
 namespace {
@@ -59,6 +61,7 @@ struct Voucher {
     TreatmentTotals totals;
     double discount = 10;
     Money before, after;
+    double points = 0; // booked on the card with its balance
 };
 
 // The statements of a save whose text does not depend on its lines: made
@@ -166,15 +169,20 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
 
 // Balance and points of the card, relative to the stored row. A balance may
 // not end below zero: the guard in the update refuses what another
-// workstation's charge made impossible since the check.
-void bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
+// workstation's charge made impossible since the check. Sent with the
+// voucher's writes; its count is read with theirs (bookedOrRefuse).
+Query bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
 {
     const Money delta = v.after - v.before;
-    const double points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, v.type));
     Query up(server, cardBookingSql(server.dialect()));
-    up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta).bind(QStringLiteral("tt"), points);
+    up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta).bind(QStringLiteral("tt"), v.points);
     up.bind(QStringLiteral("khkh"), f.card).exec();
-    if (up.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
+    return up;
+}
+
+void bookedOrRefuse(const Query &booking, const Voucher &v)
+{
+    if (booking.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
 }
 
 void markAppointment(db::Database &server, const QString &djh, bool finished)
@@ -227,6 +235,7 @@ void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const Charge
     const Money one = Money::fromInt(1);
     if (v.reversal) v.after = v.countCard ? v.before + one : v.before - v.totals.payable;
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
+    v.points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, v.type));
 }
 
 // A reversal names no voucher: it gives the card back at most what this card
@@ -269,13 +278,20 @@ QString bookedWith(db::Database &server, const QString &key)
     return q.next() ? q.text(QStringLiteral("xhpzh")) : QString();
 }
 
-// Takes the voucher's number and writes it, inside the caller's transaction
-// (and Pipeline: its lines, stock and head go out together, read at the
-// number's savepoint).
+// Takes the voucher's number and writes it, with a member's card booking,
+// inside the caller's transaction (and Pipeline: they go out together, read
+// at the number's savepoint). Refuses a card that can no longer pay.
 QString storeVoucher(db::Database &server, const Voucher &v, const ChargeForm &f, const ChargeContext &ctx)
 {
-    return DocumentNumbers::storeNext(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId,
-                                      [&](const QString &number) { writeVoucher(server, v, number, f, ctx); });
+    std::optional<Query> booking;
+    const QString number = DocumentNumbers::storeNext(
+        server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId, [&](const QString &n) {
+            writeVoucher(server, v, n, f, ctx);
+            booking.reset();
+            if (v.member) booking.emplace(bookCard(server, v, f));
+        });
+    if (booking) bookedOrRefuse(*booking, v);
+    return number;
 }
 
 Voucher voucherOf(db::Database &local, const ChargePlan &plan, const ChargeForm &f, bool reversal)
@@ -444,7 +460,6 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
     if (v.member) lockCard(server, t, v, f);
     else shownCard(server, &t, f, ChargeRoad::WalkIn);
     r.number = storeVoucher(server, v, f, ctx);
-    if (v.member) bookCard(server, v, f);
     markAppointment(server, f.appointment, true);
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;
@@ -488,7 +503,6 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
         shownCard(server, &t, f, ChargeRoad::WalkIn);
     }
     r.number = storeVoucher(server, v, f, ctx);
-    if (v.member) bookCard(server, v, f);
     markAppointment(server, f.appointment, false);
     t.commit();
     r.balanceBefore = v.before;
