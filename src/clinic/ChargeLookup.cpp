@@ -59,11 +59,19 @@ Rows technicians(db::Database &server, const QString &typed)
     return fetchRows(q);
 }
 
-bool isLost(db::Database &server, const QString &card)
+Query askIsLost(db::Database &server, const QString &card)
 {
     Query q(server, QStringLiteral("select count(*) as expr1001 from gsb where khkh = :khkh and gsflag = :gsflag"));
     q.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("gsflag"), QStringLiteral("Y")).exec();
-    return db::scalarInt(q) > 0;
+    return q;
+}
+
+bool lostOf(Query &ask) { return db::scalarInt(ask) > 0; }
+
+bool isLost(db::Database &server, const QString &card)
+{
+    Query q = askIsLost(server, card);
+    return lostOf(q);
 }
 
 QByteArray photo(db::Database &server, const QString &card)

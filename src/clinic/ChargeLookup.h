@@ -10,6 +10,7 @@
 
 namespace db {
 class Database;
+class Query;
 }
 
 // The searches of the charging screen's customer and technician look-ups.
@@ -27,6 +28,9 @@ PickLists::Page recordsByCardPhoneOrNumber(db::Database &server, const QString &
 Rows technicians(db::Database &server, const QString &typed);
 
 bool isLost(db::Database &server, const QString &card);
+// isLost() in two steps, so that other reads go out with it (db::Pipeline).
+db::Query askIsLost(db::Database &server, const QString &card);
+bool lostOf(db::Query &ask);
 // The member photo; empty when the card has none.
 QByteArray photo(db::Database &server, const QString &card);
 bool isCountCard(db::Database &server, const QString &card);

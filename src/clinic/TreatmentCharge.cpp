@@ -36,12 +36,14 @@ Money parseMoney(const QString &text)
     return *m;
 }
 
-double pointsRate(db::Database &server, const QString &memberType)
+Query askPointsRate(db::Database &server, const QString &memberType)
 {
     Query q(server, QStringLiteral("select Jfl from fyklxb where Klx = :klx order by iid"));
     q.bind(QStringLiteral("klx"), memberType).exec();
-    return q.next() ? q.real(QStringLiteral("Jfl")) : 0;
+    return q;
 }
+
+double rateOf(Query &ask) { return ask.next() ? ask.real(QStringLiteral("Jfl")) : 0; }
 
 QString refusalForShortBalance(bool countCard)
 {
@@ -202,14 +204,19 @@ void refuseUnlessShown(const Row &card, const CardRules::Shown &shown)
     if (const QString why = CardRules::notShownMessage(card, shown); !why.isEmpty()) throw ChargeRefused(why);
 }
 
-// The card a charge names, as stored, while it is still the one the screen
-// looked up. A walk-in's number may name no card at all, but never a member
-// card: that would take its charge past the card's balance.
-std::optional<Row> shownCard(db::Database &server, const db::Transaction *t, const ChargeForm &f, ChargeRoad road)
+// The number of the card the screen looked up, while the box still shows it.
+QString lookedUpNumber(const ChargeForm &f)
 {
     const QString number = f.card.trimmed();
     if (f.lookedUp.trimmed().isEmpty() || f.lookedUp.trimmed().compare(number, Qt::CaseInsensitive) != 0) refuseChanged();
-    const auto c = t ? CardRules::heldCard(server, *t, number) : CardRules::card(server, number);
+    return number;
+}
+
+// The card a charge names, as stored, while it is still the one the screen
+// looked up. A walk-in's number may name no card at all, but never a member
+// card: that would take its charge past the card's balance.
+std::optional<Row> shownCard(const std::optional<Row> &c, const ChargeForm &f, ChargeRoad road)
+{
     if (road == ChargeRoad::WalkIn) {
         if (c) refuseUnlessShown(*c, {f.lookedUp, TreatmentCharge::walkInType(), QString()});
         return c;
@@ -219,13 +226,14 @@ std::optional<Row> shownCard(db::Database &server, const db::Transaction *t, con
     return c;
 }
 
-// Reads the card under the transaction's lock and sets the balances of the
-// voucher. What the look-up saw may have changed since: the card is checked
-// again, and a charge refuses a card reported lost meanwhile.
-void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const ChargeForm &f)
+std::optional<Row> shownCard(db::Database &server, const ChargeForm &f, ChargeRoad road)
 {
-    const Row c = *shownCard(server, &t, f, ChargeRoad::Member);
-    if (!v.reversal && ChargeLookup::isLost(server, f.card.trimmed())) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
+    return shownCard(CardRules::card(server, lookedUpNumber(f)), f, road);
+}
+
+// The balances of the voucher, from the card as stored.
+void takeCard(Voucher &v, const Row &c)
+{
     v.holder = c.value(QStringLiteral("khmc"));
     v.card = CardHistory::ofCard(c);
     v.type = c.value(QStringLiteral("klx"));
@@ -235,7 +243,6 @@ void lockCard(db::Database &server, db::Transaction &t, Voucher &v, const Charge
     const Money one = Money::fromInt(1);
     if (v.reversal) v.after = v.countCard ? v.before + one : v.before - v.totals.payable;
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
-    v.points = TreatmentCharge::pointsFor(v.totals.gross, pointsRate(server, v.type));
 }
 
 // A reversal names no voucher: it gives the card back at most what this card
@@ -271,25 +278,68 @@ void checkLines(const QList<TreatmentLine> &lines, double rate)
 }
 
 // The voucher that already booked these pending lines, or empty.
-QString bookedWith(db::Database &server, const QString &key)
+Query askBookedWith(db::Database &server, const QString &key)
 {
     Query q(server, QStringLiteral("select xhpzh from xhpzhhz where savekey = :k"));
     q.bind(QStringLiteral("k"), key).exec();
-    return q.next() ? q.text(QStringLiteral("xhpzh")) : QString();
+    return q;
+}
+
+QString bookedOf(Query &ask) { return ask.next() ? ask.text(QStringLiteral("xhpzh")) : QString(); }
+
+// The reads a save or a reversal checks inside its transaction before it
+// writes, sent together (Pipeline) while the workstation reads its lines:
+// the card, held; a charged member's loss; the points rate of the type shown
+// (the stored type decides, see checkStored); the first voucher number.
+struct Asked {
+    Query card;
+    std::optional<Query> lost, rate;
+    DocumentNumbers::Drawn number;
+};
+
+Asked askStored(db::Database &server, const db::Transaction &t, const ChargePlan &plan, const ChargeForm &f,
+                const ChargeContext &ctx, bool reversal)
+{
+    const QString number = lookedUpNumber(f);
+    Asked a{CardRules::askHeldCard(server, t, number), {}, {},
+            DocumentNumbers::askNext(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId)};
+    if (plan.road != ChargeRoad::Member) return a;
+    if (!reversal) a.lost.emplace(ChargeLookup::askIsLost(server, number));
+    a.rate.emplace(askPointsRate(server, f.memberType));
+    return a;
+}
+
+// Takes what was asked, in turn: these lines not booked already (`booked`);
+// the card still the one looked up; a member's not reported lost meanwhile (a
+// charge), and charged what it is given back (a reversal). Sets the voucher's
+// card as stored.
+void checkStored(db::Database &server, Voucher &v, const ChargeForm &f, Query &booked, Asked &a)
+{
+    if (const QString b = bookedOf(booked); !b.isEmpty()) throw ChargeAlreadySaved(b);
+    const std::optional<Row> c = shownCard(CardRules::cardOf(a.card), f, v.member ? ChargeRoad::Member : ChargeRoad::WalkIn);
+    if (!v.member) return;
+    if (a.lost && ChargeLookup::lostOf(*a.lost)) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
+    takeCard(v, *c);
+    if (v.reversal) checkCharged(server, v);
+    // The type shown is the stored one but for blanks or case, which the
+    // rate's look-up may not overlook.
+    std::optional<Query> stored;
+    if (v.type != f.memberType) stored.emplace(askPointsRate(server, v.type));
+    v.points = TreatmentCharge::pointsFor(v.totals.gross, rateOf(stored ? *stored : *a.rate));
 }
 
 // Takes the voucher's number and writes it, with a member's card booking,
 // inside the caller's transaction (and Pipeline: they go out together, read
 // at the number's savepoint). Refuses a card that can no longer pay.
-QString storeVoucher(db::Database &server, const Voucher &v, const ChargeForm &f, const ChargeContext &ctx)
+QString storeVoucher(db::Database &server, const Voucher &v, const ChargeForm &f, const ChargeContext &ctx,
+                     DocumentNumbers::Drawn &drawn)
 {
     std::optional<Query> booking;
-    const QString number = DocumentNumbers::storeNext(
-        server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId, [&](const QString &n) {
-            writeVoucher(server, v, n, f, ctx);
-            booking.reset();
-            if (v.member) booking.emplace(bookCard(server, v, f));
-        });
+    const QString number = DocumentNumbers::storeNext(server, drawn, [&](const QString &n) {
+        writeVoucher(server, v, n, f, ctx);
+        booking.reset();
+        if (v.member) booking.emplace(bookCard(server, v, f));
+    });
     if (booking) bookedOrRefuse(*booking, v);
     return number;
 }
@@ -412,7 +462,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
         plan.road = ChargeRoad::WalkIn;
         plan.cardFlag = No;
         if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号或病历编号 不能为空！"));
-        shownCard(server, nullptr, f, plan.road);
+        shownCard(server, f, plan.road);
         if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
         if (f.discount.trimmed().isEmpty()) f.discount = QStringLiteral("10");
         checkLines(TreatmentWorkTable(local).lines(), parseRate(f.discount));
@@ -424,7 +474,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
     if (f.technicianNumber.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("技师编号不能为空！"));
 
-    const Row c = *shownCard(server, nullptr, f, plan.road);
+    const Row c = *shownCard(server, f, plan.road);
     plan.cardFlag = c.value(QStringLiteral("sfcsk"));
     plan.countCard = plan.cardFlag == Yes;
     const QList<TreatmentLine> lines = TreatmentWorkTable(local).lines();
@@ -449,17 +499,16 @@ void verifyCardPassword(db::Database &server, const QString &card, const QString
 ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &f,
                   const ChargeContext &ctx)
 {
-    // The workstation's lines are read while the transaction's begin travels.
     db::Pipeline ahead(server);
     db::Transaction t(server);
+    Asked asked = askStored(server, t, plan, f, ctx, false);
     Voucher v = voucherOf(local, plan, f, false);
+    Query booked = askBookedWith(server, v.key);
     // Read before anything is booked: nothing may fail once it is.
     const Money shownBalance = v.member ? Money() : parseMoney(f.balance);
     ChargeResult r;
-    if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
-    if (v.member) lockCard(server, t, v, f);
-    else shownCard(server, &t, f, ChargeRoad::WalkIn);
-    r.number = storeVoucher(server, v, f, ctx);
+    checkStored(server, v, f, booked, asked);
+    r.number = storeVoucher(server, v, f, ctx, asked.number);
     markAppointment(server, f.appointment, true);
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;
@@ -478,7 +527,7 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &f)
     if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"));
     if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
     if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
-    const auto c = shownCard(server, nullptr, f, plan.road);
+    const auto c = shownCard(server, f, plan.road);
     if (plan.road == ChargeRoad::WalkIn) {
         plan.cardFlag = No;
         return plan;
@@ -491,18 +540,14 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &f)
 ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &f,
                      const ChargeContext &ctx)
 {
-    Voucher v = voucherOf(local, plan, f, true);
-    ChargeResult r;
     db::Pipeline ahead(server);
     db::Transaction t(server);
-    if (const QString booked = bookedWith(server, v.key); !booked.isEmpty()) throw ChargeAlreadySaved(booked);
-    if (v.member) {
-        lockCard(server, t, v, f);
-        checkCharged(server, v);
-    } else {
-        shownCard(server, &t, f, ChargeRoad::WalkIn);
-    }
-    r.number = storeVoucher(server, v, f, ctx);
+    Asked asked = askStored(server, t, plan, f, ctx, true);
+    Voucher v = voucherOf(local, plan, f, true);
+    Query booked = askBookedWith(server, v.key);
+    ChargeResult r;
+    checkStored(server, v, f, booked, asked);
+    r.number = storeVoucher(server, v, f, ctx, asked.number);
     markAppointment(server, f.appointment, false);
     t.commit();
     r.balanceBefore = v.before;
@@ -517,17 +562,26 @@ void getReady(db::Database &server, db::Database &local)
     const ChargeContext ctx = ChargeContext::current();
     CardRules::card(server, QString());
     CardRules::typeNeedsPassword(server, walkInType());
-    bookedWith(server, QString());
-    ChargeLookup::isLost(server, QString());
-    DocumentNumbers::next(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
-    pointsRate(server, walkInType());
     TreatmentWorkTable(local).lines();
-    // The writes and the locking read are prepared, not run; the lines' insert
-    // in each shape a save of up to sixteen lines sends.
-    CardRules::prepareHeldCard(server);
+    // The writes are prepared, not run; the lines' insert in each shape a save
+    // of up to sixteen lines sends.
     for (const QString &sql : {voucherHeadSql(), stockSql(), cardBookingSql(server.dialect()), appointmentSql()})
         Query(server, sql).prepare();
     db::prepareInsertRows(server, linesHead(), linesRow(false), 16);
+    // The reads a save sends ahead, sent as it sends them (and so prepared),
+    // in a transaction that changes nothing. On SQLite nothing goes ahead, and
+    // a reading one waits for no other workstation's write.
+    db::Pipeline ahead(server);
+    db::Transaction t(server, server.engine() == db::Engine::PostgreSQL ? db::Transaction::Kind::Writing
+                                                                         : db::Transaction::Kind::Reading);
+    Query card = CardRules::askHeldCard(server, t, QString());
+    Query lost = ChargeLookup::askIsLost(server, QString());
+    Query rate = askPointsRate(server, walkInType());
+    DocumentNumbers::Drawn number =
+        DocumentNumbers::askNext(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
+    Query booked = askBookedWith(server, QString());
+    bookedOf(booked);
+    t.rollback();
 }
 
 } // namespace TreatmentCharge

@@ -46,12 +46,16 @@ QString padded(qint64 sequence, int digits)
     return QString::number(sequence).rightJustified(digits, u'0');
 }
 
+QString after(Kind kind, const QString &pre, const QString &top)
+{
+    const qint64 sequence = top.isEmpty() ? 1 : sequenceOf(top, int(pre.size())) + 1;
+    return pre + padded(sequence, format(kind).digits);
+}
+
 QString nextWithPrefix(db::Database &db, Kind kind, const QString &pre)
 {
     const Format &f = format(kind);
-    const QString top = largestWithPrefix(db, f.table, f.column, pre);
-    const qint64 sequence = top.isEmpty() ? 1 : sequenceOf(top, int(pre.size())) + 1;
-    return pre + padded(sequence, f.digits);
+    return after(kind, pre, largestWithPrefix(db, f.table, f.column, pre));
 }
 
 bool exists(db::Database &db, const QString &table, const QString &column, const QString &value)
@@ -79,8 +83,8 @@ const int kMaxAttempts = 50;
 
 } // namespace
 
-QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
-                          int length)
+db::Query askLargestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
+                               int length)
 {
     // Sequences are zero-padded and only grow longer after rollover, so the
     // longest value is the largest number; a plain max() on text would stop at
@@ -96,7 +100,16 @@ QString largestWithPrefix(db::Database &db, const QString &table, const QString 
     match.bind(q);
     if (length > 0) q.bind(QStringLiteral("len"), length);
     q.exec();
-    return q.next() ? q.text(QStringLiteral("expr1000")).trimmed() : QString();
+    return q;
+}
+
+QString largestOf(db::Query &asked) { return asked.next() ? asked.text(QStringLiteral("expr1000")).trimmed() : QString(); }
+
+QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
+                          int length)
+{
+    db::Query q = askLargestWithPrefix(db, table, column, prefix, length);
+    return largestOf(q);
 }
 
 const Format &format(Kind kind)
@@ -121,6 +134,13 @@ QString prefix(Kind kind, const QDate &day, const QString &operatorId)
 QString next(db::Database &db, Kind kind, const QDate &day, const QString &operatorId)
 {
     return nextWithPrefix(db, kind, prefix(kind, day, operatorId));
+}
+
+Drawn askNext(db::Database &db, Kind kind, const QDate &day, const QString &operatorId)
+{
+    const Format &f = format(kind);
+    const QString pre = prefix(kind, day, operatorId);
+    return Drawn{kind, pre, askLargestWithPrefix(db, f.table, f.column, pre)};
 }
 
 bool isTaken(db::Database &db, Kind kind, const QString &number)
@@ -202,6 +222,19 @@ QString storeNext(db::Database &db, Kind kind, const QDate &day, const QString &
     return storeUnderFreeNumber(
         db, [&] { return next(db, kind, day, operatorId); }, [&](const QString &n) { return isTaken(db, kind, n); },
         store);
+}
+
+QString storeNext(db::Database &db, Drawn &drawn, const Store &store)
+{
+    bool first = true;
+    return storeUnderFreeNumber(
+        db,
+        [&] {
+            if (!first) return nextWithPrefix(db, drawn.kind, drawn.prefix);
+            first = false;
+            return after(drawn.kind, drawn.prefix, largestOf(drawn.largest));
+        },
+        [&](const QString &n) { return isTaken(db, drawn.kind, n); }, store);
 }
 
 QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted,

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/db/Query.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
-
-namespace db {
-class Database;
-}
 
 // Document numbers: two letters, the date as yymmdd, the operator's id and a
 // sequence of four or five digits. No counter table: the next number follows
@@ -66,6 +64,15 @@ QString storeUnderFreeNumber(db::Database &db, const std::function<QString()> &d
 QString storeNew(db::Database &db, Kind kind, const QString &wanted, const QString &operatorId, const Store &store);
 // A document that is numbered when it is saved: the next free number of `day`.
 QString storeNext(db::Database &db, Kind kind, const QDate &day, const QString &operatorId, const Store &store);
+// The same in two steps, so that other reads go out with the first number's
+// (db::Pipeline): its read sent, then the document stored under it.
+struct Drawn {
+    Kind kind;
+    QString prefix;
+    db::Query largest;
+};
+Drawn askNext(db::Database &db, Kind kind, const QDate &day, const QString &operatorId);
+QString storeNext(db::Database &db, Drawn &drawn, const Store &store);
 // A new record under an automatic code: `wanted` (drawn now when empty) while
 // no record has it, otherwise the next free code.
 QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted,
@@ -75,6 +82,9 @@ QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId
 // characters when given), or empty; read through the column's index.
 QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
                           int length = 0);
+db::Query askLargestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
+                               int length = 0);
+QString largestOf(db::Query &asked);
 
 } // namespace DocumentNumbers
 

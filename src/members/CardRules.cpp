@@ -13,28 +13,35 @@ using db::Query;
 
 namespace CardRules {
 
+std::optional<Row> cardOf(Query &lookUp)
+{
+    const Rows rows = fetchRows(lookUp);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
 std::optional<Row> card(db::Database &db, const QString &number)
 {
     Query q(db, QStringLiteral("select * from fkb where khkh = :khkh"));
     q.bind(QStringLiteral("khkh"), number).exec();
-    const Rows rows = fetchRows(q);
-    if (rows.isEmpty()) return std::nullopt;
-    return rows.first();
+    return cardOf(q);
 }
 
 namespace {
 QString heldCardSql(const db::Dialect &d) { return QStringLiteral("select * from fkb where khkh = :khkh") + d.forUpdate(); }
 }
 
-void prepareHeldCard(db::Database &db) { Query(db, heldCardSql(db.dialect())).prepare(); }
-
-std::optional<Row> heldCard(db::Database &db, const db::Transaction &, const QString &number)
+Query askHeldCard(db::Database &db, const db::Transaction &, const QString &number)
 {
     Query q(db, heldCardSql(db.dialect()));
     q.bind(QStringLiteral("khkh"), number).exec();
-    const Rows rows = fetchRows(q);
-    if (rows.isEmpty()) return std::nullopt;
-    return rows.first();
+    return q;
+}
+
+std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QString &number)
+{
+    Query q = askHeldCard(db, t, number);
+    return cardOf(q);
 }
 
 bool isShown(const Row &card, const Shown &shown) { return notShownMessage(card, shown).isEmpty(); }

@@ -7,6 +7,7 @@
 
 namespace db {
 class Database;
+class Query;
 class Transaction;
 }
 
@@ -16,8 +17,10 @@ namespace CardRules {
 std::optional<Row> card(db::Database &db, const QString &number);
 // The same inside a write's transaction, held against other workstations until it ends.
 std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QString &number);
-// Prepares heldCard()'s look-up on the session, without running it.
-void prepareHeldCard(db::Database &db);
+// heldCard() in two steps, so that other reads go out with its look-up
+// (db::Pipeline): the look-up sent, then the card taken from it.
+db::Query askHeldCard(db::Database &db, const db::Transaction &t, const QString &number);
+std::optional<Row> cardOf(db::Query &lookUp);
 
 // What a screen showed of a card when it looked it up. A write takes the
 // card's type, holder and rules from the stored row, and only while that row

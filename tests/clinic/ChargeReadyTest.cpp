@@ -9,16 +9,14 @@ namespace TC = TreatmentCharge;
 namespace {
 using Values = QList<QPair<QString, QVariant>>;
 
-bool reads(const QString &sql)
-{
-    return sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive)
-        && !sql.contains(QStringLiteral(" for update"), Qt::CaseInsensitive);
-}
+bool reads(const QString &sql) { return sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive); }
+bool endsInNothing(const QString &sql) { return sql.startsWith(u"begin") || sql == u"rollback"; }
 }
 
 // Made ready when the charging screen opens, the save's look-ups are the very
 // statements a save runs (on a server session they are then prepared, their
-// tables' indexes known), and getting ready writes nothing on either database.
+// tables' indexes known; those it sends ahead, sent so, in a transaction
+// rolled back), and getting ready writes nothing on either database.
 TEST_F(ChargeTest, GettingReadyRunsTheSavesLookUpsAndWritesNothing)
 {
     addCard(QStringLiteral("8001"), QStringLiteral("金卡"), "500", false);
@@ -36,20 +34,19 @@ TEST_F(ChargeTest, GettingReadyRunsTheSavesLookUpsAndWritesNothing)
     db::Query::setObserver(nullptr);
 
     ASSERT_FALSE(ready.isEmpty());
-    for (const auto &[on, sql] : ready) EXPECT_TRUE(reads(sql)) << sql.toStdString();
+    for (const auto &[on, sql] : ready) EXPECT_TRUE(reads(sql) || endsInNothing(sql)) << sql.toStdString();
     int lookUps = 0;
     for (const auto &s : sent) {
         if (s.first != &server() || !reads(s.second)) continue;
         ++lookUps;
         EXPECT_TRUE(ready.contains(s)) << "not made ready: " << s.second.toStdString();
     }
-    EXPECT_GE(lookUps, 5);
+    EXPECT_GE(lookUps, 6);
     EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("420"));
 }
 
 // Made ready on a new server session, a first save prepares nothing and
-// waits for the server as often as later ones do: once a statement, and once
-// for the voucher's writes together.
+// waits for the server as often as later ones do.
 TEST_F(ChargeTest, AFirstSaveAfterGettingReadyPreparesNothingAndWaitsAsOftenAsALaterOne)
 {
     if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
@@ -65,8 +62,6 @@ TEST_F(ChargeTest, AFirstSaveAfterGettingReadyPreparesNothingAndWaitsAsOftenAsAL
     const ChargePlan plan = TC::prepareSave(server(), local(), f);
     TC::save(server(), local(), plan, f, context());
     EXPECT_EQ(trips.namedPreparings(), 0);
-    EXPECT_GE(trips.sentWithTheOneBefore(), 5) << trips.statementTexts().join(u'\n').toStdString();
-    EXPECT_EQ(trips.roundTrips(), trips.statements() - trips.sentWithTheOneBefore())
-        << trips.waits().join(u'\n').toStdString();
+    EXPECT_EQ(trips.roundTrips(), TreatmentChargeWaits) << trips.waits().join(u'\n').toStdString();
     EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("5000") - cash("80") * 11);
 }

@@ -138,10 +138,10 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
 }
 
 // The server is a network away from the counter: once the connection has
-// prepared what a save sends, each statement of the next save waits for the
-// server once, not once to prepare, once to run and once to let go; the
-// voucher's lines, stock and head go out together and wait once.
-TEST_F(TreatmentChargeTest, ASaveWaitsForTheServerOncePerStatementAndOnceForTheVouchersWrites)
+// prepared what a save sends, the next save waits for the server once for
+// each group of statements it sends together, never once to prepare, once to
+// run and once to let go.
+TEST_F(TreatmentChargeTest, ASaveWaitsForTheServerOnceForEachGroupItSendsTogether)
 {
     if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
     addCard(Card, QStringLiteral("金卡"), "5000", false);
@@ -163,10 +163,8 @@ TEST_F(TreatmentChargeTest, ASaveWaitsForTheServerOncePerStatementAndOnceForTheV
     RoundTrips trips(server());
     const ChargeResult r = saveMember(f);
     EXPECT_FALSE(r.number.isEmpty());
-    EXPECT_GE(trips.statements(), 10) << trips.statementTexts().join(u'\n').toStdString();
-    EXPECT_GE(trips.sentWithTheOneBefore(), 4) << trips.statementTexts().join(u'\n').toStdString();
-    EXPECT_EQ(trips.roundTrips(), trips.statements() - trips.sentWithTheOneBefore())
-        << trips.waits().join(u'\n').toStdString();
+    EXPECT_GE(trips.statements(), 17) << trips.statementTexts().join(u'\n').toStdString();
+    EXPECT_EQ(trips.roundTrips(), TreatmentChargeWaits) << trips.waits().join(u'\n').toStdString();
     EXPECT_EQ(balanceOf(Card), cash("4000"));
 }
 
@@ -511,6 +509,19 @@ TEST_F(TreatmentChargeTest, LedgerTakesHolderAndTypeFromTheStoredCard)
     }
     EXPECT_EQ(balanceOf(QStringLiteral("9002")), cash("240"));
     EXPECT_DOUBLE_EQ(pointsOf(QStringLiteral("9002")), 30); // the stored type's rate
+}
+
+// The rate is read with the save's other look-ups by the type shown; where
+// the stored type differs from it by blanks, the stored one's rate counts.
+TEST_F(TreatmentChargeTest, PointsFollowTheStoredTypeWhereTheShownOneDiffersByBlanks)
+{
+    addType(QStringLiteral("银卡"), 50);
+    addType(QStringLiteral("银卡 "), 20);
+    addCard(QStringLiteral("9003"), QStringLiteral("银卡 "), "300", false);
+    line(QStringLiteral("X"), "60", 1, 10, QStringLiteral("否"));
+    saveMember(memberForm(QStringLiteral("9003"), QStringLiteral("银卡")));
+    EXPECT_EQ(balanceOf(QStringLiteral("9003")), cash("240"));
+    EXPECT_DOUBLE_EQ(pointsOf(QStringLiteral("9003")), 12);
 }
 
 TEST_F(TreatmentChargeTest, CardPasswordIsVerifiedAgainstItsHash)

@@ -4,6 +4,7 @@
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "support/DbFixture.h"
+#include "support/RoundTrips.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -333,6 +334,76 @@ TEST_F(DbLayer, WritesSentAheadAreReadWhereTheyCanStillBeUndone)
     EXPECT_GE(scalarInt(n), 1);
 }
 
+// A read sent ahead reads as the driver's own read of it does, value by value,
+// nulls and every type a table or an expression of ours gives; a write sent
+// before it is seen, and the read waits once with it.
+TEST_F(DbLayer, AReadSentAheadReadsAsTheDriversOwnRead)
+{
+    if (server().engine() != Engine::PostgreSQL) GTEST_SKIP() << "nothing is sent ahead on SQLite";
+    {
+        Transaction t(server());
+        createTable(server(), Table{"t_types", {id("iid"), text("t"), exactText("x"), money("m"), date("d"), timestamp("ts"),
+                                                boolean("f"), real("r"), integer("n"), bigint("b"), blob("bl")}});
+        t.commit();
+    }
+    Query(server(), "insert into t_types(t, x, m, d, ts, f, r, n, b, bl) values('张三', 'Ab', -12345678.1234, '2026-12-16', "
+                    "'2026-12-16 23:59:59', true, 0.1, -7, -9000000000, '\\x00ff41')").exec();
+    Query(server(), "insert into t_types(t) values(null)").exec();
+    const QString sql = "select k.*, count(*) over () as c, -count(*) over () as nc, sum(m) over () as s, "
+                        "cast(1 as smallint) as sm, cast('infinity' as double precision) as inf, "
+                        "timestamp '2026-01-02 03:04:05' as lit, cast(null as date) as nd "
+                        "from t_types k where iid >= :lo order by iid";
+    struct Read {
+        QStringList names;
+        QList<QList<QVariant>> rows;
+        QList<QStringList> texts;
+    };
+    const auto readAll = [&](Query &q) {
+        Read r;
+        r.names = q.columnNames();
+        while (q.next()) {
+            QList<QVariant> values;
+            QStringList texts;
+            for (int c = 0; c < r.names.size(); ++c) {
+                values << (q.isNull(c) ? QVariant() : q.value(c));
+                texts << q.text(c);
+            }
+            r.rows << values;
+            r.texts << texts;
+        }
+        return r;
+    };
+    Transaction t(server());
+    Query byDriver(server(), sql);
+    byDriver.bind("lo", 0).exec();
+    const Read driver = readAll(byDriver);
+    Read ahead;
+    int trips = 0;
+    {
+        Pipeline p(server());
+        RoundTrips seen(server());
+        Query(server(), "update t_types set x = :x where t = :t").bind("x", "Ab").bind("t", "张三").exec();
+        Query sent(server(), sql);
+        sent.bind("lo", 0).exec();
+        ahead = readAll(sent);
+        trips = seen.roundTrips();
+    }
+    EXPECT_EQ(trips, 1);
+    ASSERT_EQ(ahead.names, driver.names);
+    ASSERT_EQ(ahead.rows.size(), 2);
+    ASSERT_EQ(ahead.rows.size(), driver.rows.size());
+    for (qsizetype r = 0; r < driver.rows.size(); ++r)
+        for (qsizetype c = 0; c < driver.names.size(); ++c) {
+            const QVariant &a = ahead.rows[r][c], &d = driver.rows[r][c];
+            EXPECT_EQ(a.isNull(), d.isNull()) << driver.names[c].toStdString() << " row " << r;
+            if (d.isNull()) continue;
+            EXPECT_EQ(std::string(a.metaType().name()), std::string(d.metaType().name())) << driver.names[c].toStdString();
+            EXPECT_EQ(a, d) << driver.names[c].toStdString() << ": " << a.toString().toStdString() << " / "
+                            << d.toString().toStdString();
+            EXPECT_EQ(ahead.texts[r][c], driver.texts[r][c]) << driver.names[c].toStdString();
+        }
+}
+
 // What the program sends is seen whole, with where it commits: a benchmark
 // replays exactly that as its baseline.
 TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)
@@ -516,7 +587,7 @@ TEST_F(DbLayer, WritesStoreEveryValueAsBound)
 {
     {
         Transaction t(server());
-        createTable(server(), Table{"t_kinds", {id("iid"), text("txt"), exactText("raw"), integer("n"), bigint("big"),
+        createTable(server(), Table{"t_types", {id("iid"), text("txt"), exactText("raw"), integer("n"), bigint("big"),
                                                 real("r"), boolean("b"), blob("bytes"), money("m")}});
         t.commit();
     }
@@ -524,16 +595,16 @@ TEST_F(DbLayer, WritesStoreEveryValueAsBound)
     const QStringList texts = {QStringLiteral("it's"), QStringLiteral("back\\slash"), QStringLiteral("$1 and :k"),
                                QStringLiteral("张三 \U0001F600"), QString(), QStringLiteral("E'x'")};
     for (const QString &txt : texts) {
-        Query w(server(), "insert into t_kinds(txt, raw, n, big, r, b, bytes, m) "
+        Query w(server(), "insert into t_types(txt, raw, n, big, r, b, bytes, m) "
                           "values(:t, :t, :n, :big, :r, :b, :bytes, cast(:m as numeric(19,4)))");
         w.bind("t", txt).bind("n", -7).bind("big", qint64(1) << 40).bind("r", 0.1).bind("b", true);
         w.bind("bytes", bytes).bind("m", Money::fromUnits(-12345)).exec();
         EXPECT_EQ(w.rowsAffected(), 1);
     }
     // A null bound, a name left unbound, a cast and a quoted colon.
-    Query(server(), "insert into t_kinds(txt, raw, n) values(:t, 'a:b', cast(:n as integer))").bindNull("n").bind("t", "q").exec();
+    Query(server(), "insert into t_types(txt, raw, n) values(:t, 'a:b', cast(:n as integer))").bindNull("n").bind("t", "q").exec();
 
-    Query q(server(), "select txt, raw, n, big, r, b, bytes, m from t_kinds order by iid");
+    Query q(server(), "select txt, raw, n, big, r, b, bytes, m from t_types order by iid");
     q.exec();
     for (const QString &txt : texts) {
         ASSERT_TRUE(q.next());
@@ -553,28 +624,28 @@ TEST_F(DbLayer, WritesStoreEveryValueAsBound)
 
     // Rows counted, a refusal told by its kind, and a row read before a write
     // still readable after it.
-    Query up(server(), "update t_kinds set n = n + :d where txt <> :t");
+    Query up(server(), "update t_types set n = n + :d where txt <> :t");
     up.bind("d", 1).bind("t", "q").exec();
     EXPECT_EQ(up.rowsAffected(), int(texts.size()));
-    Query none(server(), "delete from t_kinds where n = :n");
+    Query none(server(), "delete from t_types where n = :n");
     none.bind("n", 12345).exec();
     EXPECT_EQ(none.rowsAffected(), 0);
     {
         Transaction t(server());
-        createIndex(server(), "t_kinds", {"raw"}, true);
+        createIndex(server(), "t_types", {"raw"}, true);
         t.commit();
     }
-    Query read(server(), "select iid, raw from t_kinds where raw = :r order by iid");
+    Query read(server(), "select iid, raw from t_types where raw = :r order by iid");
     read.bind("r", "a:b").exec();
     ASSERT_TRUE(read.next());
     try {
-        Query(server(), "insert into t_kinds(raw) values(:r)").bind("r", "a:b").exec();
+        Query(server(), "insert into t_types(raw) values(:r)").bind("r", "a:b").exec();
         ADD_FAILURE() << "a duplicate was stored";
     } catch (const DbError &e) {
         EXPECT_EQ(e.kind(), DbError::Kind::Duplicate);
     }
     EXPECT_EQ(read.text("raw"), QStringLiteral("a:b"));
-    Query(server(), "update t_kinds set raw = :r where iid = :i").bind("r", "c").bind("i", read.integer("iid")).exec();
+    Query(server(), "update t_types set raw = :r where iid = :i").bind("r", "c").bind("i", read.integer("iid")).exec();
     EXPECT_EQ(read.text("raw"), QStringLiteral("a:b"));
 }
 

@@ -221,14 +221,15 @@ void Database::forgetPrepared(const std::optional<QSqlQuery> &refused)
 void Database::readSentAhead()
 {
     if (sentAhead.empty()) return;
-    std::vector<int> changed;
+    std::vector<Dialect::Outcome> outcomes;
     int failedAt = -1;
     QSqlError error;
-    const bool ok = dialect().readSentAhead(*this, changed, failedAt, error);
+    const bool ok = dialect().readSentAhead(*this, outcomes, failedAt, error);
     for (size_t i = 0; i < sentAhead.size(); ++i)
         if (Query *q = sentAhead[i].query) {
-            q->affected_ = changed[i];
+            q->affected_ = outcomes[i].changed;
             q->sentAhead_ = false;
+            if (outcomes[i].rows) q->takeRows(std::move(*outcomes[i].rows));
         }
     const QString failed = failedAt >= 0 && size_t(failedAt) < sentAhead.size() ? sentAhead[size_t(failedAt)].sql : QString();
     sentAhead.clear();

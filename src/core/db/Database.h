@@ -81,7 +81,7 @@ public:
     // Throws while one is: `sql` would take the commit's outcome.
     void refuseWhileCommitting(const QString &sql) const;
 
-    // Writes sent without waiting for each (Pipeline): how many Pipeline
+    // Statements sent without waiting for each (Pipeline): how many Pipeline
     // objects are open, and the texts sent, in order; the dialect's own
     // entries say which of them is a statement's preparing.
     int pipelines = 0;
@@ -91,7 +91,7 @@ public:
         QString sql;
         bool preparing = false; // the statement's preparing, sent before its first run
         bool sent = true;       // false: libpq refused to send it (no outcome will come)
-        Query *query = nullptr; // told the rows it changed, while it lives
+        Query *query = nullptr; // told the rows it changed or read, while it lives
     };
     std::vector<SentAhead> sentAhead;
     // Reads the outcome of what was sent ahead; its first failure is thrown as
@@ -121,12 +121,14 @@ public:
     // nothing before.
     void forgetPrepared(const std::optional<QSqlQuery> &refused = std::nullopt);
 
-    // PostgreSQL: statements that read nothing, prepared by the dialect on
-    // this session under names of its own (Dialect::runWrite); they go with
+    // PostgreSQL: statements that read nothing, and reads sent ahead,
+    // prepared by the dialect on this session under names of its own
+    // (Dialect::runWrite, Dialect::sendAhead); they go with
     // the session, and a name is never given twice on a connection.
     struct WriteStatement {
         QByteArray name;
         QStringList placeholders; // the bound name of each $n, in order
+        bool reads = false;       // a read, prepared to be sent ahead (Pipeline) only
     };
     QHash<QString, WriteStatement> writeStatements;
     quint64 writeStatementsNamed = 0;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariant>
@@ -205,6 +206,9 @@ struct Libpq {
     decltype(&PQsendQueryParams) sendQueryParams = nullptr;
     decltype(&PQsendPrepare) sendPrepare = nullptr;
     decltype(&PQsendQueryPrepared) sendQueryPrepared = nullptr;
+    decltype(&PQfname) fname = nullptr;
+    decltype(&PQunescapeBytea) unescapeBytea = nullptr;
+    decltype(&PQfreemem) freemem = nullptr;
     bool pipelines = false;
 
     static const Libpq *get()
@@ -248,12 +252,85 @@ struct Libpq {
             load(l.sendQueryParams, "PQsendQueryParams");
             load(l.sendPrepare, "PQsendPrepare");
             load(l.sendQueryPrepared, "PQsendQueryPrepared");
+            load(l.fname, "PQfname");
+            load(l.unescapeBytea, "PQunescapeBytea");
+            load(l.freemem, "PQfreemem");
             l.pipelines = all;
             return l;
         }();
         return l.complete ? &l : nullptr;
     }
 };
+
+// A value of a read sent ahead, made of the server's text as the driver
+// makes it when it runs the read itself: a screen cannot tell which did.
+QVariant driverValue(const Libpq &pq, Oid type, const char *v, int length)
+{
+    const QByteArray bytes = QByteArray::fromRawData(v, length);
+    switch (type) {
+    case 16: return QVariant(length > 0 && v[0] == 't');
+    case 20: return v[0] == '-' ? QVariant(bytes.toLongLong()) : QVariant(bytes.toULongLong());
+    case 21:
+    case 23: return QVariant(bytes.toInt());
+    case 700:
+    case 701: {
+        bool ok = false;
+        const double d = bytes.toDouble(&ok);
+        if (ok) return QVariant(d);
+        if (qstricmp(v, "NaN") == 0) return QVariant(qQNaN());
+        if (qstricmp(v, "Infinity") == 0) return QVariant(qInf());
+        if (qstricmp(v, "-Infinity") == 0) return QVariant(-qInf());
+        return QVariant();
+    }
+    case 1700: return QVariant(QString::fromLatin1(bytes)); // exact: the connection's precision policy
+    case 1082: return QVariant(QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate));
+    case 1083: return QVariant(QTime::fromString(QString::fromLatin1(bytes), Qt::ISODate));
+    case 1114: return QVariant(QDateTime::fromString(QString::fromLatin1(bytes), Qt::ISODate));
+    case 1184: return QVariant(QDateTime::fromString(QString::fromLatin1(bytes), Qt::ISODate).toLocalTime());
+    case 17: {
+        size_t n = 0;
+        unsigned char *raw = pq.unescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+        if (!raw) return QVariant(QByteArray());
+        QByteArray out(reinterpret_cast<const char *>(raw), qsizetype(n));
+        pq.freemem(raw);
+        return QVariant(out);
+    }
+    default: return QVariant(QString::fromUtf8(bytes));
+    }
+}
+
+QMetaType driverType(Oid type)
+{
+    switch (type) {
+    case 16: return QMetaType::fromType<bool>();
+    case 20: return QMetaType::fromType<qlonglong>();
+    case 21:
+    case 23: return QMetaType::fromType<int>();
+    case 700:
+    case 701: return QMetaType::fromType<double>();
+    case 1082: return QMetaType::fromType<QDate>();
+    case 1083: return QMetaType::fromType<QTime>();
+    case 1114:
+    case 1184: return QMetaType::fromType<QDateTime>();
+    case 17: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+    }
+}
+
+Dialect::SentRows rowsOf(const Libpq &pq, PGresult *r)
+{
+    Dialect::SentRows out;
+    const int columns = pq.nfields(r), rows = pq.ntuples(r);
+    for (int c = 0; c < columns; ++c) out.columns.append(QSqlField(QString::fromUtf8(pq.fname(r, c)), driverType(pq.ftype(r, c))));
+    out.rows.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        QSqlRecord row = out.columns;
+        for (int c = 0; c < columns; ++c)
+            if (!pq.getisnull(r, i, c)) row.setValue(c, driverValue(pq, pq.ftype(r, c), pq.getvalue(r, i, c), pq.getlength(r, i, c)));
+        out.rows.append(std::move(row));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -419,14 +496,17 @@ QSqlError errorOf(const Libpq &pq, PGconn *conn, const PGresult *r)
 // Statements a session keeps prepared by the dialect; beyond, all are let go.
 constexpr qsizetype kWritesKept = 256;
 
-// The write `sql` as the session keeps it prepared, or else `made` from its
-// text (`text` to prepare, under no name yet); null for a statement that
-// reads something, which the driver runs.
-const Database::WriteStatement *writeOf(Database &db, const QString &sql, Database::WriteStatement &made, QByteArray &text)
+// The write (or, when `reads`, any statement) `sql` as the session keeps it
+// prepared, or else `made` from its text (`text` to prepare, under no name
+// yet); null for a statement that reads something otherwise, which the
+// driver runs.
+const Database::WriteStatement *writeOf(Database &db, const QString &sql, Database::WriteStatement &made, QByteArray &text,
+                                        bool reads = false)
 {
     const auto found = db.writeStatements.constFind(sql);
-    if (found != db.writeStatements.constEnd()) return &*found;
-    if (!readsNothing(sql)) return nullptr;
+    if (found != db.writeStatements.constEnd()) return reads || !found->reads ? &*found : nullptr;
+    made.reads = !readsNothing(sql);
+    if (made.reads && !reads) return nullptr;
     text = positionalText(sql, made.placeholders);
     return &made;
 }
@@ -600,17 +680,19 @@ public:
         db.writeStatements.insert(sql, std::move(made));
         return true;
     }
-    bool prepareWrite(Database &db, const QString &sql) const override
+    bool prepareWrite(Database &db, const QString &sql, bool reads) const override
     {
         const Libpq *pq = Libpq::get();
         PGconn *conn = connectionOf(db);
-        if (!pq || !conn || pq->status(conn) != CONNECTION_OK || !readsNothing(sql)) return false;
-        if (db.writeStatements.contains(sql)) return true;
+        if (!pq || !conn || pq->status(conn) != CONNECTION_OK) return false;
+        Database::WriteStatement made;
+        QByteArray text;
+        const Database::WriteStatement *st = writeOf(db, sql, made, text, reads && pq->pipelines);
+        if (!st) return false;
+        if (st != &made) return true;
         if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
         // Outside a transaction only: a refusal would end it.
         if (pq->transactionStatus(conn) != PQTRANS_IDLE) return false;
-        Database::WriteStatement made;
-        const QByteArray text = positionalText(sql, made.placeholders);
         // A statement refused now is refused again, and told, when it runs.
         PGresult *refusal = nullptr;
         prepareNamed(db, *pq, conn, sql, std::move(made), text, refusal);
@@ -658,7 +740,7 @@ public:
     // At most this many statements go out before their outcomes are read: the
     // server's answers wait in its buffer meanwhile.
     static constexpr size_t kSentAheadAtMost = 64;
-    bool sendAhead(Database &db, const QString &sql, const BoundValues &values) const override
+    bool sendAhead(Database &db, const QString &sql, const BoundValues &values, bool reads) const override
     {
         const Libpq *pq = Libpq::get();
         PGconn *conn = connectionOf(db);
@@ -668,7 +750,7 @@ public:
         const bool plain = values.isEmpty();
         Database::WriteStatement made;
         QByteArray text;
-        const Database::WriteStatement *st = plain ? nullptr : writeOf(db, sql, made, text);
+        const Database::WriteStatement *st = plain ? nullptr : writeOf(db, sql, made, text, reads);
         Parameters p;
         if (plain) text = sql.toUtf8();
         else if (!st || !p.fill(st->placeholders, values)) return false;
@@ -680,7 +762,7 @@ public:
             const bool begins = plain && now == PQTRANS_IDLE && (sql == beginTransaction() || sql == beginReading());
             if ((now != PQTRANS_INTRANS && !begins) || pq->enterPipelineMode(conn) != 1) return false;
         }
-        const auto sent = [&](int ok, bool preparing) { db.sentAhead.push_back({sql, preparing, ok == 1}); };
+        const auto sent = [&](int ok, bool preparing) { db.sentAhead.push_back({sql, preparing, ok == 1, nullptr}); };
         if (plain) {
             sent(pq->sendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), false);
             return true;
@@ -695,11 +777,11 @@ public:
              false);
         return true;
     }
-    bool readSentAhead(Database &db, std::vector<int> &changed, int &failedAt, QSqlError &error) const override
+    bool readSentAhead(Database &db, std::vector<Outcome> &outcomes, int &failedAt, QSqlError &error) const override
     {
         const Libpq *pq = Libpq::get();
         PGconn *conn = connectionOf(db);
-        changed.assign(db.sentAhead.size(), -1);
+        outcomes.assign(db.sentAhead.size(), Outcome());
         failedAt = -1;
         const auto fail = [&](size_t at, const PGresult *r) {
             if (failedAt >= 0) return;
@@ -723,7 +805,8 @@ public:
                 const ExecStatusType st = pq->resultStatus(r);
                 if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
                     ran = true;
-                    if (!e.preparing) changed[i] = changedRows(*pq, r);
+                    if (!e.preparing) outcomes[i].changed = changedRows(*pq, r);
+                    if (st == PGRES_TUPLES_OK && !e.preparing && e.query) outcomes[i].rows = rowsOf(*pq, r);
                 } else if (st != PGRES_PIPELINE_ABORTED) { // those after a failure did not run
                     fail(i, r);
                     // Gone from the session: prepared afresh at its next run.

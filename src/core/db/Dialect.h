@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
+#include <optional>
 #include <vector>
 
 class QSqlQuery;
@@ -99,19 +102,29 @@ public:
     {
         return {};
     }
-    // Prepares such a statement on the session without running it; false
-    // when the dialect does not run it (the driver prepares it then).
-    virtual bool prepareWrite(Database &, const QString & /*sql*/) const { return false; }
+    // Prepares such a statement (or a read, when `reads`: as sendAhead sends
+    // it) on the session without running it; false when the dialect does not
+    // run it (the driver prepares it then).
+    virtual bool prepareWrite(Database &, const QString & /*sql*/, bool /*reads*/) const { return false; }
     // Sends such a statement (or, without values, a savepoint's, or the begin
-    // of a transaction) inside the open transaction without waiting for its
-    // outcome; false when it cannot
-    // be (it is then run as any statement). Its outcome is read by
-    // readSentAhead(), in the order sent.
-    virtual bool sendAhead(Database &, const QString & /*sql*/, const BoundValues &) const { return false; }
-    // Reads the outcome of everything sent ahead: the rows each changed
-    // (-1 for one that did not run) and, false, the first failure's position
-    // in `failedAt` and its `error`.
-    virtual bool readSentAhead(Database &, std::vector<int> & /*changed*/, int & /*failedAt*/, QSqlError & /*error*/) const
+    // of a transaction), or a read when `reads`, inside the open transaction
+    // without waiting for its outcome; false when it cannot be (it is then
+    // run as any statement). Its outcome is read by readSentAhead(), in the
+    // order sent.
+    virtual bool sendAhead(Database &, const QString & /*sql*/, const BoundValues &, bool /*reads*/) const { return false; }
+    // What one statement sent ahead came to: the rows it changed (-1 for one
+    // that did not run), and a read's rows, each made as the driver makes it.
+    struct SentRows {
+        QSqlRecord columns; // their names and types, no values
+        QList<QSqlRecord> rows;
+    };
+    struct Outcome {
+        int changed = -1;
+        std::optional<SentRows> rows;
+    };
+    // Reads the outcome of everything sent ahead, in `outcomes`; false with
+    // the first failure's position in `failedAt` and its `error`.
+    virtual bool readSentAhead(Database &, std::vector<Outcome> & /*outcomes*/, int & /*failedAt*/, QSqlError & /*error*/) const
     {
         return true;
     }

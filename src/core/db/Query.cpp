@@ -34,7 +34,8 @@ Query::Query(Query &&o) noexcept
     : db_(o.db_), values_(std::move(o.values_)), sql_(std::move(o.sql_)),
       q_(std::move(o.q_)), columns_(std::move(o.columns_)), asked_(std::move(o.asked_)), nextAsked_(o.nextAsked_),
       folded_(std::move(o.folded_)), kept_(std::move(o.kept_)),
-      finished_(o.finished_), prepared_(o.prepared_), affected_(o.affected_), sentAhead_(o.sentAhead_)
+      finished_(o.finished_), prepared_(o.prepared_), affected_(o.affected_), sentAhead_(o.sentAhead_),
+      rows_(std::move(o.rows_)), rowAt_(o.rowAt_)
 {
     for (Database::SentAhead &e : db_.sentAhead)
         if (e.query == &o) e.query = this;
@@ -67,6 +68,13 @@ void Query::finishRead()
     if (q_.isValid()) kept_ = q_.record();
     q_.finish();
     finished_ = true;
+}
+
+void Query::takeRows(Dialect::SentRows rows)
+{
+    rows_ = std::move(rows);
+    rowAt_ = -1;
+    kept_ = rows_->columns;
 }
 
 void Query::keepRow()
@@ -205,7 +213,8 @@ void Query::prepare()
     db_.readSentAhead();
     if (prepared_ || changesTables(sql_)) return;
     if (db_.transactionDepth == 0) db_.ensureConnected();
-    if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_)) return;
+    // Inside a Pipeline, prepared as the Pipeline sends it.
+    if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_, db_.pipelines > 0)) return;
     bool earlier = false;
     QSqlError error;
     if (!ready(earlier, error)) throw db_.failure(error, sql_);
@@ -237,11 +246,14 @@ Query &Query::exec()
     finished_ = false;
     affected_ = -1;
     sentAhead_ = false;
+    rows_.reset();
+    rowAt_ = -1;
     if (observer()) observer()(db_, sql_, values_.list());
     db_.lastStatement = this;
-    // Inside a Pipeline a write goes out without waiting; anything else reads
-    // the outcome of those first.
-    if (db_.sendsAhead() && !values_.isEmpty() && db_.dialect().sendAhead(db_, sql_, values_)) {
+    // Inside a Pipeline a statement with values goes out without waiting, a
+    // read's rows read when first asked for; anything else reads the outcome
+    // of those first.
+    if (db_.sendsAhead() && !values_.isEmpty() && db_.dialect().sendAhead(db_, sql_, values_, true)) {
         if (q_.isActive()) q_.finish();
         db_.sentAhead.back().query = this;
         sentAhead_ = true;
@@ -291,6 +303,13 @@ int Query::rowsAffected() const
 
 bool Query::next()
 {
+    if (sentAhead_) db_.readSentAhead();
+    if (rows_) {
+        if (rowAt_ < rows_->rows.size()) ++rowAt_;
+        const bool on = rowAt_ < rows_->rows.size();
+        kept_ = on ? rows_->rows[rowAt_] : rows_->columns;
+        return on;
+    }
     if (finished_)
         throw DbError(DbError::Kind::Failed, QStringLiteral("rows read on after a transaction began: ") + sql_);
     return q_.next();
@@ -304,6 +323,7 @@ int Query::column(const QString &name) const
         if (a.at >= 0 && a.name.constData() == name.constData() && a.name.size() == name.size()) return a.at;
     auto found = columns_.constFind(name);
     if (found == columns_.constEnd()) {
+        if (sentAhead_) db_.readSentAhead();
         // The driver builds the whole record for each look-up: it is read once
         // a result, and a name is matched as the record matches it (case aside,
         // the first column of that name).
@@ -328,6 +348,7 @@ int Query::column(const QString &name) const
 
 QStringList Query::columnNames() const
 {
+    if (sentAhead_) db_.readSentAhead();
     const QSqlRecord rec = kept_ ? *kept_ : q_.record();
     QStringList names;
     for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
@@ -534,7 +555,7 @@ QString Query::dateTimeText(const QDateTime &dt)
 qint64 scalarInt(Query &q)
 {
     if (!q.next()) return 0;
-    const QVariant v = q.raw().value(0);
+    const QVariant v = q.value(0);
     q.raw().finish();
     if (v.isNull()) return 0;
     bool ok = false;
@@ -545,7 +566,7 @@ qint64 scalarInt(Query &q)
 Money scalarMoney(Query &q)
 {
     if (!q.next()) return Money();
-    const QVariant v = q.raw().value(0);
+    const QVariant v = q.value(0);
     q.raw().finish();
     return moneyOf(v, [&] { return q.raw().lastQuery(); });
 }

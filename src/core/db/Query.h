@@ -52,7 +52,7 @@ public:
     // Runs the statement; returns *this so that `Query(db, s).bind(..).exec()` reads well.
     Query &exec();
     bool next();
-    // A write sent ahead (Pipeline) has its outcome read first.
+    // A statement sent ahead (Pipeline) has its outcome read first.
     int rowsAffected() const;
 
     // Reading by name looks the column up once per statement.
@@ -82,6 +82,7 @@ public:
     QDateTime dateTime(int column) const;
     QByteArray blob(int column) const;
 
+    // The driver's query; a read sent ahead (Pipeline) has its rows here, not there.
     QSqlQuery &raw() { return q_; }
     // The row the read stands on as the server sent it, when the engine's
     // driver keeps it so; a kept row (the read was finished) is not.
@@ -104,6 +105,8 @@ public:
 private:
     friend class Database;
     void finishRead();
+    // The rows of a read sent ahead, as they arrived: read as a kept row is.
+    void takeRows(Dialect::SentRows rows);
     // The connection is about to be reopened: the statement keeps the row a
     // read stood on, then drops what it prepared on the old session.
     void keepRow();
@@ -133,6 +136,8 @@ private:
     bool prepared_ = false;               // q_ holds sql_ prepared on the current session
     int affected_ = -1;                   // rows a write the dialect ran changed
     bool sentAhead_ = false;              // sent in a Pipeline, its outcome not read yet
+    std::optional<Dialect::SentRows> rows_; // a read sent ahead: its rows, all read
+    qsizetype rowAt_ = -1;
 };
 
 // Single-value helpers for counts and sums; a null sum is zero.

@@ -23,7 +23,7 @@ void run(Database &db, const QString &sql, bool ahead = false)
     db.refuseWhileCommitting(sql);
     observeStatement(db, sql);
     db.lastStatement = nullptr;
-    if (ahead && db.sendsAhead() && db.dialect().sendAhead(db, sql, BoundValues())) return;
+    if (ahead && db.sendsAhead() && db.dialect().sendAhead(db, sql, BoundValues(), false)) return;
     db.readSentAhead();
     QSqlQuery q(db.handle());
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
