@@ -237,6 +237,9 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     r.discount = discount;
     r.manualDiscount = manualRate.has_value();
 
+    // Its writes go out together between its reads, which a report's rows
+    // take otherwise than through Query.
+    db::Pipeline ahead(db, db::Pipeline::Reads::AtOnce);
     db::Transaction t(db);
     // The bill's work rows are held first: a second settlement of them (the
     // same workstation id in another program) waits here and then finds them

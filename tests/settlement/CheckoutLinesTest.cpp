@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include "support/Literals.h"
+#include "support/RoundTrips.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
@@ -390,6 +391,33 @@ TEST_F(CheckoutLines, StockFallsByTheNetQuantityOnlyWhenTheCheckoutDeductsIt)
         EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '可乐'")), c.cola) << n;
         EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '雪碧'")), c.sprite) << n;
     }
+}
+
+// A settlement's writes go out together between its reads: a bill of two
+// tables of many lines, some merged, waits for the server far less often
+// than it sends a statement, once the session has its statements.
+TEST_F(CheckoutLines, ASettlementsWritesGoOutTogetherBetweenItsReads)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "round trips are the network server's";
+    item({.name = "鱼", .price = "50", .discount = true, .points = true});
+    item({.name = "可乐", .dl = "吧台", .price = "5", .stock = true, .commission = "1"});
+    int waits = 0, statements = 0;
+    for (int round = 0; round < 2; ++round) {
+        const QString a = QStringLiteral("A%1").arg(round), b = QStringLiteral("B%1").arg(round);
+        chooseTable(a, QStringLiteral("XH-") + a);
+        chooseTable(b, QStringLiteral("XH-") + b);
+        for (int i = 0; i < 8; ++i) line(a, u("鱼"), 2);
+        for (int i = 0; i < 8; ++i) line(b, u("可乐"), 1);
+        CheckoutForm f = form(PM::Cash);
+        RoundTrips trips(server());
+        ASSERT_EQ(refusal(f), QString());
+        waits = trips.roundTrips();
+        statements = trips.statements();
+    }
+    EXPECT_GE(statements, 30);
+    EXPECT_LE(waits * 2, statements) << statements << " statements, " << waits << " waits";
+    EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 2);
+    EXPECT_EQ(count(QStringLiteral("ftjzmxlsb")), 0);
 }
 
 TEST_F(CheckoutLines, AFailureInsideTheSettlementStoresNothing)

@@ -85,8 +85,11 @@ public:
     // objects are open, and the texts sent, in order; the dialect's own
     // entries say which of them is a statement's preparing.
     int pipelines = 0;
-    // A statement may go out ahead: a Pipeline is open and nothing failed.
+    int pipelinesReadingAtOnce = 0;
+    // A statement may go out ahead: a Pipeline is open and nothing failed; a
+    // read too while no open Pipeline reads at once.
     bool sendsAhead() const { return pipelines > 0 && !transactionFailed; }
+    bool readsAhead() const { return sendsAhead() && pipelinesReadingAtOnce == 0; }
     struct SentAhead {
         QString sql;
         bool preparing = false; // the statement's preparing, sent before its first run

@@ -214,7 +214,7 @@ void Query::prepare()
     if (prepared_ || changesTables(sql_)) return;
     if (db_.transactionDepth == 0) db_.ensureConnected();
     // Inside a Pipeline, prepared as the Pipeline sends it.
-    if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_, db_.pipelines > 0)) return;
+    if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_, db_.pipelines > 0 && db_.pipelinesReadingAtOnce == 0)) return;
     bool earlier = false;
     QSqlError error;
     if (!ready(earlier, error)) throw db_.failure(error, sql_);
@@ -253,7 +253,7 @@ Query &Query::exec()
     // Inside a Pipeline a statement with values goes out without waiting, a
     // read's rows read when first asked for; anything else reads the outcome
     // of those first.
-    if (db_.sendsAhead() && !values_.isEmpty() && db_.dialect().sendAhead(db_, sql_, values_, true)) {
+    if (db_.sendsAhead() && !values_.isEmpty() && db_.dialect().sendAhead(db_, sql_, values_, db_.readsAhead())) {
         if (q_.isActive()) q_.finish();
         db_.sentAhead.back().query = this;
         sentAhead_ = true;

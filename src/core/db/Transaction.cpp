@@ -173,13 +173,15 @@ QString Transaction::lockForUpdate(const QString &select) const
     return select + db_.dialect().forUpdate();
 }
 
-Pipeline::Pipeline(Database &db) : db_(db)
+Pipeline::Pipeline(Database &db, Reads reads) : db_(db), reads_(reads)
 {
     ++db_.pipelines;
+    if (reads_ == Reads::AtOnce) ++db_.pipelinesReadingAtOnce;
 }
 
 Pipeline::~Pipeline()
 {
+    if (reads_ == Reads::AtOnce) --db_.pipelinesReadingAtOnce;
     if (--db_.pipelines == 0) db_.settleSentAhead();
 }
 

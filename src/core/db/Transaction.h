@@ -68,8 +68,10 @@ private:
 // one is open (and the transaction's begin and its savepoints' statements) go
 // out without waiting for each other's outcome: a save of several writes
 // waits for the server once, and so do reads sent one after the other, whose
-// rows are read when first asked for (through Query: raw() has none of them).
-// Nothing may use the connection but Query and Transaction meanwhile. Their
+// rows are read when first asked for (through Query: raw() has none of them;
+// Reads::AtOnce keeps each read waiting for its own rows, for code that reads
+// them otherwise). Nothing may use the connection but Query and Transaction
+// meanwhile. Their
 // outcome is read before any other statement goes out, at a savepoint's
 // release, at flush() and at the commit; the first failure among them is
 // thrown there as the failed statement's own, and the transaction is failed
@@ -77,7 +79,8 @@ private:
 // and logged.
 class Pipeline {
 public:
-    explicit Pipeline(Database &db);
+    enum class Reads { Ahead, AtOnce };
+    explicit Pipeline(Database &db, Reads reads = Reads::Ahead);
     ~Pipeline();
     Pipeline(const Pipeline &) = delete;
     Pipeline &operator=(const Pipeline &) = delete;
@@ -86,6 +89,7 @@ public:
 
 private:
     Database &db_;
+    const Reads reads_;
 };
 
 }
