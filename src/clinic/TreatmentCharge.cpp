@@ -474,17 +474,24 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
     if (f.technicianNumber.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("技师编号不能为空！"));
 
-    const Row c = *shownCard(server, f, plan.road);
+    // The card and the rules of the type shown go out together while the
+    // workstation reads its lines; the stored type decides.
+    db::Pipeline ahead(server);
+    Query card = CardRules::askCard(server, lookedUpNumber(f));
+    Query type = MemberTypes::askFind(server, f.memberType);
+    const QList<TreatmentLine> lines = TreatmentWorkTable(local).lines();
+    const Row c = *shownCard(CardRules::cardOf(card), f, plan.road);
+    const QString stored = c.value(QStringLiteral("klx"));
+    const std::optional<MemberType> rules = stored == f.memberType ? MemberTypes::found(type) : MemberTypes::find(server, stored);
     plan.cardFlag = c.value(QStringLiteral("sfcsk"));
     plan.countCard = plan.cardFlag == Yes;
-    const QList<TreatmentLine> lines = TreatmentWorkTable(local).lines();
     checkLines(lines, parseRate(f.discount));
     // The stored balance, not the one shown when the customer was chosen.
     const Money balance = Money::fromDbText(c.value(QStringLiteral("ye")));
     const Money payable = TreatmentWorkTable::totalsOf(lines).payable;
     const Money left = plan.countCard ? balance - Money::fromInt(1) : balance - payable;
     if (left.isNegative()) throw ChargeRefused(refusalForShortBalance(plan.countCard));
-    plan.needsPassword = CardRules::typeNeedsPassword(server, c.value(QStringLiteral("klx")));
+    plan.needsPassword = CardRules::typeNeedsPassword(rules);
     return plan;
 }
 
@@ -561,7 +568,13 @@ void getReady(db::Database &server, db::Database &local)
 {
     const ChargeContext ctx = ChargeContext::current();
     CardRules::card(server, QString());
-    CardRules::typeNeedsPassword(server, walkInType());
+    {
+        // A member's plan reads these two together.
+        db::Pipeline ahead(server);
+        Query card = CardRules::askCard(server, QString());
+        Query type = MemberTypes::askFind(server, walkInType());
+        CardRules::cardOf(card);
+    }
     TreatmentWorkTable(local).lines();
     // The writes are prepared, not run; the lines' insert in each shape a save
     // of up to sixteen lines sends.

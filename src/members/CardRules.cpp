@@ -20,10 +20,16 @@ std::optional<Row> cardOf(Query &lookUp)
     return rows.first();
 }
 
-std::optional<Row> card(db::Database &db, const QString &number)
+Query askCard(db::Database &db, const QString &number)
 {
     Query q(db, QStringLiteral("select * from fkb where khkh = :khkh"));
     q.bind(QStringLiteral("khkh"), number).exec();
+    return q;
+}
+
+std::optional<Row> card(db::Database &db, const QString &number)
+{
+    Query q = askCard(db, number);
     return cardOf(q);
 }
 
@@ -68,10 +74,11 @@ QString notShownMessage(const Row &card, const Shown &shown)
 
 QString changedMessage() { return QStringLiteral("会员卡号已改动，请先查询！"); }
 
+bool typeNeedsPassword(const std::optional<MemberType> &type) { return type && type->Sfymm; }
+
 bool typeNeedsPassword(db::Database &db, const QString &memberType)
 {
-    const auto t = MemberTypes::find(db, memberType);
-    return t && t->Sfymm;
+    return typeNeedsPassword(MemberTypes::find(db, memberType));
 }
 
 bool asksPassword(db::Database &db, const Row &card)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Rows.h"
+#include "members/MemberTypes.h"
 
 #include <QString>
 #include <optional>
@@ -15,6 +16,8 @@ class Transaction;
 namespace CardRules {
 // The card row by its exact number.
 std::optional<Row> card(db::Database &db, const QString &number);
+// card() in two steps, so that other reads go out with its look-up (db::Pipeline).
+db::Query askCard(db::Database &db, const QString &number);
 // The same inside a write's transaction, held against other workstations until it ends.
 std::optional<Row> heldCard(db::Database &db, const db::Transaction &t, const QString &number);
 // heldCard() in two steps, so that other reads go out with its look-up
@@ -41,6 +44,7 @@ QString notShownMessage(const Row &card, const Shown &shown);
 QString changedMessage();
 // MemberTypeNeedsPassword of a member type.
 bool typeNeedsPassword(db::Database &db, const QString &memberType);
+bool typeNeedsPassword(const std::optional<MemberType> &type);
 // The password is asked when the card's flag is "是" and its type needs one.
 bool asksPassword(db::Database &db, const Row &card);
 // A card password is stored and compared as its text without blanks at its

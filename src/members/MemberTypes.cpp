@@ -49,12 +49,23 @@ std::optional<MemberType> hold(db::Database &db, const db::Transaction &t, const
 
 QString typeChangedMessage() { return QStringLiteral("会员类型刚被其他工作站改动过，请重新选择后再操作！"); }
 
-std::optional<MemberType> find(db::Database &db, const QString &klx)
+Query askFind(db::Database &db, const QString &klx)
 {
     Query q(db, QStringLiteral("select * from fyklxb where Klx = :klx"));
     q.bind(QStringLiteral("klx"), klx).exec();
-    if (!q.next()) return std::nullopt;
-    return read(q);
+    return q;
+}
+
+std::optional<MemberType> found(Query &asked)
+{
+    if (!asked.next()) return std::nullopt;
+    return read(asked);
+}
+
+std::optional<MemberType> find(db::Database &db, const QString &klx)
+{
+    Query q = askFind(db, klx);
+    return found(q);
 }
 
 std::optional<QString> save(db::Database &db, MemberType &row)

@@ -6,6 +6,7 @@
 
 namespace db {
 class Database;
+class Query;
 class Transaction;
 }
 
@@ -27,6 +28,9 @@ inline const QString WalkInCard = QStringLiteral("0000");
 
 QList<MemberType> list(db::Database &db);
 std::optional<MemberType> find(db::Database &db, const QString &klx);
+// find() in two steps, so that other reads go out with it (db::Pipeline).
+db::Query askFind(db::Database &db, const QString &klx);
+std::optional<MemberType> found(db::Query &asked);
 // The type as stored now, its row held to the end of `t`: a card that stores
 // this name waits for a rename or delete elsewhere, or sees it.
 std::optional<MemberType> hold(db::Database &db, const db::Transaction &t, const QString &klx);

@@ -11,11 +11,12 @@ void installTemplate(const QString &name);
 // Member types, cards, goods and stock for charging; appointments only as far
 // as the charge marks them.
 // The waits of a member's charge with an appointment, from its plan to its
-// commit: the plan's two look-ups; the save's look-ups together (its begin,
-// the card held, its loss, its type's points rate, the voucher number, these
-// lines not booked); the voucher's writes with the card's booking, from the
-// number's savepoint to its release; the appointment; the commit.
-constexpr int TreatmentChargeWaits = 6;
+// commit: the plan's two look-ups together (the card, its type's rules); the
+// save's look-ups together (its begin, the card held, its loss, its type's
+// points rate, the voucher number, these lines not booked); the voucher's
+// writes with the card's booking, from the number's savepoint to its release;
+// the appointment; the commit.
+constexpr int TreatmentChargeWaits = 5;
 
 class ChargeTest : public DbTest {
 protected:

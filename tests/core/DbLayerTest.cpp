@@ -388,8 +388,26 @@ TEST_F(DbLayer, AReadSentAheadReadsAsTheDriversOwnRead)
         ahead = readAll(sent);
         trips = seen.roundTrips();
     }
+    t.commit();
+    // Outside a transaction reads go ahead too, in one of their own, after a
+    // read of the driver's own.
+    Read alone;
+    {
+        Query byDriverAgain(server(), sql);
+        byDriverAgain.bind("lo", 0).exec();
+        readAll(byDriverAgain);
+        Pipeline p(server());
+        RoundTrips seen(server());
+        Query first(server(), sql), second(server(), "select count(*) from t_types where iid >= :lo");
+        first.bind("lo", 0).exec();
+        second.bind("lo", 0).exec();
+        alone = readAll(first);
+        EXPECT_EQ(scalarInt(second), 2);
+        EXPECT_EQ(seen.roundTrips(), 1);
+    }
     EXPECT_EQ(trips, 1);
     ASSERT_EQ(ahead.names, driver.names);
+    EXPECT_EQ(alone.texts, driver.texts);
     ASSERT_EQ(ahead.rows.size(), 2);
     ASSERT_EQ(ahead.rows.size(), driver.rows.size());
     for (qsizetype r = 0; r < driver.rows.size(); ++r)

@@ -100,7 +100,8 @@ void Database::close()
 
 void Database::ensureConnected()
 {
-    if (transactionDepth > 0 || reconnecting_ || !QSqlDatabase::contains(name_)) return;
+    // Reads sent ahead are on their way: the session was there to take them.
+    if (transactionDepth > 0 || reconnecting_ || !sentAhead.empty() || !QSqlDatabase::contains(name_)) return;
     if (!lost_ && handle().isOpen() && !dialect().connectionDead(*this, true)) {
         if (forgetPending_) forgetPrepared();
         return;

@@ -209,6 +209,7 @@ struct Libpq {
     decltype(&PQfname) fname = nullptr;
     decltype(&PQunescapeBytea) unescapeBytea = nullptr;
     decltype(&PQfreemem) freemem = nullptr;
+    decltype(&PQflush) flush = nullptr;
     bool pipelines = false;
 
     static const Libpq *get()
@@ -255,6 +256,7 @@ struct Libpq {
             load(l.fname, "PQfname");
             load(l.unescapeBytea, "PQunescapeBytea");
             load(l.freemem, "PQfreemem");
+            load(l.flush, "PQflush");
             l.pipelines = all;
             return l;
         }();
@@ -754,15 +756,25 @@ public:
         Parameters p;
         if (plain) text = sql.toUtf8();
         else if (!st || !p.fill(st->placeholders, values)) return false;
+        // Outside a transaction only reads: they run in one of their own,
+        // ended by the reading of their rows.
+        const bool readOnly = st && st->reads;
+        if (db.transactionDepth == 0 && pq->pipelineStatus(conn) != PQ_PIPELINE_OFF && !readOnly) return false;
         if (pq->pipelineStatus(conn) == PQ_PIPELINE_OFF) {
             if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
             // Only inside a transaction that has not failed, or as its begin:
             // its outcome is read before anything else goes out or it commits.
             const PGTransactionStatusType now = pq->transactionStatus(conn);
             const bool begins = plain && now == PQTRANS_IDLE && (sql == beginTransaction() || sql == beginReading());
-            if ((now != PQTRANS_INTRANS && !begins) || pq->enterPipelineMode(conn) != 1) return false;
+            const bool reads = readOnly && now == PQTRANS_IDLE && db.transactionDepth == 0;
+            if ((now != PQTRANS_INTRANS && !begins && !reads) || pq->enterPipelineMode(conn) != 1) return false;
         }
-        const auto sent = [&](int ok, bool preparing) { db.sentAhead.push_back({sql, preparing, ok == 1, nullptr}); };
+        // Out at once, not when its outcome is asked for: the server works on
+        // it while the workstation makes the next.
+        const auto sent = [&](int ok, bool preparing) {
+            db.sentAhead.push_back({sql, preparing, ok == 1, nullptr});
+            if (ok == 1) pq->flush(conn);
+        };
         if (plain) {
             sent(pq->sendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), false);
             return true;
@@ -803,10 +815,15 @@ public:
                 if (!r) break;
                 answered = true;
                 const ExecStatusType st = pq->resultStatus(r);
-                if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE) {
                     ran = true;
-                    if (!e.preparing) outcomes[i].changed = changedRows(*pq, r);
-                    if (st == PGRES_TUPLES_OK && !e.preparing && e.query) outcomes[i].rows = rowsOf(*pq, r);
+                    if (!e.preparing && st != PGRES_SINGLE_TUPLE) outcomes[i].changed = changedRows(*pq, r);
+                    // Row by row when the driver's single-row mode outlived its own read.
+                    if (st != PGRES_COMMAND_OK && !e.preparing && e.query) {
+                        SentRows rows = rowsOf(*pq, r);
+                        if (!outcomes[i].rows) outcomes[i].rows = std::move(rows);
+                        else outcomes[i].rows->rows += rows.rows;
+                    }
                 } else if (st != PGRES_PIPELINE_ABORTED) { // those after a failure did not run
                     fail(i, r);
                     // Gone from the session: prepared afresh at its next run.
