@@ -214,7 +214,7 @@ void Query::prepare()
     if (prepared_ || changesTables(sql_)) return;
     if (db_.transactionDepth == 0) db_.ensureConnected();
     // Inside a Pipeline, prepared as the Pipeline sends it.
-    if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_, db_.pipelines > 0 && db_.pipelinesReadingAtOnce == 0)) return;
+    if (db_.engine() == Engine::PostgreSQL && db_.dialect().prepareWrite(db_, sql_, db_.readsAhead())) return;
     bool earlier = false;
     QSqlError error;
     if (!ready(earlier, error)) throw db_.failure(error, sql_);
