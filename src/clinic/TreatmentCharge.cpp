@@ -321,8 +321,8 @@ void checkStored(db::Database &server, Voucher &v, const ChargeForm &f, Query &b
     if (a.lost && ChargeLookup::lostOf(*a.lost)) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
     takeCard(v, *c);
     if (v.reversal) checkCharged(server, v);
-    // The type shown is the stored one but for blanks or case, which the
-    // rate's look-up may not overlook.
+    // The type shown is the stored one but for blanks at its edges, which the
+    // rate's look-up does not overlook.
     std::optional<Query> stored;
     if (v.type != f.memberType) stored.emplace(askPointsRate(server, v.type));
     v.points = TreatmentCharge::pointsFor(v.totals.gross, rateOf(stored ? *stored : *a.rate));

@@ -46,6 +46,28 @@ QString padded(qint64 sequence, int digits)
     return QString::number(sequence).rightJustified(digits, u'0');
 }
 
+db::Query askLargestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
+                               int length = 0)
+{
+    // Sequences are zero-padded and only grow longer after rollover, so the
+    // longest value is the largest number; a plain max() on text would stop at
+    // ...9999. The prefix range keeps this to the rows of one prefix.
+    const db::PrefixMatch match(column, prefix, QStringLiteral("p"));
+    QStringList where;
+    if (!match.isEmpty()) where << match.condition();
+    if (length > 0) where << QStringLiteral("length(%1) = :len").arg(column);
+    QString sql = QStringLiteral("select %2 as expr1000 from %1").arg(table, column);
+    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by length(%1) desc, %1 desc limit 1").arg(column);
+    db::Query q(db, sql);
+    match.bind(q);
+    if (length > 0) q.bind(QStringLiteral("len"), length);
+    q.exec();
+    return q;
+}
+
+QString largestOf(db::Query &asked) { return asked.next() ? asked.text(QStringLiteral("expr1000")).trimmed() : QString(); }
+
 QString after(Kind kind, const QString &pre, const QString &top)
 {
     const qint64 sequence = top.isEmpty() ? 1 : sequenceOf(top, int(pre.size())) + 1;
@@ -82,28 +104,6 @@ QString codeAfter(const QString &code, const QString &operatorId)
 const int kMaxAttempts = 50;
 
 } // namespace
-
-db::Query askLargestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
-                               int length)
-{
-    // Sequences are zero-padded and only grow longer after rollover, so the
-    // longest value is the largest number; a plain max() on text would stop at
-    // ...9999. The prefix range keeps this to the rows of one prefix.
-    const db::PrefixMatch match(column, prefix, QStringLiteral("p"));
-    QStringList where;
-    if (!match.isEmpty()) where << match.condition();
-    if (length > 0) where << QStringLiteral("length(%1) = :len").arg(column);
-    QString sql = QStringLiteral("select %2 as expr1000 from %1").arg(table, column);
-    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    sql += QStringLiteral(" order by length(%1) desc, %1 desc limit 1").arg(column);
-    db::Query q(db, sql);
-    match.bind(q);
-    if (length > 0) q.bind(QStringLiteral("len"), length);
-    q.exec();
-    return q;
-}
-
-QString largestOf(db::Query &asked) { return asked.next() ? asked.text(QStringLiteral("expr1000")).trimmed() : QString(); }
 
 QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
                           int length)

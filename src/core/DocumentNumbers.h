@@ -82,9 +82,6 @@ QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId
 // characters when given), or empty; read through the column's index.
 QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
                           int length = 0);
-db::Query askLargestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
-                               int length = 0);
-QString largestOf(db::Query &asked);
 
 } // namespace DocumentNumbers
 
