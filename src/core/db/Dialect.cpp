@@ -769,11 +769,15 @@ public:
             const bool reads = readOnly && now == PQTRANS_IDLE && db.transactionDepth == 0;
             if ((now != PQTRANS_INTRANS && !begins && !reads) || pq->enterPipelineMode(conn) != 1) return false;
         }
-        // Out at once, not when its outcome is asked for: the server works on
-        // it while the workstation makes the next.
+        // The first of a group goes out at once, for the server to start on
+        // while the workstation makes the rest; the rest go out together when
+        // their outcomes are read, or as libpq's buffer fills. A send of each
+        // would wake the server for each, and on a busy machine every wake-up
+        // can take the workstation's turn on its core.
+        const bool opens = db.sentAhead.empty();
         const auto sent = [&](int ok, bool preparing) {
             db.sentAhead.push_back({sql, preparing, ok == 1, nullptr});
-            if (ok == 1) pq->flush(conn);
+            if (ok == 1 && opens) pq->flush(conn);
         };
         if (plain) {
             sent(pq->sendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0), false);
