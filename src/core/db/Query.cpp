@@ -566,9 +566,9 @@ qint64 scalarInt(Query &q)
 Money scalarMoney(Query &q)
 {
     if (!q.next()) return Money();
-    const QVariant v = q.value(0);
+    const Money m = q.money(0);
     q.raw().finish();
-    return moneyOf(v, [&] { return q.raw().lastQuery(); });
+    return m;
 }
 
 }
