@@ -20,9 +20,14 @@ std::optional<Row> cardOf(Query &lookUp)
     return rows.first();
 }
 
+namespace {
+QString cardSql() { return QStringLiteral("select * from fkb where khkh = :khkh"); }
+QString heldCardSql(const db::Dialect &d) { return cardSql() + d.forUpdate(); }
+}
+
 Query askCard(db::Database &db, const QString &number)
 {
-    Query q(db, QStringLiteral("select * from fkb where khkh = :khkh"));
+    Query q(db, cardSql());
     q.bind(QStringLiteral("khkh"), number).exec();
     return q;
 }
@@ -31,10 +36,6 @@ std::optional<Row> card(db::Database &db, const QString &number)
 {
     Query q = askCard(db, number);
     return cardOf(q);
-}
-
-namespace {
-QString heldCardSql(const db::Dialect &d) { return QStringLiteral("select * from fkb where khkh = :khkh") + d.forUpdate(); }
 }
 
 Query askHeldCard(db::Database &db, const db::Transaction &, const QString &number)
