@@ -64,19 +64,18 @@ private:
     bool lost_ = false;
 };
 
-// On PostgreSQL, the statements with values run inside a transaction while
-// one is open (and the transaction's begin and its savepoints' statements) go
-// out without waiting for each other's outcome: a save of several writes
-// waits for the server once, and so do reads sent one after the other, whose
-// rows are read when first asked for (through Query: raw() has none of them;
-// Reads::AtOnce keeps each read waiting for its own rows, for code that reads
-// them otherwise). Nothing may use the connection but Query and Transaction
-// meanwhile. Their
-// outcome is read before any other statement goes out, at a savepoint's
-// release, at flush() and at the commit; the first failure among them is
-// thrown there as the failed statement's own, and the transaction is failed
-// as by any. Left unread when it ends (an error on its way), it is read then
-// and logged.
+// On PostgreSQL, while one is open, the statements with values run inside a
+// transaction (and its begin and its savepoints' statements), and reads with
+// values outside one, go out without waiting for each other's outcome: a
+// save of several writes waits for the server once, and so do reads sent one
+// after the other, whose rows are read when first asked for (through Query:
+// raw() has none of them; Reads::AtOnce keeps each read waiting for its own
+// rows, for code that reads them otherwise). Nothing may use the connection
+// but Query and Transaction meanwhile. Their outcome is read before any other
+// statement goes out, at a savepoint's release, at flush() and at the commit;
+// the first failure among them is thrown there as the failed statement's own,
+// and the transaction is failed as by any. Left unread when it ends (an error
+// on its way), it is read then and logged.
 class Pipeline {
 public:
     enum class Reads { Ahead, AtOnce };
