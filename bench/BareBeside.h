@@ -449,6 +449,9 @@ struct SameBytes {
     }
 };
 
+// More than a grid's cell shows at 1366 pixels.
+constexpr int CellText = 400;
+
 // A window as the user waits for it, shown and painted, beside its statements
 // replayed bare into a plain Qt table of the rows they read, shown and painted
 // at the same size: what any window over those rows costs. A window that
@@ -478,7 +481,9 @@ inline void measureWindow(benchmark::State &state, const char *what, const Bound
                 replay(statements, read.rowsEach, &open, [&](const QSqlQuery &q) {
                     QList<QStandardItem *> cells;
                     const int n = q.record().count();
-                    for (int c = 0; c < n; ++c) cells << new QStandardItem(q.value(c).toString());
+                    // A cell shows what its width holds: a long value (a list's
+                    // ids read as one) is read whole, its text laid out no further.
+                    for (int c = 0; c < n; ++c) cells << new QStandardItem(q.value(c).toString().left(CellText));
                     rows->appendRow(cells);
                 });
                 window = std::make_unique<QWidget>();

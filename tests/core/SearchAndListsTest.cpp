@@ -183,6 +183,7 @@ TEST_F(KeyedLists, AChangingKeyKeepsTheRowsAndOrderOfTheMomentShown)
         for (const Row &r : KeyedList(server(), parts, {K{.column = "v", .field = "v", .descending = true, .nullable = true}, id}).rest())
             expected << r.value("iid");
         ASSERT_EQ(expected.size(), Total);
+        EXPECT_EQ(KeyedList(server(), {parts.first() + " and iid < 0"}, {changing, id}).size(), 0);
 
         RowsModel model(QList<RowsModel::Column>{{"iid", "iid"}});
         model.show(list);

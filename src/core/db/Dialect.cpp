@@ -71,6 +71,7 @@ public:
     {
         return QStringLiteral("(select value as k, key as n from json_each(%1))").arg(param);
     }
+    QString idsAggregate(const QString &, const QString &) const override { return QString(); }
     QString dateFromText(const QString &e) const override { return e; }
     QString dayOf(const QString &c) const override { return QStringLiteral("substr(%1, 1, 10)").arg(c); }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
@@ -557,6 +558,10 @@ public:
         return QStringLiteral("(select cast(e.v as bigint) as k, e.n from json_array_elements_text(cast(%1 as json)) "
                               "with ordinality as e(v, n))")
             .arg(param);
+    }
+    QString idsAggregate(const QString &id, const QString &order) const override
+    {
+        return QStringLiteral("array_agg(%1 order by %2)").arg(id, order);
     }
     QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }
     QString dayOf(const QString &c) const override { return QStringLiteral("cast(%1 as date)").arg(c); }

@@ -12,6 +12,31 @@
 
 namespace db {
 
+namespace {
+// The integers of an engine's array text ("{7,-3}"), in order.
+QList<qint64> integersOf(const QString &text)
+{
+    QList<qint64> out;
+    out.reserve(text.size() / 4);
+    qint64 value = 0;
+    bool in = false, negative = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            value = value * 10 + (u - u'0');
+            in = true;
+        } else {
+            if (in) out.append(negative ? -value : value);
+            negative = u == u'-';
+            value = 0;
+            in = false;
+        }
+    }
+    if (in) out.append(negative ? -value : value);
+    return out;
+}
+} // namespace
+
 KeyedList::KeyedList(Database &db, QStringList parts, QList<Key> keys, Binder bind, QStringList sums)
     : db_(&db), parts_(std::move(parts)), keys_(std::move(keys)), bind_(std::move(bind))
 {
@@ -32,31 +57,42 @@ QString KeyedList::allParts() const
 
 // The ids in the list's order and the sums, of one moment of the rows. Every
 // row passes here, through a sort of them all: it carries the ids alone, the
-// amounts summed beside it (carried along, they would double the sort).
+// amounts summed beside it (carried along, they would double the sort). Where
+// the driver makes each row of a long read apart, the ids come as one value,
+// and the sums with them from the same pass over the rows.
 void KeyedList::readOrder(const QStringList &sums)
 {
     Transaction together(*db_, Transaction::Kind::Reading);
-    if (!sums.isEmpty()) readSums(sums);
-    Query q(*db_, QStringLiteral("select s.iid from (%1) s order by %2").arg(allParts(), orderBy(true)));
-    if (bind_) bind_(q);
-    q.exec();
     auto ids = std::make_shared<QList<qint64>>();
-    while (q.next()) ids->append(q.integer(0));
+    const QString aggregate = db_->dialect().idsAggregate(QStringLiteral("s.iid"), orderBy(true));
+    if (aggregate.isEmpty()) {
+        if (!sums.isEmpty()) readSums(sums);
+        Query q(*db_, QStringLiteral("select s.iid from (%1) s order by %2").arg(allParts(), orderBy(true)));
+        if (bind_) bind_(q);
+        q.exec();
+        while (q.next()) ids->append(q.integer(0));
+    } else {
+        const QVariant all = readSums(sums, aggregate);
+        if (!all.isNull()) *ids = integersOf(all.toString());
+    }
     together.commit();
     order_ = std::move(ids);
 }
 
-void KeyedList::readSums(const QStringList &sums)
+QVariant KeyedList::readSums(const QStringList &sums, const QString &first)
 {
     QStringList each;
+    if (!first.isEmpty()) each << first;
     for (const QString &c : sums) each << db_->dialect().moneySum(QStringLiteral("s.") + c);
     Query q(*db_, QStringLiteral("select %1 from (%2) s").arg(each.join(QStringLiteral(", ")), allParts()));
     if (bind_) bind_(q);
     q.exec();
     totals_ = QList<Money>(sums.size());
-    if (q.next())
-        for (int i = 0; i < sums.size(); ++i)
-            if (!q.isNull(i)) totals_[i] = q.money(i);
+    if (!q.next()) return {};
+    const int from = first.isEmpty() ? 0 : 1;
+    for (int i = 0; i < sums.size(); ++i)
+        if (!q.isNull(from + i)) totals_[i] = q.money(from + i);
+    return from ? q.value(0) : QVariant();
 }
 
 // Pages are read by place (at()); a search of the ids is rare enough to be a scan.

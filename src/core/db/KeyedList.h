@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -82,7 +83,9 @@ private:
     // Every part, merged when there are several.
     QString allParts() const;
     void readOrder(const QStringList &sums);
-    void readSums(const QStringList &sums);
+    // Reads `sums` into totals_; with `first`, a column of the same select read
+    // before them, whose value is returned.
+    QVariant readSums(const QStringList &sums, const QString &first = QString());
 
     Database *db_;
     QStringList parts_;
