@@ -4,43 +4,43 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 bool IniFile::load(const QString &fileName)
 {
+    preamble_.clear();
     sections_.clear();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = f.readAll();
     // Bytes that are not UTF-8 become replacement characters rather than an error.
-    const QString text = QString::fromUtf8(bytes);
+    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast(); // the last line's end
     Section *current = nullptr;
-    for (QString line : text.split(u'\n')) {
+    for (QString line : lines) {
         if (line.endsWith(u'\r')) line.chop(1);
         const QString t = line.trimmed();
         if (t.startsWith(u'[') && t.endsWith(u']')) {
-            sections_.append(Section{t.mid(1, t.size() - 2).trimmed(), {}, {}});
+            sections_.append(Section{t.mid(1, t.size() - 2).trimmed(), line, {}});
             current = &sections_.last();
             continue;
         }
-        if (!current) continue;
-        const int eq = line.indexOf(u'=');
-        if (eq <= 0 || t.startsWith(u';') || t.startsWith(u'#')) {
-            if (!t.isEmpty()) current->raw.append(line);
+        if (!current) {
+            preamble_.append(Line{line, {}, {}});
             continue;
         }
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (auto &e : current->entries) {
-            if (e.first.compare(key, Qt::CaseInsensitive) == 0) {
-                // A duplicate key keeps the first value, as profile readers do.
-                replaced = true;
-                break;
-            }
+        const int eq = line.indexOf(u'=');
+        const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+        if (key.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) {
+            current->lines.append(Line{line, {}, {}});
+            continue;
         }
-        if (!replaced) current->entries.append({key, value});
+        // A key read before keeps its first value, as profile readers do; the
+        // later line stays as it stands.
+        bool seen = false;
+        for (const Line &l : current->lines) seen = seen || l.key.compare(key, Qt::CaseInsensitive) == 0;
+        current->lines.append(seen ? Line{line, {}, {}} : Line{line, key, line.mid(eq + 1).trimmed()});
     }
     return true;
 }
@@ -52,11 +52,10 @@ void IniFile::save(const QString &fileName) const
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(OwnerOnly::FileMode))
         throw std::runtime_error(QStringLiteral("无法写入设置文件 %1: %2").arg(fileName, f.errorString()).toStdString());
     QByteArray out;
+    for (const Line &l : preamble_) out += l.text.toUtf8() + '\n';
     for (const Section &s : sections_) {
-        out += '[' + s.name.toUtf8() + "]\n";
-        for (const auto &e : s.entries) out += e.first.toUtf8() + '=' + e.second.toUtf8() + '\n';
-        for (const QString &r : s.raw) out += r.toUtf8() + '\n';
-        out += '\n';
+        out += (s.header.isEmpty() ? u'[' + s.name + u']' : s.header).toUtf8() + '\n';
+        for (const Line &l : s.lines) out += l.text.toUtf8() + '\n';
     }
     f.write(out);
     if (!f.commit())
@@ -70,6 +69,21 @@ const IniFile::Section *IniFile::find(const QString &name) const
     return nullptr;
 }
 
+IniFile::Section *IniFile::find(const QString &name)
+{
+    return const_cast<Section *>(std::as_const(*this).find(name));
+}
+
+IniFile::Section &IniFile::section(const QString &name)
+{
+    if (Section *s = find(name)) return *s;
+    // A blank line before a new section, as before every section of a new file.
+    QList<Line> &before = sections_.isEmpty() ? preamble_ : sections_.last().lines;
+    if (!before.isEmpty() && !before.last().text.trimmed().isEmpty()) before.append(Line{});
+    sections_.append(Section{name, {}, {}});
+    return sections_.last();
+}
+
 bool IniFile::hasSection(const QString &section) const
 {
     return find(section) != nullptr;
@@ -80,41 +94,43 @@ QString IniFile::value(const QString &section, const QString &key, const QString
     if (found) *found = false;
     const Section *s = find(section);
     if (!s) return def;
-    for (const auto &e : s->entries) {
-        if (e.first.compare(key, Qt::CaseInsensitive) == 0) {
+    for (const Line &l : s->lines) {
+        if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
             if (found) *found = true;
-            return e.second;
+            return l.value;
         }
     }
     return def;
 }
 
-void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+void IniFile::set(Section &s, const QString &key, const QString &value)
 {
-    auto found = std::find_if(sections_.begin(), sections_.end(), [&](const Section &s) {
-        return s.name.compare(section, Qt::CaseInsensitive) == 0;
-    });
-    if (found == sections_.end()) {
-        sections_.append(Section{section, {}, {}});
-        found = sections_.end() - 1;
-    }
-    for (auto &e : found->entries) {
-        if (e.first.compare(key, Qt::CaseInsensitive) == 0) {
-            e.second = value;
+    int after = -1; // the last key, else the last line that is not blank
+    for (int i = 0; i < s.lines.size(); ++i) {
+        Line &l = s.lines[i];
+        if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
+            if (l.value != value) l = Line{l.key + u'=' + value, l.key, value};
             return;
         }
+        if (!l.key.isEmpty()) after = i;
     }
-    found->entries.append({key, value});
+    if (after < 0)
+        for (int i = 0; i < s.lines.size(); ++i)
+            if (!s.lines[i].text.trimmed().isEmpty()) after = i;
+    s.lines.insert(after + 1, Line{key + u'=' + value, key, value});
 }
 
-void IniFile::replaceSection(const QString &section, const QList<QPair<QString, QString>> &entries)
+void IniFile::setValue(const QString &name, const QString &key, const QString &value)
 {
-    for (Section &s : sections_) {
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0) {
-            s.name = section;
-            s.entries = entries;
-            return;
-        }
+    set(section(name), key, value);
+}
+
+void IniFile::writeSection(const QString &name, const QList<QPair<QString, QString>> &entries)
+{
+    Section &s = section(name);
+    if (s.name != name) {
+        s.name = name;
+        s.header.clear();
     }
-    sections_.append(Section{section, entries, {}});
+    for (const auto &e : entries) set(s, e.first, e.second);
 }

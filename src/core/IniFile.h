@@ -4,8 +4,11 @@
 #include <QPair>
 #include <QString>
 
-// A small INI file: sections found case-insensitively, other sections kept
-// exactly as read, values taken as single lines of text.
+// A small INI file: sections found case-insensitively, values taken as single
+// lines of text. Written back, every line keeps its place: comments, blank
+// lines, lines before the first section and keys the program does not know
+// are written as they were read, and a key set again is changed where it
+// stands, as the profile functions of the original did.
 class IniFile {
 public:
     bool load(const QString &fileName);
@@ -14,19 +17,29 @@ public:
 
     // nullopt-like: `found` tells a missing key from an empty value.
     QString value(const QString &section, const QString &key, const QString &def, bool *found = nullptr) const;
-    // Replaces a section's keys with `entries` in their order; the section is
-    // written under `section` as spelled here.
-    void replaceSection(const QString &section, const QList<QPair<QString, QString>> &entries);
+    // Sets the keys of `entries` in the section; keys not there yet follow its
+    // last key, in the order given. The section is written under `section` as
+    // spelled here.
+    void writeSection(const QString &section, const QList<QPair<QString, QString>> &entries);
     bool hasSection(const QString &section) const;
     // Sets one key, adding the section or the key when missing.
     void setValue(const QString &section, const QString &key, const QString &value);
 
 private:
+    struct Line {
+        QString text;  // as read; written again while the value is unchanged
+        QString key;   // empty: a line that holds no value of its own
+        QString value;
+    };
     struct Section {
         QString name;
-        QList<QPair<QString, QString>> entries;
-        QStringList raw; // other lines (comments) kept in place
+        QString header; // the header line as read; empty when renamed or new
+        QList<Line> lines;
     };
+    Section *find(const QString &name);
     const Section *find(const QString &name) const;
+    Section &section(const QString &name);
+    static void set(Section &s, const QString &key, const QString &value);
+    QList<Line> preamble_; // the lines before the first section
     QList<Section> sections_;
 };

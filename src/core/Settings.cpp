@@ -119,7 +119,7 @@ void Settings::LoadSettings()
 void Settings::SaveSettings()
 {
     IniFile ini;
-    ini.load(IniFileName); // keep the other sections as they stand
+    ini.load(IniFileName); // every line but the keys below stays as it stands
     QList<QPair<QString, QString>> entries;
     int n = 0;
     const Key *k = keys(n);
@@ -128,7 +128,7 @@ void Settings::SaveSettings()
         v.replace(u'\n', u' ').replace(u'\r', u' ');
         entries.append({QString::fromLatin1(k[i].name), v});
     }
-    ini.replaceSection(kSection, entries);
+    ini.writeSection(kSection, entries);
     bool known = false;
     ini.value(kDefaults, kAdminPasswordChanged, QString(), &known);
     if (known || AdminPasswordChanged)

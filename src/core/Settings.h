@@ -12,8 +12,8 @@ struct DatabaseSettings {
 };
 
 // TGlobal: the workstation's settings, one instance for the run. Every value is
-// text. The section "Judge" is written whole; other sections ([database]) are
-// kept as they are.
+// text. The keys of "Judge" are written back where they stand; every other line
+// of the file stays as the clinic wrote it.
 class Settings {
 public:
     // Reads the settings file of the program folder.

@@ -77,7 +77,7 @@ TEST_F(NavigationBarTest, HiddenUntilTheSettingShowsItWithEveryHiddenItem)
     } cases[] = {{nullptr, false}, {"shown", true}, {" Shown ", true}, {"hidden", false}, {"1", false}};
     for (const auto &c : cases) {
         IniFile ini;
-        if (c.value) ini.replaceSection(QStringLiteral("program"), {{QStringLiteral("hidden_functions"), QString::fromUtf8(c.value)}});
+        if (c.value) ini.writeSection(QStringLiteral("program"), {{QStringLiteral("hidden_functions"), QString::fromUtf8(c.value)}});
         ini.save(folder.file(QStringLiteral("velmora.ini")));
         Settings s;
         EXPECT_EQ(s.ShowHiddenFunctions, c.shown) << (c.value ? c.value : "(none)");

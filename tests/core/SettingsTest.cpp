@@ -86,6 +86,61 @@ TEST(Settings, ReadsSectionCaseInsensitivelyKeepsEmptyValuesAndOtherSections)
     EXPECT_FALSE(QString::fromUtf8(fileBytes(ini)).contains(QStringLiteral("[JUDGE]")));
 }
 
+// Written back, the file keeps what the clinic wrote: the lines before the
+// first section, comments, blank lines and keys the program does not know
+// stay where they stand, a second copy of a key too; the program's own keys
+// change in place, and those it lacked follow the section's last key.
+TEST(Settings, SavingKeepsEveryLineTheProgramDoesNotOwnInItsPlace)
+{
+    TempProgramFolder folder;
+    const QString ini = folder.file(QStringLiteral("velmora.ini"));
+    const QByteArray head = "; workstation 2 at the front desk\r\n"
+                            "\n"
+                            "[database]\n"
+                            "; the server in the back office\n"
+                            "engine = postgresql\n"
+                            "port=10320\n"
+                            "\n";
+    writeAll(ini, head +
+                      "[judge]\n"
+                      "# printed on every receipt\n"
+                      "s_gsmc = 康复推拿中心\n"
+                      "front_printer=EPSON\n"
+                      "server_name=db1\n"
+                      "server_name=db2\n"
+                      "not a key\n"
+                      "; the last line\n");
+    {
+        Settings s;
+        EXPECT_EQ(s.ServerName, QStringLiteral("db1"));
+        EXPECT_EQ(s.CompanyName, QStringLiteral("康复推拿中心"));
+        s.ServerName = QStringLiteral("192.168.1.5");
+    }
+    const QString text = QString::fromUtf8(fileBytes(ini));
+    const QStringList judge = {"server_name", "strfd", "strtmd", "stryfje", "strleft", "strysxm", "strpysxm", "strfsk",
+                               "strjczy", "strdyhs", "strdyxz", "str_savedy", "s_gsdz", "s_gsdh", "ss_sjkbh"};
+    const QString expected = QString::fromUtf8(head).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+                             QStringLiteral("[Judge]\n"
+                                            "# printed on every receipt\n"
+                                            "s_gsmc = 康复推拿中心\n"
+                                            "front_printer=EPSON\n"
+                                            "server_name=192.168.1.5\n");
+    EXPECT_TRUE(text.startsWith(expected)) << text.toStdString();
+    // The keys it lacked follow, in the order of the table, then the rest as it was.
+    const QString tail = QStringLiteral("server_name=db2\nnot a key\n; the last line\n");
+    EXPECT_TRUE(text.endsWith(tail)) << text.toStdString();
+    const QString between = text.mid(expected.size(), text.size() - expected.size() - tail.size());
+    QStringList keys;
+    for (const QString &line : between.split(u'\n', Qt::SkipEmptyParts)) keys << line.section(u'=', 0, 0);
+    EXPECT_EQ(keys, judge.mid(1)) << between.toStdString();
+
+    // Saved again, nothing moves.
+    {
+        Settings s;
+    }
+    EXPECT_EQ(QString::fromUtf8(fileBytes(ini)), text);
+}
+
 TEST(Settings, OddFilesLoadWithoutCrashing)
 {
     TempProgramFolder folder;
