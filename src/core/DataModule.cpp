@@ -54,6 +54,10 @@ void DataModule::openLocal()
 
 db::ConnectParams DataModule::serverParams(const QString &serverBox, const Settings &settings)
 {
+    // Refused as the database itself is: the message names the setting, and no
+    // other database than the one it names is opened or made.
+    if (const QString problem = settings.databaseProblem(); !problem.isEmpty())
+        throw db::DbError(db::DbError::Kind::Unusable, QString(), problem);
     db::ConnectParams p;
     if (settings.database.isPostgres()) {
         p.engine = db::Engine::PostgreSQL;

@@ -31,6 +31,7 @@ public:
     // Reopens the server connection as it was last opened; errors are ignored.
     void reconnectServer();
 
+    // Throws db::DbError naming the setting when [database] is wrong.
     static db::ConnectParams serverParams(const QString &serverBox, const Settings &settings);
 
 private:

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QRegularExpression>
 
 namespace {
 Settings *g_settings = nullptr;
@@ -98,9 +99,12 @@ void Settings::LoadSettings()
 
     DatabaseSettings d;
     database.engine = ini.value(kDatabase, QStringLiteral("engine"), d.engine).trimmed();
-    bool ok = false;
-    const int port = ini.value(kDatabase, QStringLiteral("port"), QString::number(d.port)).toInt(&ok);
-    database.port = ok && port > 0 && port < 65536 ? port : d.port;
+    // Only plain digits: what a typist meant by anything else is no guess to make.
+    const QString port = ini.value(kDatabase, QStringLiteral("port"), QString::number(d.port)).trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    database.port = digits.match(port).hasMatch() ? port.toInt() : 0;
+    if (database.port > 65535) database.port = 0;
+    database.portText = database.port ? QString() : port;
     database.name = ini.value(kDatabase, QStringLiteral("name"), d.name);
     database.user = ini.value(kDatabase, QStringLiteral("user"), d.user);
     database.password = ini.value(kDatabase, QStringLiteral("password"), d.password);
@@ -134,6 +138,18 @@ void Settings::SaveSettings()
     if (known || AdminPasswordChanged)
         ini.setValue(kDefaults, kAdminPasswordChanged, AdminPasswordChanged ? QStringLiteral("1") : QStringLiteral("0"));
     ini.save(IniFileName);
+}
+
+QString Settings::databaseProblem() const
+{
+    const QString where = QStringLiteral("设置文件 %1 的 [database] 中").arg(IniFileName);
+    if (!database.isSqlite() && !database.isPostgres())
+        return QStringLiteral("%1 engine=%2 不对：只能是 sqlite（一台电脑）或 postgresql（多台电脑共用）。")
+            .arg(where, database.engine);
+    if (database.isPostgres() && (database.port < 1 || database.port > 65535))
+        return QStringLiteral("%1 port=%2 不是端口号：应为 1 到 65535 的整数。")
+            .arg(where, database.port ? QString::number(database.port) : database.portText);
+    return {};
 }
 
 int Settings::printLeftMarginForPrint()

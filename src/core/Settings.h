@@ -3,12 +3,14 @@
 #include <QString>
 
 struct DatabaseSettings {
-    QString engine = QStringLiteral("sqlite"); // "sqlite" or "postgresql"
-    int port = 10320;
+    QString engine = QStringLiteral("sqlite"); // "sqlite" or "postgresql"; anything else is refused
+    int port = 10320;                          // 0 when the file's value is no port
+    QString portText;                          // the file's value when it is no port
     QString name = QStringLiteral("hqlndb");
     QString user = QStringLiteral("sa");
     QString password = QStringLiteral("Wq4tLm8vZp2k");
     bool isPostgres() const { return engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0; }
+    bool isSqlite() const { return engine.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0; }
 };
 
 // TGlobal: the workstation's settings, one instance for the run. Every value is
@@ -78,6 +80,11 @@ public:
     bool ShowHiddenFunctions = false;
     // ShowHiddenFunctions of the settings in use; false when none are loaded.
     static bool hiddenFunctionsShown();
+
+    // What is wrong with [database] engine, or with its port on PostgreSQL,
+    // naming the file, the setting and the values it takes; empty when nothing
+    // is. A wrong one would open another database than the clinic's.
+    QString databaseProblem() const;
 
     // Left margin for a print: an empty value first becomes "1" (in the field).
     int printLeftMarginForPrint();

@@ -83,6 +83,62 @@ TEST(Startup, ALocalFileThatCannotBeOpenedEndsTheRun)
     }
 }
 
+// A mistyped engine would log in on a new SQLite file, away from the clinic's
+// cards; a port that is no number would be a default one. The start names the
+// setting and the values it takes, and ends before any database is opened or
+// made.
+TEST(Startup, AWrongDatabaseSettingEndsTheStartAndNamesIt)
+{
+    const struct {
+        const char *settings;
+        const char *names; // empty: the start goes on
+    } cases[] = {
+        {"engine=postgres\n", "engine=postgres"},
+        {"engine=\n", "engine="},
+        {"engine=mysql\nport=5432\n", "engine=mysql"},
+        {"engine=postgresql\nport=abc\n", "port=abc"},
+        {"engine=postgresql\nport=\n", "port="},
+        {"engine=postgresql\nport=0\n", "port=0"},
+        {"engine=postgresql\nport=65536\n", "port=65536"},
+        {"engine=postgresql\nport=10320.5\n", "port=10320.5"},
+        {"engine=PostgreSQL\nport= 5432 \n", ""},
+        {"engine= SQLite \n", ""},
+        {"engine=sqlite\nport=abc\n", ""}, // no port is used
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        Start s;
+        PromptScope prompt;
+        const QString ini = s.folder.file(QStringLiteral("velmora.ini"));
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[database]\n") + c.settings);
+        }
+        s.settings.LoadSettings();
+        MainWindow w;
+        QSignalSpy ended(&w, &MainWindow::runEnded);
+        const bool starts = !*c.names;
+        EXPECT_EQ(w.startRun(), starts);
+        EXPECT_EQ(QFile::exists(s.folder.file(QStringLiteral("dat/pdxvo.db"))), starts);
+        EXPECT_FALSE(QFile::exists(s.folder.file(QStringLiteral("dat/hqlndb.db"))));
+        if (starts) {
+            EXPECT_TRUE(prompt->shown.isEmpty());
+            s.data.local().close();
+            continue;
+        }
+        const QString said = prompt->lastMessage();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.names) + u' ')) << said.toStdString();
+        EXPECT_TRUE(said.contains(ini)) << said.toStdString();
+        if (QByteArray(c.names).startsWith("engine"))
+            EXPECT_TRUE(said.contains(QStringLiteral("sqlite")) && said.contains(QStringLiteral("postgresql")));
+        else
+            EXPECT_TRUE(said.contains(QStringLiteral("65535")));
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_EQ(ended.at(0).at(0).toInt(), 1);
+    }
+}
+
 // The window is put up first: showing it opens nothing. The local database is
 // opened and checked once the window is on screen, in the first turn of the
 // event loop after, so before anything the user does there; a file that cannot

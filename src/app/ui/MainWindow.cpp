@@ -186,15 +186,19 @@ void MainWindow::startRunSoon()
 
 bool MainWindow::startRun()
 {
+    const auto end = [this](const QString &message) {
+        Prompt::get().message(this, QStringLiteral("提示"), message, Prompt::Icon::Critical);
+        emit runEnded(1);
+        return false;
+    };
+    // A mistyped engine or port would log in on another database than the
+    // clinic's, or on none: the run ends before any database is opened or made.
+    if (const QString problem = Settings::instance().databaseProblem(); !problem.isEmpty()) return end(problem);
     try {
         DataModule::instance().openLocal();
     } catch (const std::exception &e) {
         const auto *refusal = dynamic_cast<const db::DbError *>(&e);
-        Prompt::get().message(this, QStringLiteral("提示"),
-                              refusal && refusal->refusesTheDatabase() ? refusal->message() : QStringLiteral("bddata error"),
-                              Prompt::Icon::Critical);
-        emit runEnded(1);
-        return false;
+        return end(refusal && refusal->refusesTheDatabase() ? refusal->message() : QStringLiteral("bddata error"));
     }
     Session &s = Session::current();
     s.ChildFormTop = 0;
