@@ -1,11 +1,15 @@
 #include "admin/AdminSchema.h"
 
+#include "admin/Login.h"
 #include "admin/MainMenuItems.h"
-#include "core/PasswordHash.h"
+#include "admin/OperatorAccounts.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+
+#include <optional>
 
 using namespace db;
 
@@ -46,10 +50,18 @@ void operatorsAndRights(Database &db)
     createTable(db, Table{QStringLiteral("test3"), {exactText(QStringLiteral("ygbh"))}});
 
     const QString admin = QStringLiteral("admin");
+    // A first password the login cannot take would lock the clinic out of
+    // its new database: the setting is named instead, and nothing is stored.
+    const Settings &settings = Settings::instance();
+    const std::optional<QString> first = OperatorAccounts::storedPassword(settings.DefaultAdminPassword);
+    if (!first)
+        throw DbError(DbError::Kind::Unusable, QString(),
+                      QStringLiteral("设置文件 %1 的 [defaults] 中 admin_password 不能作为登录密码：%2")
+                          .arg(settings.IniFileName, Login::passwordRefusal(settings.DefaultAdminPassword)));
     Query(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,fdmc) values(:dm,:name,:pd,:id,:fd)"))
         .bind(QStringLiteral("dm"), admin)
         .bind(QStringLiteral("name"), QStringLiteral("管理员"))
-        .bind(QStringLiteral("pd"), PasswordHash::hash(Settings::instance().DefaultAdminPassword))
+        .bind(QStringLiteral("pd"), *first)
         .bind(QStringLiteral("id"), QStringLiteral("001"))
         .bind(QStringLiteral("fd"), QStringLiteral("所有"))
         .exec();

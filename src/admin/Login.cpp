@@ -87,6 +87,11 @@ bool Login::isWholeNumber(const QString &text)
     return ok;
 }
 
+QString Login::passwordRefusal(const QString &password)
+{
+    return isWholeNumber(password) ? QString() : QStringLiteral("密码必须为数字值！");
+}
+
 QStringList Login::grantedFunctions(db::Database &db, const QString &operatorCode)
 {
     db::Query q(db, QStringLiteral("select funcename from yhqxb where loginuser=:tjq1 order by iid"));
@@ -111,8 +116,8 @@ Login::Result Login::attempt(const QString &code, const QString &password, const
         tell(QStringLiteral("请输和用户名和密码"));
         return {Outcome::EmptyBoxes};
     }
-    if (!isWholeNumber(password)) {
-        tell(QStringLiteral("密码必须为数字值！"));
+    if (const QString refusal = passwordRefusal(password); !refusal.isEmpty()) {
+        tell(refusal);
         return {Outcome::NotNumeric};
     }
     try {

@@ -43,6 +43,9 @@ public:
 
     // The password rule: a whole number that fits 32 bits, optionally signed.
     static bool isWholeNumber(const QString &text);
+    // What the login says of a password it cannot take; empty when it takes it.
+    // A password is only ever set when this is empty, or its operator is locked out.
+    static QString passwordRefusal(const QString &password);
     static QStringList grantedFunctions(db::Database &db, const QString &operatorCode);
     // The server box before anything is typed: the saved server, else this
     // machine's name, else the loopback address.

@@ -27,6 +27,12 @@ bool exists(db::Database &db, const QString &code)
 }
 } // namespace
 
+std::optional<QString> OperatorAccounts::storedPassword(const QString &password)
+{
+    if (!Login::passwordRefusal(password).isEmpty()) return std::nullopt;
+    return PasswordHash::hash(password);
+}
+
 bool OperatorAccounts::isAdminCode(const QString &code)
 {
     return code.trimmed().compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0;
@@ -85,6 +91,8 @@ std::optional<OperatorRefusal> OperatorAccounts::store(db::Database &db, const O
     const QString original = originalCode.trimmed();
     const bool isNew = original.isEmpty();
     if (isNew && !password) throw db::DbError(QStringLiteral("新用户必须设置密码"));
+    const std::optional<QString> pd = password ? storedPassword(*password) : std::nullopt;
+    if (password && !pd) return OperatorRefusal{Login::passwordRefusal(*password), OperatorRefusal::Box::None};
 
     db::Transaction t(db);
     // The code is the table's key; a taken one (in any letter case) is refused.
@@ -94,7 +102,7 @@ std::optional<OperatorRefusal> OperatorAccounts::store(db::Database &db, const O
             Query(db, QStringLiteral("insert into userk(dm, loginuser, pd, userid, fdmc) values(:dm, :n, :pd, :id, :f)"))
                 .bind(QStringLiteral("dm"), code)
                 .bind(QStringLiteral("n"), row.loginuser.trimmed())
-                .bind(QStringLiteral("pd"), PasswordHash::hash(*password))
+                .bind(QStringLiteral("pd"), *pd)
                 .bind(QStringLiteral("id"), row.userid.trimmed())
                 .bind(QStringLiteral("f"), row.fdmc.trimmed())
                 .exec();
@@ -107,9 +115,9 @@ std::optional<OperatorRefusal> OperatorAccounts::store(db::Database &db, const O
                 .bind(QStringLiteral("old"), original)
                 .exec();
             if (q.rowsAffected() < 1) return duplicate;
-            if (password)
+            if (pd)
                 Query(db, QStringLiteral("update userk set pd = :pd where dm = :dm"))
-                    .bind(QStringLiteral("pd"), PasswordHash::hash(*password))
+                    .bind(QStringLiteral("pd"), *pd)
                     .bind(QStringLiteral("dm"), code)
                     .exec();
             // Rights refer to the code: they follow a retyped code.
@@ -145,18 +153,21 @@ std::optional<OperatorRefusal> OperatorAccounts::remove(db::Database &db, const 
     return std::nullopt;
 }
 
-bool OperatorAccounts::changePassword(db::Database &db, const QString &code, const QString &oldPassword,
-                                      const QString &newPassword)
+std::optional<OperatorRefusal> OperatorAccounts::changePassword(db::Database &db, const QString &code,
+                                                                const QString &oldPassword, const QString &newPassword)
 {
+    const std::optional<QString> pd = storedPassword(newPassword);
+    if (!pd) return OperatorRefusal{Login::passwordRefusal(newPassword), OperatorRefusal::Box::None};
     Query q(db, QStringLiteral("select pd from userk where dm = :dm"));
     q.bind(QStringLiteral("dm"), code.trimmed()).exec();
-    if (!q.next() || !PasswordHash::verify(oldPassword, q.text(QStringLiteral("pd")))) return false;
+    if (!q.next() || !PasswordHash::verify(oldPassword, q.text(QStringLiteral("pd"))))
+        return OperatorRefusal{QStringLiteral("原密码输入不对！"), OperatorRefusal::Box::None};
     Query(db, QStringLiteral("update userk set pd = :pd where dm = :dm"))
-        .bind(QStringLiteral("pd"), PasswordHash::hash(newPassword))
+        .bind(QStringLiteral("pd"), *pd)
         .bind(QStringLiteral("dm"), code.trimmed())
         .exec();
     if (isAdminCode(code)) Login::noteAdminPassword(newPassword);
-    return true;
+    return std::nullopt;
 }
 
 void OperatorAccounts::rename(db::Database &db, const QString &code, const QString &newName)

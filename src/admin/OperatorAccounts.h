@@ -35,8 +35,13 @@ QStringList branches(db::Database &db);
 // of the edited row, empty for a new operator.
 std::optional<OperatorRefusal> checkSave(db::Database &db, const OperatorRow &row, const QString &originalCode);
 
+// The stored form of an operator's password; nullopt when the login could not
+// take it, which would lock the operator out. Every password set goes through it.
+std::optional<QString> storedPassword(const QString &password);
+
 // Writes the row. A new operator needs a password; an edit without one keeps
-// the current password. Returns the refusal when the code is taken.
+// the current password. Returns the refusal when the code is taken or the
+// login could not take the password.
 std::optional<OperatorRefusal> store(db::Database &db, const OperatorRow &row, const QString &originalCode,
                                      const std::optional<QString> &password);
 
@@ -44,8 +49,10 @@ std::optional<OperatorRefusal> store(db::Database &db, const OperatorRow &row, c
 std::optional<OperatorRefusal> remove(db::Database &db, const QString &code);
 int count(db::Database &db);
 
-// True when the old password verified and the new one was stored.
-bool changePassword(db::Database &db, const QString &code, const QString &oldPassword, const QString &newPassword);
+// Stores the new password once the old one verified. Refusals: a new password
+// the login could not take, a wrong old password (or no such operator).
+std::optional<OperatorRefusal> changePassword(db::Database &db, const QString &code, const QString &oldPassword,
+                                              const QString &newPassword);
 
 void rename(db::Database &db, const QString &code, const QString &newName);
 

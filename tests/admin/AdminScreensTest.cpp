@@ -12,12 +12,15 @@
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "core/ui/PasswordDialogs.h"
 #include "core/ui/ScreenHost.h"
 #include "core/ui/ScreenRegistry.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -113,6 +116,51 @@ TEST_F(AdminScreensTest, OperatorGridEditingThroughTheScreen)
     s.clickRow(1);
     prompt->answers = {true};
     s.removeCurrent();
+    EXPECT_EQ(operators(), 1);
+}
+
+// The boxes' context menu 粘贴 passes their key filters: a password the login
+// refuses is refused where it is set, and the operator keeps the one he logs
+// in with.
+TEST_F(AdminScreensTest, APastedPasswordTheLoginRefusesIsNotSet)
+{
+    const QString refused = QStringLiteral("密码必须为数字值！");
+    QGuiApplication::clipboard()->setText(QStringLiteral("无权限"));
+    const auto paste = [](QLineEdit *box) {
+        box->clear();
+        box->paste();
+        EXPECT_EQ(box->text(), QStringLiteral("无权限"));
+    };
+    OperatorScreen s;
+    ASSERT_EQ(s.codeBox()->text(), QStringLiteral("admin"));
+    setDialogRunner([&](QDialog &d) {
+        auto &c = dynamic_cast<ChangePasswordDialog &>(d);
+        QTest::keyClicks(c.oldBox(), QStringLiteral("1"));
+        paste(c.newBox());
+        paste(c.confirmBox());
+        c.okButton()->click();
+        return c.result();
+    });
+    s.changePassword();
+    EXPECT_EQ(prompt->lastMessage(), refused);
+    Query q(server(), QStringLiteral("select pd from userk where dm = 'admin'"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("1"), q.text(QStringLiteral("pd"))));
+
+    s.addNew();
+    s.codeBox()->setText(QStringLiteral("li"));
+    s.nameBox()->setText(QStringLiteral("李四"));
+    s.idBox()->setText(QStringLiteral("005"));
+    setDialogRunner([&](QDialog &d) {
+        auto &p = dynamic_cast<OperatorPasswordDialog &>(d);
+        paste(p.box());
+        p.okButton()->click();
+        EXPECT_NE(p.result(), QDialog::Accepted); // it stays open for another
+        return p.result();
+    });
+    s.save();
+    EXPECT_EQ(prompt->lastMessage(), refused);
     EXPECT_EQ(operators(), 1);
 }
 

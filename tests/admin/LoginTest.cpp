@@ -10,6 +10,7 @@
 #include "support/PrivatePgServer.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -332,6 +333,56 @@ TEST_F(LoginTest, SqliteIgnoresTheServerBoxAndUsesTheProgramFoldersFile)
     EXPECT_EQ(settings->ServerName, QStringLiteral("no-such-host")); // kept for a later PostgreSQL set-up
 }
 
+// A setting the login cannot work with is named, and no database is opened or
+// made with it: no SQLite file for a mistyped engine, no default port for one
+// that is no number, no admin with a first password the login refuses.
+TEST_F(LoginTest, ASettingThatWouldLeadToAnotherDatabaseOrLockTheAdminOutIsNamed)
+{
+    if (TestEngine::postgres()) GTEST_SKIP() << "the database made here is SQLite's";
+    Login::setConnector(nullptr);
+    const QString ini = folder->file(QStringLiteral("velmora.ini"));
+    const QString file = folder->file(QStringLiteral("dat/hqlndb.db"));
+    const auto setUp = [&](const QByteArray &text) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        settings->LoadSettings();
+    };
+    data->server().close();
+    ASSERT_TRUE(QFile::remove(file));
+    const struct {
+        const char *settings;
+        const char *names;
+        bool opens; // the SQLite file the settings name
+    } cases[] = {
+        {"[database]\nengine=postgres\n", "engine=postgres", false},
+        {"[database]\nengine=postgresql\nport=abc\n", "port=abc", false},
+        {"[database]\nengine=postgresql\nport=70000\n", "port=70000", false},
+        // The port is no SQLite setting.
+        {"[database]\nengine=sqlite\nport=abc\n[defaults]\nadmin_password=无权限\n", "admin_password", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        setUp(c.settings);
+        told.clear();
+        EXPECT_EQ(makeLogin().attempt(QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("127.0.0.1")).outcome,
+                  Login::Outcome::ConnectFailed);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.names))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(ini)) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("无权限"))); // a password is not shown
+        EXPECT_EQ(QFile::exists(file), c.opens);
+        EXPECT_FALSE(data->server().isOpen());
+    }
+    // Put right, the same folder logs in.
+    setUp("[database]\nengine=sqlite\n");
+    told.clear();
+    EXPECT_EQ(makeLogin().attempt(QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("h")).outcome,
+              Login::Outcome::Succeeded);
+    EXPECT_EQ(told, QStringList());
+}
+
 TEST_F(LoginTest, ManualDiscountPasswordIsCreatedHashedOnce)
 {
     Login login = makeLogin();
@@ -464,7 +515,7 @@ TEST_F(LoginTest, HintNamesTheAdminPasswordOnlyWhileItIsTheDefault)
     setAdminPassword(QStringLiteral("1"));
     makeLogin().attempt(QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("h"));
     EXPECT_EQ(hint(), named);
-    ASSERT_TRUE(OperatorAccounts::changePassword(server(), QStringLiteral("admin"), QStringLiteral("1"),
-                                                 QStringLiteral("7531")));
+    ASSERT_FALSE(OperatorAccounts::changePassword(server(), QStringLiteral("admin"), QStringLiteral("1"),
+                                                  QStringLiteral("7531")));
     EXPECT_EQ(hint(), unnamed);
 }

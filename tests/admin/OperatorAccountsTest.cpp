@@ -128,16 +128,67 @@ TEST_F(OperatorAccountsTest, DeleteProtectsAdminAndTheLastOperatorAndTakesRights
 
 TEST_F(OperatorAccountsTest, PasswordChangeVerifiesTheOldPassword)
 {
-    EXPECT_FALSE(OperatorAccounts::changePassword(server(), QStringLiteral("zhang"), QStringLiteral("21"), QStringLiteral("5")));
-    EXPECT_FALSE(OperatorAccounts::changePassword(server(), QStringLiteral("nobody"), QStringLiteral("22"), QStringLiteral("5")));
+    const auto change = [this](const char *code, const char *oldPassword, const char *newPassword) {
+        const auto r = OperatorAccounts::changePassword(server(), QString::fromUtf8(code), QString::fromUtf8(oldPassword),
+                                                        QString::fromUtf8(newPassword));
+        return r ? r->message : QString();
+    };
+    const QString wrongOld = QStringLiteral("原密码输入不对！");
+    EXPECT_EQ(change("zhang", "21", "5"), wrongOld);
+    EXPECT_EQ(change("nobody", "22", "5"), wrongOld);
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("22"), pd(QStringLiteral("zhang"))));
-    EXPECT_TRUE(OperatorAccounts::changePassword(server(), QStringLiteral("ZHANG"), QStringLiteral("22"), QStringLiteral("5")));
+    EXPECT_EQ(change("ZHANG", "22", "5"), QString());
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("5"), pd(QStringLiteral("zhang"))));
     // Admin's own password can change, by whoever knows it.
-    EXPECT_TRUE(OperatorAccounts::changePassword(server(), QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("9")));
+    EXPECT_EQ(change("admin", "1", "9"), QString());
 
     OperatorAccounts::rename(server(), QStringLiteral("admin"), QStringLiteral("老板"));
     EXPECT_EQ(OperatorAccounts::list(server())[0].loginuser, QStringLiteral("老板"));
+}
+
+// The login takes a whole number only: a password it would refuse, however it
+// reached the account (a pasted text, a caller of its own), is never stored,
+// on any road that sets one: a new operator, an edit, a change.
+TEST_F(OperatorAccountsTest, APasswordTheLoginWouldRefuseIsNeverStored)
+{
+    const auto setPd = [this](const QString &code, const QString &password) {
+        Query(server(), QStringLiteral("update userk set pd = :pd where dm = :dm"))
+            .bind(QStringLiteral("pd"), PasswordHash::hash(password))
+            .bind(QStringLiteral("dm"), code)
+            .exec();
+    };
+    const auto said = [](const std::optional<OperatorRefusal> &r) { return r ? r->message : QString(); };
+    const struct {
+        const char *password;
+        bool taken;
+    } cases[] = {
+        {"无权限", false},     {"12a", false}, {"", false},     {" 5", false},        {"1.5", false},
+        {"2147483648", false}, {"１２", false}, {"0123", true}, {"-5", true},         {"2147483647", true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString password = QString::fromUtf8(c.password);
+        const QString says = c.taken ? QString() : QStringLiteral("密码必须为数字值！");
+        SCOPED_TRACE(c.password);
+        EXPECT_EQ(OperatorAccounts::storedPassword(password).has_value(), c.taken);
+
+        ++n;
+        const OperatorRow added{QStringLiteral("op%1").arg(n), QStringLiteral("新"), QString::number(100 + n),
+                                QStringLiteral("所有")};
+        EXPECT_EQ(said(OperatorAccounts::store(server(), added, QString(), password)), says);
+        EXPECT_EQ(pd(added.dm).isEmpty(), !c.taken);
+        if (c.taken) EXPECT_TRUE(PasswordHash::verify(password, pd(added.dm)));
+
+        EXPECT_EQ(said(OperatorAccounts::store(server(), row("zhang", "张三", "002"), QStringLiteral("zhang"), password)),
+                  says);
+        EXPECT_TRUE(PasswordHash::verify(c.taken ? password : QStringLiteral("22"), pd(QStringLiteral("zhang"))));
+        setPd(QStringLiteral("zhang"), QStringLiteral("22"));
+
+        EXPECT_EQ(said(OperatorAccounts::changePassword(server(), QStringLiteral("admin"), QStringLiteral("1"), password)),
+                  says);
+        EXPECT_TRUE(PasswordHash::verify(c.taken ? password : QStringLiteral("1"), pd(QStringLiteral("admin"))));
+        setPd(QStringLiteral("admin"), QStringLiteral("1"));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "admin/ui/OperatorDialogs.h"
 
+#include "admin/Login.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/PasswordDialogs.h"
@@ -52,6 +53,12 @@ void OperatorPasswordDialog::confirm()
 {
     // A new operator must get a password; an edit may keep the current one.
     if (box_->text().isEmpty() && !keepAllowed_) {
+        box_->setFocus();
+        return;
+    }
+    // A pasted text passes the key filter; the login could not take it.
+    if (const QString refusal = Login::passwordRefusal(box_->text()); !box_->text().isEmpty() && !refusal.isEmpty()) {
+        Prompt::get().message(this, QString(), refusal, Prompt::Icon::None);
         box_->setFocus();
         return;
     }

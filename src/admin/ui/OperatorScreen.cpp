@@ -278,10 +278,10 @@ void OperatorScreen::changePassword()
         runDialog(dialog);
     }
     if (EnteredPassword.isEmpty() || ConfirmedPassword.isEmpty()) return;
-    const bool done = OperatorAccounts::changePassword(server(), code_->text(), EnteredPassword, ConfirmedPassword);
+    const auto refusal = OperatorAccounts::changePassword(server(), code_->text(), EnteredPassword, ConfirmedPassword);
     EnteredPassword.clear();
     ConfirmedPassword.clear();
-    plain(done ? QStringLiteral("密码成功更改！") : QStringLiteral("原密码输入不对！"));
+    plain(refusal ? refusal->message : QStringLiteral("密码成功更改！"));
 }
 
 void OperatorScreen::rename()
