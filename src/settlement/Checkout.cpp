@@ -78,6 +78,19 @@ void logReturns(db::Database &db, QList<CheckoutWork::Line> lines)
     }
 }
 
+// Returns give back what a table was charged, never more: a table whose
+// lines add up below zero would pay out money. Another table's sales on the
+// same bill do not make up for it.
+void refuseBelowZero(const QList<CheckoutWork::Table> &tables, const QList<CheckoutWork::Line> &lines)
+{
+    for (const CheckoutWork::Table &t : tables) {
+        Money total;
+        for (const CheckoutWork::Line &l : lines)
+            if (l.fjh == t.fjh) total += l.xsje;
+        if (total.isNegative()) refuse(QStringLiteral("餐台%1的消费金额小于零，不能结帐！").arg(t.fjmc));
+    }
+}
+
 // Lines of the same item at the same price on the same table become the first
 // of them, with the quantities and amounts added up; a return counts against
 // its item, a gift stays apart. The sums are written before the others go.
@@ -262,6 +275,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     Money gross;
     for (const CheckoutWork::Line &l : lines) gross += l.xsje;
     if (chosen != f.tables || gross != total) refuse(changedMessage(), Then::Refresh);
+    refuseBelowZero(tables, lines);
 
     CardPayment::Card c;
     if (card) c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.cardRate, f.password, f.method);

@@ -393,6 +393,47 @@ TEST_F(CheckoutLines, StockFallsByTheNetQuantityOnlyWhenTheCheckoutDeductsIt)
     }
 }
 
+// A table's returns give back what it was charged, never more: a table whose
+// lines add up below zero (its sold line deleted after the return) would pay
+// out and raise the stock. Another table's sales do not make up for it.
+TEST_F(CheckoutLines, NoTableIsSettledBelowZero)
+{
+    item({.name = "艾灸", .dl = "其它", .price = "27.77", .stock = true});
+    item({.name = "按摩", .dl = "其它", .price = "100"});
+    struct Line {
+        const char *item;
+        double sl;
+    };
+    struct Case {
+        QList<Line> first, second; // the lines of the bill's tables; no second table when empty
+        bool settles;
+    };
+    const Case cases[] = {
+        {{{"艾灸", -2}}, {}, false},
+        {{{"艾灸", -2}}, {{"按摩", 1}}, false},
+        {{{"艾灸", 2}, {"艾灸", -2}}, {}, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString first = QStringLiteral("N%1").arg(n++);
+        const QString second = first + QStringLiteral("b");
+        chooseTable(first, QStringLiteral("XH-") + first);
+        for (const Line &l : c.first) line(first, u(l.item), l.sl, l.sl < 0 ? u("(退单)") : QString());
+        if (!c.second.isEmpty()) chooseTable(second, QStringLiteral("XH-") + second);
+        for (const Line &l : c.second) line(second, u(l.item), l.sl);
+        const qint64 bills = count(QStringLiteral("ftxhhzb"));
+        EXPECT_EQ(refusal(form(PM::Cash)), c.settles ? QString() : u("餐台%1号厅的消费金额小于零，不能结帐！").arg(first)) << n;
+        EXPECT_EQ(count(QStringLiteral("ftxhhzb")), bills + (c.settles ? 1 : 0)) << n;
+        EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '艾灸'")), 100) << n;
+        if (!c.settles) {
+            EXPECT_EQ(count(QStringLiteral("tdlsbr")), 0) << n;
+            EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '占用' and fjh = '%1'").arg(first)), 1) << n;
+            Query(server(), QStringLiteral("delete from ftjzmxlsb")).exec();
+            Query(server(), QStringLiteral("delete from zbjzfjb")).exec();
+        }
+    }
+}
+
 // A settlement's writes go out together between its reads: a bill of two
 // tables of many lines, some merged, waits for the server far less often
 // than it sends a statement, once the session has its statements.
