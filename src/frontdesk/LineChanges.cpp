@@ -281,7 +281,7 @@ Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packag
         l.Xsje = l.Zkhje = i.yfhdj.times(i.sl * n);
         l.Zkd = 10;
         l.Dyf = QStringLiteral("否");
-        OpenLines::append(db, l);
+        p.lines << OpenLines::append(db, l);
     }
     t.commit();
     if (applied) *applied = p;

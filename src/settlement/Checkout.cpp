@@ -158,12 +158,20 @@ double realOf(const report::RecordRows &rows, int row, const char *field)
     return rows.value(row, QString::fromLatin1(field)).toString().toDouble();
 }
 
-// The package hand-over belongs to the opening of the table it was applied
-// on; a bill of other tables, or of a later opening of that table, has its
-// own per-line commissions.
-bool holdsPackage(db::Database &db, const PackageHandOver &p, const QList<CheckoutWork::Table> &tables)
+// The package hand-over belongs to the bill that holds its lines, whichever
+// table they were moved to; one of no items, to the opening of the table it
+// was applied on. A bill of other lines, or of a later opening of that table,
+// has its own per-line commissions.
+bool holdsPackage(db::Database &db, const PackageHandOver &p, const QList<CheckoutWork::Table> &tables,
+                  const QList<CheckoutWork::Line> &lines)
 {
-    if (!p.applied || p.fjh.isEmpty()) return false;
+    if (!p.applied) return false;
+    if (!p.lines.isEmpty()) {
+        QList<qint64> keys;
+        for (const CheckoutWork::Line &l : lines) keys << l.iid;
+        return p.holdsAnyOf(keys);
+    }
+    if (p.fjh.isEmpty()) return false;
     const bool chosen = std::any_of(tables.begin(), tables.end(), [&](const auto &t) { return t.fjh == p.fjh; });
     if (!chosen) return false;
     Query own(db, QStringLiteral("select zdlsh from ftb where fjh = :fjh order by iid"));
@@ -377,7 +385,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     }
 
     SettledBill::write(db, {QStringLiteral("ftjzmxlsb"), ws}, h);
-    bookCommissions(db, f, holdsPackage(db, f.package, tables), h, r.number, snap, items);
+    bookCommissions(db, f, holdsPackage(db, f.package, tables, lines), h, r.number, snap, items);
     if (ctx.deductStock) lowerStock(db, snap, items);
 
     if (card) {

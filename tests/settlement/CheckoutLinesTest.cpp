@@ -2,6 +2,9 @@
 
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "frontdesk/FrontCashier.h"
+#include "frontdesk/LineChanges.h"
+#include "frontdesk/TableMoves.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 
@@ -366,6 +369,53 @@ TEST_F(CheckoutLines, APackageOnOneOfTwoTablesIsBookedOnTheirBill)
     const QString bill = settle(f).number;
     EXPECT_EQ(count(QStringLiteral("ygtcb")), 1);
     EXPECT_EQ(text(QStringLiteral("select xmmc from ygtcb where zdlsh = '%1'").arg(bill)), u("双人套餐"));
+}
+
+// The package's commission follows its lines: a change of table or a merge
+// moves them, and the bill that holds them books it, as the table it was
+// applied on would have.
+TEST_F(CheckoutLines, APackagesCommissionIsBookedWhereverItsLinesWent)
+{
+    Query(server(), QStringLiteral("insert into tcmlb(pyjsmtc, tcmc, zrs, tcje) values('SR', :t, 2, 5)"))
+        .bind(QStringLiteral("t"), u("双人套餐"))
+        .exec();
+    Query(server(), QStringLiteral("insert into tcszb(tcmc, xmmc, pyjsm, dw, dl, xl, sl, yfhdj) "
+                                   "values(:t, :m, 'TN', '次', '其它', '其它小类', 1, 94)"))
+        .bind(QStringLiteral("t"), u("双人套餐"))
+        .bind(QStringLiteral("m"), u("推拿"))
+        .exec();
+    auto table = [&](const QString &fjh, const QString &fjzt) {
+        Query(server(), QStringLiteral("insert into ftb(fjh, fjmc, fjzt, zdlsh, sgdh, xhrs, fwy) "
+                                       "values(:fjh, :fjmc, :fjzt, :zdlsh, '', 2, '小王')"))
+            .bind(QStringLiteral("fjh"), fjh)
+            .bind(QStringLiteral("fjmc"), fjh + QStringLiteral("号厅"))
+            .bind(QStringLiteral("fjzt"), fjzt)
+            .bind(QStringLiteral("zdlsh"), fjzt == u("占用") ? QStringLiteral("XH-") + fjh : QString())
+            .exec();
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    enum class Move { None, Change, Merge };
+    int n = 0;
+    for (const Move move : {Move::None, Move::Change, Move::Merge}) {
+        const QString from = QStringLiteral("K%1").arg(n), to = QStringLiteral("L%1").arg(n);
+        ++n;
+        table(from, u("占用"));
+        table(to, move == Move::Change ? u("空闲") : u("占用"));
+        PackageHandOver p;
+        ASSERT_FALSE(LineChanges::applyPackage(server(), from, u("双人套餐"), QStringLiteral("2"), true,
+                                               {u("点单员"), now}, &p));
+        if (move == Move::Change) ASSERT_FALSE(TableMoves::change(server(), from, to));
+        if (move == Move::Merge) ASSERT_FALSE(TableMoves::merge(server(), from, to));
+        ASSERT_FALSE(FrontCashier::choose(server(), ws, move == Move::None ? from : to, {now, u("收银甲"), 45}));
+        CheckoutForm f = form(PM::Cash);
+        f.package = p;
+        const QString bill = settle(f).number;
+        const QString where = QStringLiteral("zdlsh = '%1'").arg(bill);
+        EXPECT_EQ(count(QStringLiteral("ygtcb"), where), 1) << n;
+        EXPECT_EQ(text(QStringLiteral("select xmmc from ygtcb where ") + where), u("双人套餐")) << n;
+        EXPECT_EQ(money(QStringLiteral("select ztcje from ygtcb where ") + where), m("10")) << n;
+        EXPECT_EQ(money(QStringLiteral("select xmdj from ygtcb where ") + where), m("94")) << n;
+    }
 }
 
 TEST_F(CheckoutLines, StockFallsByTheNetQuantityOnlyWhenTheCheckoutDeductsIt)
