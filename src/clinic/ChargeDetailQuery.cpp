@@ -2,7 +2,6 @@
 
 #include "clinic/TreatmentCharge.h"
 #include "clinic/TreatmentReceipt.h"
-#include "core/CommonRoutines.h"
 #include "core/Dates.h"
 #include "core/db/Dialect.h"
 #include "core/db/KeyedList.h"
@@ -130,9 +129,8 @@ void fillReceipt(db::Database &server, db::Database &local, const QString &numbe
 
     Query v(server, QStringLiteral("select * from xhpzhhz where xhpzh = :n order by iid"));
     v.bind(QStringLiteral("n"), number).exec();
-    Money payable, yye, xye;
+    Money yye, xye;
     if (v.next()) {
-        payable = v.money(QStringLiteral("yhhje"));
         yye = v.money(QStringLiteral("yye"));
         xye = v.money(QStringLiteral("xye"));
         h.khbh = v.text(QStringLiteral("khkh"));
@@ -141,10 +139,8 @@ void fillReceipt(db::Database &server, db::Database &local, const QString &numbe
         h.fkfs = v.text(QStringLiteral("klx"));
         h.bzsm = v.text(QStringLiteral("bzsm"));
     }
-    h.ddje = payable.toPlainString();
-    h.yye = before + yye.toPlainString();
-    h.xye = after + xye.toPlainString();
-    h.jedx = AmountInCapitals(payable.toPlainString());
+    h.yye = before + yye.shown();
+    h.xye = after + xye.shown();
 
     Query l(server, QStringLiteral("select spbh, xmmc, xhgg, dw, sl, dj, yhhje from xhpzh where xhpzh = :n order by xhpzhid"));
     l.bind(QStringLiteral("n"), number).exec();
@@ -156,7 +152,7 @@ void fillReceipt(db::Database &server, db::Database &local, const QString &numbe
                                         l.text(QStringLiteral("dw")),
                                         TreatmentCharge::plainNumber(l.real(QStringLiteral("sl"))),
                                         l.money(QStringLiteral("dj")).toPlainString(),
-                                        l.money(QStringLiteral("yhhje")).toPlainString()};
+                                        l.money(QStringLiteral("yhhje"))};
     TreatmentReceipt::fill(local, h, lines);
 }
 

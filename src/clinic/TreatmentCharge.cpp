@@ -381,17 +381,15 @@ void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, con
     h.zdjh = r.number;
     h.khbh = f.card;
     h.khmc = v.member ? v.holder : f.name;
-    h.ddje = payable.toPlainString();
     h.drq = ctx.now.date();
-    h.jedx = AmountInCapitals(payable.toPlainString());
     h.gsmc = ctx.companyName;
     h.gsdh = ctx.companyPhone;
     h.gsdz = ctx.companyAddress;
     h.czy = ctx.operatorNameForRecords;
     if (v.member) {
         const QString before = v.before.toPlainString(), after = v.after.toPlainString();
-        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + before;
-        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + after;
+        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + v.before.shown();
+        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + v.after.shown();
         h.fkfs = v.type;
         h.bzsm = f.remark;
         r.templateName = TreatmentReceipt::memberTemplate();
@@ -403,8 +401,8 @@ void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, con
                                      payable.toPlainString() + br + QStringLiteral("卡现余额为:") + after + br +
                                      QStringLiteral("消费成功!:");
     } else {
-        h.yye = QStringLiteral("原余额:") + shownBalance.toPlainString();
-        h.xye = QStringLiteral("现余额:") + (shownBalance - payable).toPlainString();
+        h.yye = QStringLiteral("原余额:") + shownBalance.shown();
+        h.xye = QStringLiteral("现余额:") + (shownBalance - payable).shown();
         h.skfs = f.memberType;
         r.templateName = TreatmentReceipt::walkInTemplate();
         r.closingMessage = QStringLiteral("本次消费金额为:") + payable.toPlainString() + QStringLiteral("\n\n消费成功!:");
@@ -412,7 +410,7 @@ void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, con
     QList<TreatmentReceipt::Line> lines;
     for (const TreatmentLine &l : v.lines)
         lines << TreatmentReceipt::Line{l.spbh, l.xmmc, l.xhgg, l.dw, TreatmentCharge::plainNumber(l.sl),
-                                        l.dj.toPlainString(), l.yhhje.toPlainString()};
+                                        l.dj.toPlainString(), l.yhhje};
     TreatmentReceipt::fill(local, h, lines);
 }
 

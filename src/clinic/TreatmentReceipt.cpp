@@ -1,5 +1,6 @@
 #include "clinic/TreatmentReceipt.h"
 
+#include "core/PrintedAmounts.h"
 #include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -16,6 +17,9 @@ QString walkInTemplate() { return QStringLiteral("sdgckw_fy.rmf"); }
 
 void fill(db::Database &local, const Header &h, const QList<Line> &lines)
 {
+    PrintedAmounts printed;
+    QList<Money> amounts;
+    for (const Line &l : lines) amounts << printed.add(l.ddje);
     db::Transaction t(local);
     Query(local, QStringLiteral("delete from tb_khb")).exec();
     Query(local, QStringLiteral("delete from tb_mxb")).exec();
@@ -23,9 +27,10 @@ void fill(db::Database &local, const Header &h, const QList<Line> &lines)
                                   "gsdz,czy) values(:zdjh,:khbh,:khmc,:lxdh,:ddje,:yye,:xye,:drq,:jedx,:fkfs,:skfs,:bzsm,"
                                   ":gsmc,:gsdh,:gsdz,:czy)"));
     q.bind(QStringLiteral("zdjh"), h.zdjh).bind(QStringLiteral("khbh"), h.khbh).bind(QStringLiteral("khmc"), h.khmc);
-    q.bind(QStringLiteral("lxdh"), QStringLiteral("")).bind(QStringLiteral("ddje"), h.ddje);
+    q.bind(QStringLiteral("lxdh"), QStringLiteral("")).bind(QStringLiteral("ddje"), printed.total().toPlainString());
     q.bind(QStringLiteral("yye"), h.yye).bind(QStringLiteral("xye"), h.xye).bind(QStringLiteral("drq"), h.drq);
-    q.bind(QStringLiteral("jedx"), h.jedx).bind(QStringLiteral("fkfs"), h.fkfs).bind(QStringLiteral("skfs"), h.skfs);
+    q.bind(QStringLiteral("jedx"), printed.totalInCapitals());
+    q.bind(QStringLiteral("fkfs"), h.fkfs).bind(QStringLiteral("skfs"), h.skfs);
     q.bind(QStringLiteral("bzsm"), h.bzsm).bind(QStringLiteral("gsmc"), h.gsmc).bind(QStringLiteral("gsdh"), h.gsdh);
     q.bind(QStringLiteral("gsdz"), h.gsdz).bind(QStringLiteral("czy"), h.czy);
     q.exec();
@@ -35,7 +40,8 @@ void fill(db::Database &local, const Header &h, const QList<Line> &lines)
                        const Line &l = lines[i];
                        m.bind(name("zdjh"), h.zdjh).bind(name("ixh"), i + 1).bind(name("spbh"), l.spbh);
                        m.bind(name("spmc"), l.spmc).bind(name("xhgg"), l.xhgg).bind(name("dw"), l.dw);
-                       m.bind(name("ddsl"), l.ddsl).bind(name("dj"), l.dj).bind(name("ddje"), l.ddje);
+                       m.bind(name("ddsl"), l.ddsl).bind(name("dj"), l.dj);
+                       m.bind(name("ddje"), amounts[i].toPlainString());
                    });
     t.commit();
 }

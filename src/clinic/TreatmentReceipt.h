@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Money.h"
 #include "core/report/Document.h"
 
 #include <QDate>
@@ -15,18 +16,21 @@ class Database;
 // read by the receipt templates.
 namespace TreatmentReceipt {
 
+// The total ddje and its capitals jedx are the lines' as printed.
 struct Header {
-    QString zdjh, khbh, khmc, ddje, yye, xye, jedx, fkfs, skfs, bzsm, gsmc, gsdh, gsdz, czy;
+    QString zdjh, khbh, khmc, yye, xye, fkfs, skfs, bzsm, gsmc, gsdh, gsdz, czy;
     QDate drq;
 };
 struct Line {
-    QString spbh, spmc, xhgg, dw, ddsl, dj, ddje;
+    QString spbh, spmc, xhgg, dw, ddsl, dj;
+    Money ddje; // as charged; printed to the fen
 };
 
 QString memberTemplate();  // "sdgckw.rmf"
 QString walkInTemplate();  // "sdgckw_fy.rmf"
 
-// Empties both print tables and writes the voucher into them.
+// Empties both print tables and writes the voucher into them: each line's
+// amount to the fen, the total their sum and the capitals that total.
 void fill(db::Database &local, const Header &h, const QList<Line> &lines);
 
 // The named template over the print tables; nullopt when its file is missing.

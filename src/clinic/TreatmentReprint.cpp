@@ -1,10 +1,29 @@
 #include "clinic/TreatmentReprint.h"
 
+#include "core/CommonRoutines.h"
+#include "core/PrintedAmounts.h"
 #include "core/db/Query.h"
 
 using db::Query;
 
 namespace TreatmentReprint {
+
+Printed printed(const Voucher &v, bool countCard)
+{
+    Printed p;
+    PrintedAmounts amounts;
+    for (TreatmentLine l : v.lines) {
+        l.yhhje = amounts.add(l.yhhje);
+        p.lines << l;
+    }
+    p.payable = amounts.total();
+    p.discount = v.totals.discount.toFen();
+    p.before = v.balanceBefore.toFen();
+    // The card was debited the exact amount.
+    p.after = (v.balanceBefore - (countCard ? Money::fromInt(1) : v.totals.payable)).toFen();
+    p.afterInCapitals = AmountInCapitals(p.after);
+    return p;
+}
 
 std::optional<Voucher> find(db::Database &server, const QString &card, const QDate &day)
 {

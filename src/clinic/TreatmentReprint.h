@@ -20,6 +20,16 @@ struct Voucher {
     TreatmentTotals totals;
 };
 
+// What the voucher prints of its money: each line's amount to the fen, the
+// amount charged their sum, the balances (or visits) as the card holds them
+// to the fen, and the balance after in capitals.
+struct Printed {
+    QList<TreatmentLine> lines;
+    Money payable, discount, before, after;
+    QString afterInCapitals;
+};
+Printed printed(const Voucher &v, bool countCard);
+
 // nullopt when the card has no charged line that day.
 std::optional<Voucher> find(db::Database &server, const QString &card, const QDate &day);
 

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 
 #include <QLocale>
+#include <optional>
 
 QString CapitalDigitText(QChar digit)
 {
@@ -33,6 +34,11 @@ QString DecimalUnitText(QChar place)
 
 QString AmountInCapitals(const QString &s)
 {
+    // The words have no sign of their own, and no unit past 分: an amount of
+    // more decimals is spoken to the fen, as a print shows it.
+    if (s.startsWith(u'-')) return QStringLiteral("负") + AmountInCapitals(s.mid(1));
+    if (const qsizetype point = s.indexOf(u'.'); point >= 0 && s.size() - point - 1 > 2)
+        if (const std::optional<Money> m = Money::parse(s)) return AmountInCapitals(*m);
     const QString zero = QStringLiteral("零");
     QString r;
     QString pending;

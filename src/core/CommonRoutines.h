@@ -6,9 +6,10 @@
 #include <QString>
 
 // Amount in Chinese capital money words, as printed on vouchers, bills and
-// stock documents. `amount` is a non-negative decimal text ("1205.30").
+// stock documents. `amount` is a decimal text ("1205.30"); a negative one is
+// preceded by "负", and one of more than two decimals is spoken to the fen.
 QString AmountInCapitals(const QString &amount);
-// The same for an amount of money, written with two decimals.
+// The same for an amount of money, to the fen.
 QString AmountInCapitals(Money amount);
 
 QString CapitalDigitText(QChar digit);

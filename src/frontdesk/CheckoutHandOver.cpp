@@ -1,5 +1,7 @@
 #include "frontdesk/CheckoutHandOver.h"
 
+#include <algorithm>
+
 namespace {
 
 PackageHandOver g_package;
@@ -17,6 +19,11 @@ PackageHandOver &PackageHandOver::current()
     return g_package;
 }
 
+bool PackageHandOver::holdsAnyOf(const QList<qint64> &lineKeys) const
+{
+    return std::any_of(lineKeys.begin(), lineKeys.end(), [this](qint64 k) { return lines.contains(k); });
+}
+
 void PackageHandOver::clear()
 {
     g_package = PackageHandOver();
@@ -31,9 +38,9 @@ CheckoutOutcome openCheckoutDialog(QWidget *owner, const CheckoutHandOver &bill)
 {
     if (!dialog()) return CheckoutOutcome::Cancelled;
     const CheckoutOutcome outcome = dialog()(owner, bill);
-    const QString packageTable = PackageHandOver::current().fjh;
-    if (outcome == CheckoutOutcome::Settled && (packageTable.isEmpty() || bill.tables.contains(packageTable)))
-        PackageHandOver::clear();
+    const PackageHandOver &p = PackageHandOver::current();
+    const bool held = p.lines.isEmpty() ? p.fjh.isEmpty() || bill.tables.contains(p.fjh) : p.holdsAnyOf(bill.lines);
+    if (outcome == CheckoutOutcome::Settled && held) PackageHandOver::clear();
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,12 @@ struct PackageHandOver {
     // The table and bill it was applied on: it belongs to that bill only, so a
     // checkout of other tables leaves it alone.
     QString fjh, zdlsh;
+    // The keys of the lines it put on the table. A change or merge of tables
+    // moves the lines with their keys, and no later line takes one: the bill
+    // that holds any of them is the package's, wherever they went. A package
+    // of no items has none and stays with its table.
+    QList<qint64> lines;
+    bool holdsAnyOf(const QList<qint64> &lineKeys) const;
 
     static PackageHandOver &current();
     static void clear();
@@ -36,6 +43,7 @@ struct CheckoutHandOver {
     QString workstation; // Workstation::id() of the cashier
     PackageHandOver package;
     QStringList tables;  // `fjh` of every chosen table
+    QList<qint64> lines; // keys of the work lines, as gathered
 };
 
 enum class CheckoutOutcome {
@@ -52,7 +60,7 @@ void setCheckoutDialog(CheckoutDialog dialog);
 
 // Called by the cashier. Without a registered dialog nothing happens and the
 // bill counts as not settled; once settled, the package hand-over is cleared
-// when the bill held the package's table.
+// when the bill held the package's lines (its table, for a package of none).
 CheckoutOutcome openCheckoutDialog(QWidget *owner, const CheckoutHandOver &bill);
 
 // Whether the checkout has registered its dialog; the cashier says so when not.

@@ -111,6 +111,13 @@ double returnable(db::Database &db, const ConsumptionLine &line)
     return quantityOf(left);
 }
 
+Refusal refuseDeletingReturned(db::Database &db, const ConsumptionLine &line)
+{
+    if (isReturn(line) || isGift(line)) return std::nullopt;
+    if (quantityOf(returnable(db, line) - line.Sl) >= -QuantityTolerance) return std::nullopt;
+    return QStringLiteral("项目名称为：") + line.Xmmc + QStringLiteral("已有退单，请先删除其退单记录！");
+}
+
 double giftable(db::Database &db, const ConsumptionLine &line)
 {
     if (refuseReturnOrGift(line)) return 0;
@@ -274,7 +281,7 @@ Refusal applyPackage(db::Database &db, const QString &fjh, const QString &packag
         l.Xsje = l.Zkhje = i.yfhdj.times(i.sl * n);
         l.Zkd = 10;
         l.Dyf = QStringLiteral("否");
-        OpenLines::append(db, l);
+        p.lines << OpenLines::append(db, l);
     }
     t.commit();
     if (applied) *applied = p;

@@ -38,6 +38,11 @@ Refusal refuseReturnOrGift(const ConsumptionLine &line);
 // How much of the line's item at its price the table can still give back:
 // its lines at that price, returns subtracted, gifts left out.
 double returnable(db::Database &db, const ConsumptionLine &line);
+// A line the table's returns of its item at its price still count against:
+// deleting it alone would leave those returns paying out at checkout. The
+// returns are not the line's own (they go by item and price), so they are
+// the cashier's to delete first.
+Refusal refuseDeletingReturned(db::Database &db, const ConsumptionLine &line);
 // Adds a negative line for `quantity` of the returned line's item.
 Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QString &quantity, const QString &reason,
                    const LineAuthor &who);

@@ -116,6 +116,8 @@ Refusal deleteLine(db::Database &db, const QString &fjh, qint64 iid)
 {
     db::Transaction t(db);
     if (Refusal r = refuseUnlessOpen(db, t, fjh)) return r;
+    if (const std::optional<ConsumptionLine> line = OpenLines::byIid(db, iid); line && line->Fjh == fjh)
+        if (Refusal r = LineChanges::refuseDeletingReturned(db, *line)) return r;
     Query(db, QStringLiteral("delete from ftxhmxlsb where iid=:iid and fjh=:fjh"))
         .bind(QStringLiteral("iid"), iid)
         .bind(QStringLiteral("fjh"), fjh)

@@ -54,7 +54,8 @@ std::optional<double> quantity(const QString &typed);
 // Appends a line of `item` to the table; `label` is the board's caption.
 Refusal addLine(db::Database &db, const QString &fjh, const QString &label, const ChargeItemChoice &item,
                 double quantity, const LineAuthor &who, qint64 *iid = nullptr);
-// Deletes a line and numbers the table's remaining lines 1, 2, 3 ….
+// Deletes a line and numbers the table's remaining lines 1, 2, 3 …; a line
+// the table's returns still count against is refused.
 Refusal deleteLine(db::Database &db, const QString &fjh, qint64 iid);
 
 // "厨部打印(F9)": flags every line of the table as sent when a kitchen line

@@ -51,8 +51,8 @@ LabelValues topUp(db::Database &db, const TopUpForm &f, const TopUp::Outcome &o,
                        {QStringLiteral("khmc"), f.name},
                        {QStringLiteral("khkh"), f.cardNumber.trimmed()},
                        {QStringLiteral("bccz"), f.cash.trimmed()},
-                       {QStringLiteral("yye"), o.oldBalance.toPlainString()},
-                       {QStringLiteral("xye"), o.newBalance.toPlainString()},
+                       {QStringLiteral("yye"), o.oldBalance.shown()},
+                       {QStringLiteral("xye"), o.newBalance.shown()},
                        {QStringLiteral("dx"), AmountInCapitals(o.newBalance)},
                        {QStringLiteral("jz"), Session::current().OperatorNameForRecords}};
 }
@@ -66,9 +66,9 @@ LabelValues reprint(db::Database &db, const TopUpVoucher &v)
                        {QStringLiteral("bcczje"), QStringLiteral("充值金额")},
                        {QStringLiteral("khmc"), v.khmc},
                        {QStringLiteral("khkh"), v.khkh},
-                       {QStringLiteral("bccz"), v.czje.toPlainString()},
-                       {QStringLiteral("yye"), v.yye.toPlainString()},
-                       {QStringLiteral("xye"), v.xye.toPlainString()},
+                       {QStringLiteral("bccz"), v.czje.shown()},
+                       {QStringLiteral("yye"), v.yye.shown()},
+                       {QStringLiteral("xye"), v.xye.shown()},
                        {QStringLiteral("dx"), AmountInCapitals(v.xye)},
                        {QStringLiteral("jz"), v.jsr}};
 }

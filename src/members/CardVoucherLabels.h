@@ -17,7 +17,7 @@ namespace CardVoucherLabels {
 QString companyName(db::Database &db);
 // Tcxbbfm after an issue.
 LabelValues issue(db::Database &db, const CardIssueForm &form, const QDate &today);
-// Tscpzfm right after a top-up.
+// Tscpzfm right after a top-up. Balances print to the fen, as their capitals do.
 LabelValues topUp(db::Database &db, const TopUpForm &form, const TopUp::Outcome &outcome, const QDate &today);
 // Tscpzfm reprinted from the stored voucher.
 LabelValues reprint(db::Database &db, const TopUpVoucher &voucher);

@@ -78,6 +78,19 @@ void logReturns(db::Database &db, QList<CheckoutWork::Line> lines)
     }
 }
 
+// Returns give back what a table was charged, never more: a table whose
+// lines add up below zero would pay out money. Another table's sales on the
+// same bill do not make up for it.
+void refuseBelowZero(const QList<CheckoutWork::Table> &tables, const QList<CheckoutWork::Line> &lines)
+{
+    for (const CheckoutWork::Table &t : tables) {
+        Money total;
+        for (const CheckoutWork::Line &l : lines)
+            if (l.fjh == t.fjh) total += l.xsje;
+        if (total.isNegative()) refuse(QStringLiteral("餐台%1的消费金额小于零，不能结帐！").arg(t.fjmc));
+    }
+}
+
 // Lines of the same item at the same price on the same table become the first
 // of them, with the quantities and amounts added up; a return counts against
 // its item, a gift stays apart. The sums are written before the others go.
@@ -145,12 +158,20 @@ double realOf(const report::RecordRows &rows, int row, const char *field)
     return rows.value(row, QString::fromLatin1(field)).toString().toDouble();
 }
 
-// The package hand-over belongs to the opening of the table it was applied
-// on; a bill of other tables, or of a later opening of that table, has its
-// own per-line commissions.
-bool holdsPackage(db::Database &db, const PackageHandOver &p, const QList<CheckoutWork::Table> &tables)
+// The package hand-over belongs to the bill that holds its lines, whichever
+// table they were moved to; one of no items, to the opening of the table it
+// was applied on. A bill of other lines, or of a later opening of that table,
+// has its own per-line commissions.
+bool holdsPackage(db::Database &db, const PackageHandOver &p, const QList<CheckoutWork::Table> &tables,
+                  const QList<CheckoutWork::Line> &lines)
 {
-    if (!p.applied || p.fjh.isEmpty()) return false;
+    if (!p.applied) return false;
+    if (!p.lines.isEmpty()) {
+        QList<qint64> keys;
+        for (const CheckoutWork::Line &l : lines) keys << l.iid;
+        return p.holdsAnyOf(keys);
+    }
+    if (p.fjh.isEmpty()) return false;
     const bool chosen = std::any_of(tables.begin(), tables.end(), [&](const auto &t) { return t.fjh == p.fjh; });
     if (!chosen) return false;
     Query own(db, QStringLiteral("select zdlsh from ftb where fjh = :fjh order by iid"));
@@ -262,6 +283,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     Money gross;
     for (const CheckoutWork::Line &l : lines) gross += l.xsje;
     if (chosen != f.tables || gross != total) refuse(changedMessage(), Then::Refresh);
+    refuseBelowZero(tables, lines);
 
     CardPayment::Card c;
     if (card) c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.cardRate, f.password, f.method);
@@ -363,7 +385,7 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     }
 
     SettledBill::write(db, {QStringLiteral("ftjzmxlsb"), ws}, h);
-    bookCommissions(db, f, holdsPackage(db, f.package, tables), h, r.number, snap, items);
+    bookCommissions(db, f, holdsPackage(db, f.package, tables, lines), h, r.number, snap, items);
     if (ctx.deductStock) lowerStock(db, snap, items);
 
     if (card) {

@@ -429,6 +429,33 @@ TEST_F(ChargeScreenTest, ReprintShowsTheDaysLastVoucherOfTheCard)
     EXPECT_EQ(s.cardBox()->text(), ScreenCard);
 }
 
+// The voucher printed again shows what the card was debited to the fen, and
+// the balance after it in capitals of that figure, never a digit past 分.
+TEST_F(ChargeScreenTest, AReprintedVoucherPrintsToTheFen)
+{
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    line(QStringLiteral("A"), "33.33", 1.5, 8, QStringLiteral("否")); // 39.996
+    line(QStringLiteral("C"), "99.99", 1, 8, QStringLiteral("否"));   // 79.992
+    ChargeForm f = memberForm(ScreenCard, QStringLiteral("金卡"));
+    const ChargePlan plan = TreatmentCharge::prepareSave(server(), local(), f);
+    TreatmentCharge::save(server(), local(), plan, f, context());
+    TreatmentChargeScreen s;
+    s.cardBox()->setText(ScreenCard);
+    s.typeBox()->setText(QStringLiteral("金卡"));
+    setDialogRunner([&](QDialog &d) {
+        dynamic_cast<ReprintDialog &>(d).dateBox()->setText(QStringLiteral("2026-12-14"));
+        return int(QDialog::Accepted);
+    });
+    prompt->previewPdf = folder->file(QStringLiteral("voucher.pdf"));
+    s.reprint();
+    const QString printed = PdfText::text(prompt->previewPdf);
+    // Debited 119.988, the card holds 380.012.
+    for (const char *shown : {"79.99", "119.99", "380.01", "叁佰捌拾元零壹分"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(shown))) << shown << printed.toStdString();
+    for (const char *past : {"39.996", "79.992", "119.988", "380.012", "壹分贰"})
+        EXPECT_FALSE(printed.contains(QString::fromUtf8(past))) << past << printed.toStdString();
+}
+
 TEST_F(ChargeScreenTest, TechnicianLookUp)
 {
     Query(server(), QStringLiteral("insert into x_jsb(jsbh, jsxm) values('J01', :a), ('J02', :b)"))

@@ -1,7 +1,9 @@
 #include "core/db/DbError.h"
 #include "ChargeFixture.h"
 
+#include "clinic/ChargeDetailQuery.h"
 #include "clinic/TreatmentReceipt.h"
+#include "clinic/TreatmentReprint.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -135,6 +137,50 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     EXPECT_TRUE(m.next());
     // The step after the booking did not wait for the disk; the next lines typed do again.
     EXPECT_EQ(localSafetyLevel(), 2);
+}
+
+// A card is debited what its discounted lines come to, past the fen; its
+// receipt, printed now or again, shows each line to the fen, their sum as
+// the total and that total in capitals, and the balances to the fen; so does
+// the voucher printed again.
+TEST_F(TreatmentChargeTest, AReceiptPrintsToTheFenAndItsCapitalsSayItsTotal)
+{
+    addCard(Card, QStringLiteral("金卡"), "500", false);
+    line(QStringLiteral("A"), "33.33", 1.5, 8, QStringLiteral("否")); // 39.996
+    line(QStringLiteral("B"), "9.99", 2, 8, QStringLiteral("否"));    // 15.984
+    line(QStringLiteral("C"), "99.99", 1, 8, QStringLiteral("否"));   // 79.992
+    line(QStringLiteral("D"), "10", 1, 10, QStringLiteral("否"));
+    const ChargeResult r = saveMember(memberForm(Card, QStringLiteral("金卡")));
+    EXPECT_EQ(balanceOf(Card), cash("354.028"));
+
+    auto receipt = [&] {
+        Query k(local(), QStringLiteral("select ddje, jedx, yye, xye from tb_khb"));
+        k.exec();
+        EXPECT_TRUE(k.next());
+        QStringList printed{k.text("ddje"), k.text("jedx"), k.text("yye"), k.text("xye")};
+        Query m(local(), QStringLiteral("select ddje from tb_mxb order by ixh"));
+        m.exec();
+        while (m.next()) printed << m.text("ddje");
+        return printed;
+    };
+    const QStringList expected{QStringLiteral("145.97"), QStringLiteral("壹佰肆拾伍元玖角柒分"),
+                               QStringLiteral("原余额:500"), QStringLiteral("现余额:354.03"),
+                               QStringLiteral("40"), QStringLiteral("15.98"), QStringLiteral("79.99"), QStringLiteral("10")};
+    EXPECT_EQ(receipt(), expected);
+    Query(local(), QStringLiteral("delete from tb_khb")).exec();
+    ChargeDetailQuery::fillReceipt(server(), local(), r.number, QStringLiteral("否"), context());
+    EXPECT_EQ(receipt(), expected);
+
+    const auto voucher = TreatmentReprint::find(server(), Card, QDate(2026, 12, 14));
+    ASSERT_TRUE(voucher);
+    const TreatmentReprint::Printed p = TreatmentReprint::printed(*voucher, false);
+    QStringList lines;
+    for (const TreatmentLine &l : p.lines) lines << l.yhhje.toPlainString();
+    EXPECT_EQ(lines, expected.mid(4));
+    EXPECT_EQ(p.payable, cash("145.97"));
+    EXPECT_EQ(p.before, cash("500"));
+    EXPECT_EQ(p.after, cash("354.03"));
+    EXPECT_EQ(p.afterInCapitals, QStringLiteral("叁佰伍拾肆元零叁分"));
 }
 
 // The server is a network away from the counter: once the connection has

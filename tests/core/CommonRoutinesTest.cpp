@@ -1,4 +1,5 @@
 #include "core/CommonRoutines.h"
+#include "core/PrintedAmounts.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,10 @@ TEST(AmountInCapitals, WritesAmountsInCapitalMoneyWords)
         {"0.00", "元整"},
         {"0.5", "元伍角整"},
         {".25", "贰角伍分"},
+        // no digit past 分, and a sign of its own
+        {"565.332", "伍佰陆拾伍元叁角叁分"},
+        {"0.125", "元壹角贰分"},
+        {"-12.5", "负壹拾贰元伍角整"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AmountInCapitals(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -40,6 +45,31 @@ TEST(AmountInCapitals, TakesMoneyWithTwoDecimals)
 {
     EXPECT_EQ(AmountInCapitals(Money::fromUnits(12053000)), QStringLiteral("壹仟贰佰零伍元叁角整"));
     EXPECT_EQ(AmountInCapitals(Money::fromUnits(1205)), QStringLiteral("元壹角贰分")); // 0.1205 -> 0.12
+    EXPECT_EQ(AmountInCapitals(Money::fromUnits(-750000)), QStringLiteral("负柒拾伍元整"));
+}
+
+// A print's amounts to the fen add up to the total it prints, and its
+// capitals are that total, whatever the exact amounts carry past the fen.
+TEST(PrintedAmounts, TheTotalIsTheSumOfThePrintedAmounts)
+{
+    struct Case {
+        QStringList exact, printed;
+        const char *total, *capitals;
+    };
+    const Case cases[] = {
+        {{"39.996", "15.984", "79.992"}, {"40", "15.98", "79.99"}, "135.97", "壹佰叁拾伍元玖角柒分"},
+        {{"0.125", "0.125", "6"}, {"0.12", "0.12", "6"}, "6.24", "陆元贰角肆分"}, // not 6.25, the exact sum
+        {{"-10.005", "4"}, {"-10", "4"}, "-6", "负陆元整"},
+        {{}, {}, "0", "元整"},
+    };
+    for (const Case &c : cases) {
+        PrintedAmounts p;
+        QStringList printed;
+        for (const QString &e : c.exact) printed << p.add(*Money::parse(e)).toPlainString();
+        EXPECT_EQ(printed, c.printed) << c.total;
+        EXPECT_EQ(p.total().toPlainString(), QString::fromLatin1(c.total));
+        EXPECT_EQ(p.totalInCapitals(), QString::fromUtf8(c.capitals));
+    }
 }
 
 TEST(CapitalWords, SingleCharacterTables)

@@ -102,6 +102,40 @@ TEST_F(LineChangesTest, ReturnsOfReturnsAndHowMuchCanComeBack)
     EXPECT_EQ(giveBack(pork, "1"), QStringLiteral("项目名称为：红烧肉已经赠送了！"));
 }
 
+// Returns go by item and price: a line they still count against is not
+// deleted alone, or the table would pay the returns out at checkout. Deleting
+// the return first lets it go; another line of the item can cover them.
+TEST_F(LineChangesTest, ALineTheReturnsCountAgainstIsNotDeletedAlone)
+{
+    const QString refused = QStringLiteral("项目名称为：红茶已有退单，请先删除其退单记录！");
+    auto remove = [&](const ConsumptionLine &l) {
+        return OrderEntry::deleteLine(server(), QStringLiteral("A1"), l.iid);
+    };
+    auto returnOf = [&](const ConsumptionLine &l, const char *quantity) {
+        EXPECT_FALSE(giveBack(l, quantity));
+        return lines(QStringLiteral("A1")).last();
+    };
+
+    const ConsumptionLine all = add("红茶", 2);
+    const ConsumptionLine allBack = returnOf(all, "2");
+    EXPECT_EQ(remove(all), refused);
+    EXPECT_EQ(lines(QStringLiteral("A1")).size(), 2);
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("0"));
+    EXPECT_FALSE(remove(allBack));
+    EXPECT_FALSE(remove(all));
+    EXPECT_TRUE(lines(QStringLiteral("A1")).isEmpty());
+
+    const ConsumptionLine first = add("红茶", 3);
+    returnOf(first, "1");
+    EXPECT_EQ(remove(first), refused); // a part returned is still a return of it
+    const ConsumptionLine second = add("红茶", 2);
+    EXPECT_FALSE(remove(first)); // the second order covers the return
+    EXPECT_EQ(remove(second), refused);
+    const ConsumptionLine pork = add("红烧肉", 1); // another item goes as it came
+    EXPECT_FALSE(remove(pork));
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("8"));
+}
+
 TEST_F(LineChangesTest, AGiftKeepsQuantityAndPriceAndZeroesTheAmounts)
 {
     const ConsumptionLine tea = add("红茶", 2);

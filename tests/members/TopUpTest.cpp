@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardVoucherLabels.h"
 #include "members/TopUp.h"
 #include "members/TopUpVouchers.h"
 
@@ -145,6 +146,26 @@ TEST_F(TopUpTest, StoredValueCreditsTheStoredBalance)
         EXPECT_EQ(v.fkbz, QStringLiteral("否"));
         EXPECT_EQ(v.fd, QStringLiteral("总店"));
         EXPECT_TRUE(out.message.contains(QStringLiteral("现余金额:") + (stored + Money::fromInt(120)).toPlainString()));
+    }
+}
+
+// A balance a discounted charge left past the fen prints to the fen on the
+// voucher, right after the top-up and reprinted, and its capitals say that.
+TEST_F(TopUpTest, TheVoucherPrintsBalancesToTheFenAndTheirCapitals)
+{
+    setBalance(QStringLiteral("S1"), "234.028");
+    TopUpForm f = formFor(QStringLiteral("S1"));
+    f.cash = f.credited = QStringLiteral("120");
+    const auto out = TopUp(server()).topUp(f);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")),
+              *Money::parse(QStringLiteral("354.028")));
+    const QDate today(2026, 12, 14);
+    const TopUpVoucher stored = TopUpVouchers::find(server(), out.voucherNumber);
+    for (const LabelValues &v : {CardVoucherLabels::topUp(server(), f, out, today), CardVoucherLabels::reprint(server(), stored)}) {
+        EXPECT_EQ(v.value(QStringLiteral("yye")), QStringLiteral("234.03"));
+        EXPECT_EQ(v.value(QStringLiteral("xye")), QStringLiteral("354.03"));
+        EXPECT_EQ(v.value(QStringLiteral("dx")), QStringLiteral("叁佰伍拾肆元零叁分"));
     }
 }
 

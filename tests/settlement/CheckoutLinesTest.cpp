@@ -2,6 +2,9 @@
 
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "frontdesk/FrontCashier.h"
+#include "frontdesk/LineChanges.h"
+#include "frontdesk/TableMoves.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 
@@ -368,6 +371,53 @@ TEST_F(CheckoutLines, APackageOnOneOfTwoTablesIsBookedOnTheirBill)
     EXPECT_EQ(text(QStringLiteral("select xmmc from ygtcb where zdlsh = '%1'").arg(bill)), u("双人套餐"));
 }
 
+// The package's commission follows its lines: a change of table or a merge
+// moves them, and the bill that holds them books it, as the table it was
+// applied on would have.
+TEST_F(CheckoutLines, APackagesCommissionIsBookedWhereverItsLinesWent)
+{
+    Query(server(), QStringLiteral("insert into tcmlb(pyjsmtc, tcmc, zrs, tcje) values('SR', :t, 2, 5)"))
+        .bind(QStringLiteral("t"), u("双人套餐"))
+        .exec();
+    Query(server(), QStringLiteral("insert into tcszb(tcmc, xmmc, pyjsm, dw, dl, xl, sl, yfhdj) "
+                                   "values(:t, :m, 'TN', '次', '其它', '其它小类', 1, 94)"))
+        .bind(QStringLiteral("t"), u("双人套餐"))
+        .bind(QStringLiteral("m"), u("推拿"))
+        .exec();
+    auto table = [&](const QString &fjh, const QString &fjzt) {
+        Query(server(), QStringLiteral("insert into ftb(fjh, fjmc, fjzt, zdlsh, sgdh, xhrs, fwy) "
+                                       "values(:fjh, :fjmc, :fjzt, :zdlsh, '', 2, '小王')"))
+            .bind(QStringLiteral("fjh"), fjh)
+            .bind(QStringLiteral("fjmc"), fjh + QStringLiteral("号厅"))
+            .bind(QStringLiteral("fjzt"), fjzt)
+            .bind(QStringLiteral("zdlsh"), fjzt == u("占用") ? QStringLiteral("XH-") + fjh : QString())
+            .exec();
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    enum class Move { None, Change, Merge };
+    int n = 0;
+    for (const Move move : {Move::None, Move::Change, Move::Merge}) {
+        const QString from = QStringLiteral("K%1").arg(n), to = QStringLiteral("L%1").arg(n);
+        ++n;
+        table(from, u("占用"));
+        table(to, move == Move::Change ? u("空闲") : u("占用"));
+        PackageHandOver p;
+        ASSERT_FALSE(LineChanges::applyPackage(server(), from, u("双人套餐"), QStringLiteral("2"), true,
+                                               {u("点单员"), now}, &p));
+        if (move == Move::Change) ASSERT_FALSE(TableMoves::change(server(), from, to));
+        if (move == Move::Merge) ASSERT_FALSE(TableMoves::merge(server(), from, to));
+        ASSERT_FALSE(FrontCashier::choose(server(), ws, move == Move::None ? from : to, {now, u("收银甲"), 45}));
+        CheckoutForm f = form(PM::Cash);
+        f.package = p;
+        const QString bill = settle(f).number;
+        const QString where = QStringLiteral("zdlsh = '%1'").arg(bill);
+        EXPECT_EQ(count(QStringLiteral("ygtcb"), where), 1) << n;
+        EXPECT_EQ(text(QStringLiteral("select xmmc from ygtcb where ") + where), u("双人套餐")) << n;
+        EXPECT_EQ(money(QStringLiteral("select ztcje from ygtcb where ") + where), m("10")) << n;
+        EXPECT_EQ(money(QStringLiteral("select xmdj from ygtcb where ") + where), m("94")) << n;
+    }
+}
+
 TEST_F(CheckoutLines, StockFallsByTheNetQuantityOnlyWhenTheCheckoutDeductsIt)
 {
     item({.name = "可乐", .dl = "吧台", .price = "5", .stock = true});
@@ -390,6 +440,47 @@ TEST_F(CheckoutLines, StockFallsByTheNetQuantityOnlyWhenTheCheckoutDeductsIt)
         settle(form(PM::Cash));
         EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '可乐'")), c.cola) << n;
         EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '雪碧'")), c.sprite) << n;
+    }
+}
+
+// A table's returns give back what it was charged, never more: a table whose
+// lines add up below zero (its sold line deleted after the return) would pay
+// out and raise the stock. Another table's sales do not make up for it.
+TEST_F(CheckoutLines, NoTableIsSettledBelowZero)
+{
+    item({.name = "艾灸", .dl = "其它", .price = "27.77", .stock = true});
+    item({.name = "按摩", .dl = "其它", .price = "100"});
+    struct Line {
+        const char *item;
+        double sl;
+    };
+    struct Case {
+        QList<Line> first, second; // the lines of the bill's tables; no second table when empty
+        bool settles;
+    };
+    const Case cases[] = {
+        {{{"艾灸", -2}}, {}, false},
+        {{{"艾灸", -2}}, {{"按摩", 1}}, false},
+        {{{"艾灸", 2}, {"艾灸", -2}}, {}, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString first = QStringLiteral("N%1").arg(n++);
+        const QString second = first + QStringLiteral("b");
+        chooseTable(first, QStringLiteral("XH-") + first);
+        for (const Line &l : c.first) line(first, u(l.item), l.sl, l.sl < 0 ? u("(退单)") : QString());
+        if (!c.second.isEmpty()) chooseTable(second, QStringLiteral("XH-") + second);
+        for (const Line &l : c.second) line(second, u(l.item), l.sl);
+        const qint64 bills = count(QStringLiteral("ftxhhzb"));
+        EXPECT_EQ(refusal(form(PM::Cash)), c.settles ? QString() : u("餐台%1号厅的消费金额小于零，不能结帐！").arg(first)) << n;
+        EXPECT_EQ(count(QStringLiteral("ftxhhzb")), bills + (c.settles ? 1 : 0)) << n;
+        EXPECT_DOUBLE_EQ(real(QStringLiteral("select Kcsl from cpkcb where Xmmc = '艾灸'")), 100) << n;
+        if (!c.settles) {
+            EXPECT_EQ(count(QStringLiteral("tdlsbr")), 0) << n;
+            EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '占用' and fjh = '%1'").arg(first)), 1) << n;
+            Query(server(), QStringLiteral("delete from ftjzmxlsb")).exec();
+            Query(server(), QStringLiteral("delete from zbjzfjb")).exec();
+        }
     }
 }
 

@@ -225,11 +225,12 @@ TEST_F(Checkout_, PointsFollowTheDiscountedAmountsOfEarningItems)
         double fruit; // quantity of the discountable, point-earning item
         double beer;  // quantity of the undiscounted, point-earning item
         double points;
+        bool settles = true;
     };
     const Case cases[] = {
-        {1, 3, 4.6},  // (16 + 30) × 10 / 100
-        {-1, 0, 0},   // a net return earns nothing and takes nothing back
-        {1, -2, 0},   // 16 − 20 below zero: no row
+        {1, 3, 4.6},        // (16 + 30) × 10 / 100
+        {-1, 0, 0, false},  // a table below zero is not settled: nothing is given back
+        {1, -2, 0},         // 16 − 20 below zero: no row
         {2, 0, 3.2},
     };
     double total = 0;
@@ -241,7 +242,11 @@ TEST_F(Checkout_, PointsFollowTheDiscountedAmountsOfEarningItems)
         if (c.beer) line(fjh, u("啤酒"), c.beer, c.beer < 0 ? u("(退单)") : QString());
         CheckoutForm f = form(PM::StoredValueCard);
         f.card = f.cardLookedUp = QStringLiteral("S1");
-        ASSERT_EQ(refusal(f), QString()) << n;
+        ASSERT_EQ(refusal(f).isEmpty(), c.settles) << n;
+        if (!c.settles) {
+            Query(server(), QStringLiteral("delete from ftjzmxlsb")).exec();
+            Query(server(), QStringLiteral("delete from zbjzfjb")).exec();
+        }
         const qint64 rows = count(QStringLiteral("xfjfhzb"), QStringLiteral("reallsh = 'XH-%1'").arg(fjh));
         EXPECT_EQ(rows, c.points > 0 ? 1 : 0) << n;
         if (rows) {

@@ -120,7 +120,7 @@ TEST(CheckoutHandOver, ASettledBillTakesThePackageWithIt)
         p.count = 2;
     };
     const CheckoutHandOver bill{QStringLiteral("A1"), QStringLiteral("A1 大厅"), Money::fromInt(30), QStringLiteral("w1"),
-                                PackageHandOver(), {}};
+                                PackageHandOver(), {}, {}};
     applyPackage();
     setCheckoutDialog({});
     EXPECT_EQ(openCheckoutDialog(nullptr, bill), CheckoutOutcome::Cancelled);
@@ -149,6 +149,19 @@ TEST(CheckoutHandOver, ASettledBillTakesThePackageWithIt)
     EXPECT_EQ(openCheckoutDialog(nullptr, other), CheckoutOutcome::Settled);
     EXPECT_TRUE(PackageHandOver::current().applied);
     other.tables = {QStringLiteral("A1"), QStringLiteral("B2")};
+    EXPECT_EQ(openCheckoutDialog(nullptr, other), CheckoutOutcome::Settled);
+    EXPECT_FALSE(PackageHandOver::current().applied);
+
+    // One that put lines on its table goes with the bill that holds them,
+    // wherever a change or merge of tables took them.
+    applyPackage();
+    PackageHandOver::current().fjh = QStringLiteral("B2");
+    PackageHandOver::current().lines = {7, 8};
+    other.lines = {1, 2};
+    EXPECT_EQ(openCheckoutDialog(nullptr, other), CheckoutOutcome::Settled);
+    EXPECT_TRUE(PackageHandOver::current().applied);
+    other.tables = {QStringLiteral("C3")};
+    other.lines = {8, 9};
     EXPECT_EQ(openCheckoutDialog(nullptr, other), CheckoutOutcome::Settled);
     EXPECT_FALSE(PackageHandOver::current().applied);
     setCheckoutDialog({});

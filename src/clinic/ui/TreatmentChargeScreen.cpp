@@ -614,35 +614,34 @@ void TreatmentChargeScreen::reprint()
         }
         balance_->setText(voucher->balanceBefore.toPlainString());
 
+        const TreatmentReprint::Printed printed = TreatmentReprint::printed(*voucher, count);
         TreatmentVoucherLayout::Values v;
         v.shortForm = !member;
         v.companyName = TreatmentReprint::companyName(server());
         v.voucherNumber = voucher->number;
         v.operatorName = Session::current().OperatorName;
-        v.payable = voucher->totals.payable.toPlainString();
+        v.payable = printed.payable.toPlainString();
         v.leftMargin = Settings::instance().printLeftMarginForPrint();
         if (member) {
             v.date = QDate::currentDate().toString(QStringLiteral("yy-MM-dd"));
             v.discount = discount_->text();
             v.cardNumber = card_->text();
             v.memberName = name_->text();
-            v.discountTotal = voucher->totals.discount.toPlainString();
-            const Money before = voucher->balanceBefore;
-            v.oldBalance = before.toPlainString();
+            v.discountTotal = printed.discount.toPlainString();
+            v.oldBalance = printed.before.toPlainString();
+            v.newBalance = printed.after.toPlainString();
             if (count) {
                 v.newBalanceCaption = QStringLiteral("现余次");
                 v.oldBalanceCaption = QStringLiteral("原余次");
                 v.amount = QStringLiteral("1次");
-                v.newBalance = (before - Money::fromInt(1)).toPlainString();
             } else {
-                v.amount = voucher->totals.payable.toPlainString();
-                v.newBalance = (before - voucher->totals.payable).toPlainString();
-                v.newBalanceInCapitals = AmountInCapitals(v.newBalance);
+                v.amount = printed.payable.toPlainString();
+                v.newBalanceInCapitals = printed.afterInCapitals;
             }
         } else {
             v.date = Dates::dateText(QDate::currentDate());
         }
-        report::ReportOutput::preview(this, TreatmentVoucherLayout(v, voucher->lines));
+        report::ReportOutput::preview(this, TreatmentVoucherLayout(v, printed.lines));
     }
     // The operator's pending lines are not the voucher's: they stay.
     for (QLineEdit *b : {card_, name_, balance_, discount_, type_, countCard_, points_}) b->clear();

@@ -215,7 +215,8 @@ void FrontCashierScreen::checkout()
     // The total emptied when a checkout dialog closed is not a total of
     // nothing: the key, like the button, sums the lines again.
     const Money total = recomputeTotal();
-    if (FrontCashier::lines(server(), ws_, FrontCashier::LineOrder::ByKey).isEmpty()) return;
+    const QList<FrontCashier::WorkLine> lines = FrontCashier::lines(server(), ws_, FrontCashier::LineOrder::ByKey);
+    if (lines.isEmpty()) return;
     const QList<FrontCashier::TableRow> tables = FrontCashier::chosen(server(), ws_);
     if (tables.isEmpty()) return;
     if (!hasCheckoutDialog()) {
@@ -229,6 +230,7 @@ void FrontCashierScreen::checkout()
     bill.workstation = ws_;
     bill.package = PackageHandOver::current();
     for (const FrontCashier::TableRow &t : tables) bill.tables << t.fjh;
+    for (const FrontCashier::WorkLine &l : lines) bill.lines << l.iid;
     openCheckoutDialog(this, bill);
     // A settled bill leaves the lists, one refused because it changed
     // meanwhile shows as it is stored now, and the tables given back or

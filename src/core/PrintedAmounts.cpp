@@ -1,0 +1,15 @@
+#include "core/PrintedAmounts.h"
+
+#include "core/CommonRoutines.h"
+
+Money PrintedAmounts::add(Money exact)
+{
+    const Money printed = exact.toFen();
+    total_ += printed;
+    return printed;
+}
+
+QString PrintedAmounts::totalInCapitals() const
+{
+    return AmountInCapitals(total_);
+}
