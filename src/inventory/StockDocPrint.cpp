@@ -55,9 +55,6 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
     read.exec();
     QStringList pages;
     int n = 0;
-    // The total printed is the sum of the line amounts as printed, each to
-    // the fen, so the paper adds up; the stored document keeps the exact sum.
-    Money printedTotal;
     while (read.next()) {
         Query q(local, QStringLiteral("insert into tb_mxb(ddbh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,xhgg,"
                                       "sppyzjh,dw,ddsl,dj,ddje,czy,yjrq,drq,bzsm,yjsl,wjsl,ddzt,jhdj,zdjh,ixh) "
@@ -72,9 +69,7 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
         }
         q.bind(QStringLiteral("ddsl"), quantityText(read.real(QStringLiteral("sl"))));
         q.bind(QStringLiteral("dj"), read.money(QStringLiteral("dj")).toString(2));
-        const Money amount = read.money(QStringLiteral("je")).toFen();
-        printedTotal += amount;
-        q.bind(QStringLiteral("ddje"), amount.toString(2));
+        q.bind(QStringLiteral("ddje"), StockTotals::shownLine(read.money(QStringLiteral("je"))).toString(2));
         q.bindNull(QStringLiteral("yjrq"));
         q.bind(QStringLiteral("drq"), day);
         q.bind(QStringLiteral("yjsl"), 0.0).bind(QStringLiteral("wjsl"), 0.0);
@@ -100,11 +95,11 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
         q.bind(QStringLiteral("pyzjh"), QString()).bind(QStringLiteral("lxr"), h.contact);
         q.bind(QStringLiteral("lxdh"), h.phone).bind(QStringLiteral("ywy"), h.salesman);
         q.bind(QStringLiteral("ddsl"), QString::number(totals.quantity, 'f', 2));
-        q.bind(QStringLiteral("ddje"), printedTotal.toString(2));
+        q.bind(QStringLiteral("ddje"), totals.shown.toString(2));
         q.bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
         q.bind(QStringLiteral("bzsm"), h.remark).bind(QStringLiteral("htbh"), h.contract);
         q.bind(QStringLiteral("ddzt"), QString()).bind(QStringLiteral("zdjh"), key);
-        q.bind(QStringLiteral("jedx"), capitals(printedTotal));
+        q.bind(QStringLiteral("jedx"), capitals(totals.shown));
         q.bind(QStringLiteral("gsmc"), in ? company.name : QString());
         q.bind(QStringLiteral("gsdh"), in ? company.phone : QString());
         q.bind(QStringLiteral("gsdz"), in ? company.address : QString());
