@@ -33,7 +33,7 @@ Money received(db::Database &db, const QString &number, const Money &givenOff)
 {
     Query q(db, QStringLiteral("select sum(zkhje) from ftxhmxb where reallsh = :n"));
     q.bind(QStringLiteral("n"), number).exec();
-    return CheckoutWork::due(db::scalarMoney(q)) - givenOff;
+    return CheckoutWork::afterDiscount(db::scalarMoney(q), givenOff);
 }
 
 // Each table of the bill, still free, takes the bill number and the first
