@@ -4,7 +4,7 @@
 
 Money PrintedAmounts::add(Money exact)
 {
-    const Money printed = exact.toFen();
+    const Money printed = shown(exact);
     total_ += printed;
     return printed;
 }

@@ -10,6 +10,8 @@
 // is charged and stored keeps its own decimals.
 class PrintedAmounts {
 public:
+    // `exact` as a print or a screen shows it: to the fen.
+    static Money shown(Money exact) { return exact.toFen(); }
     // `exact` as the print shows it, counted into the total.
     Money add(Money exact);
     Money total() const { return total_; }

@@ -254,25 +254,95 @@ SaveResult save(db::Database &db, const GoodsForm &f)
     return stored(Saved::Created);
 }
 
-void removeOne(db::Database &db, const GoodsRecord &r)
+namespace {
+
+const QString Yes = QStringLiteral("是");
+
+QString stockLeft(const QString &spbh)
 {
-    db::Transaction t(db);
-    Query(db, QStringLiteral("delete from dd_kcb where spbh = :spbh and fdmc = :fdmc"))
-        .bind(QStringLiteral("spbh"), r.spbh)
-        .bind(QStringLiteral("fdmc"), r.fdmc)
-        .exec();
-    Query(db, QStringLiteral("delete from dd_spmcb where iid = :iid")).bind(QStringLiteral("iid"), r.iid).exec();
-    t.commit();
+    return QStringLiteral("商品%1还有库存，不能删除！").arg(spbh);
 }
 
-void removeListed(db::Database &db, const QList<GoodsRecord> &rows)
+QString movedByDocuments(const QString &spbh)
+{
+    return QStringLiteral("商品%1还有出入库单据，不能删除！请先删除这些单据。").arg(spbh);
+}
+
+// The stock rows that go with the goods, held until the deletion commits: a
+// document saved meanwhile waits for them and then finds them gone, or has
+// moved them first and is seen. Whether any of them holds stock.
+bool holdsStock(db::Database &db, const db::Transaction &t, const QString &spbh, const QString *branch)
+{
+    Query q(db, t.lockForUpdate(QStringLiteral("select kcsl from dd_kcb where spbh = :spbh") +
+                                (branch ? QStringLiteral(" and fdmc = :fdmc") : QString())));
+    q.bind(QStringLiteral("spbh"), spbh);
+    if (branch) q.bind(QStringLiteral("fdmc"), *branch);
+    q.exec();
+    bool held = false;
+    while (q.next()) held = held || q.real(QStringLiteral("kcsl")) != 0;
+    return held;
+}
+
+// Lines of stock documents that moved the stock of the code: stock-in lines
+// of the branch (of any branch when none is named), and stock-out lines,
+// which move every branch's stock of their code.
+bool movedByLines(db::Database &db, const QString &spbh, const QString *branch)
+{
+    Query in(db, QStringLiteral("select count(*) from dd_rkmxb where spbh = :spbh and sfkc = :yes") +
+                     (branch ? QStringLiteral(" and fdmc = :fdmc") : QString()));
+    in.bind(QStringLiteral("spbh"), spbh).bind(QStringLiteral("yes"), Yes);
+    if (branch) in.bind(QStringLiteral("fdmc"), *branch);
+    in.exec();
+    if (db::scalarInt(in) > 0) return true;
+    Query out(db, QStringLiteral("select count(*) from dd_ckmxb where spbh = :spbh and sfkc = :yes"));
+    out.bind(QStringLiteral("spbh"), spbh).bind(QStringLiteral("yes"), Yes).exec();
+    return db::scalarInt(out) > 0;
+}
+
+// The codes whose stock any document moved, case-folded: one pass over the
+// lines for a whole list.
+QSet<QString> codesMovedByLines(db::Database &db)
+{
+    Query q(db, QStringLiteral("select spbh from dd_rkmxb where sfkc = :yes union select spbh from dd_ckmxb where sfkc = :yes"));
+    q.bind(QStringLiteral("yes"), Yes).exec();
+    QSet<QString> codes;
+    while (q.next()) codes.insert(q.text(QStringLiteral("spbh")).trimmed().toCaseFolded());
+    return codes;
+}
+
+void removeRecord(db::Database &db, const GoodsRecord &r, const QString *branch)
+{
+    Query stock(db, QStringLiteral("delete from dd_kcb where spbh = :spbh") +
+                        (branch ? QStringLiteral(" and fdmc = :fdmc") : QString()));
+    stock.bind(QStringLiteral("spbh"), r.spbh);
+    if (branch) stock.bind(QStringLiteral("fdmc"), *branch);
+    stock.exec();
+    Query(db, QStringLiteral("delete from dd_spmcb where iid = :iid")).bind(QStringLiteral("iid"), r.iid).exec();
+}
+
+}
+
+QString removeOne(db::Database &db, const GoodsRecord &r)
 {
     db::Transaction t(db);
-    for (const GoodsRecord &r : rows) {
-        Query(db, QStringLiteral("delete from dd_kcb where spbh = :spbh")).bind(QStringLiteral("spbh"), r.spbh).exec();
-        Query(db, QStringLiteral("delete from dd_spmcb where iid = :iid")).bind(QStringLiteral("iid"), r.iid).exec();
-    }
+    if (holdsStock(db, t, r.spbh, &r.fdmc)) return stockLeft(r.spbh);
+    if (movedByLines(db, r.spbh, &r.fdmc)) return movedByDocuments(r.spbh);
+    removeRecord(db, r, &r.fdmc);
     t.commit();
+    return QString();
+}
+
+QString removeListed(db::Database &db, const QList<GoodsRecord> &rows)
+{
+    db::Transaction t(db);
+    for (const GoodsRecord &r : rows)
+        if (holdsStock(db, t, r.spbh, nullptr)) return stockLeft(r.spbh);
+    const QSet<QString> moved = codesMovedByLines(db);
+    for (const GoodsRecord &r : rows)
+        if (moved.contains(r.spbh.trimmed().toCaseFolded())) return movedByDocuments(r.spbh);
+    for (const GoodsRecord &r : rows) removeRecord(db, r, nullptr);
+    t.commit();
+    return QString();
 }
 
 void setAllMarks(db::Database &db, bool marked)

@@ -99,10 +99,15 @@ struct SaveResult {
 };
 SaveResult save(db::Database &db, const GoodsForm &form);
 
+// Stock stays the sum of what its documents moved: goods whose stock row
+// still holds stock, or whose stock a stock document moved (taking that
+// document back would move it again), are not deleted. Both return why
+// nothing was deleted, or empty.
 // Deletes the record and its stock row of the same branch.
-void removeOne(db::Database &db, const GoodsRecord &r);
-// Deletes the listed records, each with the stock rows of its code in every branch.
-void removeListed(db::Database &db, const QList<GoodsRecord> &rows);
+QString removeOne(db::Database &db, const GoodsRecord &r);
+// Deletes the listed records, each with the stock rows of its code in every
+// branch; all of them or, when one is held, none.
+QString removeListed(db::Database &db, const QList<GoodsRecord> &rows);
 
 // The shared selection marks of the multi-select picker.
 void setAllMarks(db::Database &db, bool marked);

@@ -1,6 +1,7 @@
 #include "inventory/StockDocPrint.h"
 
-#include "core/PrintedAmounts.h"
+#include "core/CommonRoutines.h"
+#include "inventory/StockDocument.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/report/Document.h"
@@ -47,8 +48,6 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
     read.exec();
     QStringList pages;
     int n = 0;
-    // The stored document keeps the exact sum.
-    PrintedAmounts printed;
     while (read.next()) {
         Query q(local, QStringLiteral("insert into tb_mxb(ddbh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,xhgg,"
                                       "sppyzjh,dw,ddsl,dj,ddje,czy,yjrq,drq,bzsm,yjsl,wjsl,ddzt,jhdj,zdjh,ixh) "
@@ -63,7 +62,7 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
         }
         q.bind(QStringLiteral("ddsl"), quantityText(read.real(QStringLiteral("sl"))));
         q.bind(QStringLiteral("dj"), read.money(QStringLiteral("dj")).toString(2));
-        q.bind(QStringLiteral("ddje"), printed.add(read.money(QStringLiteral("je"))).toString(2));
+        q.bind(QStringLiteral("ddje"), StockTotals::shownLine(read.money(QStringLiteral("je"))).toString(2));
         q.bindNull(QStringLiteral("yjrq"));
         q.bind(QStringLiteral("drq"), day);
         q.bind(QStringLiteral("yjsl"), 0.0).bind(QStringLiteral("wjsl"), 0.0);
@@ -89,11 +88,11 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
         q.bind(QStringLiteral("pyzjh"), QString()).bind(QStringLiteral("lxr"), h.contact);
         q.bind(QStringLiteral("lxdh"), h.phone).bind(QStringLiteral("ywy"), h.salesman);
         q.bind(QStringLiteral("ddsl"), QString::number(totals.quantity, 'f', 2));
-        q.bind(QStringLiteral("ddje"), printed.total().toString(2));
+        q.bind(QStringLiteral("ddje"), totals.shown.toString(2));
         q.bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
         q.bind(QStringLiteral("bzsm"), h.remark).bind(QStringLiteral("htbh"), h.contract);
         q.bind(QStringLiteral("ddzt"), QString()).bind(QStringLiteral("zdjh"), key);
-        q.bind(QStringLiteral("jedx"), printed.totalInCapitals());
+        q.bind(QStringLiteral("jedx"), AmountInCapitals(totals.shown));
         q.bind(QStringLiteral("gsmc"), in ? company.name : QString());
         q.bind(QStringLiteral("gsdh"), in ? company.phone : QString());
         q.bind(QStringLiteral("gsdz"), in ? company.address : QString());

@@ -39,21 +39,16 @@ QList<StoredLine> storedLines(db::Database &server, StockDocKind kind, const QSt
 }
 
 // Relative change of a code's stock: in one branch, or in every branch when
-// `branch` is null (stock-out documents record no branch).
-void moveStock(db::Database &server, const QString &spbh, const QString *branch, double delta)
+// `branch` is null (stock-out documents record no branch). Whether any stock
+// row was there to change.
+bool moveStock(db::Database &server, const QString &spbh, const QString *branch, double delta)
 {
-    if (branch) {
-        Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where spbh = :spbh and fdmc = :fdmc"))
-            .bind(QStringLiteral("d"), delta)
-            .bind(QStringLiteral("spbh"), spbh)
-            .bind(QStringLiteral("fdmc"), *branch)
-            .exec();
-    } else {
-        Query(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where spbh = :spbh"))
-            .bind(QStringLiteral("d"), delta)
-            .bind(QStringLiteral("spbh"), spbh)
-            .exec();
-    }
+    Query q(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where spbh = :spbh") +
+                        (branch ? QStringLiteral(" and fdmc = :fdmc") : QString()));
+    q.bind(QStringLiteral("d"), delta).bind(QStringLiteral("spbh"), spbh);
+    if (branch) q.bind(QStringLiteral("fdmc"), *branch);
+    q.exec();
+    return q.rowsAffected() > 0;
 }
 
 void takeBack(db::Database &server, StockDocKind kind, const QString &number)
@@ -163,17 +158,15 @@ Result save(db::Database &server, db::Database &local, const StockDocHeader &hea
             q.bind(QStringLiteral("czy"), QString()).bind(QStringLiteral("drq"), day);
             q.bind(QStringLiteral("bzsm"), l.bzsm).bind(QStringLiteral("jhdj"), l.jhdj);
             q.bind(QStringLiteral("htbh"), h.contract).bind(QStringLiteral("ddzt"), state);
-            // The flag as it is now decides, and the line keeps what it decided.
-            const bool tracked = GoodsLookup::isStockTracked(server, l.spbh);
-            q.bind(QStringLiteral("sfkc"), tracked ? Yes : No);
+            // The flag as it is now decides, and the line keeps whether its
+            // stock moved: where no stock row was there, taking the line back
+            // must not move one added since.
+            const bool moved = GoodsLookup::isStockTracked(server, l.spbh) &&
+                               moveStock(server, l.spbh, in ? &h.branch : nullptr, in ? l.sl : -l.sl);
+            q.bind(QStringLiteral("sfkc"), moved ? Yes : No);
             q.exec();
-            if (in) {
-                if (tracked) moveStock(server, l.spbh, &h.branch, l.sl);
-            } else {
-                if (tracked) moveStock(server, l.spbh, nullptr, -l.sl);
-                // The profit uses today's catalogue purchase price, not the line's.
-                profit += (l.dj - GoodsLookup::purchasePrice(server, l.spbh)).times(l.sl);
-            }
+            // The profit uses today's catalogue purchase price, not the line's.
+            if (!in) profit += (l.dj - GoodsLookup::purchasePrice(server, l.spbh)).times(l.sl);
         }
 
         Query hq(server, in ? QStringLiteral("insert into dd_rkhzb(ddbh,cgdh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,sl,je,drq,czy,"

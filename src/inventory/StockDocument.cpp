@@ -93,15 +93,19 @@ QList<StockDocLine> StockWorkTable::lines() const
     return out;
 }
 
+void StockTotals::add(double sl, const Money &je)
+{
+    // The quantity as its decimal text adds up, not a float's last bits.
+    quantity = QString::number(quantity + sl, 'f', 6).toDouble();
+    amount += je;
+    shown += shownLine(je);
+}
+
 StockTotals StockWorkTable::totals() const
 {
     // Summed here rather than in SQL so that money never passes through a double.
     StockTotals t;
-    for (const StockDocLine &l : lines()) {
-        t.quantity += l.sl;
-        t.amount += l.je;
-    }
-    t.quantity = QString::number(t.quantity, 'f', 6).toDouble();
+    for (const StockDocLine &l : lines()) t.add(l.sl, l.je);
     return t;
 }
 

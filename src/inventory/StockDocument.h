@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/PrintedAmounts.h"
 
 #include <QDate>
 #include <QList>
@@ -41,9 +42,16 @@ struct StockDocLine {
     Money dj, je, jhdj;
 };
 
+// A document's amounts as its print and every screen show them: each line
+// to the fen, and the total the sum of the lines so shown, so that the paper
+// adds up. What is stored keeps quantity × price and their exact sum.
 struct StockTotals {
     double quantity = 0;
-    Money amount;
+    Money amount; // the exact sum, as stored
+    Money shown;  // the sum of the lines to the fen
+    // A line's amount as shown.
+    static Money shownLine(const Money &je) { return PrintedAmounts::shown(je); }
+    void add(double sl, const Money &je);
 };
 
 // Quantities as the boxes and status panels show them: "12.5", "3".

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 
+#include <QHash>
 #include <QStringList>
 #include "core/db/Dialect.h"
 #include "core/db/KeyedList.h"
@@ -69,15 +70,13 @@ void dateRange(Sql &s, const QString &column, const QString &from, const QString
     if (filled(to)) s.add(QStringLiteral(" and ") + column + QStringLiteral(" <= :rq1"), QStringLiteral("rq1"), stockDocDate(to));
 }
 
+// The amounts of a document listing as the documents' prints show them.
 Sums sumOf(const QList<QVariantMap> &rows)
 {
-    Sums s;
-    for (const QVariantMap &r : rows) {
-        s.quantity += r.value(QStringLiteral("sl")).toString().toDouble();
-        s.amount += Money::fromDbText(r.value(QStringLiteral("je")).toString());
-    }
-    s.quantity = QString::number(s.quantity, 'f', 6).toDouble();
-    return s;
+    StockTotals t;
+    for (const QVariantMap &r : rows)
+        t.add(r.value(QStringLiteral("sl")).toString().toDouble(), Money::fromDbText(r.value(QStringLiteral("je")).toString()));
+    return {t.quantity, t.shown};
 }
 
 Listing listing(db::Database &server, const Sql &s)
@@ -85,6 +84,28 @@ Listing listing(db::Database &server, const Sql &s)
     Query q = s.run(server);
     Listing l;
     l.rows = readRows(q);
+    l.sums = sumOf(l.rows);
+    return l;
+}
+
+// Document headers listed by `s` (their rows, before any order), each with
+// the total its print shows: the sum of its lines' amounts to the fen. The
+// header keeps the exact sum it was saved with.
+Listing documents(db::Database &server, Sql s, const QString &lineTable, const QString &key)
+{
+    Sql lines = s;
+    lines.text = QStringLiteral("select m.") + key + QStringLiteral(" as num, m.sl, m.je from ") + lineTable +
+                 QStringLiteral(" m join (") + s.text + QStringLiteral(") h on h.") + key + QStringLiteral(" = m.") + key;
+    Query q = lines.run(server);
+    QHash<QString, StockTotals> printed;
+    while (q.next())
+        printed[q.text(QStringLiteral("num")).toCaseFolded()].add(q.real(QStringLiteral("sl")), q.money(QStringLiteral("je")));
+    s.text += QStringLiteral(" order by ") + key;
+    Listing l = listing(server, s);
+    for (QVariantMap &r : l.rows) {
+        const auto total = printed.constFind(r.value(key).toString().toCaseFolded());
+        if (total != printed.cend()) r.insert(QStringLiteral("je"), total->shown.toPlainString());
+    }
     l.sums = sumOf(l.rows);
     return l;
 }
@@ -129,8 +150,7 @@ Listing stockInHeaders(db::Database &server, const DocFilter &f)
     if (filled(f.number)) s.addLike(QStringLiteral("ddbh"), QStringLiteral("ddbh"), db::likeContains(f.number.trimmed()));
     if (chosen(f.operatorName)) s.add(QStringLiteral(" and czy = :czy"), QStringLiteral("czy"), f.operatorName.trimmed());
     if (chosen(f.branch)) s.add(QStringLiteral(" and fdmc = :fdmc"), QStringLiteral("fdmc"), f.branch.trimmed());
-    s.text += QStringLiteral(" order by ddbh");
-    return listing(server, s);
+    return documents(server, s, QStringLiteral("dd_rkmxb"), QStringLiteral("ddbh"));
 }
 
 Listing stockOutHeaders(db::Database &server, const DocFilter &f)
@@ -142,8 +162,7 @@ Listing stockOutHeaders(db::Database &server, const DocFilter &f)
     if (filled(f.orderNumber))
         s.addLike(QStringLiteral("ddbh"), QStringLiteral("ddbh"), db::likeContains(f.orderNumber.trimmed()));
     if (chosen(f.operatorName)) s.add(QStringLiteral(" and czy = :czy"), QStringLiteral("czy"), f.operatorName.trimmed());
-    s.text += QStringLiteral(" order by xsdh");
-    return listing(server, s);
+    return documents(server, s, QStringLiteral("dd_ckmxb"), QStringLiteral("xsdh"));
 }
 
 QList<QVariantMap> stockInLines(db::Database &server, const QString &number)

@@ -214,7 +214,7 @@ BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const C
         l.discountAmount = b.discountText;
         l.discountCaption = voucher ? QStringLiteral("其中赠卷金额") : QStringLiteral("优惠金额：");
         l.afterCaption = QStringLiteral("优惠后总金额:");
-        l.afterAmount = (voucher ? b.due : b.due - b.discount).shown();
+        l.afterAmount = b.charged.shown();
     } else if (voucher && kind == RepaymentKind::CreditAccount) {
         l.afterCaption = QStringLiteral("其中赠卷金额:");
         l.afterAmount = b.discountText;

@@ -345,8 +345,8 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     case Handling::Refused: refuse(noMethod());
     }
     r.due = CheckoutWork::due(base);
-    if (discount > Money() && discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
-    r.charged = handling == Handling::CashAndVoucher ? r.due : r.due - discount;
+    CheckoutWork::checkDiscount(r.due, discount);
+    r.charged = CheckoutWork::charged(f.method, r.due, discount);
 
     BillHeader h = SettledBill::fromLines(db, {QStringLiteral("ftjzmxlsb"), ws}, SettledBill::FirstLine::BySmallClass);
     r.number = r.severalTables ? newNumber : h.zdlsh;

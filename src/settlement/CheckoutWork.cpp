@@ -233,14 +233,30 @@ Money price(db::Database &db, const QString &workstation, int method, const Rate
     return applyRate(db, BillWork{QStringLiteral("ftjzmxlsb"), workstation}, rule);
 }
 
+Money afterDiscount(const Money &amount, const Money &discount)
+{
+    // A gross total is due to the fen, as the settlement charges it.
+    return due(amount) - discount;
+}
+
+Money charged(int method, const Money &amount, const Money &discount)
+{
+    if (PaymentMethod::handling(method) == PaymentMethod::Handling::CashAndVoucher) return due(amount);
+    return afterDiscount(amount, discount);
+}
+
+void checkDiscount(const Money &due, const Money &discount)
+{
+    if (discount > Money() && discount > due) throw CheckoutRefused(QStringLiteral("优惠金额不能大于应收金额！"));
+}
+
 std::optional<Money> change(const QString &received, const QString &due, const QString &discount)
 {
     const auto r = Money::parse(received);
     const auto d = Money::parse(due);
     const auto off = Money::parse(discount);
     if (!r || !d || !off) return std::nullopt;
-    // A gross total is due to the fen, as the settlement charges it.
-    return (*r - CheckoutWork::due(*d) + *off).toFen();
+    return (*r - afterDiscount(*d, *off)).toFen();
 }
 
 bool isStoredValue(const QString &kbz, const QString &sfcsk)

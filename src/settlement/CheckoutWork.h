@@ -134,9 +134,19 @@ Money chooseCreditUnit(db::Database &db, const QString &workstation, const QStri
 // to its gross amount. The sum after it.
 Money applyManualRate(db::Database &db, const QString &workstation, int method, std::optional<double> rate);
 
-// The change to give, to the fen: received − the amount due (a total taken
-// to the fen by due()) + the amount given off; nullopt when a box is not a
-// number.
+// What a bill takes once the amount given off is off it: the amount due (a
+// total taken to the fen by due()) less the amount given off. The stored
+// header, the prints and every change box go by it.
+Money afterDiscount(const Money &amount, const Money &discount);
+// The header's zkhje of a bill settled or repaid with `method`: what it
+// takes after the amount given off; with cash and voucher the box holds the
+// voucher part, which pays the bill rather than comes off it.
+Money charged(int method, const Money &amount, const Money &discount);
+// An amount given off beyond the amount due is refused (CheckoutRefused).
+void checkDiscount(const Money &due, const Money &discount);
+
+// The change to give, to the fen: received − afterDiscount(due, discount);
+// nullopt when a box is not a number.
 std::optional<Money> change(const QString &received, const QString &due, const QString &discount);
 
 // A stored rate outside 0..10 is refused, never applied: what the cashier is

@@ -33,7 +33,7 @@ Money received(db::Database &db, const QString &number, const Money &givenOff)
 {
     Query q(db, QStringLiteral("select sum(zkhje) from ftxhmxb where reallsh = :n"));
     q.bind(QStringLiteral("n"), number).exec();
-    return CheckoutWork::due(db::scalarMoney(q)) - givenOff;
+    return CheckoutWork::afterDiscount(db::scalarMoney(q), givenOff);
 }
 
 // Each table of the bill, still free, takes the bill number and the first
@@ -77,7 +77,9 @@ void openLines(db::Database &db, const QString &number)
                   QStringLiteral(" from ftxhmxb where reallsh = :n order by iid"))
         .bind(QStringLiteral("n"), number)
         .exec();
-    Query(db, QStringLiteral("update ftxhmxlsb set zkhje=xsje,zkd=10 where reallsh= :reallsh"))
+    // Every discount goes: the amount, the rate and the unit price, which the
+    // next settlement discounts again from the price.
+    Query(db, QStringLiteral("update ftxhmxlsb set zkhje=xsje,zkd=10,zkdj=yfhdj where reallsh= :reallsh"))
         .bind(QStringLiteral("reallsh"), number)
         .exec();
 }

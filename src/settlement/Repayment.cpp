@@ -135,7 +135,6 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
     fillCommon(h, f, old, ctx, r.methodText, invoice);
     if (debt) {
         h.xsje = r.total;
-        h.zkhje = r.due;
     } else {
         // The gross of the three classes as quantity × price gives it.
         Query gross(db, QStringLiteral("select sum(xsje) from ftqdbj where workstation = :ws and dl in (:bar, :kitchen, "
@@ -144,12 +143,12 @@ void repayPlain(db::Database &db, const RepaymentForm &f, const CheckoutContext 
         gross.bind(QStringLiteral("kitchen"), QStringLiteral("厨部")).bind(QStringLiteral("other"), QStringLiteral("其它"));
         gross.exec();
         h.xsje = db::scalarMoney(gross);
-        h.zkhje = voucher ? r.due : r.due - discount;
         h.khkh = f.creditUnit.trimmed().isEmpty() ? old.khkh : f.creditUnit.trimmed();
     }
+    // What the print says was taken, a debt's as a credit bill's.
+    h.zkhje = r.charged = CheckoutWork::charged(f.method, r.due, discount);
     h.zjje = voucher ? discount : Money();
     h.sgsryhje = voucher ? Money() : discount;
-    r.charged = h.zkhje;
     SettledBill::rewriteHeader(db, h);
     SettledBill::clearWork(db, work);
 }
@@ -180,8 +179,8 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
     r.sum = r.due;
 
     r.storedValue = f.method == PaymentMethod::StoredValueCard;
-    if (discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
-    r.charged = r.due - discount;
+    CheckoutWork::checkDiscount(r.due, discount);
+    r.charged = CheckoutWork::charged(f.method, r.due, discount);
     // The balance is enough when it covers what the card is debited.
     if (r.storedValue && c.balance < r.charged) refuse(QStringLiteral("会员余额不足,请先充值！"));
 
@@ -378,7 +377,7 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
         if (handling == Handling::StoredValueCard || handling == Handling::OtherCard) {
             repayByCard(db, t, f, ctx, old, *discount, *invoice, r);
         } else {
-            if (*discount > r.due) refuse(QStringLiteral("优惠金额不能大于应收金额！"));
+            CheckoutWork::checkDiscount(r.due, *discount);
             repayPlain(db, f, ctx, old, *discount, *invoice, r);
         }
         t.commit();

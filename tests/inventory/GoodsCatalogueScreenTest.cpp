@@ -128,6 +128,14 @@ TEST_F(GoodsCatalogueScreenTest, DeletesTakeTheRightStockRows)
     prompt->answers = {false};
     s.button(QStringLiteral("删除"))->click();
     EXPECT_EQ(count("dd_spmcb"), 4);
+    // Goods that still hold stock stay, and the screen says why.
+    db::Query(server(), QStringLiteral("update dd_kcb set kcsl = 3 where spbh = 'A1' and fdmc = '总店'")).exec();
+    prompt->answers = {true};
+    s.button(QStringLiteral("删除"))->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("商品A1还有库存，不能删除！"));
+    EXPECT_EQ(count("dd_spmcb"), 4);
+    db::Query(server(), QStringLiteral("update dd_kcb set kcsl = 0")).exec();
+    s.grid()->setCurrentCell(1, 0);
     prompt->answers = {true};
     s.button(QStringLiteral("删除"))->click();
     EXPECT_EQ(column("dd_kcb", "spbh || fdmc", "spbh = 'A1'"), QStringList{QStringLiteral("A1分店")});

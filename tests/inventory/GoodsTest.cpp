@@ -123,7 +123,11 @@ TEST_F(GoodsTest, AChangeOfARecordChangedOrDeletedElsewhereSinceItWasOpenedIsRef
         {"no longer stock-tracked",
          [](db::Database &db, const GoodsRecord &) { db::Query(db, "update dd_spmcb set sfkc = '否'").exec(); },
          "商品A1刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。", "艾叶"},
-        {"deleted", [](db::Database &db, const GoodsRecord &r) { Goods::removeOne(db, r); },
+        {"deleted",
+         [](db::Database &db, const GoodsRecord &r) {
+             db::Query(db, "update dd_kcb set kcsl = 0").exec();
+             ASSERT_EQ(Goods::removeOne(db, r), QString());
+         },
          "商品A1已被其他工作站删除，不能保存！", nullptr},
     };
     for (const Case &c : cases) {

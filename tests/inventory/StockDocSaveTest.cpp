@@ -4,6 +4,7 @@
 #include "core/db/Schema.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "inventory/Goods.h"
 #include "inventory/StockDocSave.h"
 #include "support/OtherWorkstation.h"
 
@@ -300,6 +301,81 @@ TEST_F(StockDocSaveTest, TakingADocumentBackUndoesWhatItsLinesDidWhateverTheFlag
         }
         EXPECT_DOUBLE_EQ(stockOf("A", B1), c.aAfter);
         EXPECT_DOUBLE_EQ(stockOf("B", B1), c.bAfter);
+    }
+}
+
+// Stock stays the sum of what its documents moved: goods that still hold
+// stock, or whose stock a document moved, are not deleted, or deleting them,
+// adding them again and taking the document back would leave stock never held.
+TEST_F(StockDocSaveTest, GoodsHeldByStockOrAStockDocumentAreNotDeleted)
+{
+    addGoods("A", B1, "1");
+    addGoods("A", B2, "1");
+    addGoods("N", B1, "1", "否");
+    const auto record = [&](const QString &spbh, const QString &fdmc) {
+        for (const GoodsRecord &r : Goods::all(server()))
+            if (r.spbh == spbh && r.fdmc == fdmc) return r;
+        ADD_FAILURE() << spbh.toStdString() << fdmc.toStdString();
+        return GoodsRecord{};
+    };
+    const auto saved = [&](K kind, const QString &number, const QString &spbh, const QString &branch) {
+        StockWorkTable(local(), kind).clear();
+        StockDocHeader h = header(kind, number);
+        h.branch = kind == K::In ? branch : QString();
+        line(kind, h, spbh, 10, "1");
+        return save(server(), local(), h, 0).headerIid;
+    };
+    const QString held = QStringLiteral("商品A还有库存，不能删除！");
+    const QString moved = QStringLiteral("商品A还有出入库单据，不能删除！请先删除这些单据。");
+    const QString in2 = QStringLiteral("RK2612140010002");
+
+    const qint64 firstIn = saved(K::In, In1, "A", B1);
+    const qint64 secondIn = saved(K::In, in2, "A", B2);
+    EXPECT_EQ(Goods::removeOne(server(), record("A", B1)), held);
+    // A stock-out moves every branch's stock of its code.
+    const qint64 out = saved(K::Out, Out1, "A", QString());
+    ASSERT_DOUBLE_EQ(stockOf("A", B1), 0);
+    ASSERT_DOUBLE_EQ(stockOf("A", B2), 0);
+    EXPECT_EQ(Goods::removeOne(server(), record("A", B1)), moved);
+    EXPECT_EQ(Goods::removeOne(server(), record("A", B2)), moved);
+    EXPECT_EQ(Goods::removeListed(server(), {record("A", B1)}), moved);
+
+    // Each branch's record goes once nothing holds its own stock; the list
+    // takes the stock rows of every branch, so another branch's stock holds it.
+    ASSERT_EQ(StockDocSave::remove(server(), K::Out, Out1, out), QString());
+    ASSERT_EQ(StockDocSave::remove(server(), K::In, In1, firstIn), QString());
+    EXPECT_EQ(Goods::removeListed(server(), {record("A", B1)}), held);
+    EXPECT_EQ(Goods::removeOne(server(), record("A", B1)), QString());
+    EXPECT_EQ(Goods::removeListed(server(), {record("A", B2)}), held);
+    EXPECT_EQ(count("select count(*) from dd_spmcb where spbh = 'A'"), 1);
+    ASSERT_EQ(StockDocSave::remove(server(), K::In, in2, secondIn), QString());
+    EXPECT_EQ(Goods::removeListed(server(), {record("A", B2)}), QString());
+    EXPECT_EQ(count("select count(*) from dd_spmcb where spbh = 'A'"), 0);
+    EXPECT_EQ(count("select count(*) from dd_kcb where spbh = 'A'"), 0);
+
+    // Goods whose stock is not kept: their documents moved none.
+    saved(K::In, QStringLiteral("RK2612140010003"), "N", B1);
+    EXPECT_EQ(Goods::removeOne(server(), record("N", B1)), QString());
+}
+
+// A line whose branch had no stock row of its goods moved none, and taking
+// its document back moves none of a stock row added since.
+TEST_F(StockDocSaveTest, ALineThatFoundNoStockRowTakesNoneBack)
+{
+    addGoods("A", B2, "1");
+    for (const K kind : {K::In, K::Out}) {
+        SCOPED_TRACE(kind == K::In ? "in" : "out");
+        Query(server(), QStringLiteral("delete from dd_kcb where fdmc = :b")).bind("b", B1).exec();
+        Query(server(), QStringLiteral("delete from dd_kcb where fdmc = :b")).bind("b", B2).exec();
+        StockWorkTable(local(), kind).clear();
+        const QString number = kind == K::In ? In1 : Out1;
+        StockDocHeader h = header(kind, number);
+        line(kind, h, "A", 3, "1");
+        const qint64 stored = save(server(), local(), h, 0).headerIid;
+        addGoods("A", B1, "1", "是", 0.0);
+        ASSERT_EQ(StockDocSave::remove(server(), kind, number, stored), QString());
+        EXPECT_DOUBLE_EQ(stockOf("A", B1), 0);
+        Query(server(), QStringLiteral("delete from dd_spmcb where fdmc = :b")).bind("b", B1).exec();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockDocEditor.h"
 #include "inventory/ui/StockDocListScreen.h"
+#include "inventory/ui/StockInLineQueryScreen.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockLimitsModel.h"
@@ -326,6 +327,56 @@ TEST_F(StockScreensTest, StockInListEditsAndDeletesTheClickedDocument)
     EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除你选择的这条记录吗？"));
     EXPECT_EQ(list.headers->rowCount(), 1);
     EXPECT_DOUBLE_EQ(stockOf("A1", Branch1), 15);
+}
+
+// Two lines of 1.5 × 0.33 print as 0.50 and 0.50, 1.00 in all: the editor,
+// the lists and the line query show them so; what is stored stays exact.
+TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
+{
+    PromptScope prompt;
+    Settings::instance().PrintOnSave = QStringLiteral("否");
+    for (const K kind : {K::In, K::Out}) {
+        const bool in = kind == K::In;
+        SCOPED_TRACE(in ? "stock-in" : "stock-out");
+        StockDocEditor e(kind);
+        e.ini();
+        fillHeader(e);
+        for (int i = 0; i < 2; ++i) {
+            e.goodsCode->setText("ZZ");
+            e.goodsName->setText("自备");
+            e.quantity->setText("1.5");
+            e.price->setText("0.33");
+            e.addLineButton->click();
+        }
+        ASSERT_EQ(e.grid->rowCount(), 2);
+        EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.5"));
+        EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1"));
+        // A remark changed in place leaves the line's own amount.
+        e.grid->item(0, 7)->setText(QStringLiteral("备注"));
+        QApplication::processEvents();
+        const QString work = in ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls");
+        Query stored(local(), QStringLiteral("select je from ") + work + QStringLiteral(" where bzsm = '备注'"));
+        stored.exec();
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.money(QStringLiteral("je")), cash("0.495"));
+        e.saveButton->click();
+
+        StockDocListScreen list(kind);
+        ASSERT_EQ(list.headers->rowCount(), 1);
+        EXPECT_EQ(list.headers->item(0, 7)->text(), QStringLiteral("1"));
+        EXPECT_EQ(list.totalAmount->text(), QStringLiteral("1"));
+        ASSERT_EQ(list.lines->rowCount(), 2);
+        EXPECT_EQ(list.lines->item(1, 7)->text(), QStringLiteral("0.5"));
+        const QString header = in ? QStringLiteral("select je from dd_rkhzb") : QStringLiteral("select je from dd_ckhzb");
+        Query h(server(), header);
+        h.exec();
+        ASSERT_TRUE(h.next());
+        EXPECT_EQ(h.money(QStringLiteral("je")), cash("0.99"));
+    }
+    StockInLineQueryScreen query;
+    ASSERT_EQ(query.grid->rowCount(), 2);
+    EXPECT_EQ(query.grid->item(0, 9)->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
 }
 
 TEST_F(StockScreensTest, StockListOpeningStockAndLimits)

@@ -242,6 +242,25 @@ TEST_F(AfterCheckoutPrint, TheDebtDialogRefusesAndShowsAsTheMethodSays)
     EXPECT_FALSE(d.repaid());
 }
 
+// Repaid by a card that does not pay, the card panel's change is what the
+// repayment takes: the amount given off comes off the member's total.
+TEST_F(AfterCheckoutPrint, TheDebtDialogsCardChangeTakesTheAmountGivenOff)
+{
+    card(QStringLiteral("C1"), u("金卡"), "0", true);
+    const QString bill = owed(RepaymentKind::Debt, QStringLiteral("T1"), today);
+    RepaymentDialog d(RepaymentKind::Debt, {bill, QStringLiteral("T1"), u("T1号厅"), QStringLiteral("80"), QString()});
+    d.selectMethod(PM::OtherCard);
+    d.cardBox()->setText(QStringLiteral("C1"));
+    d.lookUpCard();
+    ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70"));
+    d.cardAmountBox()->setText(QStringLiteral("100"));
+    d.discountBox()->setText(QStringLiteral("5"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35"));
+    d.okButton()->click();
+    ASSERT_TRUE(d.repaid()) << prompt->messages().join(u'|').toStdString();
+    EXPECT_EQ(money("select zkhje from ftxhhzb where reallsh = '" + bill + "'"), m("65"));
+}
+
 // The connection goes while the credit-unit panel asks the database: listing
 // the units and choosing one are told in Chinese and the dialog works on.
 TEST_F(AfterCheckoutPrint, ALostConnectionUnderTheCreditUnitPanelIsToldAndTheDialogWorksOn)

@@ -414,6 +414,26 @@ TEST_F(ConfirmCheckoutDialogTest, TheManualDiscountFitsBesideTheBoxesAbove)
 
 // The discounted totals the dialog shows are what the bill will charge: a
 // line of 139.99 at 9 or 8 comes to a part of a fen, shown to the fen.
+// The card panel's change is what the bill takes: the amount given off comes
+// off the total after the member's discount, as the stored bill has it.
+TEST_F(ConfirmCheckoutDialogTest, TheCardPanelsChangeTakesTheAmountGivenOff)
+{
+    ConfirmCheckoutDialog d(handOver());
+    d.selectMethod(PM::OtherCard);
+    d.cardBox()->setText(QStringLiteral("C1"));
+    d.lookUpCard();
+    ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70"));
+    d.discountBox()->setText(QStringLiteral("5"));
+    d.cardAmountBox()->setText(QStringLiteral("100"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35"));
+    // A new amount off gives a new change.
+    d.discountBox()->setText(QStringLiteral("10"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("40"));
+    d.okButton()->click();
+    ASSERT_TRUE(d.settled()) << prompt->lastMessage().toStdString();
+    EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), m("60"));
+}
+
 TEST_F(ConfirmCheckoutDialogTest, TheDiscountedTotalsShowTheFen)
 {
     item({.name = "套餐", .price = "139.99", .discount = true});

@@ -228,6 +228,35 @@ TEST_F(Reopening_, AManualDiscountIsNotGivenBackToTheCard)
     EXPECT_EQ(money("select ye from fkb where khkh = 'K1'"), m("1000"));
 }
 
+// The discount on the unit price goes back with the amount and the rate:
+// settled again at the same manual rate, the price is discounted once.
+TEST_F(Reopening_, AReopenedBillsUnitPricesAreDiscountedOnceWhenSettledAgain)
+{
+    chooseTable(QStringLiteral("T1"), QStringLiteral("XH-T1"));
+    line(QStringLiteral("T1"), u("鱼"), 1);
+    line(QStringLiteral("T1"), u("啤酒"), 3);
+    const auto atNine = [&] {
+        CheckoutForm f = form(PM::Cash);
+        f.manualDiscount = true;
+        f.manualRate = QStringLiteral("9");
+        return settle(f).number;
+    };
+    const auto unitPrice = [&](const char *table, const QString &bill, const char *item) {
+        return money(QStringLiteral("select zkdj from ") + QLatin1String(table) + QStringLiteral(" where reallsh = '") +
+                     bill + QStringLiteral("' and xmmc = '") + u(item) + u'\'');
+    };
+    const QString bill = atNine();
+    ASSERT_EQ(unitPrice("ftxhmxb", bill, "鱼"), m("45"));
+    EXPECT_EQ(reopen(bill), QString());
+    EXPECT_EQ(unitPrice("ftxhmxlsb", bill, "鱼"), m("50"));
+    EXPECT_EQ(unitPrice("ftxhmxlsb", bill, "啤酒"), m("10"));
+    chooseAgain(QStringLiteral("T1"));
+    EXPECT_EQ(atNine(), bill);
+    EXPECT_EQ(unitPrice("ftxhmxb", bill, "鱼"), m("45"));
+    EXPECT_EQ(unitPrice("ftxhmxb", bill, "啤酒"), m("10"));
+    EXPECT_EQ(money("select zkhje from ftxhhzb where reallsh = '" + bill + "'"), m("75"));
+}
+
 TEST_F(Reopening_, ATableInUseOrReservedStopsTheReopening)
 {
     chooseTable(QStringLiteral("T1"), QStringLiteral("XH-T1"));

@@ -3,7 +3,9 @@
 #include "core/db/Query.h"
 #include "core/report/RowSource.h"
 #include "settlement/BillPrint.h"
+#include "settlement/ManagerQueries.h"
 #include "settlement/PaymentMethod.h"
+#include "settlement/Reopening.h"
 #include "support/Literals.h"
 
 using db::Query;
@@ -54,9 +56,9 @@ TEST_F(Repayment_, ADebtIsSettledAgainUnderTheMethodChosen)
         EXPECT_EQ(text("select jzfs from ftxhhzb where " + where), PM::text(c.method));
         EXPECT_EQ(count("ftxhmxb", where + " and bz = '" + u(c.trail) + "'"), 2) << fjh.toStdString();
         EXPECT_EQ(count("ftxhmxb", where + " and zkd = 10"), 2);
-        // The lines keep their amounts; the header stands on the owed total.
+        // The lines keep their amounts; the header takes what was taken.
         EXPECT_EQ(money("select sum(zkhje) from ftxhmxb where " + where), m("80"));
-        EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m("80"));
+        EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m("80") - m(c.sgsryhje));
         EXPECT_EQ(money("select xsje from ftxhhzb where " + where), m("80"));
         EXPECT_EQ(money("select sgsryhje from ftxhhzb where " + where), m(c.sgsryhje));
         EXPECT_EQ(money("select zjje from ftxhhzb where " + where), m(c.zjje));
@@ -67,6 +69,68 @@ TEST_F(Repayment_, ADebtIsSettledAgainUnderTheMethodChosen)
         EXPECT_FALSE(Repayment::openDebtBills(server()).contains(bill));
     }
     EXPECT_EQ(count("ftqdbj"), 0);
+}
+
+// A repayment with an amount given off is one figure everywhere: the header
+// stores what the print says was taken, the reopening shows it as received,
+// the manager queries count it, and a reprint reads as the print did.
+TEST_F(Repayment_, WhatARepaymentTookIsStoredPrintedReopenedAndCounted)
+{
+    card(QStringLiteral("K1"), u("金卡"), "100");
+    card(QStringLiteral("C1"), u("金卡"), "0", true);
+    // The bill is 80; the cards' rate 8 makes it 70. One method a bill, so
+    // that each method's row of the statistics is one bill.
+    const struct {
+        RepaymentKind kind;
+        int method;
+        const char *discount, *taken, *printedTotal, *printedAfter;
+        const char *card = "";
+    } cases[] = {
+        {RepaymentKind::Debt, PM::Cash, "5", "75", "80", "75"},
+        {RepaymentKind::Debt, PM::Cheque, "80", "0", "80", "0"},
+        {RepaymentKind::Debt, PM::CashAndVoucher, "30", "80", "80", "80"},
+        {RepaymentKind::CreditAccount, PM::UnionPayCard, "20", "60", "80", "60"},
+        {RepaymentKind::Debt, PM::StoredValueCard, "10", "60", "60", "60", "K1"},
+        {RepaymentKind::Debt, PM::OtherCard, "5", "65", "65", "65", "C1"},
+    };
+    const BillPrint::Company company = BillPrint::company(server());
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString fjh = QStringLiteral("T%1").arg(n++);
+        const QString bill = owed(c.kind, fjh, today);
+        const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
+        RepaymentForm f = repayment(c.kind, bill, c.method, c.discount);
+        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
+        const SettledCheckout r = Repayment::repay(server(), f, CheckoutContext::current());
+        const Money taken = m(c.taken);
+        EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), taken) << fjh.toStdString();
+        EXPECT_EQ(r.charged, taken) << fjh.toStdString();
+
+        const BillLabels printed = BillPrint::repaymentLabels(c.kind, r, company, 0);
+        EXPECT_EQ(printed.totalAmount, QString::fromLatin1(c.printedTotal)) << fjh.toStdString();
+        EXPECT_EQ(printed.discountAmount, QString::fromLatin1(c.discount)) << fjh.toStdString();
+        EXPECT_EQ(printed.afterAmount, QString::fromLatin1(c.printedAfter)) << fjh.toStdString();
+        const BillLabels again = BillPrint::reprint(server(), bill, company, 0).labels;
+        EXPECT_EQ(again.totalAmount, printed.totalAmount) << fjh.toStdString();
+        EXPECT_EQ(again.discountAmount, printed.discountAmount) << fjh.toStdString();
+        EXPECT_EQ(again.afterAmount, printed.afterAmount) << fjh.toStdString();
+
+        EXPECT_EQ(Reopening::show(server(), bill)->received, taken) << fjh.toStdString();
+        const auto bills = ManagerQueries::settledBills(server(), today, today, ManagerQueries::allStaff());
+        for (int i = 0; i < bills.rows->rowCount(); ++i)
+            if (bills.rows->value(i, QStringLiteral("reallsh")).toString() == bill)
+                EXPECT_EQ(Money::fromDbText(bills.rows->value(i, QStringLiteral("zkhje")).toString()), taken)
+                    << fjh.toStdString();
+        const auto methods = ManagerQueries::settlementMethods(server(), today, today);
+        bool counted = false;
+        for (int i = 0; i < methods.rows->rowCount(); ++i)
+            if (methods.rows->value(i, QStringLiteral("jsfs")).toString() == PM::text(c.method)) {
+                counted = true;
+                EXPECT_EQ(Money::fromDbText(methods.rows->value(i, QStringLiteral("expr1002")).toString()), taken)
+                    << fjh.toStdString();
+            }
+        EXPECT_TRUE(counted) << fjh.toStdString();
+    }
 }
 
 TEST_F(Repayment_, AnInvoiceBoxThatIsNoAmountLeavesTheBillOwing)

@@ -137,16 +137,18 @@ void GoodsCatalogueScreen::deleteGoods()
     const auto r = current();
     if (!r) return;
     if (!Prompt::ask(this, QStringLiteral("您确定要删除你选择的这条记录吗？"))) return;
-    Goods::removeOne(server(), *r);
+    const QString refusal = Goods::removeOne(server(), *r);
     reload();
+    if (!refusal.isEmpty()) Prompt::info(this, refusal);
 }
 
 void GoodsCatalogueScreen::deleteAllListed()
 {
     if (rows_.isEmpty()) return;
     if (!Prompt::ask(this, QStringLiteral("您确定要删除全部商品记录吗？"))) return;
-    Goods::removeListed(server(), rows_);
+    const QString refusal = Goods::removeListed(server(), rows_);
     reload();
+    if (!refusal.isEmpty()) Prompt::info(this, refusal);
 }
 
 void GoodsCatalogueScreen::exportGrid()

@@ -58,6 +58,12 @@ Money moneyOf(const QString &text)
     throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(text).toStdString());
 }
 
+// The amount the work line holds, which its cell shows to the fen.
+Money storedAmount(const QTableWidget *grid, int row)
+{
+    return Money::fromDbText(grid->item(row, ColAmount)->data(Qt::UserRole).toString());
+}
+
 } // namespace
 
 StockDocEditor::StockDocEditor(StockDocKind kind, QWidget *parent) : QDialog(parent), kind_(kind)
@@ -315,19 +321,22 @@ void StockDocEditor::refresh()
     grid->setRowCount(int(lines.size()));
     for (int r = 0; r < lines.size(); ++r) {
         const StockDocLine &l = lines[r];
+        // The amount shows to the fen, as the print has it; the line keeps
+        // its own, which a change of the remark alone writes back.
         const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl), l.dj.toPlainString(),
-                                l.je.toPlainString(), l.bzsm};
+                                StockTotals::shownLine(l.je).toPlainString(), l.bzsm};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c < ColQty) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             if (c == 0) item->setData(Qt::UserRole, l.iid);
+            if (c == ColAmount) item->setData(Qt::UserRole, l.je.toPlainString());
             grid->setItem(r, c, item);
         }
     }
     if (!lines.isEmpty()) grid->setCurrentCell(qBound(0, keep, int(lines.size()) - 1), 0);
     const StockTotals t = StockWorkTable(local(), kind_).totals();
     totalQuantity->setText(quantityText(t.quantity));
-    totalAmount->setText(t.amount.toPlainString());
+    totalAmount->setText(t.shown.toPlainString());
     loading_ = false;
 }
 
@@ -346,7 +355,7 @@ void StockDocEditor::gridEdited(int row, int column)
         const qint64 iid = grid->item(row, 0)->data(Qt::UserRole).toLongLong();
         const double sl = numberOf(grid->item(row, ColQty)->text());
         const Money dj = moneyOf(grid->item(row, ColPrice)->text());
-        const Money je = column == ColRemark ? moneyOf(grid->item(row, ColAmount)->text()) : dj.times(sl);
+        const Money je = column == ColRemark ? storedAmount(grid, row) : dj.times(sl);
         StockWorkTable(local(), kind_).updateLine(iid, sl, dj, je, grid->item(row, ColRemark)->text());
     } catch (...) {
     }
@@ -496,7 +505,7 @@ void StockDocEditor::editLine()
         dlg.unit->setText(grid->item(r, ColUnit)->text());
         dlg.quantity->setText(grid->item(r, ColQty)->text());
         dlg.price->setText(grid->item(r, ColPrice)->text());
-        dlg.amount->setText(grid->item(r, ColAmount)->text());
+        dlg.amount->setText(storedAmount(grid, r).toPlainString());
         dlg.remark->setText(grid->item(r, ColRemark)->text());
         if (runDialog(dlg) == QDialog::Accepted) {
             const qint64 iid = currentIid();

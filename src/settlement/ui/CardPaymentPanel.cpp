@@ -61,6 +61,12 @@ void CardPaymentPanel::setStoredValue(bool stored)
     change_->setText(QStringLiteral("0"));
 }
 
+void CardPaymentPanel::followDiscount(QLineEdit *discount)
+{
+    discount_ = discount;
+    connect(discount, &QLineEdit::textChanged, this, [this] { amountChanged(); });
+}
+
 void CardPaymentPanel::showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal,
                                 std::optional<double> rate)
 {
@@ -69,12 +75,15 @@ void CardPaymentPanel::showCard(const QString &name, Money balance, const std::o
     amount_->setText(balance.toPlainString());
     if (discountedTotal) total_->setText(discountedTotal->toPlainString());
     lookedUp_.remember(card_->text());
+    // The change of the total found, not of the one before.
+    amountChanged();
 }
 
 void CardPaymentPanel::amountChanged()
 {
     if (stored_ || amount_->text().isEmpty() || total_->text().isEmpty()) return;
-    const auto c = CheckoutWork::change(amount_->text(), total_->text(), QStringLiteral("0"));
+    const QString off = discount_ && !discount_->text().isEmpty() ? discount_->text() : QStringLiteral("0");
+    const auto c = CheckoutWork::change(amount_->text(), total_->text(), off);
     change_->setText(c ? c->toPlainString() : QString());
 }
 

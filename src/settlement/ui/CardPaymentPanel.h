@@ -30,6 +30,9 @@ public:
     // A stored-value card shows its balance, read-only, and no change;
     // another card takes the amount received and shows the change.
     void setStoredValue(bool stored);
+    // The dialog's box of the amount given off, which the change takes off
+    // the total as the bill does.
+    void followDiscount(QLineEdit *discount);
     // What the card's look-up found; the total only when the member's
     // discount gave one.
     void showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal,
@@ -51,6 +54,7 @@ private:
 
     bool stored_ = true;
     QLineEdit *card_, *memberName_, *password_, *amount_, *total_, *change_;
+    QLineEdit *discount_ = nullptr;
     QLabel *amountLabel_, *changeLabel_;
     LookedUpBox lookedUp_;
     std::optional<double> rate_;

@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
-class CardPaymentPanel;
+class PaymentBoxes;
 
 // TFormqrjz ("消费结帐"): settles the bill the front cashier gathered at this
 // workstation. The method chosen, a member card, a credit-account unit or a
@@ -37,22 +37,22 @@ public:
     void settle();
     void lookUpCard();
 
-    QComboBox *methodBox() const { return method_; }
-    QLineEdit *totalBox() const { return total_; }
-    QLabel *totalLabel() const { return totalLabel_; }
-    QLineEdit *discountBox() const { return discount_; }
-    QLabel *discountLabel() const { return discountLabel_; }
-    QLineEdit *receivedBox() const { return received_; }
-    QLineEdit *changeBox() const { return change_; }
-    QCheckBox *invoiceCheck() const { return invoice_; }
-    QLineEdit *invoiceBox() const { return invoiceAmount_; }
+    QComboBox *methodBox() const;
+    QLineEdit *totalBox() const;
+    QLabel *totalLabel() const;
+    QLineEdit *discountBox() const;
+    QLabel *discountLabel() const;
+    QLineEdit *receivedBox() const;
+    QLineEdit *changeBox() const;
+    QCheckBox *invoiceCheck() const;
+    QLineEdit *invoiceBox() const;
     QCheckBox *manualCheck() const { return manual_; }
     QLineEdit *rateBox() const { return rate_; }
     QLabel *manualTotalLabel() const { return manualTotal_; }
     QLabel *rateHint() const { return rateHint_; }
-    QWidget *creditPanel() const { return creditPanel_; }
-    QComboBox *unitBox() const { return unit_; }
-    QLineEdit *creditTotalBox() const { return creditTotal_; }
+    QWidget *creditPanel() const;
+    QComboBox *unitBox() const;
+    QLineEdit *creditTotalBox() const;
     QWidget *cardPanel() const;
     QLineEdit *cardBox() const;
     QLineEdit *memberNameBox() const;
@@ -61,8 +61,8 @@ public:
     QLineEdit *cardAmountBox() const;
     QLineEdit *cardTotalBox() const;
     QLineEdit *cardChangeBox() const;
-    QPushButton *okButton() const { return ok_; }
-    QPushButton *backButton() const { return back_; }
+    QPushButton *okButton() const;
+    QPushButton *backButton() const;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -89,14 +89,9 @@ private:
 
     CheckoutHandOver bill_;
     std::optional<SettledCheckout> settled_;
-    QComboBox *method_;
-    QLabel *totalLabel_, *discountLabel_, *receivedLabel_, *changeLabel_, *invoiceUnit_, *rateHint_, *manualTotal_;
-    QLineEdit *total_, *discount_, *received_, *change_, *invoiceAmount_, *rate_;
-    QCheckBox *invoice_, *manual_;
-    QWidget *creditPanel_;
-    CardPaymentPanel *cardPanel_;
-    QComboBox *unit_;
-    QLineEdit *creditTotal_;
-    QPushButton *ok_, *back_;
+    PaymentBoxes *boxes_;
+    QLabel *rateHint_, *manualTotal_;
+    QLineEdit *rate_;
+    QCheckBox *manual_;
     QTimer *timer_;
 };

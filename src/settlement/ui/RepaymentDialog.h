@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
-class CardPaymentPanel;
+class PaymentBoxes;
 
 // TFormqrqkbj ("欠款补交") and Tformqrjzbj ("签单补交"): repays one bill with
 // the method chosen. The list hands over the bill, its table and its total.
@@ -36,23 +36,24 @@ public:
     void repay();
     void lookUpCard();
 
-    QComboBox *methodBox() const { return method_; }
-    QLineEdit *totalBox() const { return total_; }
-    QLabel *discountLabel() const { return discountLabel_; }
-    QLineEdit *discountBox() const { return discount_; }
-    QLineEdit *receivedBox() const { return received_; }
-    QLineEdit *changeBox() const { return change_; }
-    QCheckBox *invoiceCheck() const { return invoice_; }
-    QLineEdit *invoiceBox() const { return invoiceAmount_; }
-    QWidget *creditPanel() const { return creditPanel_; }
-    QComboBox *unitBox() const { return unit_; }
+    QComboBox *methodBox() const;
+    QLineEdit *totalBox() const;
+    QLabel *discountLabel() const;
+    QLineEdit *discountBox() const;
+    QLineEdit *receivedBox() const;
+    QLineEdit *changeBox() const;
+    QCheckBox *invoiceCheck() const;
+    QLineEdit *invoiceBox() const;
+    QWidget *creditPanel() const;
+    QComboBox *unitBox() const;
     QWidget *cardPanel() const;
     QLineEdit *cardBox() const;
     QLineEdit *passwordBox() const;
     QLineEdit *memberNameBox() const;
     QLineEdit *cardAmountBox() const;
     QLineEdit *cardTotalBox() const;
-    QPushButton *okButton() const { return ok_; }
+    QLineEdit *cardChangeBox() const;
+    QPushButton *okButton() const;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -66,14 +67,6 @@ private:
     RepaymentKind kind_;
     Bill bill_;
     std::optional<SettledCheckout> repaid_;
-    QComboBox *method_;
-    QLabel *discountLabel_, *receivedLabel_, *changeLabel_, *invoiceUnit_;
-    QLineEdit *total_, *discount_, *received_, *change_, *invoiceAmount_;
-    QCheckBox *invoice_;
-    QWidget *creditPanel_;
-    CardPaymentPanel *cardPanel_;
-    QComboBox *unit_;
-    QLineEdit *creditTotal_;
-    QPushButton *ok_, *back_;
+    PaymentBoxes *boxes_;
     QTimer *timer_;
 };
