@@ -135,14 +135,7 @@ void ChargeSave(benchmark::State &state)
 {
     Fixture &f = fixture();
     auto formOf = [&](int n) {
-        ChargeForm form;
-        form.card = form.lookedUp = ClinicData::card(2 + (10 * n) % (scale().cards - 10)); // stored-value cards
-        form.name = QStringLiteral("会员");
-        form.discount = QStringLiteral("10");
-        form.memberType = QStringLiteral("金卡");
-        form.branch = ClinicData::branch(0);
-        form.technicianNumber = QStringLiteral("J01");
-        return form;
+        return ClinicWork::chargeForm(ClinicData::card(2 + (10 * n) % (scale().cards - 10))); // stored-value cards
     };
     bare::measureWrites(state, "10-line charge save", bare::budget(50, 500), {&f.server, &f.local}, [&](int n) {
         ChargeForm form = formOf(n);

@@ -1,7 +1,8 @@
 // What the counter does before the benchmarks time a save: lines typed into
-// the charge's work table, a card looked up for its top-up.
+// the charge's work table, the charge's form, a card looked up for its top-up.
 #pragma once
 
+#include "clinic/TreatmentCharge.h"
 #include "clinic/TreatmentWorkTable.h"
 #include "core/Money.h"
 #include "core/db/Rows.h"
@@ -28,6 +29,19 @@ inline void typeChargeLines(db::Database &local, int first, int goods)
         l.sfkc = QStringLiteral("否");
         work.add(l);
     }
+}
+
+// The charging screen's form for a stored-value card of the generated data.
+inline ChargeForm chargeForm(const QString &card)
+{
+    ChargeForm form;
+    form.card = form.lookedUp = card;
+    form.name = QStringLiteral("会员");
+    form.discount = QStringLiteral("10");
+    form.memberType = QStringLiteral("金卡");
+    form.branch = ClinicData::branch(0);
+    form.technicianNumber = QStringLiteral("J01");
+    return form;
 }
 
 // The top-up form of a card the look-up found, paying and crediting `amount`.

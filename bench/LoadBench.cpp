@@ -154,13 +154,7 @@ struct Workstation {
     }
     void charge()
     {
-        ChargeForm form;
-        form.card = form.lookedUp = card;
-        form.name = QStringLiteral("会员");
-        form.discount = QStringLiteral("10");
-        form.memberType = QStringLiteral("金卡");
-        form.branch = ClinicData::branch(0);
-        form.technicianNumber = QStringLiteral("J01");
+        ChargeForm form = ClinicWork::chargeForm(card);
         ChargeContext ctx = ChargeContext::current();
         const ChargePlan plan = TreatmentCharge::prepareSave(server, local, form);
         TreatmentCharge::save(server, local, plan, form, ctx);

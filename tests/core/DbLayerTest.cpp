@@ -9,6 +9,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -887,5 +888,80 @@ TEST_F(DbLayer, StatementsOfASessionTheServerEndedGoQuietly)
     qInstallMessageHandler(before);
     EXPECT_TRUE(read) << qPrintable(g_logged.join(u'\n'));
     EXPECT_TRUE(g_logged.filter(QStringLiteral("Unable to free statement")).isEmpty()) << qPrintable(g_logged.join(u'\n'));
+    other.close();
+}
+
+// Another workstation's upgrade adds a column to a table under statements
+// this one keeps, by every road it keeps them: each runs with the table's new
+// columns, at once on SQLite (which refuses the statement before it runs) and
+// on PostgreSQL after at most one refusal that says to repeat the work (the
+// refusal ends its transaction). Never with the old idea of its columns.
+TEST_F(DbLayer, KeptStatementsFollowATableAnotherWorkstationChanged)
+{
+    insert("K1", "x", "1");
+    const char *const byCard = "select * from t_card where khkh = :k";
+    const auto width = [](Query &q) {
+        EXPECT_TRUE(q.next());
+        const qsizetype n = q.columnNames().size();
+        q.raw().finish(); // the read's lock would hold the other's change back
+        return n;
+    };
+    const auto read = [&](const char *sql, const char *value) {
+        Query q(server(), sql);
+        q.bind("k", value).exec();
+        return width(q);
+    };
+    Query ahead(server(), byCard);
+    ahead.prepare();
+    const struct {
+        const char *road;
+        std::function<qsizetype()> run;
+    } roads[] = {
+        {"kept read", [&] { return read(byCard, "K1"); }},
+        {"read of a like", [&] { return read("select * from t_card where khmc like :k escape '\\'", "x%"); }},
+        {"read prepared ahead", [&] {
+             ahead.bind("k", "K1").exec();
+             return width(ahead);
+         }},
+        {"read in a transaction", [&] {
+             Transaction t(server());
+             const qsizetype n = read(byCard, "K1");
+             t.commit();
+             return n;
+         }},
+        {"read sent ahead", [&] {
+             Pipeline p(server());
+             return read(byCard, "K1");
+         }},
+        {"read and write sent ahead in a transaction", [&] {
+             Transaction t(server());
+             Pipeline p(server());
+             Query write(server(), "update t_card set sl = sl + :d where khkh = :k");
+             write.bind("d", 1).bind("k", "K1").exec();
+             const qsizetype n = read(byCard, "K1");
+             EXPECT_EQ(write.rowsAffected(), 1);
+             t.commit();
+             return n;
+         }},
+    };
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    int added = 0;
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const qsizetype before = road.run();
+        Query(other, QStringLiteral("alter table t_card add column zz%1 text").arg(++added)).exec();
+        std::optional<qsizetype> after;
+        try {
+            after = road.run();
+        } catch (const DbError &e) {
+            EXPECT_TRUE(TestEngine::postgres()) << e.detail().toStdString();
+            EXPECT_EQ(e.kind(), DbError::Kind::Changed) << e.detail().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("数据库刚被其他工作站改动过，本次操作没有完成，请再操作一次"));
+        }
+        if (!after) EXPECT_NO_THROW(after = road.run());
+        EXPECT_EQ(after, before + 1);
+        EXPECT_EQ(road.run(), before + 1);
+    }
     other.close();
 }

@@ -236,6 +236,8 @@ void Database::readSentAhead()
     sentAhead.clear();
     if (ok) return;
     if (transactionDepth > 0) transactionFailed = true;
+    // The others kept are as stale as the one refused: the repeat runs them afresh.
+    if (DbError::staleStatement(error)) forgetPrepared();
     throw failure(error, failed);
 }
 

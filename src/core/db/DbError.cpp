@@ -50,6 +50,8 @@ Kind sqliteKind(const QSqlError &e)
     case 11: // SQLITE_CORRUPT
     case 26: // SQLITE_NOTADB
         return Kind::Damaged;
+    case 17: // SQLITE_SCHEMA: a table changed under a statement prepared before
+        return Kind::Changed;
     case 10: // SQLITE_IOERR: the file went away, for example a share that dropped
     case 14: // SQLITE_CANTOPEN
         return Kind::ConnectionLost;
@@ -85,7 +87,7 @@ bool DbError::staleStatement(const QSqlError &e)
     const QString text = e.databaseText();
     return (state == u"0A000"
             && (text.contains(u"cached plan must not change result type") || text.contains(u"已缓冲的计划不能改变结果类型")))
-        || state == u"26000";
+        || state == u"26000" || state == u"17"; // 17: SQLite's SQLITE_SCHEMA
 }
 
 DbError DbError::cannotOpen(Engine engine, const QString &engineText)

@@ -61,7 +61,7 @@ public:
     // words say the server refused the user or the password, else CannotConnect.
     static DbError cannotOpen(Engine engine, const QString &engineText);
 
-    // PostgreSQL refused a statement prepared earlier on the session: its
+    // The engine refused a statement prepared earlier on the session: its
     // table changed its columns since (another workstation's upgrade), or the
     // session no longer holds it. Prepared afresh it runs.
     static bool staleStatement(const QSqlError &e);

@@ -38,6 +38,23 @@ int chineseCompare(void *, int n1, const void *s1, int n2, const void *s2)
     return collator.compare(a, b);
 }
 
+// SQLite parses a statement again at the start of its run when a table
+// changed since it was parsed (another workstation's upgrade), after the
+// driver has sized the statement's row by the old parse: the row of a
+// statement that now has more columns is written past its end. Within the run
+// of a statement the driver prepared, that parse is refused instead
+// (SqliteDialect::runPrepared); what the statement itself runs meanwhile (a
+// virtual table's or a statistics' reading) parses freely.
+thread_local sqlite3_stmt *t_running = nullptr;
+thread_local bool t_parseRefused = false;
+
+int refuseParsingAgain(void *, int, const char *, const char *, const char *, const char *)
+{
+    if (!t_running || sqlite3_stmt_busy(t_running)) return SQLITE_OK;
+    t_parseRefused = true;
+    return SQLITE_DENY;
+}
+
 class SqliteDialect final : public Dialect {
 public:
     Engine engine() const override { return Engine::SQLite; }
@@ -91,8 +108,13 @@ public:
         const QVariant h = db.handle().driver()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
             sqlite3 *handle = *static_cast<sqlite3 *const *>(h.data());
-            if (handle)
+            if (handle) {
                 sqlite3_create_collation(handle, "zh", SQLITE_UTF8, nullptr, chineseCompare);
+                sqlite3_set_authorizer(handle, refuseParsingAgain, nullptr);
+                // A plan that depends on the values bound (a like's pattern)
+                // would be parsed again at every run, and refused there.
+                sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_QPSG, 1, static_cast<int *>(nullptr));
+            }
         }
         // Fails here, not at the first screen, when the file is not a database.
         Query(db, QStringLiteral("select count(*) from sqlite_master")).exec();
@@ -102,6 +124,21 @@ public:
         // write of many rows (the yearly birthday pass), and rereads month lists.
         Query(db, QStringLiteral("pragma cache_size = -65536")).exec();
         keepStatistics(db);
+    }
+    bool runPrepared(QSqlQuery &q, QSqlError &error) const override
+    {
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return Dialect::runPrepared(q, error);
+        t_running = *static_cast<sqlite3_stmt *const *>(h.data());
+        t_parseRefused = false;
+        const bool ok = q.exec();
+        t_running = nullptr;
+        if (ok) return true;
+        error = t_parseRefused ? QSqlError(QStringLiteral("Unable to run the statement"),
+                                           QStringLiteral("database schema has changed"), QSqlError::StatementError,
+                                           QString::number(SQLITE_SCHEMA))
+                               : q.lastError();
+        return false;
     }
     void onClose(Database &db) const override
     {
@@ -662,9 +699,10 @@ public:
                                        p.formats.data(), 0);
         const ExecStatusType status = r ? pq->resultStatus(r) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            // Gone from the session: prepared afresh at its next run.
-            if (r && qstrcmp(pq->resultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) db.writeStatements.erase(found);
-            return finish(r, false);
+            finish(r, false);
+            // Stale, or gone from the session: prepared afresh at its next run.
+            if (DbError::staleStatement(run.error)) db.writeStatements.erase(found);
+            return run;
         }
         run.rowsAffected = changedRows(*pq, r);
         return finish(r, true);
@@ -835,8 +873,8 @@ public:
                     }
                 } else if (st != PGRES_PIPELINE_ABORTED) { // those after a failure did not run
                     fail(i, r);
-                    // Gone from the session: prepared afresh at its next run.
-                    if (qstrcmp(pq->resultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) db.writeStatements.remove(e.sql);
+                    // Stale, or gone from the session: prepared afresh at its next run.
+                    if (DbError::staleStatement(errorOf(*pq, conn, r))) db.writeStatements.remove(e.sql);
                 }
                 pq->clear(r);
             }
@@ -893,6 +931,13 @@ public:
 };
 
 } // namespace
+
+bool Dialect::runPrepared(QSqlQuery &q, QSqlError &error) const
+{
+    if (q.exec()) return true;
+    error = q.lastError();
+    return false;
+}
 
 const Dialect &Dialect::forEngine(Engine e)
 {

@@ -92,6 +92,12 @@ public:
     // The row `q` stands on, when the engine's driver keeps it as text.
     virtual bool serverRow(const QSqlQuery & /*q*/, ServerRow & /*row*/) const { return false; }
 
+    // Runs `q`, which the driver prepared now or earlier; false with `error`
+    // otherwise. A statement whose table changed since it was prepared is
+    // refused as stale (DbError::staleStatement) where the driver would run it
+    // with its old idea of the result's columns.
+    virtual bool runPrepared(QSqlQuery &q, QSqlError &error) const;
+
     // A statement that reads nothing, run by the dialect itself with its
     // values sent apart from its text; not `ran` when it cannot be (the
     // driver runs it then). `earlier`: it was prepared on the session before.

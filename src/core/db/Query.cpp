@@ -202,9 +202,7 @@ bool Query::runPrepared(bool &earlier, QSqlError &error)
     }
     if (!ready(earlier, error)) return false;
     for (const auto &v : values_.list()) q_.bindValue(v.first, v.second);
-    if (q_.exec()) return true;
-    error = q_.lastError();
-    return false;
+    return db_.dialect().runPrepared(q_, error);
 }
 
 void Query::prepare()
@@ -271,17 +269,20 @@ Query &Query::exec()
     } else {
         bool earlier = false;
         ok = runPrepared(earlier, error);
-        if (!ok && earlier && DbError::staleStatement(error)) {
+        // SQLite refuses one prepared just now too, when the session's idea of
+        // the tables was older than the file's.
+        if (!ok && (earlier || db_.engine() == Engine::SQLite) && DbError::staleStatement(error)) {
             // Prepared afresh at its next run, with the table's new shape, as
             // is every other statement of the session. Outside a transaction
-            // nothing was lost by the refusal, so that run is now.
+            // nothing was lost by the refusal, so that run is now; so it is
+            // inside one on SQLite, which refused the statement before it ran.
             const QSqlError refusal = error;
             const QSqlQuery refused = q_;
             q_ = QSqlQuery(db_.handle());
             q_.setForwardOnly(true);
             db_.forgetPrepared(refused);
             prepared_ = false;
-            if (db_.transactionDepth > 0) {
+            if (db_.transactionDepth > 0 && db_.engine() == Engine::PostgreSQL) {
                 db_.transactionFailed = true;
                 throw db_.failure(refusal, sql_);
             }
