@@ -79,7 +79,9 @@ void CardIssueScreen::queryMember()
     expiry_->setText(r.value(QStringLiteral("yxrq")));
     record_->setText(r.value(QStringLiteral("dzblbh")));
     remark_->setText(r.value(QStringLiteral("bzsm")));
-    memberLookedUp_.remember(r.value(QStringLiteral("khkh")));
+    // The card's key: a number may be returned and issued to another holder
+    // before the save.
+    memberLookedUp_.remember(r.value(QStringLiteral("iid")));
 }
 
 void CardIssueScreen::saveMember()
@@ -124,7 +126,8 @@ void CardIssueScreen::saveMember()
         EnteredPassword = ConfirmedPassword = CardIssue::defaultCardPassword();
     }
     QString why;
-    if (!edit.save(f, rule, oldPassword, ConfirmedPassword, &why)) {
+    const qint64 loaded = memberLookedUp_.key().toLongLong();
+    if (!edit.save(loaded, f, rule, oldPassword, ConfirmedPassword, &why)) {
         Prompt::info(this, why, why == MemberEdit::wrongOldPasswordMessage() ? QStringLiteral("系统") : QStringLiteral("提示"));
         return;
     }
