@@ -9,12 +9,14 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TwoDatabaseSave.h"
+#include "core/db/Dialect.h"
 #include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardHistory.h"
 #include "members/CardRules.h"
 
+#include <algorithm>
 #include <optional>
 
 using db::Query;
@@ -71,9 +73,9 @@ struct Voucher {
 QString voucherHeadSql()
 {
     return QStringLiteral("insert into xhpzhhz(xhpzh,khkh,khmc,yhhje,xye,jsr,rq,yye,yhje,sfzh,drq,xhzt,yhl,xhje,kzk,"
-                          "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey,fkbiid) values(:xhpzh,:khkh,:khmc,:yhhje,"
-                          ":xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
-                          ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey,:fkbiid)");
+                          "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey,fkbiid,bcjf) values(:xhpzh,:khkh,:khmc,"
+                          ":yhhje,:xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
+                          ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey,:fkbiid,:bcjf)");
 }
 QString stockSql() { return QStringLiteral("update dd_kcb set kcsl = kcsl + :t0 where spbh = :spbh and fdmc = :fdmc"); }
 QString cardBookingSql(const db::Dialect &d)
@@ -166,6 +168,8 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     else h.bindNull(QStringLiteral("bzsm"));
     h.bind(QStringLiteral("savekey"), v.key);
     CardHistory::bindKey(h, QStringLiteral("fkbiid"), v.card);
+    if (v.member) h.bind(QStringLiteral("bcjf"), v.points);
+    else h.bindNull(QStringLiteral("bcjf"));
     h.exec();
 }
 
@@ -245,24 +249,32 @@ void takeCard(Voucher &v, const Row &c)
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
 }
 
-// A reversal names no voucher: it gives the card back at most what this card
-// itself was charged and not yet given back, so a number issued again never
-// receives what the card that held it before paid.
-void checkCharged(db::Database &server, const Voucher &v)
+// A reversal names no voucher: it records at most what this card's own
+// treatment charges were charged and not yet given back, a visit for a count
+// card, and takes back at most the points they earned (`rate`: the points
+// rate of vouchers older than their recorded points). So a number issued
+// again never receives what the card that held it before paid, and lines
+// entered beyond a charge give nothing. A bill the card paid at checkout
+// (no visit counted) is given back by its reopening alone.
+void checkCharged(db::Database &server, Voucher &v, double rate)
 {
+    const db::Dialect &d = server.dialect();
     const CardHistory::Condition mine = CardHistory::rowsOf(server, v.card, QStringLiteral("khkh"));
-    Query q(server, QStringLiteral("select ") + server.dialect().moneySum(QStringLiteral("yhhje"))
-                        + QStringLiteral(" as net, coalesce(sum(cs), 0) as visits from xhpzhhz where ") + mine.sql);
+    Query q(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("yhhje"))
+                        + QStringLiteral(" as net, coalesce(sum(cs), 0) as visits, coalesce(sum(bcjf), 0) as points, ")
+                        + d.moneySum(QStringLiteral("case when bcjf is null then xhje end"))
+                        + QStringLiteral(" as unbooked from xhpzhhz where cs <> 0 and ") + mine.sql);
     mine.bind(q);
     q.exec();
     q.next();
-    if (v.countCard) {
-        if (q.integer(QStringLiteral("visits")) < 1) throw ChargeRefused(QStringLiteral("此卡没有可以冲正的消费次数，不能冲正！"));
-        return;
-    }
+    if (v.countCard && q.integer(QStringLiteral("visits")) < 1)
+        throw ChargeRefused(QStringLiteral("此卡没有可以冲正的消费次数，不能冲正！"));
     const Money net = q.money(QStringLiteral("net"));
     if (-v.totals.payable > net)
         throw ChargeRefused(QStringLiteral("冲正金额大于此卡尚未冲正的消费金额（%1），不能冲正！").arg(net.toPlainString()));
+    const double earned = q.real(QStringLiteral("points"))
+                        + TreatmentCharge::pointsFor(q.money(QStringLiteral("unbooked")), rate);
+    v.points = std::max(v.points, -std::max(earned, 0.0));
 }
 
 // A negative line in a normal charge would credit the card; a line priced
@@ -320,12 +332,13 @@ void checkStored(db::Database &server, Voucher &v, const ChargeForm &f, Query &b
     if (!v.member) return;
     if (a.lost && ChargeLookup::lostOf(*a.lost)) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
     takeCard(v, *c);
-    if (v.reversal) checkCharged(server, v);
     // The type shown is the stored one but for blanks at its edges, which the
     // rate's look-up does not overlook.
     std::optional<Query> stored;
     if (v.type != f.memberType) stored.emplace(askPointsRate(server, v.type));
-    v.points = TreatmentCharge::pointsFor(v.totals.gross, rateOf(stored ? *stored : *a.rate));
+    const double rate = rateOf(stored ? *stored : *a.rate);
+    v.points = TreatmentCharge::pointsFor(v.totals.gross, rate);
+    if (v.reversal) checkCharged(server, v, rate);
 }
 
 // Takes the voucher's number and writes it, with a member's card booking,
