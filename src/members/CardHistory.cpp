@@ -114,6 +114,63 @@ std::optional<qint64> movedCard(db::Database &db, const QList<Move> &all, qsizet
     return q.integer(QStringLiteral("iid"));
 }
 
+// What the stored history tells of a number besides its moves.
+struct NumberHistory {
+    QList<QDate> returns; // days it was returned
+    struct Card {
+        QDate issued; // its business day of issue, else the day of its issue time
+    };
+    std::optional<Card> holder; // the card that holds it now
+};
+
+NumberHistory historyOf(db::Database &db, const QString &number)
+{
+    NumberHistory h;
+    Query r(db, QStringLiteral("select tkrq from tkb where khkh = :n"));
+    r.bind(QStringLiteral("n"), number.trimmed()).exec();
+    while (r.next()) h.returns << r.date(QStringLiteral("tkrq"));
+    Query f(db, QStringLiteral("select bkrq, dbkrq from fkb where khkh = :n"));
+    f.bind(QStringLiteral("n"), number.trimmed()).exec();
+    if (f.next())
+        h.holder = NumberHistory::Card{!f.isNull(QStringLiteral("dbkrq")) ? f.date(QStringLiteral("dbkrq"))
+                                       : !f.isNull(QStringLiteral("bkrq")) ? f.dateTime(QStringLiteral("bkrq")).date()
+                                                                           : QDate()};
+    return h;
+}
+
+// Whether a card that held the number after the move `i` away from it may
+// have begun there on the day of the move: the first thing known of the
+// number after the move is no start on a later day (a move into it, the issue
+// of the card holding it now) but a return, a move away, or a start that day.
+bool laterHolderOnDay(const QList<Move> &all, qsizetype i, const NumberHistory &h)
+{
+    const Move &m = all[i];
+    const QDate day = m.at.date();
+    struct Event {
+        QDate day;
+        bool start;
+    };
+    std::optional<Event> first;
+    auto seen = [&first, day](QDate d, bool start) {
+        if (!d.isValid()) d = day;
+        if (!first || d < first->day || (d == first->day && !start)) first = Event{d, start};
+    };
+    bool movedIn = false;
+    for (qsizetype j = 0; j < all.size(); ++j) {
+        if (j == i || !(all[j].at > m.at)) continue;
+        if (sameNumber(all[j].to, m.from)) {
+            movedIn = true;
+            seen(all[j].at.date(), true);
+        }
+        if (sameNumber(all[j].from, m.from)) seen(all[j].at.date(), false);
+    }
+    for (const QDate &r : h.returns)
+        if (r >= day) seen(r, false);
+    // A card that came in by a move began there with it or after it.
+    if (h.holder && !movedIn) seen(h.holder->issued, true);
+    return first && (!first->start || first->day <= day);
+}
+
 } // namespace
 
 QString keyColumn() { return Key; }
@@ -199,11 +256,14 @@ void recordKeys(db::Database &db, const HistoryTable &t)
 {
     const db::Dialect &d = db.dialect();
     const QString member = t.typed ? QStringLiteral(" and coalesce(%1.klx, '') <> :wt").arg(t.table) : QString();
+    const QString number = t.table + u'.' + t.numberColumn;
+    const QList<Move> all = moves(db);
     const QString at = t.table + u'.' + t.when;
     const QString day = d.dayOf(at);
 
-    // Rows written under a number before its card moved on.
-    const QList<Move> all = moves(db);
+    // Rows written under a number before its card moved on, and after any
+    // earlier holder of the number left it. Known to the day only, a day the
+    // number passed between two cards is neither's.
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Move &m = all[i];
         const auto card = movedCard(db, all, i);
@@ -213,13 +273,33 @@ void recordKeys(db::Database &db, const HistoryTable &t)
         for (qsizetype j = 0; j < i; ++j)
             if (sameNumber(all[j].to, m.from) && all[j].at < m.at && (!since.isValid() || all[j].at > since))
                 since = all[j].at;
+        const NumberHistory h = historyOf(db, m.from);
+        // The last card before this one left the number by a move, or by a
+        // return (one on the day of the move is a later card's when this one
+        // held the number from an earlier day).
+        QDateTime lastOut;
+        for (qsizetype j = 0; j < all.size(); ++j)
+            if (j != i && sameNumber(all[j].from, m.from) && all[j].at < m.at && (!lastOut.isValid() || all[j].at > lastOut))
+                lastOut = all[j].at;
+        QDate lastReturn;
+        for (const QDate &r : h.returns)
+            if ((r < m.at.date() || (r == m.at.date() && (!since.isValid() || since.date() == r)))
+                && (!lastReturn.isValid() || r > lastReturn))
+                lastReturn = r;
+
         QString sql = QStringLiteral("update %1 set %2 = :k where %3 = :n and %2 is null").arg(t.table, Key, t.numberColumn) + member;
+        const bool returnBounds = lastReturn.isValid() && (!since.isValid() || lastReturn >= since.date());
         if (t.onDay) {
-            sql += QStringLiteral(" and %1 <= :end").arg(day);
+            sql += laterHolderOnDay(all, i, h) ? QStringLiteral(" and %1 < :end").arg(day) : QStringLiteral(" and %1 <= :end").arg(day);
             if (since.isValid()) sql += QStringLiteral(" and %1 >= :since").arg(day);
+            if (lastOut.isValid()) sql += QStringLiteral(" and %1 > :out").arg(day);
+            if (returnBounds) sql += QStringLiteral(" and %1 > :ret").arg(day);
         } else {
             sql += QStringLiteral(" and %1 < :end").arg(at);
             if (since.isValid()) sql += QStringLiteral(" and %1 >= :since").arg(at);
+            if (lastOut.isValid()) sql += QStringLiteral(" and %1 > :out").arg(at);
+            // A return on the day of the issue came before it.
+            if (returnBounds && (!since.isValid() || lastReturn > since.date())) sql += QStringLiteral(" and %1 > :ret").arg(day);
         }
         Query q(db, sql);
         q.bind(QStringLiteral("k"), *card).bind(QStringLiteral("n"), m.from);
@@ -228,22 +308,30 @@ void recordKeys(db::Database &db, const HistoryTable &t)
         else q.bind(QStringLiteral("end"), m.at);
         if (since.isValid() && t.onDay) q.bind(QStringLiteral("since"), since.date());
         else if (since.isValid()) q.bind(QStringLiteral("since"), since);
+        if (lastOut.isValid() && t.onDay) q.bind(QStringLiteral("out"), lastOut.date());
+        else if (lastOut.isValid()) q.bind(QStringLiteral("out"), lastOut);
+        if (sql.contains(QStringLiteral(":ret"))) q.bind(QStringLiteral("ret"), lastReturn);
         q.exec();
     }
 
-    // Rows written since the issue of the card that holds their number now.
-    // Its issue time may have been typed over by an edit since; its business
-    // day of issue stays, but tells only to the day, and a return of the
-    // number on or after that day leaves the row untold.
-    const QString number = t.table + u'.' + t.numberColumn;
+    // Rows written since the issue of the card that holds their number now,
+    // and since it moved in when it came by a reissue; not before another
+    // card left the number. Its issue time may have been typed over by an
+    // edit since; its business day of issue stays, but tells only to the day,
+    // and a return of the number on or after that day leaves the row untold.
     const QString noReturnSince =
         QStringLiteral("not exists (select 1 from tkb r where r.khkh = %1 and r.tkrq >= %2)").arg(number, day);
     QString issued;
     if (t.onDay)
-        issued = QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3")
-                     .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince);
+        issued = QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3"
+                                " and not exists (select 1 from gzkgs g where g.ybh = %4 and %5 >= %2)"
+                                " and not exists (select 1 from gzkgs g where g.xbh = %4 and %5 > %2)")
+                     .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince, number, d.dayOf(QStringLiteral("g.hkrq")));
     else
-        issued = QStringLiteral(" and (f.bkrq is null or f.bkrq <= %1 or (f.dbkrq <= %2 and %3))").arg(at, day, noReturnSince);
+        issued = QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and not exists (select 1 from tkb r where r.khkh = %3 and r.tkrq > %2))"
+                                " or (f.dbkrq <= %2 and %4 and not exists (select 1 from gzkgs g where g.ybh = %3 and %5 >= %2)))"
+                                " and not exists (select 1 from gzkgs g where (g.ybh = %3 or g.xbh = %3) and g.hkrq > %1)")
+                     .arg(at, day, number, noReturnSince, d.dayOf(QStringLiteral("g.hkrq")));
     Query held(db, QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
                                  "where %2 is null and %3 in (select khkh from fkb)")
                           .arg(t.table, Key, number, issued)
