@@ -76,7 +76,7 @@ bool isLost(db::Database &server, const QString &card)
 
 QByteArray photo(db::Database &server, const QString &card)
 {
-    return MemberPhoto::load(server, card);
+    return MemberPhoto::ofNumber(server, card);
 }
 
 bool isCountCard(db::Database &server, const QString &card)

@@ -31,7 +31,7 @@ bool isLost(db::Database &server, const QString &card);
 // isLost() in two steps, so that other reads go out with it (db::Pipeline).
 db::Query askIsLost(db::Database &server, const QString &card);
 bool lostOf(db::Query &ask);
-// The member photo; empty when the card has none.
+// The member photo of the card holding the number; empty when it has none.
 QByteArray photo(db::Database &server, const QString &card);
 bool isCountCard(db::Database &server, const QString &card);
 

@@ -258,6 +258,35 @@ void recordKeys(db::Database &db, const HistoryTable &t)
     const QString member = t.typed ? QStringLiteral(" and coalesce(%1.klx, '') <> :wt").arg(t.table) : QString();
     const QString number = t.table + u'.' + t.numberColumn;
     const QList<Move> all = moves(db);
+    if (t.when.isEmpty()) {
+        // Rows without a time belong to the one card that ever held their
+        // number, as far as returns and reissues tell; a number held by more
+        // than one gives its rows none.
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const Move &m = all[i];
+            bool others = false;
+            for (qsizetype j = 0; j < all.size(); ++j) others = others || (j != i && sameNumber(all[j].from, m.from));
+            const NumberHistory h = historyOf(db, m.from);
+            if (others || !h.returns.isEmpty() || h.holder) continue;
+            const auto card = movedCard(db, all, i);
+            if (!card) continue;
+            Query q(db, QStringLiteral("update %1 set %2 = :k where %3 = :n and %2 is null").arg(t.table, Key, t.numberColumn) + member);
+            q.bind(QStringLiteral("k"), *card).bind(QStringLiteral("n"), m.from);
+            if (t.typed) q.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+            q.exec();
+        }
+        Query held(db, QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w) "
+                                     "where %2 is null and %3 in (select khkh from fkb where coalesce(klx, '') <> :w2) "
+                                     "and not exists (select 1 from tkb r where r.khkh = %3) "
+                                     "and not exists (select 1 from gzkgs g where g.ybh = %3)")
+                              .arg(t.table, Key, number)
+                          + member);
+        held.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType).bind(QStringLiteral("w2"), MemberTypes::WalkInMemberType);
+        if (t.typed) held.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+        held.exec();
+        return;
+    }
+
     const QString at = t.table + u'.' + t.when;
     const QString day = d.dayOf(at);
 

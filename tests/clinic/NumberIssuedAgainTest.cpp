@@ -7,14 +7,22 @@
 #include "clinic/ui/TreatmentChargeScreen.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "core/Jpeg.h"
 #include "core/ui/SmallDialogs.h"
+#include "members/CardIssue.h"
 #include "members/CardReissue.h"
 #include "members/CardReturn.h"
+#include "members/ui/CardIssueScreen.h"
+#include "members/ui/PhotoPanel.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
 
 using db::Query;
 
@@ -43,6 +51,30 @@ protected:
     {
         Query(server(), QStringLiteral("insert into gsb(khkh, sfzh, gsflag) values(:k, '', 'Y')")).bind("k", from).exec();
         ASSERT_TRUE(CardReissue(server()).reissue(from, to, QString()));
+    }
+    // A card issued as the card-issue screen does, with a photo of one colour.
+    void issueWithPhoto(const QString &card, const QString &name, Qt::GlobalColor colour)
+    {
+        CardIssueForm f;
+        f.memberType = QStringLiteral("金卡");
+        f.cardNumber = card;
+        f.name = name;
+        f.cash = f.amount = QStringLiteral("100");
+        f.issueDate = QStringLiteral("2026-12-14 09:30:00");
+        f.branch = QStringLiteral("分店1");
+        CardIssue ci(server());
+        CardIssue::TypeRule rule;
+        ASSERT_FALSE(ci.check(f, rule).has_value());
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(colour);
+        ASSERT_TRUE(ci.issue(f, rule, QString(), Jpeg::encode(photo)).ok);
+    }
+    // Red, blue, or none: the colour of a picture shown.
+    static QString colourOf(const QImage &img)
+    {
+        if (img.isNull()) return QStringLiteral("none");
+        const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
+        return c.red() > 200 ? QStringLiteral("red") : c.blue() > 200 ? QStringLiteral("blue") : QStringLiteral("other");
     }
     // A charge of one line at the card's discount; its voucher number.
     QString charge(const QString &card, const char *price)
@@ -95,6 +127,35 @@ TEST_F(NumberIssuedAgainTest, AReprintFindsTheVoucherOfTheCardHoldingTheNumber)
         EXPECT_TRUE(printed.contains(moved)) << printed.toStdString();
         EXPECT_TRUE(printed.contains(QString::fromUtf8(c.holder))) << printed.toStdString();
     }
+}
+
+// A card's photo goes with the card: 赵六's 8005 returned, 王五's lost 8006
+// moved onto it shows 王五's photo, on the charging screen and the card
+// query alike, and none of 赵六's stays under the number.
+TEST_F(NumberIssuedAgainTest, AReissuedCardTakesItsPhotoAndShowsNoneOfAnEarlierHolders)
+{
+    issueWithPhoto(QStringLiteral("8005"), QStringLiteral("赵六"), Qt::red);
+    giveBack(QStringLiteral("8005"));
+    issueWithPhoto(QStringLiteral("8006"), QStringLiteral("王五"), Qt::blue);
+    moveLost(QStringLiteral("8006"), QStringLiteral("8005"));
+
+    TreatmentChargeScreen s;
+    s.cardBox()->setText(QStringLiteral("8005"));
+    s.lookUpCard();
+    ASSERT_EQ(s.nameBox()->text(), QStringLiteral("王五"));
+    EXPECT_EQ(colourOf(s.photoView()->pixmap().toImage()), QStringLiteral("blue"));
+
+    CardIssueScreen card;
+    card.cardBox()->setText(QStringLiteral("8005"));
+    card.queryButton()->click();
+    ASSERT_EQ(card.nameBox()->text(), QStringLiteral("王五"));
+    EXPECT_EQ(colourOf(card.photoPanel()->hasPhoto() ? card.photoPanel()->photo() : QImage()), QStringLiteral("blue"));
+
+    Query under(server(), QStringLiteral("select khxm from x_tpb where khkh = :k"));
+    under.bind("k", QStringLiteral("8005")).exec();
+    QStringList names;
+    while (under.next()) names << under.text("khxm");
+    EXPECT_EQ(names, QStringList{QStringLiteral("王五")});
 }
 
 }

@@ -20,7 +20,7 @@ using CardKeysMigration = DbTest;
 TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
 {
     const QStringList added{"members-007-history-card-keys", "clinic-records-002-picture-card-keys",
-                            "clinic-charge-005-card-keys"};
+                            "clinic-charge-005-card-keys", "members-009-photo-card-keys"};
     QList<db::Migration> before;
     for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
         if (!added.contains(m.id)) before << m;
@@ -34,8 +34,9 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
 
     // 王五's L1, lost, moved to L2 and on to L3 in the morning of 1 March; L1
     // issued to 新人 that afternoon. 赵六 returned R5 on 10 February; 王六's
-    // lost W6 moved onto R5 on 15 February.
+    // lost W6 moved onto R5 on 15 February. K1 has had one holder.
     run(QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq, dbkrq) values"
+                       "('K1', '甲', '金卡', '2026-01-01 10:00:00', '2026-01-01'),"
                        "('L3', '王五', '金卡', '2026-01-05 09:00:00', '2026-01-05'),"
                        "('L1', '新人', '金卡', '2026-03-01 15:00:00', '2026-03-01'),"
                        "('R5', '王六', '金卡', '2026-01-02 09:00:00', '2026-01-02')"));
@@ -45,7 +46,8 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
                        "('W6', 'R5', '2026-02-15 12:00:00', '2026-01-02 09:00:00')"));
     run(QStringLiteral("insert into tkb(khkh, khmc, tkrq) values('R5', '赵六', '2026-02-10')"));
     struct Row {
-        const char *table, *number, *when;
+        const char *table, *number;
+        const char *when; // null: the table has no time
         const char *card; // whose key the row takes; null: none
     };
     const Row rows[] = {
@@ -65,6 +67,13 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
         {"xhpzh", "W6", "2026-02-01 10:00:00", "R5"},
         {"xhpzh", "R5", "2026-02-01 10:00:00", nullptr},
         {"xhpzh", "R5", "2026-02-16 10:00:00", "R5"},
+        // A photo has no time: it is the card's only when no other held its number.
+        {"x_tpb", "K1", nullptr, "K1"},
+        {"x_tpb", "R5", nullptr, nullptr},
+        {"x_tpb", "W6", nullptr, "R5"},
+        {"x_tpb", "L1", nullptr, nullptr},
+        {"x_tpb", "L2", nullptr, "L3"},
+        {"x_tpb", "0000", nullptr, nullptr}, // the walk-in card is no member's
     };
     int n = 0;
     for (const Row &r : rows) {
@@ -73,13 +82,15 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
         if (t == u"xhpzh") sql = QStringLiteral("insert into xhpzh(xhpzh, khkh, xhrq, klx) values(:n, :k, :w, '金卡')");
         else if (t == u"y_dzblb") sql = QStringLiteral("insert into y_dzblb(djh, kh, kbrq) values(:n, :k, :w)");
         else if (t == u"jfdhmxb") sql = QStringLiteral("insert into jfdhmxb(khmc, khkh, rq) values(:n, :k, :w)");
+        else if (t == u"x_tpb") sql = QStringLiteral("insert into x_tpb(khxm, khkh) values(:n, :k)");
         else sql = QStringLiteral("insert into %1(khmc, khkh, drq) values(:n, :k, :w)").arg(t);
         Query q(old, sql);
         q.bind(QStringLiteral("n"), QStringLiteral("row%1").arg(n++)).bind(QStringLiteral("k"), QString::fromLatin1(r.number));
-        if (QByteArray(r.when).size() > 10)
-            q.bind(QStringLiteral("w"), QDateTime::fromString(QString::fromLatin1(r.when), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        else
-            q.bind(QStringLiteral("w"), QDate::fromString(QString::fromLatin1(r.when), Qt::ISODate));
+        const QString when = QString::fromLatin1(r.when);
+        if (when.size() > 10)
+            q.bind(QStringLiteral("w"), QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        else if (!when.isEmpty())
+            q.bind(QStringLiteral("w"), QDate::fromString(when, Qt::ISODate));
         q.exec();
     }
 
@@ -88,13 +99,17 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
     for (const Row &r : rows) {
         const QString t = QString::fromLatin1(r.table);
         const QString name = QStringLiteral("row%1").arg(n++);
-        const QString by = t == u"xhpzh" ? QStringLiteral("xhpzh") : t == u"y_dzblb" ? QStringLiteral("djh") : QStringLiteral("khmc");
+        const QString by = t == u"xhpzh"     ? QStringLiteral("xhpzh")
+                           : t == u"y_dzblb" ? QStringLiteral("djh")
+                           : t == u"x_tpb"   ? QStringLiteral("khxm")
+                                             : QStringLiteral("khmc");
         Query q(old, QStringLiteral("select h.fkbiid, f.khkh from %1 h left join fkb f on f.iid = h.fkbiid where h.%2 = :n")
                          .arg(t, by));
         q.bind(QStringLiteral("n"), name).exec();
         ASSERT_TRUE(q.next()) << name.toStdString();
-        EXPECT_EQ(q.isNull(0), r.card == nullptr) << r.table << " " << r.number << " " << r.when;
-        if (r.card) EXPECT_EQ(q.text(1), QString::fromLatin1(r.card)) << r.table << " " << r.number << " " << r.when;
+        const std::string what = std::string(r.table) + ' ' + r.number + ' ' + (r.when ? r.when : "");
+        EXPECT_EQ(q.isNull(0), r.card == nullptr) << what;
+        if (r.card) EXPECT_EQ(q.text(1), QString::fromLatin1(r.card)) << what;
     }
     TestEngine::dispose(old);
 }

@@ -48,7 +48,7 @@ void CardIssueScreen::queryMember()
         return;
     }
     type_->setCurrentIndex(type);
-    const QByteArray jpeg = MemberPhoto::load(server(), r.value(QStringLiteral("khkh")));
+    const QByteArray jpeg = MemberPhoto::load(server(), r.value(QStringLiteral("iid")).toLongLong());
     photo_->clear();
     if (!jpeg.isEmpty()) {
         try {
@@ -131,7 +131,7 @@ void CardIssueScreen::saveMember()
         Prompt::info(this, why, why == MemberEdit::wrongOldPasswordMessage() ? QStringLiteral("系统") : QStringLiteral("提示"));
         return;
     }
-    if (photo_->hasPhoto()) MemberPhoto::replace(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
+    if (photo_->hasPhoto()) MemberPhoto::replace(server(), loaded, f.name, Jpeg::encode(photo_->photo()));
     if (printTick_->isChecked()) {
         LabelValues labels = CardVoucherLabels::issue(server(), f, QDate::currentDate());
         // The edit keeps the layout's own heading and the issue-date box's date.
