@@ -7,6 +7,7 @@
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/MemberTypes.h"
 
 #include <QDateTime>
 
@@ -23,6 +24,33 @@ SaveResult refused(const QString &text)
     r.refusal = text;
     return r;
 }
+
+// The appointments as offered for a card (`y`, its card now `f`): the card's
+// own under its number now; others while no member card holds their number.
+const QString OfferedFrom = QStringLiteral(
+    " from x_yyb y left join fkb f on f.iid = y.fkbiid where (f.iid is not null or not exists "
+    "(select 1 from fkb c where c.khkh = y.khkh and coalesce(c.klx, '') <> :walkin))");
+const QString OfferedColumns =
+    QStringLiteral("select y.iid, y.djh, coalesce(f.khkh, y.khkh) as khkh, y.khmc, y.tell, y.addr, y.xb, y.fylx, y.yysj, "
+                   "y.drq, y.jsbh, y.jsxm, y.czy, y.sfjs, y.fdmc, y.fkbiid");
+
+// The card number of an offered appointment beginning with `typed`.
+struct OfferedNumber {
+    db::PrefixMatch now, booked;
+    explicit OfferedNumber(const QString &typed)
+        : now(QStringLiteral("f.khkh"), typed, QStringLiteral("pf")), booked(QStringLiteral("y.khkh"), typed, QStringLiteral("py"))
+    {
+    }
+    QString condition() const
+    {
+        return now.condition() + QStringLiteral(" or (f.iid is null and ") + booked.condition() + u')';
+    }
+    void bind(Query &q) const
+    {
+        now.bind(q);
+        booked.bind(q);
+    }
+};
 
 } // namespace
 
@@ -50,19 +78,43 @@ Rows list(db::Database &db, const Filter &f)
     return fetchRows(q);
 }
 
+qint64 offeredOn(db::Database &db, const QString &card, const QDate &day)
+{
+    Query q(db, QStringLiteral("select count(*) as expr1001") + OfferedFrom
+                    + QStringLiteral(" and y.drq = :drq and y.sfjs = :sfjs and (f.khkh = :k or (f.iid is null and y.khkh = :k2))"));
+    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType).bind(QStringLiteral("drq"), day);
+    q.bind(QStringLiteral("sfjs"), QStringLiteral("否")).bind(QStringLiteral("k"), card).bind(QStringLiteral("k2"), card).exec();
+    return db::scalarInt(q);
+}
+
+Rows offered(db::Database &db, const QString &typed)
+{
+    const OfferedNumber card(typed);
+    const db::PrefixMatch phone(QStringLiteral("y.tell"), typed, QStringLiteral("pt"));
+    QString sql = OfferedColumns + OfferedFrom + QStringLiteral(" and y.sfjs = :sfjs");
+    if (!phone.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + phone.condition() + u')';
+    Query q(db, sql + QStringLiteral(" order by y.iid"));
+    card.bind(q);
+    phone.bind(q);
+    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType).bind(QStringLiteral("sfjs"), QStringLiteral("否")).exec();
+    return fetchRows(q);
+}
+
 Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished)
 {
     const auto d0 = DayText::optional(from);
     const auto d1 = DayText::optional(to);
-    const db::PrefixMatch card(QStringLiteral("khkh"), typed.trimmed()), named(QStringLiteral("khmc"), typed.trimmed());
-    QString sql = QStringLiteral("select * from x_yyb where 1 = 1");
-    if (!card.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + named.condition() + u')';
-    if (d0) sql += QStringLiteral(" and drq >= :rq0");
-    if (d1) sql += QStringLiteral(" and drq <= :rq1");
-    sql += QStringLiteral(" and sfjs = :sfjs order by yysj, iid");
+    const OfferedNumber card(typed.trimmed());
+    const db::PrefixMatch named(QStringLiteral("y.khmc"), typed.trimmed(), QStringLiteral("pn"));
+    QString sql = OfferedColumns + OfferedFrom;
+    if (!named.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + named.condition() + u')';
+    if (d0) sql += QStringLiteral(" and y.drq >= :rq0");
+    if (d1) sql += QStringLiteral(" and y.drq <= :rq1");
+    sql += QStringLiteral(" and y.sfjs = :sfjs order by y.yysj, y.iid");
     Query q(db, sql);
     card.bind(q);
     named.bind(q);
+    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType);
     if (d0) q.bind(QStringLiteral("rq0"), *d0);
     if (d1) q.bind(QStringLiteral("rq1"), *d1);
     q.bind(QStringLiteral("sfjs"), finished ? QStringLiteral("是") : QStringLiteral("否"));
@@ -81,12 +133,16 @@ SaveResult save(db::Database &db, const Appointment &a, const QString &operatorN
     const QDate day = DayText::required(a.day);
     const QDateTime when(day, QTime(a.time.hour(), a.time.minute(), a.time.second()));
 
+    // The card it is booked for: the one the customer was taken from while
+    // the box shows its number, else the card holding the typed number now.
+    const CardHistory::Holder card = CardHistory::forBox(db, a.khkh.trimmed(), a.card);
     const std::pair<const char *, const QString *> texts[] = {
         {"khkh", &a.khkh}, {"khmc", &a.khmc}, {"tell", &a.tell}, {"addr", &a.addr}, {"xb", &a.xb},
         {"fylx", &a.fylx}, {"jsbh", &a.jsbh}, {"jsxm", &a.jsxm}, {"sfjs", &a.sfjs}, {"fdmc", &a.fdmc}};
     auto bindFields = [&](Query &q) {
         for (const auto &[name, value] : texts) q.bind(QString::fromLatin1(name), value->trimmed());
         q.bind(QStringLiteral("yysj"), when).bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
+        CardHistory::bindKey(q, QStringLiteral("fkbiid"), card);
     };
 
     db::Transaction tx(db);
@@ -95,7 +151,7 @@ SaveResult save(db::Database &db, const Appointment &a, const QString &operatorN
         // The row itself, not whatever now carries its number.
         Query up(db, QStringLiteral("update x_yyb set khkh = :khkh, khmc = :khmc, tell = :tell, addr = :addr, xb = :xb, "
                                     "fylx = :fylx, yysj = :yysj, drq = :drq, jsbh = :jsbh, jsxm = :jsxm, czy = :czy, "
-                                    "sfjs = :sfjs, fdmc = :fdmc where iid = :iid"));
+                                    "sfjs = :sfjs, fdmc = :fdmc, fkbiid = :fkbiid where iid = :iid"));
         bindFields(up);
         up.bind(QStringLiteral("iid"), a.iid).exec();
         if (up.rowsAffected() != 1) return refused(QStringLiteral("此预约已被其他工作站删除，不能修改！"));
@@ -105,8 +161,8 @@ SaveResult save(db::Database &db, const Appointment &a, const QString &operatorN
         out.number = DocumentNumbers::storeNew(db, DocumentNumbers::Kind::Appointment, a.djh, operatorId,
                                                [&](const QString &number) {
             Query ins(db, QStringLiteral("insert into x_yyb(djh, khkh, khmc, tell, addr, xb, fylx, yysj, drq, jsbh, "
-                                         "jsxm, czy, sfjs, fdmc) values(:djh, :khkh, :khmc, :tell, :addr, :xb, :fylx, "
-                                         ":yysj, :drq, :jsbh, :jsxm, :czy, :sfjs, :fdmc)"));
+                                         "jsxm, czy, sfjs, fdmc, fkbiid) values(:djh, :khkh, :khmc, :tell, :addr, :xb, "
+                                         ":fylx, :yysj, :drq, :jsbh, :jsxm, :czy, :sfjs, :fdmc, :fkbiid)"));
             bindFields(ins);
             ins.bind(QStringLiteral("djh"), number).exec();
         });
@@ -138,6 +194,7 @@ Appointment fromRow(const Row &row)
     a.jsxm = row.value(QStringLiteral("jsxm"));
     a.sfjs = row.value(QStringLiteral("sfjs"));
     a.fdmc = row.value(QStringLiteral("fdmc"));
+    a.card = CardHistory::ofRow(row.toVariantMap(), QStringLiteral("khkh"));
     return a;
 }
 

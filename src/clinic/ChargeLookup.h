@@ -17,9 +17,10 @@ class Query;
 // Typed text is matched as a prefix; patterns are built and escaped here.
 namespace ChargeLookup {
 
-// Open appointments of a card on `day`.
+// Open appointments of a card on `day`, as Appointments::offeredOn.
 qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate &day);
-// Every open appointment whose card or phone begins with `typed`.
+// Every open appointment whose card or phone begins with `typed`, as
+// Appointments::offered: `khkh` is the number to charge.
 Rows openAppointments(db::Database &server, const QString &typed);
 PickLists::Page cardsByNumberOrPhone(db::Database &server, const QString &typed);
 std::optional<Row> cardByNumber(db::Database &server, const QString &card);

@@ -84,7 +84,14 @@ QString cardBookingSql(const db::Dialect &d)
          + QStringLiteral(", kdhzjf = kdhzjf + :tt where khkh = :khkh and ") + d.money(QStringLiteral("ye + :d2"))
          + QStringLiteral(" >= 0");
 }
-QString appointmentSql() { return QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh"); }
+// An appointment is the card's that booked it: a member's charge marks only
+// one of its card, a walk-in's only one under its number booked by no card
+// still stored.
+QString appointmentSql()
+{
+    return QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh and (fkbiid = :k or (:walkin = 1 and khkh = :khkh "
+                          "and (fkbiid is null or not exists (select 1 from fkb f where f.iid = x_yyb.fkbiid))))");
+}
 
 // The voucher's lines, a row each.
 QString linesHead()
@@ -191,12 +198,16 @@ void bookedOrRefuse(const Query &booking, const Voucher &v)
     if (booking.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
 }
 
-void markAppointment(db::Database &server, const QString &djh, bool finished)
+void markAppointment(db::Database &server, const Voucher &v, const ChargeForm &f, bool finished)
 {
-    if (djh.trimmed().isEmpty()) return;
+    if (f.appointment.trimmed().isEmpty()) return;
+    const bool walkIn = !v.member || !v.card.key;
     Query(server, appointmentSql())
         .bind(QStringLiteral("sfjs"), finished ? Yes : No)
-        .bind(QStringLiteral("djh"), djh)
+        .bind(QStringLiteral("djh"), f.appointment)
+        .bind(QStringLiteral("k"), walkIn ? qint64(-1) : *v.card.key)
+        .bind(QStringLiteral("walkin"), walkIn ? 1 : 0)
+        .bind(QStringLiteral("khkh"), f.card.trimmed())
         .exec();
 }
 
@@ -529,7 +540,7 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
     ChargeResult r;
     checkStored(server, v, f, booked, asked);
     r.number = storeVoucher(server, v, f, ctx, asked.number);
-    markAppointment(server, f.appointment, true);
+    markAppointment(server, v, f, true);
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;
     // The charge is booked: its lines must not be charged twice, whatever the print does.
@@ -568,7 +579,7 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
     ChargeResult r;
     checkStored(server, v, f, booked, asked);
     r.number = storeVoucher(server, v, f, ctx, asked.number);
-    markAppointment(server, f.appointment, false);
+    markAppointment(server, v, f, false);
     t.commit();
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;

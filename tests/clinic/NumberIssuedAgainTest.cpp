@@ -4,6 +4,9 @@
 // it now, found by its key.
 #include "ChargeFixture.h"
 
+#include "clinic/Appointments.h"
+#include "clinic/ChargeLookup.h"
+#include "clinic/ui/AppointmentScreens.h"
 #include "clinic/ui/TreatmentChargeScreen.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTest>
 
 using db::Query;
 
@@ -76,6 +80,21 @@ protected:
         const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
         return c.red() > 200 ? QStringLiteral("red") : c.blue() > 200 ? QStringLiteral("blue") : QStringLiteral("other");
     }
+    // An open appointment of today booked on `card` as the register's editor
+    // books a number typed by hand; its number.
+    QString book(const QString &card, const QString &name)
+    {
+        Appointment a;
+        a.djh = QStringLiteral("YY26121400100%1").arg(++booked, 2, 10, QLatin1Char('0'));
+        a.khkh = card;
+        a.khmc = name;
+        a.day = QDate::currentDate().toString(Qt::ISODate);
+        a.time = QTime(9, 0);
+        a.sfjs = QStringLiteral("否");
+        a.fdmc = QStringLiteral("分店1");
+        return Appointments::save(server(), a, QStringLiteral("王芳"), QStringLiteral("001")).number;
+    }
+    int booked = 0;
     // A charge of one line at the card's discount; its voucher number.
     QString charge(const QString &card, const char *price)
     {
@@ -156,6 +175,65 @@ TEST_F(NumberIssuedAgainTest, AReissuedCardTakesItsPhotoAndShowsNoneOfAnEarlierH
     QStringList names;
     while (under.next()) names << under.text("khxm");
     EXPECT_EQ(names, QStringList{QStringLiteral("王五")});
+}
+
+// An appointment belongs to the card that booked it. 张三's 8001 returned
+// and issued to 李四: 李四 is offered none of 张三's appointments, his charge
+// marks none of them, and the register keeps them under 张三's name. 赵六's
+// 8005 returned and 王五's lost 8006 moved onto it: 王五 is offered his own.
+TEST_F(NumberIssuedAgainTest, ANumbersNextHolderIsOfferedNoAppointmentOfAnEarlierCard)
+{
+    issueTo(QStringLiteral("8001"), QStringLiteral("张三"));
+    const QString his = book(QStringLiteral("8001"), QStringLiteral("张三"));
+    giveBack(QStringLiteral("8001"));
+    issueTo(QStringLiteral("8001"), QStringLiteral("李四"));
+    issueTo(QStringLiteral("8005"), QStringLiteral("赵六"));
+    book(QStringLiteral("8005"), QStringLiteral("赵六"));
+    giveBack(QStringLiteral("8005"));
+    issueTo(QStringLiteral("8006"), QStringLiteral("王五"));
+    // 王五 books through the register's editor, his card found by its number.
+    Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values(:f)")).bind("f", QStringLiteral("分店1")).exec();
+    AppointmentEditorDialog editor;
+    editor.reset();
+    editor.cardBox()->setText(QStringLiteral("8006"));
+    editor.findCustomer();
+    ASSERT_EQ(editor.nameBox()->text(), QStringLiteral("王五"));
+    const QString wangs = editor.number();
+    editor.save();
+    ASSERT_EQ(prompt->lastMessage(), QStringLiteral("新增成功！"));
+    moveLost(QStringLiteral("8006"), QStringLiteral("8005"));
+
+    TreatmentChargeScreen s;
+    s.cardBox()->setText(QStringLiteral("8001"));
+    QTest::keyClick(s.cardBox(), Qt::Key_Return);
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("李四"));
+    EXPECT_EQ(s.appointmentBox()->text(), QString());
+    s.lookUpAppointment();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有找到此会员预约信息！"));
+
+    s.cardBox()->setText(QStringLiteral("8005"));
+    QTest::keyClick(s.cardBox(), Qt::Key_Return);
+    EXPECT_EQ(s.appointmentBox()->text(), wangs);
+    EXPECT_EQ(s.cardBox()->text(), QStringLiteral("8005"));
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("王五"));
+
+    // A charge of 李四's that names 张三's appointment leaves it open.
+    line(QStringLiteral("X"), "100", 1, 8, QStringLiteral("否"));
+    ChargeForm f = memberForm(QStringLiteral("8001"), QStringLiteral("金卡"));
+    f.appointment = his;
+    const ChargePlan plan = TreatmentCharge::prepareSave(server(), local(), f);
+    TreatmentCharge::save(server(), local(), plan, f, context());
+    EXPECT_EQ(appointmentState(his), QStringLiteral("否"));
+
+    const Rows register_ = Appointments::list(server(), {QStringLiteral("8001"), QString(), QString(), QString(),
+                                                          QStringLiteral("所有"), QStringLiteral("所有")});
+    ASSERT_EQ(register_.size(), 1);
+    EXPECT_EQ(register_.first().value(QStringLiteral("khmc")), QStringLiteral("张三"));
+    // Changed in the register, it stays his.
+    Appointment later = Appointments::fromRow(register_.first());
+    later.time = QTime(11, 0);
+    ASSERT_TRUE(Appointments::save(server(), later, QStringLiteral("王芳"), QStringLiteral("001")).modified);
+    EXPECT_EQ(ChargeLookup::openAppointmentsOn(server(), QStringLiteral("8001"), QDate::currentDate()), 0);
 }
 
 }

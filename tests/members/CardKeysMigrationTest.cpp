@@ -1,7 +1,8 @@
 // A database written before history rows recorded their card takes the keys
 // its rows tell, and no key where they do not: a row of a day on which its
 // number passed from one card to another, or written before another card
-// left the number, is neither card's.
+// left the number, is neither card's; a photo or an appointment, which keeps
+// no time of its writing, is a card's only when no other card held its number.
 #include "support/DbFixture.h"
 
 #include "core/db/Database.h"
@@ -20,7 +21,8 @@ using CardKeysMigration = DbTest;
 TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
 {
     const QStringList added{"members-007-history-card-keys", "clinic-records-002-picture-card-keys",
-                            "clinic-charge-005-card-keys", "members-009-photo-card-keys"};
+                            "clinic-charge-005-card-keys", "members-009-photo-card-keys",
+                            "clinic-staff-002-appointment-card-keys"};
     QList<db::Migration> before;
     for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
         if (!added.contains(m.id)) before << m;
@@ -67,13 +69,18 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
         {"xhpzh", "W6", "2026-02-01 10:00:00", "R5"},
         {"xhpzh", "R5", "2026-02-01 10:00:00", nullptr},
         {"xhpzh", "R5", "2026-02-16 10:00:00", "R5"},
-        // A photo has no time: it is the card's only when no other held its number.
+        // A photo or an appointment has no time of its writing: it is the
+        // card's only when no other card held its number.
         {"x_tpb", "K1", nullptr, "K1"},
         {"x_tpb", "R5", nullptr, nullptr},
         {"x_tpb", "W6", nullptr, "R5"},
         {"x_tpb", "L1", nullptr, nullptr},
         {"x_tpb", "L2", nullptr, "L3"},
         {"x_tpb", "0000", nullptr, nullptr}, // the walk-in card is no member's
+        {"x_yyb", "K1", nullptr, "K1"},
+        {"x_yyb", "R5", nullptr, nullptr},
+        {"x_yyb", "W6", nullptr, "R5"},
+        {"x_yyb", "L1", nullptr, nullptr},
     };
     int n = 0;
     for (const Row &r : rows) {
@@ -83,6 +90,7 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
         else if (t == u"y_dzblb") sql = QStringLiteral("insert into y_dzblb(djh, kh, kbrq) values(:n, :k, :w)");
         else if (t == u"jfdhmxb") sql = QStringLiteral("insert into jfdhmxb(khmc, khkh, rq) values(:n, :k, :w)");
         else if (t == u"x_tpb") sql = QStringLiteral("insert into x_tpb(khxm, khkh) values(:n, :k)");
+        else if (t == u"x_yyb") sql = QStringLiteral("insert into x_yyb(djh, khkh) values(:n, :k)");
         else sql = QStringLiteral("insert into %1(khmc, khkh, drq) values(:n, :k, :w)").arg(t);
         Query q(old, sql);
         q.bind(QStringLiteral("n"), QStringLiteral("row%1").arg(n++)).bind(QStringLiteral("k"), QString::fromLatin1(r.number));
@@ -100,7 +108,7 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
         const QString t = QString::fromLatin1(r.table);
         const QString name = QStringLiteral("row%1").arg(n++);
         const QString by = t == u"xhpzh"     ? QStringLiteral("xhpzh")
-                           : t == u"y_dzblb" ? QStringLiteral("djh")
+                           : t == u"y_dzblb" || t == u"x_yyb" ? QStringLiteral("djh")
                            : t == u"x_tpb"   ? QStringLiteral("khxm")
                                              : QStringLiteral("khmc");
         Query q(old, QStringLiteral("select h.fkbiid, f.khkh from %1 h left join fkb f on f.iid = h.fkbiid where h.%2 = :n")
