@@ -9,8 +9,6 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 using db::Query;
 
@@ -20,18 +18,11 @@ using CardKeysMigration = DbTest;
 
 TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
 {
-    const QStringList added{"members-007-history-card-keys", "clinic-records-002-picture-card-keys",
-                            "clinic-charge-005-card-keys", "members-009-photo-card-keys",
-                            "clinic-staff-002-appointment-card-keys"};
-    QList<db::Migration> before;
-    for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
-        if (!added.contains(m.id)) before << m;
-    ASSERT_EQ(before.size() + added.size(), db::registeredMigrations(db::Side::Server).size());
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("dat"));
     db::Database old(QStringLiteral("older"));
-    old.open(TestEngine::freshServer(dir.path()));
-    db::migrate(old, before);
+    TestEngine::openOlderServer(old, folder->file(QStringLiteral("older")),
+                                {"members-007-history-card-keys", "clinic-records-002-picture-card-keys",
+                                 "clinic-charge-005-card-keys", "members-009-photo-card-keys",
+                                 "clinic-staff-002-appointment-card-keys"});
     auto run = [&](const QString &sql) { Query(old, sql).exec(); };
 
     // 王五's L1, lost, moved to L2 and on to L3 in the morning of 1 March; L1
