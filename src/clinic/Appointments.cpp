@@ -34,21 +34,32 @@ const QString OfferedColumns =
     QStringLiteral("select y.iid, y.djh, coalesce(f.khkh, y.khkh) as khkh, y.khmc, y.tell, y.addr, y.xb, y.fylx, y.yysj, "
                    "y.drq, y.jsbh, y.jsxm, y.czy, y.sfjs, y.fdmc, y.fkbiid");
 
-// The card number of an offered appointment beginning with `typed`.
-struct OfferedNumber {
-    db::PrefixMatch now, booked;
-    explicit OfferedNumber(const QString &typed)
-        : now(QStringLiteral("f.khkh"), typed, QStringLiteral("pf")), booked(QStringLiteral("y.khkh"), typed, QStringLiteral("py"))
+// The offered appointments whose card number (the number their card holds
+// now, else the number they were booked under) or `other` column begins with
+// the typed text, each found through an index.
+struct OfferedMatch {
+    db::PrefixMatch now, booked, other;
+    OfferedMatch(const QString &typed, const QString &otherColumn)
+        : now(QStringLiteral("f1.khkh"), typed, QStringLiteral("pa")),
+          booked(QStringLiteral("b.khkh"), typed, QStringLiteral("pb")),
+          other(QStringLiteral("o.") + otherColumn, typed, QStringLiteral("pc"))
     {
     }
-    QString condition() const
+    // " and y.iid in (…)"; nothing for an empty box.
+    QString andCondition() const
     {
-        return now.condition() + QStringLiteral(" or (f.iid is null and ") + booked.condition() + u')';
+        if (now.isEmpty()) return QString();
+        return QStringLiteral(" and y.iid in (select y1.iid from fkb f1 join x_yyb y1 on y1.fkbiid = f1.iid where ")
+             + now.condition() + QStringLiteral(" union all select b.iid from x_yyb b where ") + booked.condition()
+             + QStringLiteral(" and (b.fkbiid is null or not exists (select 1 from fkb g where g.iid = b.fkbiid))"
+                              " union all select o.iid from x_yyb o where ")
+             + other.condition() + u')';
     }
     void bind(Query &q) const
     {
         now.bind(q);
         booked.bind(q);
+        other.bind(q);
     }
 };
 
@@ -89,13 +100,10 @@ qint64 offeredOn(db::Database &db, const QString &card, const QDate &day)
 
 Rows offered(db::Database &db, const QString &typed)
 {
-    const OfferedNumber card(typed);
-    const db::PrefixMatch phone(QStringLiteral("y.tell"), typed, QStringLiteral("pt"));
-    QString sql = OfferedColumns + OfferedFrom + QStringLiteral(" and y.sfjs = :sfjs");
-    if (!phone.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + phone.condition() + u')';
-    Query q(db, sql + QStringLiteral(" order by y.iid"));
-    card.bind(q);
-    phone.bind(q);
+    const OfferedMatch match(typed, QStringLiteral("tell"));
+    Query q(db, OfferedColumns + OfferedFrom + QStringLiteral(" and y.sfjs = :sfjs") + match.andCondition()
+                    + QStringLiteral(" order by y.iid"));
+    match.bind(q);
     q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType).bind(QStringLiteral("sfjs"), QStringLiteral("否")).exec();
     return fetchRows(q);
 }
@@ -104,16 +112,13 @@ Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, c
 {
     const auto d0 = DayText::optional(from);
     const auto d1 = DayText::optional(to);
-    const OfferedNumber card(typed.trimmed());
-    const db::PrefixMatch named(QStringLiteral("y.khmc"), typed.trimmed(), QStringLiteral("pn"));
-    QString sql = OfferedColumns + OfferedFrom;
-    if (!named.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + named.condition() + u')';
+    const OfferedMatch match(typed.trimmed(), QStringLiteral("khmc"));
+    QString sql = OfferedColumns + OfferedFrom + match.andCondition();
     if (d0) sql += QStringLiteral(" and y.drq >= :rq0");
     if (d1) sql += QStringLiteral(" and y.drq <= :rq1");
     sql += QStringLiteral(" and y.sfjs = :sfjs order by y.yysj, y.iid");
     Query q(db, sql);
-    card.bind(q);
-    named.bind(q);
+    match.bind(q);
     q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType);
     if (d0) q.bind(QStringLiteral("rq0"), *d0);
     if (d1) q.bind(QStringLiteral("rq1"), *d1);
