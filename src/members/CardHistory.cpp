@@ -350,24 +350,71 @@ void recordKeys(db::Database &db, const HistoryTable &t)
     // and a return of the number on or after that day leaves the row untold.
     const QString noReturnSince =
         QStringLiteral("not exists (select 1 from tkb r where r.khkh = %1 and r.tkrq >= %2)").arg(number, day);
-    QString issued;
-    if (t.onDay)
-        issued = QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3"
-                                " and not exists (select 1 from gzkgs g where g.ybh = %4 and %5 >= %2)"
-                                " and not exists (select 1 from gzkgs g where g.xbh = %4 and %5 > %2)")
-                     .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince, number, d.dayOf(QStringLiteral("g.hkrq")));
-    else
-        issued = QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and not exists (select 1 from tkb r where r.khkh = %3 and r.tkrq > %2))"
-                                " or (f.dbkrq <= %2 and %4 and not exists (select 1 from gzkgs g where g.ybh = %3 and %5 >= %2)))"
-                                " and not exists (select 1 from gzkgs g where (g.ybh = %3 or g.xbh = %3) and g.hkrq > %1)")
-                     .arg(at, day, number, noReturnSince, d.dayOf(QStringLiteral("g.hkrq")));
-    Query held(db, QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
-                                 "where %2 is null and %3 in (select khkh from fkb)")
-                          .arg(t.table, Key, number, issued)
-                      + member);
-    held.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType);
-    if (t.typed) held.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+    // `typedOver`: what more the business day of issue needs of the row.
+    auto heldSql = [&](const QString &typedOver) {
+        const QString issued =
+            t.onDay ? QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3")
+                          .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince)
+                    : QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and not exists (select 1 from tkb r where r.khkh = %3 "
+                                     "and r.tkrq > %2)) or (f.dbkrq <= %2 and %4%5))")
+                          .arg(at, day, number, noReturnSince, typedOver);
+        return QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
+                              "where %2 is null and %3 in (select khkh from fkb)")
+                   .arg(t.table, Key, number, issued)
+             + member;
+    };
+    auto bindHeld = [&](Query &q) {
+        q.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType);
+        if (t.typed) q.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+    };
+    // Numbers no card moved from or to, at once.
+    Query held(db, heldSql(QString())
+                       + QStringLiteral(" and %1 not in (select ybh from gzkgs where ybh is not null "
+                                        "union select xbh from gzkgs where xbh is not null)")
+                             .arg(number));
+    bindHeld(held);
     held.exec();
+    // A number a card moved from or to: only its rows since the last move,
+    // and known to the day only, not of the day a card left it.
+    struct Moved {
+        QString number;
+        QDateTime lastOut, lastIn;
+    };
+    QList<Moved> touched;
+    auto touch = [&touched](const QString &n, const QDateTime &at, bool out) {
+        qsizetype i = 0;
+        while (i < touched.size() && !sameNumber(touched[i].number, n)) ++i;
+        if (i == touched.size()) touched << Moved{n.trimmed(), {}, {}};
+        QDateTime &last = out ? touched[i].lastOut : touched[i].lastIn;
+        if (!last.isValid() || at > last) last = at;
+    };
+    for (const Move &m : all) {
+        touch(m.from, m.at, true);
+        touch(m.to, m.at, false);
+    }
+    for (const Moved &n : touched) {
+        if (n.number.isEmpty()) continue;
+        const bool out = n.lastOut.isValid(), in = n.lastIn.isValid();
+        QString sql = heldSql(out && !t.onDay ? QStringLiteral(" and %1 > :outday").arg(day) : QString())
+                    + QStringLiteral(" and %1 = :n").arg(number);
+        if (t.onDay) {
+            if (out) sql += QStringLiteral(" and %1 > :out").arg(day);
+            if (in) sql += QStringLiteral(" and %1 >= :in").arg(day);
+        } else {
+            sql += QStringLiteral(" and %1 >= :last").arg(at);
+        }
+        Query q(db, sql);
+        bindHeld(q);
+        q.bind(QStringLiteral("n"), n.number);
+        if (t.onDay) {
+            if (out) q.bind(QStringLiteral("out"), n.lastOut.date());
+            if (in) q.bind(QStringLiteral("in"), n.lastIn.date());
+        } else {
+            if (out) q.bind(QStringLiteral("outday"), n.lastOut.date());
+            q.bind(QStringLiteral("last"), in && (!out || n.lastIn > n.lastOut) ? n.lastIn : n.lastOut);
+        }
+        q.exec();
+    }
 }
 
 }
