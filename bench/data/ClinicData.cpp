@@ -515,7 +515,7 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                             .join(QStringLiteral(", ")));
         const QString aday = q.day(dayIdx(QStringLiteral("i"), s.appointments));
         load(s.appointments,
-                        QStringLiteral("x_yyb(djh, khkh, khmc, tell, yysj, drq, jsbh, jsxm, czy, sfjs, fdmc)"),
+                        QStringLiteral("x_yyb(djh, khkh, khmc, tell, yysj, drq, jsbh, jsxm, czy, sfjs, fdmc, fkbiid)"),
                         QStringList{QStringLiteral("'YY' || ") + q.yymmdd(aday) + QStringLiteral(" || ") + op(QStringLiteral("i")) + QStringLiteral(" || ") +
                                         q.pad(QStringLiteral("(i / %1) % 100000 + 1").arg(ops), 5),
                                     q.pad(QStringLiteral("(i * 13) % %1 + 1").arg(s.cards), 8),
@@ -523,7 +523,8 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                     QStringLiteral("'139' || ") + q.pad(QStringLiteral("(i * 13) % %1 + 1").arg(s.cards), 8),
                                     q.time(aday, QStringLiteral("i % 36000")), aday, QStringLiteral("'J01'"), QStringLiteral("'技师'"),
                                     opName(QStringLiteral("i")), QStringLiteral("case when i % 3 = 0 then '否' else '是' end"),
-                                    branchOf(QStringLiteral("i"))}
+                                    branchOf(QStringLiteral("i")),
+                                    QStringLiteral("%1 + (i * 13) % %2 + 1").arg(kCardKey).arg(s.cards)}
                             .join(QStringLiteral(", ")));
     }
     if (whole) whole->commit();

@@ -7,6 +7,7 @@
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/MemberTypes.h"
 
 #include <QDateTime>
 
@@ -23,6 +24,44 @@ SaveResult refused(const QString &text)
     r.refusal = text;
     return r;
 }
+
+// The appointments as offered for a card (`y`, its card now `f`): the card's
+// own under its number now; others while no member card holds their number.
+const QString OfferedFrom = QStringLiteral(
+    " from x_yyb y left join fkb f on f.iid = y.fkbiid where (f.iid is not null or not exists "
+    "(select 1 from fkb c where c.khkh = y.khkh and coalesce(c.klx, '') <> :walkin))");
+const QString OfferedColumns =
+    QStringLiteral("select y.iid, y.djh, coalesce(f.khkh, y.khkh) as khkh, y.khmc, y.tell, y.addr, y.xb, y.fylx, y.yysj, "
+                   "y.drq, y.jsbh, y.jsxm, y.czy, y.sfjs, y.fdmc, y.fkbiid");
+
+// The offered appointments whose card number (the number their card holds
+// now, else the number they were booked under) or `other` column begins with
+// the typed text, each found through an index.
+struct OfferedMatch {
+    db::PrefixMatch now, booked, other;
+    OfferedMatch(const QString &typed, const QString &otherColumn)
+        : now(QStringLiteral("f1.khkh"), typed, QStringLiteral("pa")),
+          booked(QStringLiteral("b.khkh"), typed, QStringLiteral("pb")),
+          other(QStringLiteral("o.") + otherColumn, typed, QStringLiteral("pc"))
+    {
+    }
+    // " and y.iid in (…)"; nothing for an empty box.
+    QString andCondition() const
+    {
+        if (now.isEmpty()) return QString();
+        return QStringLiteral(" and y.iid in (select y1.iid from fkb f1 join x_yyb y1 on y1.fkbiid = f1.iid where ")
+             + now.condition() + QStringLiteral(" union all select b.iid from x_yyb b where ") + booked.condition()
+             + QStringLiteral(" and (b.fkbiid is null or not exists (select 1 from fkb g where g.iid = b.fkbiid))"
+                              " union all select o.iid from x_yyb o where ")
+             + other.condition() + u')';
+    }
+    void bind(Query &q) const
+    {
+        now.bind(q);
+        booked.bind(q);
+        other.bind(q);
+    }
+};
 
 } // namespace
 
@@ -50,19 +89,37 @@ Rows list(db::Database &db, const Filter &f)
     return fetchRows(q);
 }
 
+qint64 offeredOn(db::Database &db, const QString &card, const QDate &day)
+{
+    Query q(db, QStringLiteral("select count(*) as expr1001") + OfferedFrom
+                    + QStringLiteral(" and y.drq = :drq and y.sfjs = :sfjs and (f.khkh = :k or (f.iid is null and y.khkh = :k2))"));
+    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType).bind(QStringLiteral("drq"), day);
+    q.bind(QStringLiteral("sfjs"), QStringLiteral("否")).bind(QStringLiteral("k"), card).bind(QStringLiteral("k2"), card).exec();
+    return db::scalarInt(q);
+}
+
+Rows offered(db::Database &db, const QString &typed)
+{
+    const OfferedMatch match(typed, QStringLiteral("tell"));
+    Query q(db, OfferedColumns + OfferedFrom + QStringLiteral(" and y.sfjs = :sfjs") + match.andCondition()
+                    + QStringLiteral(" order by y.iid"));
+    match.bind(q);
+    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType).bind(QStringLiteral("sfjs"), QStringLiteral("否")).exec();
+    return fetchRows(q);
+}
+
 Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished)
 {
     const auto d0 = DayText::optional(from);
     const auto d1 = DayText::optional(to);
-    const db::PrefixMatch card(QStringLiteral("khkh"), typed.trimmed()), named(QStringLiteral("khmc"), typed.trimmed());
-    QString sql = QStringLiteral("select * from x_yyb where 1 = 1");
-    if (!card.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + named.condition() + u')';
-    if (d0) sql += QStringLiteral(" and drq >= :rq0");
-    if (d1) sql += QStringLiteral(" and drq <= :rq1");
-    sql += QStringLiteral(" and sfjs = :sfjs order by yysj, iid");
+    const OfferedMatch match(typed.trimmed(), QStringLiteral("khmc"));
+    QString sql = OfferedColumns + OfferedFrom + match.andCondition();
+    if (d0) sql += QStringLiteral(" and y.drq >= :rq0");
+    if (d1) sql += QStringLiteral(" and y.drq <= :rq1");
+    sql += QStringLiteral(" and y.sfjs = :sfjs order by y.yysj, y.iid");
     Query q(db, sql);
-    card.bind(q);
-    named.bind(q);
+    match.bind(q);
+    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType);
     if (d0) q.bind(QStringLiteral("rq0"), *d0);
     if (d1) q.bind(QStringLiteral("rq1"), *d1);
     q.bind(QStringLiteral("sfjs"), finished ? QStringLiteral("是") : QStringLiteral("否"));
@@ -81,12 +138,16 @@ SaveResult save(db::Database &db, const Appointment &a, const QString &operatorN
     const QDate day = DayText::required(a.day);
     const QDateTime when(day, QTime(a.time.hour(), a.time.minute(), a.time.second()));
 
+    // The card it is booked for: the one the customer was taken from while
+    // the box shows its number, else the card holding the typed number now.
+    const CardHistory::Holder card = CardHistory::forBox(db, a.khkh.trimmed(), a.card);
     const std::pair<const char *, const QString *> texts[] = {
         {"khkh", &a.khkh}, {"khmc", &a.khmc}, {"tell", &a.tell}, {"addr", &a.addr}, {"xb", &a.xb},
         {"fylx", &a.fylx}, {"jsbh", &a.jsbh}, {"jsxm", &a.jsxm}, {"sfjs", &a.sfjs}, {"fdmc", &a.fdmc}};
     auto bindFields = [&](Query &q) {
         for (const auto &[name, value] : texts) q.bind(QString::fromLatin1(name), value->trimmed());
         q.bind(QStringLiteral("yysj"), when).bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
+        CardHistory::bindKey(q, QStringLiteral("fkbiid"), card);
     };
 
     db::Transaction tx(db);
@@ -95,7 +156,7 @@ SaveResult save(db::Database &db, const Appointment &a, const QString &operatorN
         // The row itself, not whatever now carries its number.
         Query up(db, QStringLiteral("update x_yyb set khkh = :khkh, khmc = :khmc, tell = :tell, addr = :addr, xb = :xb, "
                                     "fylx = :fylx, yysj = :yysj, drq = :drq, jsbh = :jsbh, jsxm = :jsxm, czy = :czy, "
-                                    "sfjs = :sfjs, fdmc = :fdmc where iid = :iid"));
+                                    "sfjs = :sfjs, fdmc = :fdmc, fkbiid = :fkbiid where iid = :iid"));
         bindFields(up);
         up.bind(QStringLiteral("iid"), a.iid).exec();
         if (up.rowsAffected() != 1) return refused(QStringLiteral("此预约已被其他工作站删除，不能修改！"));
@@ -105,8 +166,8 @@ SaveResult save(db::Database &db, const Appointment &a, const QString &operatorN
         out.number = DocumentNumbers::storeNew(db, DocumentNumbers::Kind::Appointment, a.djh, operatorId,
                                                [&](const QString &number) {
             Query ins(db, QStringLiteral("insert into x_yyb(djh, khkh, khmc, tell, addr, xb, fylx, yysj, drq, jsbh, "
-                                         "jsxm, czy, sfjs, fdmc) values(:djh, :khkh, :khmc, :tell, :addr, :xb, :fylx, "
-                                         ":yysj, :drq, :jsbh, :jsxm, :czy, :sfjs, :fdmc)"));
+                                         "jsxm, czy, sfjs, fdmc, fkbiid) values(:djh, :khkh, :khmc, :tell, :addr, :xb, "
+                                         ":fylx, :yysj, :drq, :jsbh, :jsxm, :czy, :sfjs, :fdmc, :fkbiid)"));
             bindFields(ins);
             ins.bind(QStringLiteral("djh"), number).exec();
         });
@@ -138,6 +199,7 @@ Appointment fromRow(const Row &row)
     a.jsxm = row.value(QStringLiteral("jsxm"));
     a.sfjs = row.value(QStringLiteral("sfjs"));
     a.fdmc = row.value(QStringLiteral("fdmc"));
+    a.card = CardHistory::ofRow(row.toVariantMap(), QStringLiteral("khkh"));
     return a;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Rows.h"
+#include "members/CardHistory.h"
 
 #include <QDate>
 #include <QString>
@@ -18,6 +19,10 @@ struct Appointment {
     QString jsbh, jsxm;
     QString sfjs;
     QString fdmc;
+    // The card the customer was taken from (its number and key), or the
+    // stored row's: the appointment belongs to that card. None for a patient
+    // without a card; a number typed by hand names the card holding it.
+    CardHistory::Holder card;
 };
 
 namespace Appointments {
@@ -35,6 +40,16 @@ struct Filter {
 // Ordered by appointment time. Bad day text throws std::runtime_error.
 Rows list(db::Database &db, const Filter &f);
 
+// What the charging screen offers for a card. An appointment belongs to the
+// card that booked it and is offered under the number that card holds now;
+// one without a card, or of a card since returned, only while no member card
+// holds its number: a number's next holder is offered none of an earlier
+// card's. `khkh` of the rows is the number to charge.
+//
+// The open appointments of the card or customer `card` on `day`.
+qint64 offeredOn(db::Database &db, const QString &card, const QDate &day);
+// Every open appointment whose card or phone begins with `typed`.
+Rows offered(db::Database &db, const QString &typed);
 // The picker's own search: card or name beginning with the text, day range,
 // and finished ("是") or open ("否").
 Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished);

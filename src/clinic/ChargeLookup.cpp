@@ -1,5 +1,6 @@
 #include "clinic/ChargeLookup.h"
 
+#include "clinic/Appointments.h"
 #include "core/Money.h"
 #include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
@@ -13,22 +14,12 @@ namespace ChargeLookup {
 
 qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate &day)
 {
-    Query q(server, QStringLiteral("select count(*) as expr1001 from x_yyb where khkh = :khkh and drq = :drq and sfjs = :sfjs"));
-    q.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("drq"), day).bind(QStringLiteral("sfjs"), QStringLiteral("否"));
-    q.exec();
-    return db::scalarInt(q);
+    return Appointments::offeredOn(server, card, day);
 }
 
 Rows openAppointments(db::Database &server, const QString &typed)
 {
-    const db::PrefixMatch card(QStringLiteral("khkh"), typed), phone(QStringLiteral("tell"), typed);
-    QString sql = QStringLiteral("select * from x_yyb where sfjs = :sfjs");
-    if (!card.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + phone.condition() + u')';
-    Query q(server, sql + QStringLiteral(" order by iid"));
-    card.bind(q);
-    phone.bind(q);
-    q.bind(QStringLiteral("sfjs"), QStringLiteral("否")).exec();
-    return fetchRows(q);
+    return Appointments::offered(server, typed);
 }
 
 PickLists::Page cardsByNumberOrPhone(db::Database &server, const QString &typed)
@@ -76,7 +67,7 @@ bool isLost(db::Database &server, const QString &card)
 
 QByteArray photo(db::Database &server, const QString &card)
 {
-    return MemberPhoto::load(server, card);
+    return MemberPhoto::ofNumber(server, card);
 }
 
 bool isCountCard(db::Database &server, const QString &card)

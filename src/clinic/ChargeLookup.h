@@ -17,9 +17,10 @@ class Query;
 // Typed text is matched as a prefix; patterns are built and escaped here.
 namespace ChargeLookup {
 
-// Open appointments of a card on `day`.
+// Open appointments of a card on `day`, as Appointments::offeredOn.
 qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate &day);
-// Every open appointment whose card or phone begins with `typed`.
+// Every open appointment whose card or phone begins with `typed`, as
+// Appointments::offered: `khkh` is the number to charge.
 Rows openAppointments(db::Database &server, const QString &typed);
 PickLists::Page cardsByNumberOrPhone(db::Database &server, const QString &typed);
 std::optional<Row> cardByNumber(db::Database &server, const QString &card);
@@ -31,7 +32,7 @@ bool isLost(db::Database &server, const QString &card);
 // isLost() in two steps, so that other reads go out with it (db::Pipeline).
 db::Query askIsLost(db::Database &server, const QString &card);
 bool lostOf(db::Query &ask);
-// The member photo; empty when the card has none.
+// The member photo of the card holding the number; empty when it has none.
 QByteArray photo(db::Database &server, const QString &card);
 bool isCountCard(db::Database &server, const QString &card);
 

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
+#include "members/CardHistory.h"
 
 using namespace db;
 
@@ -47,6 +48,17 @@ void catalogue(Database &db)
     createIndex(db, "y_ypb", {"lb"});
 }
 
+// An appointment records the card that booked it beside its number: a
+// number's next holder is offered none of an earlier card's. The time it was
+// booked is not stored: an older appointment takes the key only of the one
+// card that ever held its number.
+void appointmentCardKeys(Database &db)
+{
+    addColumn(db, QStringLiteral("x_yyb"), bigint(CardHistory::keyColumn()));
+    createIndex(db, "x_yyb", {"fkbiid"});
+    CardHistory::recordKeys(db, {.table = QStringLiteral("x_yyb"), .numberColumn = QStringLiteral("khkh")});
+}
+
 } // namespace
 
 void registerClinicStaffMigrations()
@@ -58,5 +70,8 @@ void registerClinicStaffMigrations()
                                       technicians(db);
                                       appointments(db);
                                       catalogue(db);
-                                  }}});
+                                  }},
+                        Migration{QStringLiteral("clinic-staff-002-appointment-card-keys"),
+                                  QStringLiteral("appointments record the key of the card that booked them"),
+                                  appointmentCardKeys}});
 }

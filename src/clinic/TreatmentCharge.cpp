@@ -9,12 +9,14 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TwoDatabaseSave.h"
+#include "core/db/Dialect.h"
 #include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardHistory.h"
 #include "members/CardRules.h"
 
+#include <algorithm>
 #include <optional>
 
 using db::Query;
@@ -71,9 +73,9 @@ struct Voucher {
 QString voucherHeadSql()
 {
     return QStringLiteral("insert into xhpzhhz(xhpzh,khkh,khmc,yhhje,xye,jsr,rq,yye,yhje,sfzh,drq,xhzt,yhl,xhje,kzk,"
-                          "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey,fkbiid) values(:xhpzh,:khkh,:khmc,:yhhje,"
-                          ":xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
-                          ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey,:fkbiid)");
+                          "kbz,klx,sfcsk,ysxm,fd,jsbh,jsxm,cs,fdmc,bzsm,savekey,fkbiid,bcjf) values(:xhpzh,:khkh,:khmc,"
+                          ":yhhje,:xye,:jsr,:rq,:yye,:yhje,:sfzh,:drq,:xhzt,:yhl,:xhje,:kzk,:kbz,:klx,:sfcsk,:ysxm,:fd,"
+                          ":jsbh,:jsxm,:cs,:fdmc,:bzsm,:savekey,:fkbiid,:bcjf)");
 }
 QString stockSql() { return QStringLiteral("update dd_kcb set kcsl = kcsl + :t0 where spbh = :spbh and fdmc = :fdmc"); }
 QString cardBookingSql(const db::Dialect &d)
@@ -82,7 +84,14 @@ QString cardBookingSql(const db::Dialect &d)
          + QStringLiteral(", kdhzjf = kdhzjf + :tt where khkh = :khkh and ") + d.money(QStringLiteral("ye + :d2"))
          + QStringLiteral(" >= 0");
 }
-QString appointmentSql() { return QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh"); }
+// An appointment is the card's that booked it: a member's charge marks only
+// one of its card, a walk-in's only one under its number booked by no card
+// still stored.
+QString appointmentSql()
+{
+    return QStringLiteral("update x_yyb set sfjs = :sfjs where djh = :djh and (fkbiid = :k or (:walkin = 1 and khkh = :khkh "
+                          "and (fkbiid is null or not exists (select 1 from fkb f where f.iid = x_yyb.fkbiid))))");
+}
 
 // The voucher's lines, a row each.
 QString linesHead()
@@ -166,6 +175,8 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
     else h.bindNull(QStringLiteral("bzsm"));
     h.bind(QStringLiteral("savekey"), v.key);
     CardHistory::bindKey(h, QStringLiteral("fkbiid"), v.card);
+    if (v.member) h.bind(QStringLiteral("bcjf"), v.points);
+    else h.bindNull(QStringLiteral("bcjf"));
     h.exec();
 }
 
@@ -187,12 +198,16 @@ void bookedOrRefuse(const Query &booking, const Voucher &v)
     if (booking.rowsAffected() != 1) throw ChargeRefused(refusalForShortBalance(v.countCard));
 }
 
-void markAppointment(db::Database &server, const QString &djh, bool finished)
+void markAppointment(db::Database &server, const Voucher &v, const ChargeForm &f, bool finished)
 {
-    if (djh.trimmed().isEmpty()) return;
+    if (f.appointment.trimmed().isEmpty()) return;
+    const bool walkIn = !v.member || !v.card.key;
     Query(server, appointmentSql())
         .bind(QStringLiteral("sfjs"), finished ? Yes : No)
-        .bind(QStringLiteral("djh"), djh)
+        .bind(QStringLiteral("djh"), f.appointment)
+        .bind(QStringLiteral("k"), walkIn ? qint64(-1) : *v.card.key)
+        .bind(QStringLiteral("walkin"), walkIn ? 1 : 0)
+        .bind(QStringLiteral("khkh"), f.card.trimmed())
         .exec();
 }
 
@@ -245,24 +260,32 @@ void takeCard(Voucher &v, const Row &c)
     else v.after = v.countCard ? v.before - one : v.before - v.totals.payable;
 }
 
-// A reversal names no voucher: it gives the card back at most what this card
-// itself was charged and not yet given back, so a number issued again never
-// receives what the card that held it before paid.
-void checkCharged(db::Database &server, const Voucher &v)
+// A reversal names no voucher: it records at most what this card's own
+// treatment charges were charged and not yet given back, a visit for a count
+// card, and takes back at most the points they earned (`rate`: the points
+// rate of vouchers older than their recorded points). So a number issued
+// again never receives what the card that held it before paid, and lines
+// entered beyond a charge give nothing. A bill the card paid at checkout
+// (no visit counted) is given back by its reopening alone.
+void checkCharged(db::Database &server, Voucher &v, double rate)
 {
+    const db::Dialect &d = server.dialect();
     const CardHistory::Condition mine = CardHistory::rowsOf(server, v.card, QStringLiteral("khkh"));
-    Query q(server, QStringLiteral("select ") + server.dialect().moneySum(QStringLiteral("yhhje"))
-                        + QStringLiteral(" as net, coalesce(sum(cs), 0) as visits from xhpzhhz where ") + mine.sql);
+    Query q(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("yhhje"))
+                        + QStringLiteral(" as net, coalesce(sum(cs), 0) as visits, coalesce(sum(bcjf), 0) as points, ")
+                        + d.moneySum(QStringLiteral("case when bcjf is null then xhje end"))
+                        + QStringLiteral(" as unbooked from xhpzhhz where cs <> 0 and ") + mine.sql);
     mine.bind(q);
     q.exec();
     q.next();
-    if (v.countCard) {
-        if (q.integer(QStringLiteral("visits")) < 1) throw ChargeRefused(QStringLiteral("此卡没有可以冲正的消费次数，不能冲正！"));
-        return;
-    }
+    if (v.countCard && q.integer(QStringLiteral("visits")) < 1)
+        throw ChargeRefused(QStringLiteral("此卡没有可以冲正的消费次数，不能冲正！"));
     const Money net = q.money(QStringLiteral("net"));
     if (-v.totals.payable > net)
         throw ChargeRefused(QStringLiteral("冲正金额大于此卡尚未冲正的消费金额（%1），不能冲正！").arg(net.toPlainString()));
+    const double earned = q.real(QStringLiteral("points"))
+                        + TreatmentCharge::pointsFor(q.money(QStringLiteral("unbooked")), rate);
+    v.points = std::max(v.points, -std::max(earned, 0.0));
 }
 
 // A negative line in a normal charge would credit the card; a line priced
@@ -320,12 +343,13 @@ void checkStored(db::Database &server, Voucher &v, const ChargeForm &f, Query &b
     if (!v.member) return;
     if (a.lost && ChargeLookup::lostOf(*a.lost)) throw ChargeRefused(QStringLiteral("此卡已挂失不能消费！"));
     takeCard(v, *c);
-    if (v.reversal) checkCharged(server, v);
     // The type shown is the stored one but for blanks at its edges, which the
     // rate's look-up does not overlook.
     std::optional<Query> stored;
     if (v.type != f.memberType) stored.emplace(askPointsRate(server, v.type));
-    v.points = TreatmentCharge::pointsFor(v.totals.gross, rateOf(stored ? *stored : *a.rate));
+    const double rate = rateOf(stored ? *stored : *a.rate);
+    v.points = TreatmentCharge::pointsFor(v.totals.gross, rate);
+    if (v.reversal) checkCharged(server, v, rate);
 }
 
 // Takes the voucher's number and writes it, with a member's card booking,
@@ -514,7 +538,7 @@ ChargeResult save(db::Database &server, db::Database &local, const ChargePlan &p
     ChargeResult r;
     checkStored(server, v, f, booked, asked);
     r.number = storeVoucher(server, v, f, ctx, asked.number);
-    markAppointment(server, f.appointment, true);
+    markAppointment(server, v, f, true);
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;
     // The charge is booked: its lines must not be charged twice, whatever the print does.
@@ -553,7 +577,7 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
     ChargeResult r;
     checkStored(server, v, f, booked, asked);
     r.number = storeVoucher(server, v, f, ctx, asked.number);
-    markAppointment(server, f.appointment, false);
+    markAppointment(server, v, f, false);
     t.commit();
     r.balanceBefore = v.before;
     r.balanceAfter = v.after;

@@ -118,7 +118,9 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &form);
 
 // Writes the pending lines negated as a counter-voucher, returns stock, gives
 // back the visit or money, takes the points back and reopens the appointment,
-// in one transaction; then empties the work table. Lines booked before and a
+// in one transaction; then empties the work table. It records no more than the
+// card's own charges were charged and not yet given back (refused otherwise),
+// and takes back no more points than they earned. Lines booked before and a
 // failure after the commit are handled as by save().
 ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
                      const ChargeContext &ctx);

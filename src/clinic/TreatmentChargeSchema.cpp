@@ -81,6 +81,14 @@ void cardKeys(Database &db)
                                  .when = QStringLiteral("rq"), .onDay = false, .typed = true});
 }
 
+// A card voucher records the points it booked on the card (a reversal the
+// points it took back), so that a reversal takes back no more than the
+// charges earned. Older vouchers have none (null).
+void voucherPoints(Database &db)
+{
+    addColumn(db, QStringLiteral("xhpzhhz"), real(QStringLiteral("bcjf")));
+}
+
 } // namespace
 
 void registerTreatmentChargeMigrations()
@@ -98,5 +106,7 @@ void registerTreatmentChargeMigrations()
                                        dayAndCodeOrder},
                                       {QStringLiteral("clinic-charge-005-card-keys"),
                                        QStringLiteral("charge lines and card vouchers record the key of their card"),
-                                       cardKeys}});
+                                       cardKeys},
+                                      {QStringLiteral("clinic-charge-006-voucher-points"),
+                                       QStringLiteral("card vouchers record the points they booked"), voucherPoints}});
 }

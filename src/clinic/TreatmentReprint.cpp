@@ -3,6 +3,7 @@
 #include "core/CommonRoutines.h"
 #include "core/PrintedAmounts.h"
 #include "core/db/Query.h"
+#include "members/CardHistory.h"
 
 using db::Query;
 
@@ -25,15 +26,19 @@ Printed printed(const Voucher &v, bool countCard)
     return p;
 }
 
-std::optional<Voucher> find(db::Database &server, const QString &card, const QDate &day)
+std::optional<Voucher> find(db::Database &server, const CardHistory::Holder &card, const QDate &day)
 {
-    Query any(server, QStringLiteral("select count(*) from xhpzh where khkh = :khkh and dxhrq = :d"));
-    any.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("d"), day).exec();
+    const CardHistory::Condition lines = CardHistory::rowsOf(server, card, QStringLiteral("khkh"));
+    Query any(server, QStringLiteral("select count(*) from xhpzh where dxhrq = :d and ") + lines.sql);
+    lines.bind(any);
+    any.bind(QStringLiteral("d"), day).exec();
     if (db::scalarInt(any) == 0) return std::nullopt;
 
     Voucher v;
-    Query h(server, QStringLiteral("select xhpzh, yye from xhpzhhz where khkh = :khkh and drq = :d order by iid desc"));
-    h.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("d"), day).exec();
+    Query h(server, QStringLiteral("select xhpzh, yye from xhpzhhz where drq = :d and ") + lines.sql
+                        + QStringLiteral(" order by iid desc"));
+    lines.bind(h);
+    h.bind(QStringLiteral("d"), day).exec();
     if (h.next()) {
         v.number = h.text(QStringLiteral("xhpzh"));
         v.balanceBefore = h.money(QStringLiteral("yye"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clinic/TreatmentWorkTable.h"
+#include "members/CardHistory.h"
 
 #include <QDate>
 #include <optional>
@@ -30,8 +31,10 @@ struct Printed {
 };
 Printed printed(const Voucher &v, bool countCard);
 
-// nullopt when the card has no charged line that day.
-std::optional<Voucher> find(db::Database &server, const QString &card, const QDate &day);
+// nullopt when the card has no charged line that day. The card's own
+// vouchers, under whatever number it had: a number issued again is another
+// card (CardHistory).
+std::optional<Voucher> find(db::Database &server, const CardHistory::Holder &card, const QDate &day);
 
 // The company name of the print header (dycsb).
 QString companyName(db::Database &server);

@@ -114,6 +114,63 @@ std::optional<qint64> movedCard(db::Database &db, const QList<Move> &all, qsizet
     return q.integer(QStringLiteral("iid"));
 }
 
+// What the stored history tells of a number besides its moves.
+struct NumberHistory {
+    QList<QDate> returns; // days it was returned
+    struct Card {
+        QDate issued; // its business day of issue, else the day of its issue time
+    };
+    std::optional<Card> holder; // the card that holds it now
+};
+
+NumberHistory historyOf(db::Database &db, const QString &number)
+{
+    NumberHistory h;
+    Query r(db, QStringLiteral("select tkrq from tkb where khkh = :n"));
+    r.bind(QStringLiteral("n"), number.trimmed()).exec();
+    while (r.next()) h.returns << r.date(QStringLiteral("tkrq"));
+    Query f(db, QStringLiteral("select bkrq, dbkrq from fkb where khkh = :n"));
+    f.bind(QStringLiteral("n"), number.trimmed()).exec();
+    if (f.next())
+        h.holder = NumberHistory::Card{!f.isNull(QStringLiteral("dbkrq")) ? f.date(QStringLiteral("dbkrq"))
+                                       : !f.isNull(QStringLiteral("bkrq")) ? f.dateTime(QStringLiteral("bkrq")).date()
+                                                                           : QDate()};
+    return h;
+}
+
+// Whether a card that held the number after the move `i` away from it may
+// have begun there on the day of the move: the first thing known of the
+// number after the move is no start on a later day (a move into it, the issue
+// of the card holding it now) but a return, a move away, or a start that day.
+bool laterHolderOnDay(const QList<Move> &all, qsizetype i, const NumberHistory &h)
+{
+    const Move &m = all[i];
+    const QDate day = m.at.date();
+    struct Event {
+        QDate day;
+        bool start;
+    };
+    std::optional<Event> first;
+    auto seen = [&first, day](QDate d, bool start) {
+        if (!d.isValid()) d = day;
+        if (!first || d < first->day || (d == first->day && !start)) first = Event{d, start};
+    };
+    bool movedIn = false;
+    for (qsizetype j = 0; j < all.size(); ++j) {
+        if (j == i || !(all[j].at > m.at)) continue;
+        if (sameNumber(all[j].to, m.from)) {
+            movedIn = true;
+            seen(all[j].at.date(), true);
+        }
+        if (sameNumber(all[j].from, m.from)) seen(all[j].at.date(), false);
+    }
+    for (const QDate &r : h.returns)
+        if (r >= day) seen(r, false);
+    // A card that came in by a move began there with it or after it.
+    if (h.holder && !movedIn) seen(h.holder->issued, true);
+    return first && (!first->start || first->day <= day);
+}
+
 } // namespace
 
 QString keyColumn() { return Key; }
@@ -199,11 +256,43 @@ void recordKeys(db::Database &db, const HistoryTable &t)
 {
     const db::Dialect &d = db.dialect();
     const QString member = t.typed ? QStringLiteral(" and coalesce(%1.klx, '') <> :wt").arg(t.table) : QString();
+    const QString number = t.table + u'.' + t.numberColumn;
+    const QList<Move> all = moves(db);
+    if (t.when.isEmpty()) {
+        // Rows without a time belong to the one card that ever held their
+        // number, as far as returns and reissues tell; a number held by more
+        // than one gives its rows none.
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const Move &m = all[i];
+            bool others = false;
+            for (qsizetype j = 0; j < all.size(); ++j) others = others || (j != i && sameNumber(all[j].from, m.from));
+            const NumberHistory h = historyOf(db, m.from);
+            if (others || !h.returns.isEmpty() || h.holder) continue;
+            const auto card = movedCard(db, all, i);
+            if (!card) continue;
+            Query q(db, QStringLiteral("update %1 set %2 = :k where %3 = :n and %2 is null").arg(t.table, Key, t.numberColumn) + member);
+            q.bind(QStringLiteral("k"), *card).bind(QStringLiteral("n"), m.from);
+            if (t.typed) q.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+            q.exec();
+        }
+        Query held(db, QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w) "
+                                     "where %2 is null and %3 in (select khkh from fkb where coalesce(klx, '') <> :w2) "
+                                     "and not exists (select 1 from tkb r where r.khkh = %3) "
+                                     "and not exists (select 1 from gzkgs g where g.ybh = %3)")
+                              .arg(t.table, Key, number)
+                          + member);
+        held.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType).bind(QStringLiteral("w2"), MemberTypes::WalkInMemberType);
+        if (t.typed) held.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+        held.exec();
+        return;
+    }
+
     const QString at = t.table + u'.' + t.when;
     const QString day = d.dayOf(at);
 
-    // Rows written under a number before its card moved on.
-    const QList<Move> all = moves(db);
+    // Rows written under a number before its card moved on, and after any
+    // earlier holder of the number left it. Known to the day only, a day the
+    // number passed between two cards is neither's.
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Move &m = all[i];
         const auto card = movedCard(db, all, i);
@@ -213,13 +302,33 @@ void recordKeys(db::Database &db, const HistoryTable &t)
         for (qsizetype j = 0; j < i; ++j)
             if (sameNumber(all[j].to, m.from) && all[j].at < m.at && (!since.isValid() || all[j].at > since))
                 since = all[j].at;
+        const NumberHistory h = historyOf(db, m.from);
+        // The last card before this one left the number by a move, or by a
+        // return (one on the day of the move is a later card's when this one
+        // held the number from an earlier day).
+        QDateTime lastOut;
+        for (qsizetype j = 0; j < all.size(); ++j)
+            if (j != i && sameNumber(all[j].from, m.from) && all[j].at < m.at && (!lastOut.isValid() || all[j].at > lastOut))
+                lastOut = all[j].at;
+        QDate lastReturn;
+        for (const QDate &r : h.returns)
+            if ((r < m.at.date() || (r == m.at.date() && (!since.isValid() || since.date() == r)))
+                && (!lastReturn.isValid() || r > lastReturn))
+                lastReturn = r;
+
         QString sql = QStringLiteral("update %1 set %2 = :k where %3 = :n and %2 is null").arg(t.table, Key, t.numberColumn) + member;
+        const bool returnBounds = lastReturn.isValid() && (!since.isValid() || lastReturn >= since.date());
         if (t.onDay) {
-            sql += QStringLiteral(" and %1 <= :end").arg(day);
+            sql += laterHolderOnDay(all, i, h) ? QStringLiteral(" and %1 < :end").arg(day) : QStringLiteral(" and %1 <= :end").arg(day);
             if (since.isValid()) sql += QStringLiteral(" and %1 >= :since").arg(day);
+            if (lastOut.isValid()) sql += QStringLiteral(" and %1 > :out").arg(day);
+            if (returnBounds) sql += QStringLiteral(" and %1 > :ret").arg(day);
         } else {
             sql += QStringLiteral(" and %1 < :end").arg(at);
             if (since.isValid()) sql += QStringLiteral(" and %1 >= :since").arg(at);
+            if (lastOut.isValid()) sql += QStringLiteral(" and %1 > :out").arg(at);
+            // A return on the day of the issue came before it.
+            if (returnBounds && (!since.isValid() || lastReturn > since.date())) sql += QStringLiteral(" and %1 > :ret").arg(day);
         }
         Query q(db, sql);
         q.bind(QStringLiteral("k"), *card).bind(QStringLiteral("n"), m.from);
@@ -228,29 +337,84 @@ void recordKeys(db::Database &db, const HistoryTable &t)
         else q.bind(QStringLiteral("end"), m.at);
         if (since.isValid() && t.onDay) q.bind(QStringLiteral("since"), since.date());
         else if (since.isValid()) q.bind(QStringLiteral("since"), since);
+        if (lastOut.isValid() && t.onDay) q.bind(QStringLiteral("out"), lastOut.date());
+        else if (lastOut.isValid()) q.bind(QStringLiteral("out"), lastOut);
+        if (sql.contains(QStringLiteral(":ret"))) q.bind(QStringLiteral("ret"), lastReturn);
         q.exec();
     }
 
-    // Rows written since the issue of the card that holds their number now.
-    // Its issue time may have been typed over by an edit since; its business
-    // day of issue stays, but tells only to the day, and a return of the
-    // number on or after that day leaves the row untold.
-    const QString number = t.table + u'.' + t.numberColumn;
+    // Rows written since the issue of the card that holds their number now,
+    // and since it moved in when it came by a reissue; not before another
+    // card left the number. Its issue time may have been typed over by an
+    // edit since; its business day of issue stays, but tells only to the day,
+    // and a return of the number on or after that day leaves the row untold.
     const QString noReturnSince =
         QStringLiteral("not exists (select 1 from tkb r where r.khkh = %1 and r.tkrq >= %2)").arg(number, day);
-    QString issued;
-    if (t.onDay)
-        issued = QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3")
-                     .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince);
-    else
-        issued = QStringLiteral(" and (f.bkrq is null or f.bkrq <= %1 or (f.dbkrq <= %2 and %3))").arg(at, day, noReturnSince);
-    Query held(db, QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
-                                 "where %2 is null and %3 in (select khkh from fkb)")
-                          .arg(t.table, Key, number, issued)
-                      + member);
-    held.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType);
-    if (t.typed) held.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+    // `typedOver`: what more the business day of issue needs of the row.
+    auto heldSql = [&](const QString &typedOver) {
+        const QString issued =
+            t.onDay ? QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3")
+                          .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince)
+                    : QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and not exists (select 1 from tkb r where r.khkh = %3 "
+                                     "and r.tkrq > %2)) or (f.dbkrq <= %2 and %4%5))")
+                          .arg(at, day, number, noReturnSince, typedOver);
+        return QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
+                              "where %2 is null and %3 in (select khkh from fkb)")
+                   .arg(t.table, Key, number, issued)
+             + member;
+    };
+    auto bindHeld = [&](Query &q) {
+        q.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType);
+        if (t.typed) q.bind(QStringLiteral("wt"), MemberTypes::WalkInMemberType);
+    };
+    // Numbers no card moved from or to, at once.
+    Query held(db, heldSql(QString())
+                       + QStringLiteral(" and %1 not in (select ybh from gzkgs where ybh is not null "
+                                        "union select xbh from gzkgs where xbh is not null)")
+                             .arg(number));
+    bindHeld(held);
     held.exec();
+    // A number a card moved from or to: only its rows since the last move,
+    // and known to the day only, not of the day a card left it.
+    struct Moved {
+        QString number;
+        QDateTime lastOut, lastIn;
+    };
+    QList<Moved> touched;
+    auto touch = [&touched](const QString &n, const QDateTime &at, bool out) {
+        qsizetype i = 0;
+        while (i < touched.size() && !sameNumber(touched[i].number, n)) ++i;
+        if (i == touched.size()) touched << Moved{n.trimmed(), {}, {}};
+        QDateTime &last = out ? touched[i].lastOut : touched[i].lastIn;
+        if (!last.isValid() || at > last) last = at;
+    };
+    for (const Move &m : all) {
+        touch(m.from, m.at, true);
+        touch(m.to, m.at, false);
+    }
+    for (const Moved &n : touched) {
+        if (n.number.isEmpty()) continue;
+        const bool out = n.lastOut.isValid(), in = n.lastIn.isValid();
+        QString sql = heldSql(out && !t.onDay ? QStringLiteral(" and %1 > :outday").arg(day) : QString())
+                    + QStringLiteral(" and %1 = :n").arg(number);
+        if (t.onDay) {
+            if (out) sql += QStringLiteral(" and %1 > :out").arg(day);
+            if (in) sql += QStringLiteral(" and %1 >= :in").arg(day);
+        } else {
+            sql += QStringLiteral(" and %1 >= :last").arg(at);
+        }
+        Query q(db, sql);
+        bindHeld(q);
+        q.bind(QStringLiteral("n"), n.number);
+        if (t.onDay) {
+            if (out) q.bind(QStringLiteral("out"), n.lastOut.date());
+            if (in) q.bind(QStringLiteral("in"), n.lastIn.date());
+        } else {
+            if (out) q.bind(QStringLiteral("outday"), n.lastOut.date());
+            q.bind(QStringLiteral("last"), in && (!out || n.lastIn > n.lastOut) ? n.lastIn : n.lastOut);
+        }
+        q.exec();
+    }
 }
 
 }

@@ -73,10 +73,14 @@ Charged heldCharged(db::Database &db, const db::Transaction &t, const Holder &ch
 // Fills the key of a history table's existing rows, as far as the stored
 // data tells: a row written under a number before its card moved on belongs
 // to that card wherever it went; a row written since the issue of the card
-// holding its number now belongs to that card; any other row keeps none.
-// `when` is the column of the row's time; `onDay` when it is known to the
-// day only. `typed`: the rows carry the member type `klx`, and a walk-in's
-// rows, told by number alone, get none.
+// holding its number now belongs to that card; any other row keeps none,
+// rather than a wrong one: one of a day on which its number passed from one
+// card to another, or written before another card left the number. `when` is
+// the column of the row's time; `onDay` when it is known to the day only;
+// none when the rows carry no time: a row then belongs to the one card that
+// ever held its number, and gets none when several did. `typed`: the rows
+// carry the member type `klx`, and a walk-in's rows, told by number alone,
+// get none.
 struct HistoryTable {
     QString table;
     QString numberColumn;

@@ -180,7 +180,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
             "insert into fkb(khkh,khmc,sfzh,tell,bkrq,cvalue,mm,ye,dbkrq,jsr,csrq,kzk,fd,kbz,bzsm,klx,ygxm,ygtcje,xb,nl,zy,"
             "jg,hyzk,whcd,sfzhr,yzbm,gzdw,dzblbh,addr,sfcsk,yxrq,srcx) values(:khkh,:khmc,:sfzh,:tell,:bkrq,:cvalue,:mm,"
             ":ye,:dbkrq,:jsr,:csrq,:kzk,:fd,:kbz,:bzsm,:klx,:ygxm,:ygtcje,:xb,:nl,:zy,:jg,:hyzk,:whcd,:sfzhr,:yzbm,:gzdw,"
-            ":dzblbh,:addr,:sfcsk,:yxrq,:srcx)"));
+            ":dzblbh,:addr,:sfcsk,:yxrq,:srcx) returning iid"));
         fkb.bind(QStringLiteral("khkh"), card).bind(QStringLiteral("khmc"), name);
         fkb.bind(QStringLiteral("sfzh"), f.hiddenIdentity.trimmed()).bind(QStringLiteral("tell"), f.phone.trimmed());
         fkb.bind(QStringLiteral("bkrq"), *issued).bind(QStringLiteral("cvalue"), *cash);
@@ -204,6 +204,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         if (birthday) fkb.bind(QStringLiteral("srcx"), *birthday);
         else fkb.bindNull(QStringLiteral("srcx"));
         fkb.exec();
+        const qint64 key = db::scalarInt(fkb);
 
         Query(db_, QStringLiteral("insert into gsb(khkh,sfzh,gsflag) values(:khkh2,:sfzh2,:gsflag2)"))
             .bind(QStringLiteral("khkh2"), card)
@@ -256,7 +257,7 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
             .bind(QStringLiteral("t1"), name)
             .bind(QStringLiteral("t2"), 0.0)
             .exec();
-        MemberPhoto::replace(db_, card, f.name, photo);
+        MemberPhoto::replace(db_, key, f.name, photo);
         t.commit();
         out.ok = true;
         out.message.clear();

@@ -6,6 +6,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "members/CardRules.h"
+#include "members/MemberPhoto.h"
 
 #include <QDateTime>
 
@@ -70,6 +71,8 @@ bool CardReissue::reissue(const QString &oldNumber, const QString &newNumber, co
         Query up(db_, QStringLiteral("update fkb set khkh = :n, mm = :mm where khkh = :o"));
         up.bind(QStringLiteral("n"), fresh).bind(QStringLiteral("mm"), hash).bind(QStringLiteral("o"), oldNumber).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("card gone"));
+        // The photo goes with the card; none of another card stays under its new number.
+        MemberPhoto::follow(db_, old.integer(QStringLiteral("iid")), fresh);
         Query(db_, QStringLiteral("delete from gsb where khkh = :o")).bind(QStringLiteral("o"), oldNumber).exec();
         Query(db_, QStringLiteral("insert into gsb(khkh, sfzh, gsflag) values(:k, :s, :f)"))
             .bind(QStringLiteral("k"), fresh)

@@ -56,8 +56,8 @@ bool MemberEdit::asksOldPassword(const QString &cardNumber, const CardIssue::Typ
     return card && CardRules::asksPassword(db_, *card);
 }
 
-bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, const std::optional<QString> &oldPassword,
-                      const QString &newPassword, QString *why) const
+bool MemberEdit::save(qint64 loaded, const CardIssueForm &f, const CardIssue::TypeRule &rule,
+                      const std::optional<QString> &oldPassword, const QString &newPassword, QString *why) const
 {
     const QString card = f.cardNumber.trimmed();
     const QString name = f.name.trimmed();
@@ -80,7 +80,7 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         // The walk-in type is charged as no card: a card that holds money or
         // visits, as stored now, would never be debited again.
         const auto held = CardRules::heldCard(db_, t, card);
-        if (!held) return false;
+        if (!held || held->value(QStringLiteral("iid")).toLongLong() != loaded) return refuse(changedMessage());
         if (CardRules::isLost(db_, t, card)) return refuse(lostMessage());
         // Walk-in charges name this card: as a member's card it would take
         // money, and every customer without a card would then spend it.
@@ -88,7 +88,7 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
             return refuse(walkInCardMessage());
         if (rule.needsPassword || CardRules::asksPassword(db_, *held)) {
             // The card's type asks a password since the screen decided to ask none.
-            if (!oldPassword) return refuse(QStringLiteral("此卡刚被其他工作站改动过，请重新查询后再修改！"));
+            if (!oldPassword) return refuse(changedMessage());
             if (!CardRules::passwordMatches(*held, *oldPassword)) return refuse(wrongOldPasswordMessage());
         }
         const bool holdsSome = !Money::fromDbText(held->value(QStringLiteral("ye"))).isZero();
@@ -96,7 +96,7 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
         Query up(db_, QStringLiteral(
             "update fkb set khmc=:t0,sfzh=:t1,addr=:t2,tell=:t3,bkrq=:t4,mm=:t5,csrq=:t6,kzk=:t7,bzsm=:t8,kbz=:t9,"
             "klx=:t11,xb=:xb,nl=:nl,zy=:zy,jg=:jg,hyzk=:hyzk,whcd=:whcd,sfzhr=:sfzhr,yzbm=:yzbm,gzdw=:gzdw,"
-            "dzblbh=:dzblbh,yxrq=:yxrq,srcx=:srcx where khkh=:t10"));
+            "dzblbh=:dzblbh,yxrq=:yxrq,srcx=:srcx where iid=:t10"));
         up.bind(QStringLiteral("t0"), name).bind(QStringLiteral("t1"), f.hiddenIdentity.trimmed());
         up.bind(QStringLiteral("t2"), f.address.trimmed()).bind(QStringLiteral("t3"), f.phone.trimmed());
         up.bind(QStringLiteral("t4"), *issued).bind(QStringLiteral("t5"), hash).bind(QStringLiteral("t6"), f.birthDate);
@@ -114,7 +114,7 @@ bool MemberEdit::save(const CardIssueForm &f, const CardIssue::TypeRule &rule, c
             : CardIssue::birthdayInYear(f.birthDate, QDate::currentDate().year());
         if (birthday) up.bind(QStringLiteral("srcx"), *birthday);
         else up.bindNull(QStringLiteral("srcx"));
-        up.bind(QStringLiteral("t10"), card).exec();
+        up.bind(QStringLiteral("t10"), loaded).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("card gone"));
 
         // The name only: a loss is cancelled by the loss screen alone.

@@ -200,6 +200,16 @@ void cardWritesOffIndexes(Database &db)
     Query(db, QStringLiteral("cluster fkb using fkb_pkey")).exec();
 }
 
+// A member photo records its card beside the number: it goes with the card
+// to a new number, and a number's next holder shows none of it. A photo has
+// no time: it takes the key only of the one card that ever held its number.
+void photoCardKeys(Database &db)
+{
+    addColumn(db, QStringLiteral("x_tpb"), bigint(CardHistory::keyColumn()));
+    index(db, "x_tpb", {"fkbiid"});
+    CardHistory::recordKeys(db, {.table = QStringLiteral("x_tpb"), .numberColumn = QStringLiteral("khkh")});
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -228,5 +238,7 @@ void registerMembersMigrations()
                         {QStringLiteral("members-008-card-writes-off-indexes"),
                          QStringLiteral("no index of the card on the balance or the cash paid, which every charge and "
                                         "top-up changes"),
-                         cardWritesOffIndexes}});
+                         cardWritesOffIndexes},
+                        {QStringLiteral("members-009-photo-card-keys"),
+                         QStringLiteral("member photos record the key of their card"), photoCardKeys}});
 }

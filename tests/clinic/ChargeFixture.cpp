@@ -77,9 +77,13 @@ void ChargeTest::addGoods(const QString &spbh, const QString &branch, const QStr
 
 void ChargeTest::addAppointment(const QString &djh, const QString &card, const QDate &day)
 {
-    Query(server(), QStringLiteral("insert into x_yyb(djh, khkh, khmc, fylx, drq, sfjs) values(:d, :k, :n, :t, :r, :s)"))
+    // Booked for the card holding the number, as the editor books it.
+    Query(server(), QStringLiteral("insert into x_yyb(djh, khkh, khmc, fylx, drq, sfjs, fkbiid) values(:d, :k, :n, :t, :r, :s, "
+                                   "(select iid from fkb where khkh = :k2 and klx <> :w))"))
         .bind("d", djh)
         .bind("k", card)
+        .bind("k2", card)
+        .bind("w", TreatmentCharge::walkInType())
         .bind("n", QStringLiteral("预约人"))
         .bind("t", QStringLiteral("金卡"))
         .bind("r", day.isValid() ? day : QDate::currentDate())

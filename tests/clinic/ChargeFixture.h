@@ -29,6 +29,7 @@ protected:
     // that a reversal has something of the card's own to give back.
     void chargedBefore(const QString &card, const char *amount);
     void addGoods(const QString &spbh, const QString &branch, const QString &goodsFlag, double stock);
+    // An open appointment booked for the card holding `card` now, if any.
     void addAppointment(const QString &djh, const QString &card, const QDate &day = QDate());
     QString appointmentState(const QString &djh);
     // A pending line of `quantity` × `price`, discounted by `rate` tenths.

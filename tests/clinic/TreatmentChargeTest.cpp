@@ -855,6 +855,11 @@ TEST_F(TreatmentChargeTest, ZeroGrossVoucherIsStoredAsReversalState)
 
 class TreatmentReversalTest : public ChargeTest {
 protected:
+    ChargeResult save(ChargeForm f)
+    {
+        const ChargePlan plan = TC::prepareSave(server(), local(), f);
+        return TC::save(server(), local(), plan, f, context());
+    }
     ChargeResult reverse(ChargeForm f)
     {
         TC::checkBranch(f);
@@ -938,4 +943,52 @@ TEST_F(TreatmentReversalTest, FailedReversalKeepsTheLinesAsEntered)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].xhje, cash("30")); // not negated
     EXPECT_EQ(balanceOf(Card), cash("50"));
+}
+
+// A reversal names no voucher: it records no more than the card's own
+// treatment charges were charged and not yet given back, and takes back no
+// more points than they earned, each charge's points rounded as it earned them.
+TEST_F(TreatmentReversalTest, AReversalTakesBackNoMoreThanTheCardsChargesBookedAndEarned)
+{
+    struct Case {
+        const char *what;
+        const char *card;
+        bool countCard;
+        QList<const char *> charged;  // one charge of one line each, at the card's discount 8
+        QList<const char *> reversed; // the lines of one reversal
+        bool refused;
+        double points; // on the card afterwards
+    };
+    const Case cases[] = {
+        {"count card, more lines than it was charged", "C1", true, {"100"}, {"100", "50"}, true, 10},
+        {"count card, the lines it was charged", "C2", true, {"100"}, {"100"}, false, 0},
+        {"points rounded per charge", "C3", false, {"25", "25"}, {"25", "25"}, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString card = QString::fromLatin1(c.card);
+        addCard(card, QStringLiteral("金卡"), c.countCard ? "5" : "500", c.countCard);
+        for (const char *price : c.charged) {
+            line(QStringLiteral("X"), price, 1, 8, QStringLiteral("否"));
+            save(memberForm(card, QStringLiteral("金卡")));
+        }
+        const Money balance = balanceOf(card);
+        const double points = pointsOf(card);
+        for (const char *price : c.reversed) line(QStringLiteral("X"), price, 1, 8, QStringLiteral("否"));
+        QString refusal;
+        try {
+            reverse(memberForm(card, QStringLiteral("金卡")));
+        } catch (const ChargeRefused &e) {
+            refusal = e.message();
+            TreatmentWorkTable(local()).clear();
+        }
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << refusal.toStdString();
+        EXPECT_DOUBLE_EQ(pointsOf(card), c.refused ? points : c.points);
+        if (c.refused) EXPECT_EQ(balanceOf(card), balance);
+        Query net(server(), QStringLiteral("select yhhje from xhpzhhz where khkh = :k"));
+        net.bind("k", card).exec();
+        Money left;
+        while (net.next()) left += net.money("yhhje");
+        EXPECT_FALSE(left.isNegative()) << left.toPlainString().toStdString();
+    }
 }

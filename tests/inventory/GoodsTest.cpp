@@ -5,7 +5,6 @@
 #include "core/db/Transaction.h"
 #include "support/OtherWorkstation.h"
 
-#include <QDir>
 #include <QSqlQuery>
 #include <functional>
 
@@ -342,13 +341,8 @@ TEST_F(GoodsTest, TwoBranchesGeneratingOneCodeAtOnceGetTwoCodes)
 
 TEST_F(GoodsTest, AnOlderDatabaseWithOneAutomaticCodeTwiceKeepsItOnTheFirstRecord)
 {
-    QDir().mkpath(folder->file(QStringLiteral("older/dat")));
     db::Database older(QStringLiteral("older-goods"));
-    older.open(TestEngine::freshServer(folder->file(QStringLiteral("older"))));
-    QList<db::Migration> before;
-    for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
-        if (m.id != QStringLiteral("inventory-002-unique-automatic-codes")) before << m;
-    db::migrate(older, before);
+    TestEngine::openOlderServer(older, folder->file(QStringLiteral("older")), {"inventory-002-unique-automatic-codes"});
     for (const char *row : {"('00200001', '00200001', '总店')", "('00200001', '00200001', '分店')",
                             "('X1', '', '总店')", "('X2', '', '总店')"})
         db::Query(older, QStringLiteral("insert into dd_spmcb(spbh, zdspbh, fdmc) values") + QString::fromUtf8(row)).exec();

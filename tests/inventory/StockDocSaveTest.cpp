@@ -8,7 +8,6 @@
 #include "inventory/StockDocSave.h"
 #include "support/OtherWorkstation.h"
 
-#include <QDir>
 
 using db::Query;
 using K = StockDocKind;
@@ -381,13 +380,8 @@ TEST_F(StockDocSaveTest, ALineThatFoundNoStockRowTakesNoneBack)
 
 TEST_F(StockDocSaveTest, LinesStoredBeforeTheyRecordedTheirMoveTakeTheFlagOfTheirGoods)
 {
-    QDir().mkpath(folder->file(QStringLiteral("older/dat")));
     db::Database older(QStringLiteral("older-stock-docs"));
-    older.open(TestEngine::freshServer(folder->file(QStringLiteral("older"))));
-    QList<db::Migration> before;
-    for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
-        if (m.id != QStringLiteral("inventory-docs-003-line-stock-flags")) before << m;
-    db::migrate(older, before);
+    TestEngine::openOlderServer(older, folder->file(QStringLiteral("older")), {"inventory-docs-003-line-stock-flags"});
     for (const char *row : {"('A', '总店', '是')", "('A', '分店', '否')", "('B', '总店', '否')", "('C', '总店', null)"})
         Query(older, QStringLiteral("insert into dd_spmcb(spbh, fdmc, sfkc) values") + QString::fromUtf8(row)).exec();
     for (const char *code : {"A", "B", "C", "X"}) {

@@ -231,9 +231,9 @@ TEST_F(CardScreensTest, PhotoFromAFileIsStoredAsJpeg)
     }
 }
 
-// A returned number keeps its photo row until it is issued again: then it
-// shows its new holder's photo or none, on the card screens and the charging
-// screen alike.
+// A returned number keeps its photo row until it is issued again, but no
+// card shows it: a number shows its holder's photo or none, on the card
+// screens and the charging screen alike.
 TEST_F(CardScreensTest, NumberIssuedAgainShowsOnlyItsNewHoldersPhoto)
 {
     PromptScope prompt;
@@ -260,8 +260,9 @@ TEST_F(CardScreensTest, NumberIssuedAgainShowsOnlyItsNewHoldersPhoto)
     };
     // The photo's colour as the card screens and the charging screen read it.
     const auto photo = [&]() -> QString {
-        const QByteArray jpeg = MemberPhoto::load(server(), card);
-        EXPECT_EQ(ChargeLookup::photo(server(), card), jpeg);
+        const QByteArray jpeg = ChargeLookup::photo(server(), card);
+        if (const qint64 key = count(QStringLiteral("select iid from fkb where khkh = :k"), card))
+            EXPECT_EQ(MemberPhoto::load(server(), key), jpeg);
         if (jpeg.isEmpty()) return QStringLiteral("none");
         const QColor c = Jpeg::decode(jpeg).pixelColor(32, 24);
         return c.red() > 200 ? QStringLiteral("red") : c.blue() > 200 ? QStringLiteral("blue") : QStringLiteral("green");
@@ -273,7 +274,8 @@ TEST_F(CardScreensTest, NumberIssuedAgainShowsOnlyItsNewHoldersPhoto)
     issueTo(QStringLiteral("张三"));
     EXPECT_EQ(photo(), QStringLiteral("red"));
     giveBack();
-    EXPECT_EQ(photo(), QStringLiteral("red"));
+    EXPECT_EQ(photo(), QStringLiteral("none"));
+    EXPECT_EQ(rows(), 1);
 
     issueTo(QStringLiteral("李四"));
     EXPECT_EQ(photo(), QStringLiteral("none"));
@@ -294,7 +296,9 @@ TEST_F(CardScreensTest, NumberIssuedAgainShowsOnlyItsNewHoldersPhoto)
     EXPECT_EQ(rows(), 1);
 
     // A database written before a card kept one photo: every reader takes the newest row.
-    db::Query(server(), QStringLiteral("insert into x_tpb(khkh, khxm, tp) values(:k, :m, :tp)"))
+    db::Query(server(), QStringLiteral("insert into x_tpb(khkh, khxm, tp, fkbiid) "
+                                       "values(:k, :m, :tp, (select iid from fkb where khkh = :k2))"))
+        .bind(QStringLiteral("k2"), card)
         .bind(QStringLiteral("k"), card)
         .bind(QStringLiteral("m"), QStringLiteral("王五"))
         .bind(QStringLiteral("tp"), Jpeg::encode(image(Qt::red)))

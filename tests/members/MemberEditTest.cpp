@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "core/ui/PasswordDialogs.h"
 #include "members/CardLoss.h"
+#include "members/CardReturn.h"
 #include "members/MemberEdit.h"
 #include "members/MemberTypes.h"
 #include "members/ui/CardIssueScreen.h"
@@ -30,6 +31,8 @@ protected:
         setDialogRunner(nullptr);
         MembersTest::TearDown();
     }
+    // The card the query would load.
+    qint64 key(const QString &card) { return count(QStringLiteral("select iid from fkb where khkh = :k"), card); }
     QString mm(const QString &card = QStringLiteral("A001"))
     {
         return text(QStringLiteral("select mm from fkb where khkh = :k"), card);
@@ -64,9 +67,9 @@ TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
     // Moving to a type with the rule: the old password is the default one.
     EXPECT_TRUE(edit.asksOldPassword(QStringLiteral("A001"), rule));
     QString why;
-    EXPECT_FALSE(edit.save(f, rule, QStringLiteral("0000"), QStringLiteral("5555"), &why));
+    EXPECT_FALSE(edit.save(key(f.cardNumber), f, rule, QStringLiteral("0000"), QStringLiteral("5555"), &why));
     EXPECT_EQ(why, MemberEdit::wrongOldPasswordMessage());
-    ASSERT_TRUE(edit.save(f, rule, CardIssue::defaultCardPassword(), QStringLiteral("5555")));
+    ASSERT_TRUE(edit.save(key(f.cardNumber), f, rule, CardIssue::defaultCardPassword(), QStringLiteral("5555")));
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("5555"), mm()));
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("A001")), Money::fromInt(300));
     EXPECT_EQ(money(QStringLiteral("select ye from bkpzh where khkh = :k"), QStringLiteral("A001")), Money::fromInt(999));
@@ -81,7 +84,7 @@ TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
     // Back to a type without the rule: the stored password becomes the default.
     f.memberType = QStringLiteral("金卡");
     ASSERT_FALSE(edit.check(f, rule));
-    ASSERT_TRUE(edit.save(f, rule, QStringLiteral("5555"), CardIssue::defaultCardPassword()));
+    ASSERT_TRUE(edit.save(key(f.cardNumber), f, rule, QStringLiteral("5555"), CardIssue::defaultCardPassword()));
     EXPECT_TRUE(PasswordHash::verify(CardIssue::defaultCardPassword(), mm()));
 
     CardLoss(server()).setLost(QStringLiteral("A001"), true);
@@ -273,7 +276,7 @@ TEST_F(MemberEditTest, MovingACardOffAPasswordTypeAsksItsOldPassword)
     CardIssue::TypeRule rule;
     ASSERT_FALSE(edit.check(f, rule));
     EXPECT_TRUE(edit.asksOldPassword(QStringLiteral("P002"), rule));
-    EXPECT_FALSE(edit.save(f, rule, std::nullopt, CardIssue::defaultCardPassword()));
+    EXPECT_FALSE(edit.save(key(f.cardNumber), f, rule, std::nullopt, CardIssue::defaultCardPassword()));
     EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("P002")), QStringLiteral("密码卡"));
 }
 
@@ -295,6 +298,49 @@ TEST_F(MemberEditTest, ALossReportedDuringTheEditIsRefusedAndKept)
     EXPECT_EQ(text(QStringLiteral("select gsflag from gsb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("Y"));
     EXPECT_EQ(text(QStringLiteral("select klx from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("金卡"));
     EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("李雷"));
+}
+
+
+// The save writes the card the query loaded, not whatever holds its number
+// when the save runs: a card returned and its number issued to another holder
+// meanwhile keeps the new holder's data, and the edit asks for the query again.
+TEST_F(MemberEditTest, AnEditOfACardReturnedAndIssuedAgainAsksForTheQueryAgain)
+{
+    const auto stored = [this] {
+        return text(QStringLiteral("select khmc || '/' || tell || '/' || coalesce(csrq, '') || '/' || klx from fkb where khkh = :k"),
+                    QStringLiteral("A001"));
+    };
+    PromptScope prompt;
+    CardIssueScreen s;
+    s.cardBox()->setText(QStringLiteral("A001"));
+    s.queryButton()->click();
+    ASSERT_EQ(s.nameBox()->text(), QStringLiteral("李雷"));
+    onOtherWorkstation([this](db::Database &other) {
+        ASSERT_TRUE(CardReturn(other).takeBack(QStringLiteral("A001"), QString()).ok);
+        CardIssueForm f = storedValueForm(QStringLiteral("A001"), QStringLiteral("50"));
+        f.name = QStringLiteral("新人");
+        f.phone = QStringLiteral("13900000002");
+        CardIssue ci(other);
+        CardIssue::TypeRule rule;
+        ASSERT_FALSE(ci.check(f, rule).has_value());
+        ASSERT_TRUE(ci.issue(f, rule, QStringLiteral("123")).ok);
+    });
+    const QString before = stored();
+    const QString mmBefore = mm();
+    s.nameBox()->setText(QStringLiteral("李雷雷"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), MemberEdit::changedMessage());
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(mm(), mmBefore);
+    EXPECT_EQ(text(QStringLiteral("select khmc from bkpzh where khkh = :k"), QStringLiteral("A001")), QStringLiteral("新人"));
+
+    // Queried again, the new holder's card is the one written.
+    s.queryButton()->click();
+    EXPECT_EQ(s.nameBox()->text(), QStringLiteral("新人"));
+    s.nameBox()->setText(QStringLiteral("新人甲"));
+    s.saveButton()->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("修改成功"));
+    EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("A001")), QStringLiteral("新人甲"));
 }
 
 }

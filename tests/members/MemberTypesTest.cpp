@@ -190,7 +190,8 @@ TEST_F(MemberTypesTest, CardWriteTakesTheTypeAsItHoldsIt)
             };
             const QString before = stored();
             const QString password = CardIssue::defaultCardPassword();
-            const bool ok = editing ? MemberEdit(server()).save(f, rule, std::nullopt, password)
+            const qint64 loaded = count(QStringLiteral("select iid from fkb where khkh = :k"), card);
+            const bool ok = editing ? MemberEdit(server()).save(loaded, f, rule, std::nullopt, password)
                                     : CardIssue(server()).issue(f, rule, password).ok;
             EXPECT_EQ(ok, c.written);
             if (c.written) {

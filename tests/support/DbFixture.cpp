@@ -193,6 +193,17 @@ void TestEngine::migratedLocal(const QString &folder)
     copyTemplate(db::Side::Local, QDir(folder).filePath(QStringLiteral("dat/pdxvo.db")));
 }
 
+void TestEngine::openOlderServer(db::Database &db, const QString &folder, const QStringList &later)
+{
+    QList<db::Migration> before;
+    for (const db::Migration &m : db::registeredMigrations(db::Side::Server))
+        if (!later.contains(m.id)) before << m;
+    EXPECT_EQ(before.size() + later.size(), db::registeredMigrations(db::Side::Server).size()) << "a migration not registered";
+    QDir(folder).mkpath(QStringLiteral("dat"));
+    db.open(freshServer(folder));
+    db::migrate(db, before);
+}
+
 void TestEngine::dispose(db::Database &db)
 {
     if (db.engine() != db::Engine::PostgreSQL) return;

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/db/Database.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,6 +34,10 @@ db::ConnectParams freshServer(const QString &folder);
 db::ConnectParams migratedServer(const QString &folder);
 // Puts a copy of a migrated local database in `folder`'s dat/pdxvo.db.
 void migratedLocal(const QString &folder);
+// Opens `db` on a fresh server database in `folder` with every registered
+// migration but `later` (each one registered): a database as a program before
+// them left it, for a test of what they make of its rows.
+void openOlderServer(db::Database &db, const QString &folder, const QStringList &later);
 // Drops the private schema or database of a PostgreSQL test database.
 void dispose(db::Database &db);
 }

@@ -128,6 +128,7 @@ void AppointmentEditorDialog::reset()
     sex_->setCurrentText(QString());
     memberType_.clear();
     cardLookedUp_.forget();
+    customerCard_ = {};
     day_->setDate(QDate::currentDate());
     time_->setTime(QTime::currentTime());
     iid_ = 0;
@@ -153,6 +154,7 @@ void AppointmentEditorDialog::setAppointment(const Appointment &a)
     memberType_ = a.fylx;
     sex_->setCurrentText(a.xb);
     cardLookedUp_.remember(a.khkh);
+    customerCard_ = a.card;
 }
 
 Appointment AppointmentEditorDialog::appointment() const
@@ -172,6 +174,7 @@ Appointment AppointmentEditorDialog::appointment() const
     a.jsxm = techName_->text();
     a.sfjs = finished_->currentText();
     a.fdmc = branch_->currentText();
+    a.card = customerCard_;
     return a;
 }
 
@@ -195,6 +198,7 @@ void AppointmentEditorDialog::findCustomer()
         memberType_ = card->value(QStringLiteral("klx"));
         sex_->setCurrentText(card->value(QStringLiteral("xb")));
         cardLookedUp_.remember(card_->text());
+        customerCard_ = CardHistory::ofCard(*card);
         return;
     }
     const auto record = PickListDialog::pick(this, PickListDialog::records(),
@@ -208,6 +212,7 @@ void AppointmentEditorDialog::findCustomer()
     memberType_ = QStringLiteral("无卡会员");
     sex_->setCurrentText(record->value(QStringLiteral("xb")));
     cardLookedUp_.remember(card_->text());
+    customerCard_ = CardHistory::Holder{card_->text(), std::nullopt};
 }
 
 void AppointmentEditorDialog::findTechnician()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/LookedUpBox.h"
+#include "members/CardHistory.h"
 #include "core/ui/WorkScreen.h"
 #include "core/db/Rows.h"
 
@@ -65,6 +66,7 @@ private:
     QComboBox *branch_;
     QString memberType_;
     LookedUpBox cardLookedUp_; // the customer the name, type and phone belong to
+    CardHistory::Holder customerCard_; // the card of that customer, if any
     qint64 iid_ = 0;
     QString number_;
     QPushButton *reset_;

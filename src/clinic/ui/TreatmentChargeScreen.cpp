@@ -21,6 +21,7 @@
 #include "core/ui/SmallDialogs.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/CommonUi.h"
+#include "members/CardHistory.h"
 #include "members/ui/PickListDialog.h"
 
 #include <QCloseEvent>
@@ -584,7 +585,7 @@ void TreatmentChargeScreen::reprint()
     ReprintDialog d(card_->text().trimmed(), this);
     if (runDialog(d) == QDialog::Accepted) {
         const QString card = d.number().trimmed();
-        const auto voucher = TreatmentReprint::find(server(), card, d.date());
+        const auto voucher = TreatmentReprint::find(server(), CardHistory::ofNumber(server(), card), d.date());
         if (!voucher) {
             Prompt::info(this, QStringLiteral("没有找到您需要的数据！"));
             return;

@@ -48,7 +48,7 @@ void CardIssueScreen::queryMember()
         return;
     }
     type_->setCurrentIndex(type);
-    const QByteArray jpeg = MemberPhoto::load(server(), r.value(QStringLiteral("khkh")));
+    const QByteArray jpeg = MemberPhoto::load(server(), r.value(QStringLiteral("iid")).toLongLong());
     photo_->clear();
     if (!jpeg.isEmpty()) {
         try {
@@ -79,7 +79,9 @@ void CardIssueScreen::queryMember()
     expiry_->setText(r.value(QStringLiteral("yxrq")));
     record_->setText(r.value(QStringLiteral("dzblbh")));
     remark_->setText(r.value(QStringLiteral("bzsm")));
-    memberLookedUp_.remember(r.value(QStringLiteral("khkh")));
+    // The card's key: a number may be returned and issued to another holder
+    // before the save.
+    memberLookedUp_.remember(r.value(QStringLiteral("iid")));
 }
 
 void CardIssueScreen::saveMember()
@@ -124,11 +126,12 @@ void CardIssueScreen::saveMember()
         EnteredPassword = ConfirmedPassword = CardIssue::defaultCardPassword();
     }
     QString why;
-    if (!edit.save(f, rule, oldPassword, ConfirmedPassword, &why)) {
+    const qint64 loaded = memberLookedUp_.key().toLongLong();
+    if (!edit.save(loaded, f, rule, oldPassword, ConfirmedPassword, &why)) {
         Prompt::info(this, why, why == MemberEdit::wrongOldPasswordMessage() ? QStringLiteral("系统") : QStringLiteral("提示"));
         return;
     }
-    if (photo_->hasPhoto()) MemberPhoto::replace(server(), f.cardNumber, f.name, Jpeg::encode(photo_->photo()));
+    if (photo_->hasPhoto()) MemberPhoto::replace(server(), loaded, f.name, Jpeg::encode(photo_->photo()));
     if (printTick_->isChecked()) {
         LabelValues labels = CardVoucherLabels::issue(server(), f, QDate::currentDate());
         // The edit keeps the layout's own heading and the issue-date box's date.

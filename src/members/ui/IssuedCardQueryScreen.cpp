@@ -155,7 +155,7 @@ void IssuedCardQueryScreen::showPhoto(int row)
 {
     photo->clear();
     if (row < 0 || row >= rows_.size()) return;
-    const QByteArray jpeg = MemberPhoto::load(server(), rows_[row].value(QStringLiteral("khkh")));
+    const QByteArray jpeg = MemberPhoto::load(server(), rows_[row].value(QStringLiteral("iid")).toLongLong());
     if (jpeg.isEmpty()) return;
     try {
         const QImage img = Jpeg::decode(jpeg);

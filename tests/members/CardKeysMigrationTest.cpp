@@ -1,0 +1,116 @@
+// A database written before history rows recorded their card takes the keys
+// its rows tell, and no key where they do not: a row of a day on which its
+// number passed from one card to another, or written before another card
+// left the number, is neither card's; a photo or an appointment, which keeps
+// no time of its writing, is a card's only when no other card held its number.
+#include "support/DbFixture.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+
+
+using db::Query;
+
+namespace {
+
+using CardKeysMigration = DbTest;
+
+TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
+{
+    db::Database old(QStringLiteral("older"));
+    TestEngine::openOlderServer(old, folder->file(QStringLiteral("older")),
+                                {"members-007-history-card-keys", "clinic-records-002-picture-card-keys",
+                                 "clinic-charge-005-card-keys", "members-009-photo-card-keys",
+                                 "clinic-staff-002-appointment-card-keys"});
+    auto run = [&](const QString &sql) { Query(old, sql).exec(); };
+
+    // 王五's L1, lost, moved to L2 and on to L3 in the morning of 1 March; L1
+    // issued to 新人 that afternoon. 赵六 returned R5 on 10 February; 王六's
+    // lost W6 moved onto R5 on 15 February. K1 has had one holder.
+    run(QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq, dbkrq) values"
+                       "('K1', '甲', '金卡', '2026-01-01 10:00:00', '2026-01-01'),"
+                       "('L3', '王五', '金卡', '2026-01-05 09:00:00', '2026-01-05'),"
+                       "('L1', '新人', '金卡', '2026-03-01 15:00:00', '2026-03-01'),"
+                       "('R5', '王六', '金卡', '2026-01-02 09:00:00', '2026-01-02')"));
+    run(QStringLiteral("insert into gzkgs(ybh, xbh, hkrq, bkrq) values"
+                       "('L1', 'L2', '2026-03-01 10:00:00', '2026-01-05 09:00:00'),"
+                       "('L2', 'L3', '2026-03-01 11:00:00', '2026-01-05 09:00:00'),"
+                       "('W6', 'R5', '2026-02-15 12:00:00', '2026-01-02 09:00:00')"));
+    run(QStringLiteral("insert into tkb(khkh, khmc, tkrq) values('R5', '赵六', '2026-02-10')"));
+    struct Row {
+        const char *table, *number;
+        const char *when; // null: the table has no time
+        const char *card; // whose key the row takes; null: none
+    };
+    const Row rows[] = {
+        {"jfdhmxb", "L1", "2026-02-20", "L3"},
+        {"jfdhmxb", "L1", "2026-03-01", nullptr}, // 王五's before the move, or 新人's
+        {"jfdhmxb", "L1", "2026-03-02", "L1"},
+        {"jfdhmxb", "L2", "2026-03-01", "L3"},    // only 王五 held L2
+        {"y_zltpb", "L1", "2026-03-01", nullptr},
+        {"y_dzblb", "L1", "2026-03-01 00:00:00", nullptr},
+        {"xhpzh", "L1", "2026-03-01 09:30:00", "L3"},
+        {"xhpzh", "L1", "2026-03-01 10:30:00", nullptr}, // after the move, before the issue
+        {"xhpzh", "L1", "2026-03-01 16:00:00", "L1"},
+        {"jfdhmxb", "W6", "2026-02-01", "R5"},
+        {"jfdhmxb", "R5", "2026-02-01", nullptr}, // 赵六's
+        {"jfdhmxb", "R5", "2026-02-12", nullptr}, // the number free
+        {"jfdhmxb", "R5", "2026-02-15", "R5"},
+        {"xhpzh", "W6", "2026-02-01 10:00:00", "R5"},
+        {"xhpzh", "R5", "2026-02-01 10:00:00", nullptr},
+        {"xhpzh", "R5", "2026-02-16 10:00:00", "R5"},
+        // A photo or an appointment has no time of its writing: it is the
+        // card's only when no other card held its number.
+        {"x_tpb", "K1", nullptr, "K1"},
+        {"x_tpb", "R5", nullptr, nullptr},
+        {"x_tpb", "W6", nullptr, "R5"},
+        {"x_tpb", "L1", nullptr, nullptr},
+        {"x_tpb", "L2", nullptr, "L3"},
+        {"x_tpb", "0000", nullptr, nullptr}, // the walk-in card is no member's
+        {"x_yyb", "K1", nullptr, "K1"},
+        {"x_yyb", "R5", nullptr, nullptr},
+        {"x_yyb", "W6", nullptr, "R5"},
+        {"x_yyb", "L1", nullptr, nullptr},
+    };
+    int n = 0;
+    for (const Row &r : rows) {
+        const QString t = QString::fromLatin1(r.table);
+        QString sql;
+        if (t == u"xhpzh") sql = QStringLiteral("insert into xhpzh(xhpzh, khkh, xhrq, klx) values(:n, :k, :w, '金卡')");
+        else if (t == u"y_dzblb") sql = QStringLiteral("insert into y_dzblb(djh, kh, kbrq) values(:n, :k, :w)");
+        else if (t == u"jfdhmxb") sql = QStringLiteral("insert into jfdhmxb(khmc, khkh, rq) values(:n, :k, :w)");
+        else if (t == u"x_tpb") sql = QStringLiteral("insert into x_tpb(khxm, khkh) values(:n, :k)");
+        else if (t == u"x_yyb") sql = QStringLiteral("insert into x_yyb(djh, khkh) values(:n, :k)");
+        else sql = QStringLiteral("insert into %1(khmc, khkh, drq) values(:n, :k, :w)").arg(t);
+        Query q(old, sql);
+        q.bind(QStringLiteral("n"), QStringLiteral("row%1").arg(n++)).bind(QStringLiteral("k"), QString::fromLatin1(r.number));
+        const QString when = QString::fromLatin1(r.when);
+        if (when.size() > 10)
+            q.bind(QStringLiteral("w"), QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        else if (!when.isEmpty())
+            q.bind(QStringLiteral("w"), QDate::fromString(when, Qt::ISODate));
+        q.exec();
+    }
+
+    db::migrate(old, db::registeredMigrations(db::Side::Server));
+    n = 0;
+    for (const Row &r : rows) {
+        const QString t = QString::fromLatin1(r.table);
+        const QString name = QStringLiteral("row%1").arg(n++);
+        const QString by = t == u"xhpzh"     ? QStringLiteral("xhpzh")
+                           : t == u"y_dzblb" || t == u"x_yyb" ? QStringLiteral("djh")
+                           : t == u"x_tpb"   ? QStringLiteral("khxm")
+                                             : QStringLiteral("khmc");
+        Query q(old, QStringLiteral("select h.fkbiid, f.khkh from %1 h left join fkb f on f.iid = h.fkbiid where h.%2 = :n")
+                         .arg(t, by));
+        q.bind(QStringLiteral("n"), name).exec();
+        ASSERT_TRUE(q.next()) << name.toStdString();
+        const std::string what = std::string(r.table) + ' ' + r.number + ' ' + (r.when ? r.when : "");
+        EXPECT_EQ(q.isNull(0), r.card == nullptr) << what;
+        if (r.card) EXPECT_EQ(q.text(1), QString::fromLatin1(r.card)) << what;
+    }
+    TestEngine::dispose(old);
+}
+
+}
