@@ -171,7 +171,7 @@ TEST_F(TreatmentChargeTest, AReceiptPrintsToTheFenAndItsCapitalsSayItsTotal)
     ChargeDetailQuery::fillReceipt(server(), local(), r.number, QStringLiteral("否"), context());
     EXPECT_EQ(receipt(), expected);
 
-    const auto voucher = TreatmentReprint::find(server(), Card, QDate(2026, 12, 14));
+    const auto voucher = TreatmentReprint::find(server(), CardHistory::ofNumber(server(), Card), QDate(2026, 12, 14));
     ASSERT_TRUE(voucher);
     const TreatmentReprint::Printed p = TreatmentReprint::printed(*voucher, false);
     QStringList lines;
