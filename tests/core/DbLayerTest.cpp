@@ -6,9 +6,11 @@
 #include "support/DbFixture.h"
 #include "support/RoundTrips.h"
 
+#include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -794,6 +796,37 @@ TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
         QThread::msleep(20);
     }
     EXPECT_EQ(columns(), before + 2);
+    other.close();
+}
+
+// A kept read refused as stale (the session lost it, or another workstation
+// changed its table) runs afresh and reads every row, not its first alone.
+TEST_F(DbLayer, AReadPreparedAfreshReadsEveryRow)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
+    for (const char *card : {"R1", "R2", "R3"}) insert(QString::fromLatin1(card), "x", "1");
+    const auto cards = [&] {
+        Query q(server(), "select * from t_card where ye >= :m order by khkh");
+        q.bind("m", Money()).exec();
+        QStringList out;
+        while (q.next()) out << q.text("khkh");
+        return out;
+    };
+    ASSERT_EQ(cards().size(), 3);
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    const struct {
+        const char *what;
+        std::function<void()> stale;
+    } cases[] = {
+        {"the session let go of it", [&] { QSqlQuery(server().handle()).exec(QStringLiteral("deallocate all")); }},
+        {"its table changed", [&] { Query(other, "alter table t_card add column extra integer").exec(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.stale();
+        EXPECT_EQ(cards(), QStringList({"R1", "R2", "R3"}));
+    }
     other.close();
 }
 

@@ -276,10 +276,14 @@ Query &Query::exec()
             // is every other statement of the session. Outside a transaction
             // nothing was lost by the refusal, so that run is now.
             const QSqlError refusal = error;
-            const QSqlQuery refused = q_;
-            q_ = QSqlQuery(db_.handle());
-            q_.setForwardOnly(true);
-            db_.forgetPrepared(refused);
+            {
+                // Let go of before the run: the driver frees it by a statement
+                // of its own, which would end the new run's rows after its first.
+                const QSqlQuery refused = q_;
+                q_ = QSqlQuery(db_.handle());
+                q_.setForwardOnly(true);
+                db_.forgetPrepared(refused);
+            }
             prepared_ = false;
             if (db_.transactionDepth > 0) {
                 db_.transactionFailed = true;
