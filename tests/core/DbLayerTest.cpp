@@ -424,6 +424,29 @@ TEST_F(DbLayer, AReadSentAheadReadsAsTheDriversOwnRead)
         }
 }
 
+// Reads sent ahead together, one of which fails at a late row: the failure is
+// thrown where their outcomes are read, and again at the failed read's own
+// reading and at that of a read sent after it, which never ran; neither reads
+// as an empty list. A read sent before it keeps its rows.
+TEST_F(DbLayer, AReadSentAheadThatFailedIsThatErrorAtItsOwnReading)
+{
+    if (server().engine() != Engine::PostgreSQL) GTEST_SKIP() << "nothing is sent ahead on SQLite";
+    QList<qint64> ids;
+    for (const char *card : {"T1", "T2", "T3", "T4"}) ids << insert(QString::fromLatin1(card), "x", "1");
+    Pipeline p(server());
+    Query before(server(), "select count(*) from t_card where iid >= :lo");
+    Query failing(server(), "select iid, 100 / (iid - :bad + cast(random() * 0 as integer)) as f from t_card "
+                            "where iid >= :lo order by iid");
+    Query after(server(), "select khkh from t_card where iid >= :lo");
+    before.bind("lo", 0).exec();
+    failing.bind("bad", ids[2]).bind("lo", 0).exec();
+    after.bind("lo", 0).exec();
+    EXPECT_THROW(after.next(), DbError);
+    EXPECT_THROW(failing.next(), DbError);
+    EXPECT_THROW(after.next(), DbError);
+    EXPECT_EQ(scalarInt(before), 4);
+}
+
 // What the program sends is seen whole, with where it commits: a benchmark
 // replays exactly that as its baseline.
 TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)
