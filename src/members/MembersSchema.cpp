@@ -200,6 +200,15 @@ void cardWritesOffIndexes(Database &db)
     Query(db, QStringLiteral("cluster fkb using fkb_pkey")).exec();
 }
 
+// A top-up carries the key its screen made at the look-up: pressed again
+// after its commit's answer was lost, it finds itself stored instead of
+// crediting the card twice.
+void topUpSaveKeys(Database &db)
+{
+    addColumn(db, QStringLiteral("czpzb"), exactText(QStringLiteral("savekey")));
+    index(db, "czpzb", {"savekey"}, true);
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -228,5 +237,7 @@ void registerMembersMigrations()
                         {QStringLiteral("members-008-card-writes-off-indexes"),
                          QStringLiteral("no index of the card on the balance or the cash paid, which every charge and "
                                         "top-up changes"),
-                         cardWritesOffIndexes}});
+                         cardWritesOffIndexes},
+                        {QStringLiteral("members-009-top-up-save-keys"),
+                         QStringLiteral("a top-up records the key of its screen's look-up, unique"), topUpSaveKeys}});
 }
