@@ -1,6 +1,7 @@
 #include "members/MembersSchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
@@ -209,6 +210,16 @@ void topUpSaveKeys(Database &db)
     index(db, "czpzb", {"savekey"}, true);
 }
 
+// The balance list by issue date puts the cards without a date first on both
+// engines: its index keeps them there, so that a page walks it.
+void issueDateNullsFirst(Database &db)
+{
+    const QString first = db.dialect().orderTerm(QStringLiteral("bkrq"), false);
+    if (first == u"bkrq") return; // the engine's index keeps them there by itself
+    Query(db, QStringLiteral("drop index ix_fkb_bkrq_khkh")).exec();
+    Query(db, QStringLiteral("create index ix_fkb_bkrq_khkh on fkb (%1, khkh)").arg(first)).exec();
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -239,5 +250,8 @@ void registerMembersMigrations()
                                         "top-up changes"),
                          cardWritesOffIndexes},
                         {QStringLiteral("members-009-top-up-save-keys"),
-                         QStringLiteral("a top-up records the key of its screen's look-up, unique"), topUpSaveKeys}});
+                         QStringLiteral("a top-up records the key of its screen's look-up, unique"), topUpSaveKeys},
+                        {QStringLiteral("members-010-issue-date-nulls-first"),
+                         QStringLiteral("the index of the balance list by issue date keeps cards without a date first"),
+                         issueDateNullsFirst}});
 }

@@ -14,7 +14,9 @@
 
 #include <QDir>
 #include <QSet>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -158,6 +160,50 @@ TEST_F(KeyedLists, PagesGiveEveryRowOnceInTheListsOrder)
         EXPECT_EQ(model.allRows().size(), Total);
         EXPECT_EQ(idsOf(model), expected);
     }
+}
+
+// An empty value is the smallest on both engines: first going up, last going
+// down, in a list read whole, page by page (a page ending among them), merged
+// from parts, and in an order read once; each row shows once.
+TEST_F(KeyedLists, EmptyValuesAreTheSmallestOnBothEnginesAndPagesCrossThemOnce)
+{
+    Query(server(), "update t_list set v = null where iid % 3 = 0").exec();
+    struct Stored {
+        qint64 id;
+        std::optional<qint64> v;
+    };
+    QList<Stored> stored;
+    Query read(server(), "select iid, v from t_list");
+    read.exec();
+    while (read.next()) stored << Stored{read.integer(0), read.isNull(1) ? std::nullopt : std::optional(read.integer(1))};
+    const auto expected = [&](bool descending) {
+        QList<Stored> sorted = stored;
+        std::sort(sorted.begin(), sorted.end(), [&](const Stored &a, const Stored &b) {
+            if (a.v != b.v) return descending ? b.v < a.v : a.v < b.v; // an empty optional is the smallest
+            return a.id < b.id;
+        });
+        QStringList ids;
+        for (const Stored &r : sorted) ids << QString::number(r.id);
+        return ids;
+    };
+    using K = KeyedList::Key;
+    const K id{.column = "iid", .field = "iid"};
+    const QString all = "select iid, mc, v from t_list where 1 = 1";
+    for (const bool descending : {false, true})
+        for (const bool changes : {false, true})
+            for (const QStringList &parts : {QStringList{all}, QStringList{all + " and g = 0", all + " and g = 1"}}) {
+                SCOPED_TRACE(testing::Message() << (descending ? "down" : "up") << (changes ? ", read once" : "") << ", "
+                                                << parts.size() << " part(s)");
+                const K number{.column = "v", .field = "v", .descending = descending, .nullable = true, .changes = changes};
+                const auto list = std::make_shared<KeyedList>(server(), parts, QList<K>{number, id});
+                QStringList whole;
+                for (const Row &r : list->rest()) whole << r.value("iid");
+                EXPECT_EQ(whole, expected(descending));
+                RowsModel model(QList<RowsModel::Column>{{"iid", "iid"}});
+                model.show(list);
+                while (model.canFetchMore({})) model.fetchMore({});
+                EXPECT_EQ(idsOf(model), expected(descending));
+            }
 }
 
 // A key that other workstations change fixes the list when it is made: rows
