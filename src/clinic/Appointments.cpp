@@ -24,6 +24,12 @@ SaveResult refused(const QString &text)
     return r;
 }
 
+// In the appointments' time, one without a time first.
+QString byTime(db::Database &db)
+{
+    return QStringLiteral(" order by ") + db.dialect().orderTerm(QStringLiteral("yysj"), false) + QStringLiteral(", iid");
+}
+
 } // namespace
 
 Rows list(db::Database &db, const Filter &f)
@@ -39,7 +45,7 @@ Rows list(db::Database &db, const Filter &f)
     if (to) sql += QStringLiteral(" and drq <= :rq1");
     if (finished != kAll) sql += QStringLiteral(" and sfjs = :sfjs");
     if (branch != kAll) sql += QStringLiteral(" and fdmc = :fdmc");
-    Query q(db, sql + QStringLiteral(" order by yysj, iid"));
+    Query q(db, sql + byTime(db));
     card.bind(q);
     named.bind(q);
     if (from) q.bind(QStringLiteral("rq0"), *from);
@@ -59,7 +65,7 @@ Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, c
     if (!card.isEmpty()) sql += QStringLiteral(" and (") + card.condition() + QStringLiteral(" or ") + named.condition() + u')';
     if (d0) sql += QStringLiteral(" and drq >= :rq0");
     if (d1) sql += QStringLiteral(" and drq <= :rq1");
-    sql += QStringLiteral(" and sfjs = :sfjs order by yysj, iid");
+    sql += QStringLiteral(" and sfjs = :sfjs") + byTime(db);
     Query q(db, sql);
     card.bind(q);
     named.bind(q);
