@@ -63,6 +63,14 @@ struct OfferedMatch {
     }
 };
 
+// In the appointments' time, one without a time first; `y` names the
+// register where it is joined.
+QString byTime(db::Database &db, const QString &y = QString())
+{
+    return QStringLiteral(" order by ") + db.dialect().orderTerm(y + QStringLiteral("yysj"), false) + QStringLiteral(", ") + y
+         + QStringLiteral("iid");
+}
+
 } // namespace
 
 Rows list(db::Database &db, const Filter &f)
@@ -78,7 +86,7 @@ Rows list(db::Database &db, const Filter &f)
     if (to) sql += QStringLiteral(" and drq <= :rq1");
     if (finished != kAll) sql += QStringLiteral(" and sfjs = :sfjs");
     if (branch != kAll) sql += QStringLiteral(" and fdmc = :fdmc");
-    Query q(db, sql + QStringLiteral(" order by yysj, iid"));
+    Query q(db, sql + byTime(db));
     card.bind(q);
     named.bind(q);
     if (from) q.bind(QStringLiteral("rq0"), *from);
@@ -116,7 +124,7 @@ Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, c
     QString sql = OfferedColumns + OfferedFrom + match.andCondition();
     if (d0) sql += QStringLiteral(" and y.drq >= :rq0");
     if (d1) sql += QStringLiteral(" and y.drq <= :rq1");
-    sql += QStringLiteral(" and y.sfjs = :sfjs order by y.yysj, y.iid");
+    sql += QStringLiteral(" and y.sfjs = :sfjs") + byTime(db, QStringLiteral("y."));
     Query q(db, sql);
     match.bind(q);
     q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType);

@@ -266,7 +266,7 @@ QList<QVariantMap> list(db::Database &db, const ListFilter &f)
         // The whole last day: consultations carry their time of day.
         sql += QStringLiteral(" and kbrq < :rq1");
     }
-    sql += QStringLiteral(" order by kbrq desc, iid desc");
+    sql += QStringLiteral(" order by ") + db.dialect().orderTerm(QStringLiteral("kbrq"), true) + QStringLiteral(", iid desc");
     Query q(db, sql);
     name.bind(q);
     if (card) card->bind(q);

@@ -270,7 +270,10 @@ Rows reissues(db::Database &db, const QString &oldPrefix, const QString &namePre
     Where w;
     w.prefix(QStringLiteral("ybh"), oldPrefix);
     w.prefix(QStringLiteral("khmc"), namePrefix);
-    return run(db, QStringLiteral("select * from gzkgs where 1 = 1") + w.sql + QStringLiteral(" order by hkrq, iid"), w);
+    return run(db,
+               QStringLiteral("select * from gzkgs where 1 = 1") + w.sql + QStringLiteral(" order by ")
+                   + db.dialect().orderTerm(QStringLiteral("hkrq"), false) + QStringLiteral(", iid"),
+               w);
 }
 
 PointsList pointsEarned(db::Database &db, const QDate &from, const QDate &to, const QString &card)

@@ -1,6 +1,7 @@
 #include "members/MembersSchema.h"
 
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
@@ -210,6 +211,25 @@ void photoCardKeys(Database &db)
     CardHistory::recordKeys(db, {.table = QStringLiteral("x_tpb"), .numberColumn = QStringLiteral("khkh")});
 }
 
+// A top-up carries the key its screen made at the look-up: pressed again
+// after its commit's answer was lost, it finds itself stored instead of
+// crediting the card twice.
+void topUpSaveKeys(Database &db)
+{
+    addColumn(db, QStringLiteral("czpzb"), exactText(QStringLiteral("savekey")));
+    index(db, "czpzb", {"savekey"}, true);
+}
+
+// The balance list by issue date puts the cards without a date first on both
+// engines: its index keeps them there, so that a page walks it.
+void issueDateNullsFirst(Database &db)
+{
+    const QString first = db.dialect().orderTerm(QStringLiteral("bkrq"), false);
+    if (first == u"bkrq") return; // the engine's index keeps them there by itself
+    Query(db, QStringLiteral("drop index ix_fkb_bkrq_khkh")).exec();
+    Query(db, QStringLiteral("create index ix_fkb_bkrq_khkh on fkb (%1, khkh)").arg(first)).exec();
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -240,5 +260,10 @@ void registerMembersMigrations()
                                         "top-up changes"),
                          cardWritesOffIndexes},
                         {QStringLiteral("members-009-photo-card-keys"),
-                         QStringLiteral("member photos record the key of their card"), photoCardKeys}});
+                         QStringLiteral("member photos record the key of their card"), photoCardKeys},
+                        {QStringLiteral("members-010-top-up-save-keys"),
+                         QStringLiteral("a top-up records the key of its screen's look-up, unique"), topUpSaveKeys},
+                        {QStringLiteral("members-011-issue-date-nulls-first"),
+                         QStringLiteral("the index of the balance list by issue date keeps cards without a date first"),
+                         issueDateNullsFirst}});
 }

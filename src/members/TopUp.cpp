@@ -77,6 +77,12 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
     const Session &s = Session::current();
     try {
         db::Transaction t(db_);
+        if (!f.saveKey.isEmpty()) {
+            Query stored(db_, QStringLiteral("select czpzh from czpzb where savekey = :k"));
+            stored.bind(QStringLiteral("k"), f.saveKey).exec();
+            if (stored.next())
+                return refuse(QStringLiteral("这笔充值已经保存过了（单号：%1），不能重复充值！").arg(stored.text(0)));
+        }
         const auto now = CardRules::heldCard(db_, t, card);
         if (!now) throw db::DbError(QStringLiteral("会员不存在!"));
         // Visits credited as money, or money as visits, if the card changed kind since the look-up.
@@ -103,6 +109,7 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         v.xsje = *cash;
         v.fd = f.branch;
         v.sfcsk = f.countCard ? QStringLiteral("是") : QStringLiteral("否");
+        v.savekey = f.saveKey;
         out.voucherNumber = TopUpVouchers::insert(db_, v, s.BusinessDate, s.OperatorId);
 
         const db::Dialect &d = db_.dialect();

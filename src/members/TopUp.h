@@ -22,6 +22,9 @@ struct TopUpForm {
     QString expiry;
     QString branch;
     bool countCard = false;
+    // Made at the look-up and kept until the top-up is stored: pressed again
+    // after an answer lost, a top-up under it is refused once stored.
+    QString saveKey;
 };
 
 // TFormczpzb's logic: look-up, the two top-up paths, daily report rows.

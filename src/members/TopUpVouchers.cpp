@@ -19,8 +19,8 @@ QString addczpzh(db::Database &db, const QDate &businessDate, const QString &ope
 QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, const QString &operatorId)
 {
     const QString sql = v.fkbz.isEmpty()
-        ? QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk) "
-                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk)")
+        ? QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,savekey) "
+                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:savekey)")
         : QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,fkbz) "
                          "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:fkbz)");
     return DocumentNumbers::storeNext(
@@ -33,6 +33,8 @@ QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, con
             q.bind(QStringLiteral("t10"), v.dczrq).bind(QStringLiteral("t11"), v.xsje).bind(QStringLiteral("fd"), v.fd);
             q.bind(QStringLiteral("sfcsk"), v.sfcsk);
             if (!v.fkbz.isEmpty()) q.bind(QStringLiteral("fkbz"), v.fkbz);
+            else if (v.savekey.isEmpty()) q.bindNull(QStringLiteral("savekey"));
+            else q.bind(QStringLiteral("savekey"), v.savekey);
             q.exec();
         });
 }

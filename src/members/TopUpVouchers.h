@@ -25,6 +25,7 @@ struct TopUpVoucher {
     QString fkbz; // "是" on the issue row; empty keeps the column's default
     QString fd;
     QString sfcsk;
+    QString savekey; // a top-up's key (TopUpForm::saveKey); empty for none
 };
 
 namespace TopUpVouchers {

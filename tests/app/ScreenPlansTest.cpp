@@ -9,6 +9,7 @@
 #include "clinic/MedicalRecord.h"
 #include "clinic/VisitHistory.h"
 #include "core/DocumentNumbers.h"
+#include "core/db/KeyedList.h"
 #include "core/db/Query.h"
 #include "core/db/RowsModel.h"
 #include "data/ClinicData.h"
@@ -29,6 +30,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -223,19 +225,24 @@ protected:
 
     QString day(int back) const { return scale.lastDay.addDays(-back).toString(QStringLiteral("yyyy-MM-dd")); }
 
-    // What showing the last month of charge lines and scrolling to its
-    // second page sends, with its values.
-    QList<QPair<QString, Values>> chargeMonthStatements()
+    // What making a long list, showing it and scrolling to its second page
+    // sends, with its values.
+    QList<QPair<QString, Values>> pageStatements(const std::function<std::shared_ptr<const db::KeyedList>()> &open)
     {
         QList<QPair<QString, Values>> seen;
         db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
-        ChargeDetailQuery::Filter f;
-        f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
         db::RowsModel model(QList<db::RowsModel::Column>{{QStringLiteral("iid"), QStringLiteral("iid")}});
-        model.show(ChargeDetailQuery::open(server(), f).rows);
+        model.show(open());
         model.fetchMore({});
         db::Query::setObserver(nullptr);
         return seen;
+    }
+    // The last month of charge lines.
+    QList<QPair<QString, Values>> chargeMonthStatements()
+    {
+        ChargeDetailQuery::Filter f;
+        f.from = day(30), f.to = day(0), f.branch = f.state = QStringLiteral("所有");
+        return pageStatements([&] { return ChargeDetailQuery::open(server(), f).rows; });
     }
     ClinicData::Scale scale;
 };
@@ -357,37 +364,48 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
     EXPECT_EQ(totals, 1);
 }
 
-// Each page of a month of charge lines comes in the grid's order from an
-// index: the plan sorts none of the month's lines. As with full reads, the
-// small tables must not make a sort look cheap: PostgreSQL is told to sort
-// only when nothing else gives the order.
-TEST_F(ScreenPlansTest, ChargeLinesPagesOfAMonthAreNotSorted)
+// Each page of a month of charge lines, and of the cards by issue date (those
+// without one first), comes in the grid's order from an index: the plan sorts
+// none of the month's lines or of the cards. As with full reads, the small
+// tables must not make a sort look cheap: PostgreSQL is told to sort only
+// when nothing else gives the order.
+TEST_F(ScreenPlansTest, PagesOfLongListsAreNotSorted)
 {
     if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("set enable_sort = off"));
-    const auto seen = chargeMonthStatements();
-    int pages = 0;
-    for (const auto &[sql, values] : seen) {
-        if (!sql.contains(QStringLiteral(" limit "))) continue;
-        ++pages;
-        QStringList sorts;
-        if (server().engine() == db::Engine::PostgreSQL) {
-            QString error;
-            const QJsonArray plans = postgresPlan(server(), sql, values, error);
-            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-            const std::function<void(const QJsonObject &)> sortsOf = [&](const QJsonObject &node) {
-                if (node.value(QStringLiteral("Node Type")).toString().contains(QStringLiteral("Sort")))
-                    sorts << node.value(QStringLiteral("Node Type")).toString();
-                for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) sortsOf(child.toObject());
-            };
-            for (const auto &p : plans) sortsOf(p.toObject().value(QStringLiteral("Plan")).toObject());
-        } else {
-            for (const PlanLine &line : sqlitePlan(server(), sql, values))
-                if (line.detail.contains(QStringLiteral("TEMP B-TREE")) || line.detail.startsWith(QStringLiteral("explain failed")))
-                    sorts << line.detail;
+    // A card issued without a date.
+    db::Query(server(), QStringLiteral("update fkb set bkrq = null where khkh = :k")).bind(QStringLiteral("k"), ClinicData::card(3)).exec();
+    CardQueries::BalanceFilter byIssueDate;
+    byIssueDate.order = CardQueries::BalanceOrder::IssueDate;
+    const QList<QPair<const char *, QList<QPair<QString, Values>>>> lists{
+        {"charge lines of a month", chargeMonthStatements()},
+        {"cards by issue date", pageStatements([&] { return CardQueries::openBalances(server(), byIssueDate).rows; })},
+    };
+    for (const auto &[what, seen] : lists) {
+        SCOPED_TRACE(what);
+        int pages = 0;
+        for (const auto &[sql, values] : seen) {
+            if (!sql.contains(QStringLiteral(" limit "))) continue;
+            ++pages;
+            QStringList sorts;
+            if (server().engine() == db::Engine::PostgreSQL) {
+                QString error;
+                const QJsonArray plans = postgresPlan(server(), sql, values, error);
+                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+                const std::function<void(const QJsonObject &)> sortsOf = [&](const QJsonObject &node) {
+                    if (node.value(QStringLiteral("Node Type")).toString().contains(QStringLiteral("Sort")))
+                        sorts << node.value(QStringLiteral("Node Type")).toString();
+                    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) sortsOf(child.toObject());
+                };
+                for (const auto &p : plans) sortsOf(p.toObject().value(QStringLiteral("Plan")).toObject());
+            } else {
+                for (const PlanLine &line : sqlitePlan(server(), sql, values))
+                    if (line.detail.contains(QStringLiteral("TEMP B-TREE")) || line.detail.startsWith(QStringLiteral("explain failed")))
+                        sorts << line.detail;
+            }
+            EXPECT_TRUE(sorts.isEmpty()) << sorts.join(QStringLiteral(", ")).toStdString() << "  <-  " << sql.toStdString();
         }
-        EXPECT_TRUE(sorts.isEmpty()) << sorts.join(QStringLiteral(", ")).toStdString() << "  <-  " << sql.toStdString();
+        EXPECT_EQ(pages, 2);
     }
-    EXPECT_EQ(pages, 2);
 }
 
 // The check itself: a search on a column without an index is caught, and so

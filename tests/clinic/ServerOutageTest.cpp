@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "members/TopUp.h"
+#include "support/LostConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 
 using db::Query;
 namespace TC = TreatmentCharge;
@@ -39,10 +41,11 @@ protected:
         ChargeTest::TearDown();
     }
 
-    TopUp::Outcome topUp(const char *amount)
+    TopUp::Outcome topUp(const char *amount, const QString &saveKey = QString())
     {
         const Rows rows = TopUp(server()).lookUp(OutageCard);
         TopUpForm f;
+        f.saveKey = saveKey;
         f.cardNumber = f.lookedUp = OutageCard;
         f.name = rows.value(0).value(QStringLiteral("khmc"));
         f.balance = Money::fromDbText(rows.value(0).value(QStringLiteral("ye"))).toPlainString();
@@ -142,6 +145,49 @@ TEST_F(ServerOutage, AChargeCutOffInFlightStoresNothingAndGoesThroughWhenPressed
     EXPECT_NO_THROW(charge());
     EXPECT_EQ(balanceOf(OutageCard), cash("450"));
     EXPECT_EQ(vouchers(), 1);
+}
+
+// The connection goes after the commit of a charge or a top-up reached the
+// server, which keeps it, and before its answer: the user hears it may be
+// stored and to look before repeating it, not the plain lost connection's
+// "try again"; pressed again as it stands, it is refused as stored.
+TEST_F(ServerOutage, AnAnswerLostAfterTheCommitSaysToLookAndARepeatBooksNothing)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "a commit's answer comes over a connection on PostgreSQL";
+    const QString unknown = QStringLiteral("与数据库的连接在提交时断开，本次操作可能已经完成，请先查询核对后再操作");
+    const db::ConnectParams direct = server().params();
+    CommitAnswerCut relay(direct);
+    server().open(relay.params());
+    const struct {
+        const char *what;
+        std::function<QString()> save; // the message the user reads
+        const char *balance;           // once booked
+        const char *refusedAgain;      // how a repeat begins
+    } cases[] = {
+        {"treatment charge", [&] {
+             try {
+                 charge();
+                 return QStringLiteral("saved");
+             } catch (const db::DbError &e) {
+                 return e.message();
+             } catch (const ChargeRefused &e) {
+                 return e.message();
+             }
+         },
+         "450", "这笔消费已经保存过了"},
+        {"top-up", [&] { return topUp("100", QStringLiteral("one look-up")).message; }, "550", "这笔充值已经保存过了"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        relay.arm();
+        EXPECT_EQ(c.save(), unknown);
+        EXPECT_TRUE(relay.cut());
+        const QString again = c.save();
+        EXPECT_TRUE(again.startsWith(QString::fromUtf8(c.refusedAgain))) << again.toStdString();
+        EXPECT_EQ(balanceOf(OutageCard), cash(c.balance));
+    }
+    EXPECT_EQ(vouchers(), 1);
+    server().open(direct);
 }
 
 // The disk of the member data fills during a charge. SQLite rolls the whole

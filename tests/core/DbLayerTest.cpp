@@ -6,6 +6,7 @@
 #include "support/DbFixture.h"
 #include "support/RoundTrips.h"
 
+#include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -423,6 +424,29 @@ TEST_F(DbLayer, AReadSentAheadReadsAsTheDriversOwnRead)
         }
 }
 
+// Reads sent ahead together, one of which fails at a late row: the failure is
+// thrown where their outcomes are read, and again at the failed read's own
+// reading and at that of a read sent after it, which never ran; neither reads
+// as an empty list. A read sent before it keeps its rows.
+TEST_F(DbLayer, AReadSentAheadThatFailedIsThatErrorAtItsOwnReading)
+{
+    if (server().engine() != Engine::PostgreSQL) GTEST_SKIP() << "nothing is sent ahead on SQLite";
+    QList<qint64> ids;
+    for (const char *card : {"T1", "T2", "T3", "T4"}) ids << insert(QString::fromLatin1(card), "x", "1");
+    Pipeline p(server());
+    Query before(server(), "select count(*) from t_card where iid >= :lo");
+    Query failing(server(), "select iid, 100 / (iid - :bad + cast(random() * 0 as integer)) as f from t_card "
+                            "where iid >= :lo order by iid");
+    Query after(server(), "select khkh from t_card where iid >= :lo");
+    before.bind("lo", 0).exec();
+    failing.bind("bad", ids[2]).bind("lo", 0).exec();
+    after.bind("lo", 0).exec();
+    EXPECT_THROW(after.next(), DbError);
+    EXPECT_THROW(failing.next(), DbError);
+    EXPECT_THROW(after.next(), DbError);
+    EXPECT_EQ(scalarInt(before), 4);
+}
+
 // What the program sends is seen whole, with where it commits: a benchmark
 // replays exactly that as its baseline.
 TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)
@@ -795,6 +819,37 @@ TEST_F(DbLayer, KeptStatementsFollowTheirTablesAndTheirSession)
         QThread::msleep(20);
     }
     EXPECT_EQ(columns(), before + 2);
+    other.close();
+}
+
+// A kept read refused as stale (the session lost it, or another workstation
+// changed its table) runs afresh and reads every row, not its first alone.
+TEST_F(DbLayer, AReadPreparedAfreshReadsEveryRow)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "statements are kept prepared on PostgreSQL";
+    for (const char *card : {"R1", "R2", "R3"}) insert(QString::fromLatin1(card), "x", "1");
+    const auto cards = [&] {
+        Query q(server(), "select * from t_card where ye >= :m order by khkh");
+        q.bind("m", Money()).exec();
+        QStringList out;
+        while (q.next()) out << q.text("khkh");
+        return out;
+    };
+    ASSERT_EQ(cards().size(), 3);
+    Database other(QStringLiteral("other-workstation"));
+    other.open(server().params());
+    const struct {
+        const char *what;
+        std::function<void()> stale;
+    } cases[] = {
+        {"the session let go of it", [&] { QSqlQuery(server().handle()).exec(QStringLiteral("deallocate all")); }},
+        {"its table changed", [&] { Query(other, "alter table t_card add column extra integer").exec(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.stale();
+        EXPECT_EQ(cards(), QStringList({"R1", "R2", "R3"}));
+    }
     other.close();
 }
 

@@ -2,6 +2,7 @@
 // the database layer, on the engine under test.
 #include "core/Money.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/KeyedList.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
@@ -13,6 +14,9 @@
 
 #include <QDir>
 #include <QSet>
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -158,6 +162,50 @@ TEST_F(KeyedLists, PagesGiveEveryRowOnceInTheListsOrder)
     }
 }
 
+// An empty value is the smallest on both engines: first going up, last going
+// down, in a list read whole, page by page (a page ending among them), merged
+// from parts, and in an order read once; each row shows once.
+TEST_F(KeyedLists, EmptyValuesAreTheSmallestOnBothEnginesAndPagesCrossThemOnce)
+{
+    Query(server(), "update t_list set v = null where iid % 3 = 0").exec();
+    struct Stored {
+        qint64 id;
+        std::optional<qint64> v;
+    };
+    QList<Stored> stored;
+    Query read(server(), "select iid, v from t_list");
+    read.exec();
+    while (read.next()) stored << Stored{read.integer(0), read.isNull(1) ? std::nullopt : std::optional(read.integer(1))};
+    const auto expected = [&](bool descending) {
+        QList<Stored> sorted = stored;
+        std::sort(sorted.begin(), sorted.end(), [&](const Stored &a, const Stored &b) {
+            if (a.v != b.v) return descending ? b.v < a.v : a.v < b.v; // an empty optional is the smallest
+            return a.id < b.id;
+        });
+        QStringList ids;
+        for (const Stored &r : sorted) ids << QString::number(r.id);
+        return ids;
+    };
+    using K = KeyedList::Key;
+    const K id{.column = "iid", .field = "iid"};
+    const QString all = "select iid, mc, v from t_list where 1 = 1";
+    for (const bool descending : {false, true})
+        for (const bool changes : {false, true})
+            for (const QStringList &parts : {QStringList{all}, QStringList{all + " and g = 0", all + " and g = 1"}}) {
+                SCOPED_TRACE(testing::Message() << (descending ? "down" : "up") << (changes ? ", read once" : "") << ", "
+                                                << parts.size() << " part(s)");
+                const K number{.column = "v", .field = "v", .descending = descending, .nullable = true, .changes = changes};
+                const auto list = std::make_shared<KeyedList>(server(), parts, QList<K>{number, id});
+                QStringList whole;
+                for (const Row &r : list->rest()) whole << r.value("iid");
+                EXPECT_EQ(whole, expected(descending));
+                RowsModel model(QList<RowsModel::Column>{{"iid", "iid"}});
+                model.show(list);
+                while (model.canFetchMore({})) model.fetchMore({});
+                EXPECT_EQ(idsOf(model), expected(descending));
+            }
+}
+
 // A key that other workstations change fixes the list when it is made: rows
 // whose key changed after it was shown come once, in their place of that
 // moment, with the sums of that moment, on the same pages in two parts; rows
@@ -247,6 +295,84 @@ TEST_F(KeyedLists, AListShownHoldsNothingOnTheConnection)
     model.fetchMore({});
     EXPECT_EQ(model.rowCount(), 2 * RowsModel::Batch);
     model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
+// A read whose row fails part-way through the result (the value of a late row
+// cannot be computed, as a connection lost mid-read ends it) is that error on
+// every road that reads rows: none of them takes it for the end of the list,
+// and the grid keeps no part of the page that failed.
+TEST_F(KeyedLists, AReadEndedByAnErrorIsThatErrorOnEveryRoad)
+{
+    Query at(server(), "select iid from t_list order by iid");
+    at.exec();
+    const Rows ids = fetchRows(at);
+    ASSERT_EQ(ids.size(), Total);
+    // Computed row by row in the list's order: SQLite walks the rows by their
+    // key; PostgreSQL postpones a volatile value past its sort (and computes
+    // it for the order read once too, which needs no such value).
+    const auto failingAt = [&](int place, bool sorted = true) {
+        const QString bad = ids[place]["iid"];
+        const QString postponed = sorted ? QStringLiteral(" + cast(random() * 0 as integer)") : QString();
+        return "select iid, mc, v, "
+            + (server().engine() == Engine::PostgreSQL
+                   ? QStringLiteral("100 / (iid - %1%2)").arg(bad, postponed)
+                   : QStringLiteral("case when iid = %1 then abs(iid * 0 - 9223372036854775807 - 1) else 0 end").arg(bad))
+            + " as f from t_list where 1 = 1";
+    };
+    const QString part = failingAt(450);
+    using K = KeyedList::Key;
+    const K id{.column = "iid", .field = "iid"};
+    const auto keyed = std::make_shared<KeyedList>(server(), QStringList{part}, QList<K>{id});
+    const KeyedList readOnce(server(), {failingAt(450, false)},
+                             {K{.column = "v", .field = "v", .nullable = true, .changes = true}, id});
+    ASSERT_EQ(readOnce.size(), Total);
+
+    const struct {
+        const char *road;
+        std::function<void()> read;
+    } roads[] = {
+        {"a query read to its end", [&] {
+             Query q(server(), part + " order by iid");
+             q.exec();
+             fetchRows(q);
+         }},
+        {"a keyed list's rest", [&] { keyed->rest(); }},
+        {"a list whose order was read once", [&] { readOnce.rest(); }},
+        {"a grid's print", [&] {
+             RowsModel model(QList<RowsModel::Column>{{"iid", "iid"}});
+             model.show(keyed);
+             model.allRows();
+         }},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.road);
+        EXPECT_THROW(r.read(), DbError);
+    }
+
+    // Page by page: the page that fails shows nothing of itself, and the list
+    // still has more to read.
+    RowsModel model(QList<RowsModel::Column>{{"iid", "iid"}});
+    model.show(keyed);
+    int shown = model.rowCount();
+    bool failed = false;
+    while (!failed && model.canFetchMore({})) {
+        shown = model.rowCount();
+        try {
+            model.fetchMore({});
+        } catch (const DbError &) {
+            failed = true;
+        }
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(model.rowCount(), shown);
+    EXPECT_LE(shown, 450);
+    EXPECT_TRUE(model.canFetchMore({}));
+    EXPECT_EQ(idsOf(model).last(), ids[shown - 1]["iid"]);
+
+    // A first page that fails leaves the grid empty, reading nothing more by itself.
+    EXPECT_THROW(model.show(std::make_shared<KeyedList>(server(), QStringList{failingAt(50)}, QList<K>{id})), DbError);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(model.canFetchMore({}));
 }

@@ -152,6 +152,34 @@ TEST_F(ServerTrouble, AnIdleConnectionEndedByTheServerReconnectsAndSaysSoWhileIt
     EXPECT_EQ(count(), 0);
 }
 
+// The session ends while a long read is on its way (the server stops): the
+// rows that came before are not the whole result; the read says the
+// connection was lost.
+TEST_F(ServerTrouble, AReadCutByTheEndOfItsSessionSaysTheConnectionWasLost)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "a server connection applies to PostgreSQL";
+    Database mine(QStringLiteral("mine"));
+    mine.open(server().params());
+    // Far more than the sockets between them hold: the server waits to send the rest.
+    const int total = 300000;
+    const qint64 session = backendOf(mine);
+    Query q(mine, QStringLiteral("select i, repeat('x', 100) as t from generate_series(1, :n) i"));
+    q.bind("n", total).exec();
+    ASSERT_TRUE(q.next());
+    endSession(session);
+    int read = 1;
+    try {
+        while (q.next()) ++read;
+        ADD_FAILURE() << "the read ended as if whole after " << read << " rows";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), ErrorKind::ConnectionLost) << e.detail().toStdString();
+        EXPECT_EQ(e.message(), kLost);
+    }
+    EXPECT_LT(read, total);
+    mine.close();
+    QSqlDatabase::removeDatabase(QStringLiteral("mine"));
+}
+
 // Undoing a failed store must not put its own failure in the place of the
 // store's error: neither a savepoint that went with its transaction (SQLite
 // rolls a full disk's transaction back whole; a lost connection takes it

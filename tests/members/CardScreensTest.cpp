@@ -352,6 +352,34 @@ TEST_F(CardScreensTest, TopUpThroughTheScreen)
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("T001")), Money::fromInt(1000));
 }
 
+// The connection goes between a top-up's commit reaching the server and its
+// answer: the screen says it may be stored and to look it up first; pressed
+// again as it stands, it is refused as stored, and the card is credited once.
+TEST_F(CardScreensTest, ATopUpWhoseCommitAnswerWasLostIsNotCreditedTwice)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "a commit's answer comes over a connection on PostgreSQL";
+    issue(storedValueForm(QStringLiteral("T001"), QStringLiteral("1000")));
+    const db::ConnectParams direct = server().params();
+    CommitAnswerCut relay(direct);
+    server().open(relay.params());
+    PromptScope prompt;
+    TopUpScreen s;
+    s.printTick()->setChecked(false);
+    s.cardBox()->setText(QStringLiteral("T001"));
+    s.lookUpButton()->click();
+    s.cashBox()->setText(QStringLiteral("100"));
+    s.creditedBox()->setText(QStringLiteral("100"));
+    relay.arm();
+    s.topUpButton()->click();
+    EXPECT_TRUE(relay.cut());
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("与数据库的连接在提交时断开，本次操作可能已经完成，请先查询核对后再操作"));
+    s.topUpButton()->click();
+    EXPECT_TRUE(prompt->lastMessage().startsWith(QStringLiteral("这笔充值已经保存过了（单号：CZ")))
+        << prompt->lastMessage().toStdString();
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("T001")), Money::fromInt(1100));
+    server().open(direct);
+}
+
 // A look-up starts the top-up of the card it found: what was typed for the
 // card before is not carried over to it.
 TEST_F(CardScreensTest, ATopUpLookUpEmptiesTheCashAndCreditedBoxes)

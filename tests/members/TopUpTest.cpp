@@ -169,6 +169,29 @@ TEST_F(TopUpTest, TheVoucherPrintsBalancesToTheFenAndTheirCapitals)
     }
 }
 
+// A top-up pressed again under the key of its look-up, once stored (its
+// commit's answer lost on the way), is refused as stored and credits nothing;
+// a new look-up's key tops up again.
+TEST_F(TopUpTest, ATopUpPressedAgainUnderItsKeyIsRefusedOnceStored)
+{
+    const auto vouchers = [&] { return count(QStringLiteral("select count(*) from czpzb where khkh = 'S1' and fkbz = '否'")); };
+    TopUpForm f = formFor(QStringLiteral("S1"));
+    f.cash = f.credited = QStringLiteral("100");
+    f.saveKey = QStringLiteral("look-up-1");
+    const auto first = TopUp(server()).topUp(f);
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    const auto again = TopUp(server()).topUp(f);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.message, QStringLiteral("这笔充值已经保存过了（单号：%1），不能重复充值！").arg(first.voucherNumber));
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), Money::fromInt(1100));
+    EXPECT_EQ(vouchers(), 1);
+
+    f.saveKey = QStringLiteral("look-up-2");
+    EXPECT_TRUE(TopUp(server()).topUp(f).ok);
+    EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("S1")), Money::fromInt(1200));
+    EXPECT_EQ(vouchers(), 2);
+}
+
 TEST_F(TopUpTest, ExpiryBoxSetsOrClearsTheCardsExpiry)
 {
     TopUpForm f = formFor(QStringLiteral("S1"));

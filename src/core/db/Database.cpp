@@ -226,19 +226,27 @@ void Database::readSentAhead()
     int failedAt = -1;
     QSqlError error;
     const bool ok = dialect().readSentAhead(*this, outcomes, failedAt, error);
+    const QString failed = failedAt >= 0 && size_t(failedAt) < sentAhead.size() ? sentAhead[size_t(failedAt)].sql : QString();
+    std::optional<DbError> thrown;
+    if (!ok) thrown = failure(error, failed);
     for (size_t i = 0; i < sentAhead.size(); ++i)
         if (Query *q = sentAhead[i].query) {
-            q->affected_ = outcomes[i].changed;
             q->sentAhead_ = false;
+            // The failed statement and those after it, which never ran, tell
+            // that failure when asked for their outcome, not an empty one.
+            if (thrown && int(i) >= failedAt) {
+                q->failed_ = thrown;
+                continue;
+            }
+            q->affected_ = outcomes[i].changed;
             if (outcomes[i].rows) q->takeRows(std::move(*outcomes[i].rows));
         }
-    const QString failed = failedAt >= 0 && size_t(failedAt) < sentAhead.size() ? sentAhead[size_t(failedAt)].sql : QString();
     sentAhead.clear();
     if (ok) return;
     if (transactionDepth > 0) transactionFailed = true;
     // The others kept are as stale as the one refused: the repeat runs them afresh.
     if (DbError::staleStatement(error)) forgetPrepared();
-    throw failure(error, failed);
+    throw *thrown;
 }
 
 void Database::settleSentAhead() noexcept

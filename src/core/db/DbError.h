@@ -28,6 +28,7 @@ public:
         Damaged,       // the database file is not readable as one
         Unusable,      // another program's, a newer program's, or no copy before an upgrade
         Changed,       // a statement kept prepared was refused: another workstation changed the tables
+        OutcomeUnknown, // the connection went between a commit's going out and its answer: it may hold
         Failed,        // anything else the engine refused
     };
 
@@ -49,7 +50,7 @@ public:
         return kind_ == Kind::Busy || kind_ == Kind::CannotConnect || kind_ == Kind::LoginRefused
             || kind_ == Kind::ConnectionLost
             || kind_ == Kind::DiskFull || kind_ == Kind::Damaged || kind_ == Kind::Unusable || kind_ == Kind::TooLong
-            || kind_ == Kind::OutOfRange || kind_ == Kind::Changed;
+            || kind_ == Kind::OutOfRange || kind_ == Kind::Changed || kind_ == Kind::OutcomeUnknown;
     }
     // Opening refused the database itself: the message names it and says why,
     // and is shown instead of a plain "cannot connect".

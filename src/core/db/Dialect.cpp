@@ -93,7 +93,11 @@ public:
     QString dayOf(const QString &c) const override { return QStringLiteral("substr(%1, 1, 10)").arg(c); }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
     QString orderByCode(const QString &column) const override { return column; }
-    bool nullsSortFirst() const override { return true; }
+    // As SQLite orders them by itself.
+    QString orderTerm(const QString &expression, bool descending) const override
+    {
+        return descending ? expression + QStringLiteral(" desc") : expression;
+    }
     QString money(const QString &expression) const override
     {
         return QStringLiteral("round(") + expression + QStringLiteral(", 4)");
@@ -603,7 +607,10 @@ public:
     QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }
     QString dayOf(const QString &c) const override { return QStringLiteral("cast(%1 as date)").arg(c); }
     QString orderByText(const QString &column) const override { return column; }
-    bool nullsSortFirst() const override { return false; }
+    QString orderTerm(const QString &expression, bool descending) const override
+    {
+        return expression + (descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" nulls first"));
+    }
     // The case-insensitive type lower-cases both sides at every comparison,
     // which makes sorting a month of lines slow. Lower-cased once a row as it
     // does (under the database's default) and compared under the column's

@@ -60,8 +60,9 @@ public:
     // Sort expression of a case-insensitive code or document number column,
     // in the order the column compares, for long lists.
     virtual QString orderByCode(const QString &column) const = 0;
-    // Null sorts before every value in an ascending order (after them otherwise).
-    virtual bool nullsSortFirst() const = 0;
+    // An order-by term of `expression` in which an empty value (null) is the
+    // smallest, on both engines: first ascending, last descending.
+    virtual QString orderTerm(const QString &expression, bool descending) const = 0;
     // An amount computed in SQL, kept exact: every relative update and guard of
     // money is written through here ("ye = " + money("ye + :d"), money("ye + :d") +
     // " >= 0"). SQLite's numbers are binary, so it rounds to four decimals there.

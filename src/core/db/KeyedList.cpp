@@ -189,14 +189,17 @@ QString KeyedList::orderBy(bool byField) const
     QStringList terms;
     for (const Key &k : keys_) {
         const QString e = byField ? k.field : k.code ? db_->dialect().orderByCode(k.column) : k.column;
-        terms << (k.descending ? e + QStringLiteral(" desc") : e);
+        // Only a key that may hold null says where null goes: said of another,
+        // it would keep PostgreSQL from walking the key's index.
+        if (k.nullable) terms << db_->dialect().orderTerm(e, k.descending);
+        else terms << (k.descending ? e + QStringLiteral(" desc") : e);
     }
     return terms.join(QStringLiteral(", "));
 }
 
 // The rows after `last` in the list's order. Keys that never hold null and
 // share one direction compare as one row value, which both engines walk an
-// index by; otherwise key by key, null where each engine sorts it.
+// index by; otherwise key by key, null as the smallest value.
 QString KeyedList::afterCondition(const Row &last, QList<QPair<QString, QString>> &values) const
 {
     const Dialect &d = db_->dialect();
@@ -225,9 +228,8 @@ QString KeyedList::afterCondition(const Row &last, QList<QPair<QString, QString>
     for (const Key &k : keys_) {
         const QString e = expression(k);
         const bool null = last.isNull(k.field);
-        // Null comes after every value when it sorts first in a descending
-        // order or last in an ascending one.
-        const bool nullAfterValues = d.nullsSortFirst() == k.descending;
+        // Null, the smallest, comes after every value in a descending order.
+        const bool nullAfterValues = k.descending;
         QString beyond;
         if (null) beyond = nullAfterValues ? QString() : e + QStringLiteral(" is not null");
         else {
@@ -239,14 +241,15 @@ QString KeyedList::afterCondition(const Row &last, QList<QPair<QString, QString>
             terms << beyond;
             alternatives << u'(' + terms.join(QStringLiteral(" and ")) + u')';
         }
-        equal << (null ? e + QStringLiteral(" is null") : e + QStringLiteral(" = ") + value(k));
+        // The last key's equality bounds nothing: no value is bound for it.
+        if (&k != &keys_.last()) equal << (null ? e + QStringLiteral(" is null") : e + QStringLiteral(" = ") + value(k));
     }
     if (alternatives.isEmpty()) return QStringLiteral("1 = 0");
     QString condition = u'(' + alternatives.join(QStringLiteral(" or ")) + u')';
     // The first key bounded on its own, where an index walk starts; not when
     // the rows after hold nulls there.
     const Key &first = keys_.first();
-    if (!last.isNull(first.field) && (!first.nullable || d.nullsSortFirst() != first.descending))
+    if (!last.isNull(first.field) && (!first.nullable || !first.descending))
         condition = expression(first) + (first.descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + value(first)
                     + QStringLiteral(" and ") + condition;
     return condition;

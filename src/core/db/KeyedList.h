@@ -31,7 +31,7 @@ public:
         QString column;          // what the statement sorts by
         QString field;           // the result column that holds its value, lower case
         bool descending = false;
-        bool nullable = false;   // may hold null, which the engines sort at different ends
+        bool nullable = false;   // may hold null, sorted as the smallest value (Dialect::orderTerm)
         bool code = false;       // compared as Dialect::orderByCode
         bool changes = false;    // other workstations change it: the order is read once
     };

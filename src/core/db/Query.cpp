@@ -35,7 +35,7 @@ Query::Query(Query &&o) noexcept
       q_(std::move(o.q_)), columns_(std::move(o.columns_)), asked_(std::move(o.asked_)), nextAsked_(o.nextAsked_),
       folded_(std::move(o.folded_)), kept_(std::move(o.kept_)),
       finished_(o.finished_), prepared_(o.prepared_), affected_(o.affected_), sentAhead_(o.sentAhead_),
-      rows_(std::move(o.rows_)), rowAt_(o.rowAt_)
+      rows_(std::move(o.rows_)), failed_(std::move(o.failed_)), rowAt_(o.rowAt_)
 {
     for (Database::SentAhead &e : db_.sentAhead)
         if (e.query == &o) e.query = this;
@@ -245,6 +245,7 @@ Query &Query::exec()
     affected_ = -1;
     sentAhead_ = false;
     rows_.reset();
+    failed_.reset();
     rowAt_ = -1;
     if (observer()) observer()(db_, sql_, values_.list());
     db_.lastStatement = this;
@@ -277,10 +278,14 @@ Query &Query::exec()
             // nothing was lost by the refusal, so that run is now; so it is
             // inside one on SQLite, which refused the statement before it ran.
             const QSqlError refusal = error;
-            const QSqlQuery refused = q_;
-            q_ = QSqlQuery(db_.handle());
-            q_.setForwardOnly(true);
-            db_.forgetPrepared(refused);
+            {
+                // Let go of before the run: the driver frees it by a statement
+                // of its own, which would end the new run's rows after its first.
+                const QSqlQuery refused = q_;
+                q_ = QSqlQuery(db_.handle());
+                q_.setForwardOnly(true);
+                db_.forgetPrepared(refused);
+            }
             prepared_ = false;
             if (db_.transactionDepth > 0 && db_.engine() == Engine::PostgreSQL) {
                 db_.transactionFailed = true;
@@ -299,12 +304,14 @@ Query &Query::exec()
 int Query::rowsAffected() const
 {
     if (sentAhead_) db_.readSentAhead();
+    if (failed_) throw *failed_;
     return affected_ >= 0 ? affected_ : q_.numRowsAffected();
 }
 
 bool Query::next()
 {
     if (sentAhead_) db_.readSentAhead();
+    if (failed_) throw *failed_;
     if (rows_) {
         if (rowAt_ < rows_->rows.size()) ++rowAt_;
         const bool on = rowAt_ < rows_->rows.size();
@@ -313,7 +320,13 @@ bool Query::next()
     }
     if (finished_)
         throw DbError(DbError::Kind::Failed, QStringLiteral("rows read on after a transaction began: ") + sql_);
-    return q_.next();
+    if (q_.next()) return true;
+    // The driver ends the rows alike when they ran out and when the read
+    // failed (the connection went, a late row could not be computed): only
+    // its error tells a part of the result from the whole.
+    if (!q_.lastError().isValid()) return false;
+    if (db_.transactionDepth > 0) db_.transactionFailed = true;
+    throw db_.failure(q_.lastError(), sql_);
 }
 
 int Query::column(const QString &name) const

@@ -3,6 +3,7 @@
 #include "core/Money.h"
 #include "core/db/BoundValues.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -137,6 +138,7 @@ private:
     int affected_ = -1;                   // rows a write the dialect ran changed
     bool sentAhead_ = false;              // sent in a Pipeline, its outcome not read yet
     std::optional<Dialect::SentRows> rows_; // a read sent ahead: its rows, all read
+    std::optional<DbError> failed_;         // sent ahead, it failed or never ran: its outcome is that failure
     qsizetype rowAt_ = -1;
 };
 

@@ -27,7 +27,14 @@ void RowsModel::show(std::shared_ptr<const KeyedList> list)
     place_ = 0;
     page_ = Batch;
     more_ = bool(list_);
-    load(Batch);
+    try {
+        load(Batch);
+    } catch (...) {
+        // Nothing is shown of a list whose first page failed, nor read by itself.
+        list_.reset();
+        more_ = false;
+        throw;
+    }
     shown_ = int(stored_.size());
 }
 
@@ -50,6 +57,10 @@ void RowsModel::load(int most)
     // deleted since leaves its page short, not the list.
     const qsizetype size = list_->size();
     int read = 0;
+    // A page whose read failed leaves nothing of itself: the rows it got are
+    // no more than a part of it.
+    const size_t before = stored_.size();
+    auto partial = qScopeGuard([&] { stored_.resize(before); });
     if (size >= 0 && most < 0) {
         // Its rest: read as the rows come, shown in the list's order.
         for (const int r : list_->readFrom(place_, rows_))
@@ -65,6 +76,7 @@ void RowsModel::load(int most)
             ++read;
         }
     }
+    partial.dismiss();
     if (positions_.isEmpty() && rows_)
         for (const Column &c : columns_) positions_ << rows_->columns().indexOf(c.field.toLower());
     if (size >= 0) place_ = most < 0 ? size : qMin<qsizetype>(size, place_ + most);

@@ -29,6 +29,15 @@ void run(Database &db, const QString &sql, bool ahead = false)
     if (!q.exec(sql)) throw db.failure(q.lastError(), sql);
 }
 
+// A commit that went out on a connection that then went, before its answer
+// came: the server may have kept it or not, and repeating the work on the
+// plain lost connection's advice could book it twice.
+DbError unanswered(const DbError &e)
+{
+    if (e.kind() != DbError::Kind::ConnectionLost) return e;
+    return DbError(DbError::Kind::OutcomeUnknown, QStringLiteral("no answer to the commit: ") + e.detail());
+}
+
 // Undoing runs while the error that caused it is on its way to the user: a
 // failure here (SQLite already rolled a full disk's transaction back, the
 // server is gone) is logged and never takes that error's place; nor is one of
@@ -75,8 +84,16 @@ void Transaction::commit()
         tryRun(db_, QStringLiteral("rollback"));
         throw DbError(QStringLiteral("事务中有语句失败，已回滚"));
     }
+    bool sent = false;
     try {
+        // What went ahead is read first: its failure comes before the commit.
+        db_.readSentAhead();
+        sent = db_.isOpen();
         run(db_, QStringLiteral("commit"));
+    } catch (const DbError &e) {
+        tryRun(db_, QStringLiteral("rollback"));
+        if (sent) throw unanswered(e);
+        throw;
     } catch (...) {
         tryRun(db_, QStringLiteral("rollback"));
         throw;
@@ -111,7 +128,7 @@ void Transaction::commit(const std::function<void()> &meanwhile)
     db_.committing = false;
     QSqlError error;
     if (!db_.dialect().awaitCommit(db_, error)) {
-        const DbError failed = db_.failure(error, sql);
+        const DbError failed = unanswered(db_.failure(error, sql));
         tryRun(db_, QStringLiteral("rollback"));
         throw failed;
     }

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/TwoDatabaseSave.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/FocusButton.h"
@@ -124,6 +125,7 @@ void TopUpScreen::clearBoxes()
     for (QLineEdit *e : {card_, name_, phone_, total_, balance_, cash_, credited_}) e->clear();
     expiry_->setText(QString());
     cardLookedUp_.forget();
+    saveKey_.clear();
 }
 
 void TopUpScreen::lookUp()
@@ -153,6 +155,7 @@ void TopUpScreen::lookUp()
     balanceLabel_->setText(count ? QStringLiteral("余    次") : QStringLiteral("余    额"));
     creditedLabel_->setText(count ? QStringLiteral("可消费次数") : QStringLiteral("可消费金额"));
     cardLookedUp_.remember(card_->text());
+    saveKey_ = TwoDatabaseSave::newKey();
     cash_->setFocus();
 }
 
@@ -171,6 +174,7 @@ void TopUpScreen::topUp()
     f.branch = branch_->currentText();
     f.countCard = countCard_->isChecked();
     f.lookedUp = cardLookedUp_.key();
+    f.saveKey = saveKey_;
     const TopUp::Outcome out = TopUp(server()).topUp(f);
     if (!out.ok) {
         Prompt::info(this, out.message, out.title);

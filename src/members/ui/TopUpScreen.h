@@ -55,4 +55,5 @@ private:
     QLabel *balanceLabel_ = nullptr, *creditedLabel_ = nullptr;
     QPushButton *lookUp_ = nullptr, *topUp_ = nullptr, *daily_ = nullptr, *back_ = nullptr;
     LookedUpBox cardLookedUp_;
+    QString saveKey_; // of the look-up's top-up, until it is stored
 };
