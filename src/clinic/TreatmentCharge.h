@@ -130,13 +130,13 @@ using Later = std::function<void(const std::function<void()> &step)>;
 // Run when the charging screen opens, off the operator's path: the save's
 // statements are prepared and its look-ups run once, each for something that
 // is not there, so that the tables and indexes they reach are known before
-// the first save needs them. On a PostgreSQL session that has not run them
-// yet, the whole save then runs six times, each run a step handed to `later`
-// (at once without one) in a transaction rolled back, so that the server has
-// planned every statement of it as it does for every later save. Nothing is
-// left that a save could take for its own: no row, voucher number, card,
-// stock or appointment change; only the identity values of the rows inserted
-// and rolled back (32 a run) are not given back.
+// the first save needs them. On a PostgreSQL session that has not kept the
+// save's writes yet, the whole save then runs six times, each run a step
+// handed to `later` (at once without one) in a transaction rolled back, so
+// that the server has planned every statement of it as it does for every
+// later save. Nothing is left that a save could take for its own: no row,
+// voucher number, card, stock or appointment change; only the identity
+// values of the rows inserted and rolled back (32 a run) are not given back.
 void getReady(db::Database &server, db::Database &local, const Later &later = {});
 
 // Points of a gross amount at `pointsRate` per 100, rounded half to even.
