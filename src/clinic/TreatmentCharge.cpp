@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TwoDatabaseSave.h"
+#include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/InsertRows.h"
 #include "core/db/Query.h"
@@ -438,6 +439,65 @@ void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, con
     TreatmentReceipt::fill(local, h, lines);
 }
 
+// Lines of a save made ready: every shape of their insert, 1 to 16 rows.
+constexpr int kLinesReady = 16;
+// PostgreSQL plans a prepared statement afresh at each of its first five runs
+// and weighs one plan kept for all at the sixth.
+constexpr int kRunsUntilPlanned = 6;
+
+// What a member's save sends the server, inside `t`, for a card, voucher,
+// goods and appointment that nothing stored names: its look-ups, and with
+// `writes` its writes too, with lines of every shape (1 + 2 + 4 + 8 + 16).
+// The writes change no stored row, take no voucher number and wait for no
+// other workstation; what they insert goes when `t` is rolled back, but for
+// the identity value each row took, which a rollback does not give back.
+void sendUnseenSave(db::Database &server, const db::Transaction &t, const ChargeContext &ctx, bool writes)
+{
+    const QString unseen = TwoDatabaseSave::newKey();
+    ChargeForm f;
+    f.card = f.lookedUp = f.appointment = unseen;
+    f.memberType = TreatmentCharge::walkInType();
+    ChargePlan plan;
+    plan.road = ChargeRoad::Member;
+    // Their rows are not waited for: the server runs them all the same.
+    Query card = CardRules::askCard(server, unseen);
+    Query type = MemberTypes::askFind(server, f.memberType);
+    Asked asked = askStored(server, t, plan, f, ctx, false);
+    Query booked = askBookedWith(server, unseen);
+    if (!writes) return;
+    Voucher v;
+    v.key = unseen;
+    v.member = true;
+    TreatmentLine line;
+    line.spbh = unseen;
+    v.lines = QList<TreatmentLine>(2 * kLinesReady - 1, line);
+    v.lines.front().sfkc = Yes; // its stock is booked
+    writeVoucher(server, v, unseen, f, ctx);
+    bookCard(server, v, f);
+    markAppointment(server, v, f, true);
+}
+
+// The whole save, unseen, in a transaction rolled back; `runs` times, each
+// run after the last handed to `later` (or at once). Handed on, a run finding
+// the connection inside someone's transaction (a dialog of it waiting for
+// the operator) leaves the rest to the saves.
+void runUnseenSaves(db::Database &server, const ChargeContext &ctx, int runs, const TreatmentCharge::Later &later)
+{
+    const auto run = [&server, ctx, runs, later] {
+        if (server.transactionDepth > 0 || server.pipelines > 0) return;
+        {
+            db::Pipeline ahead(server);
+            db::Transaction t(server);
+            sendUnseenSave(server, t, ctx, true);
+            ahead.flush();
+            t.rollback();
+        }
+        if (runs > 1) runUnseenSaves(server, ctx, runs - 1, later);
+    };
+    if (later) later(run);
+    else run();
+}
+
 } // namespace
 
 ChargeContext ChargeContext::current()
@@ -586,37 +646,30 @@ ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan
     return r;
 }
 
-void getReady(db::Database &server, db::Database &local)
+void getReady(db::Database &server, db::Database &local, const Later &later)
 {
     const ChargeContext ctx = ChargeContext::current();
+    // A server session that has not kept the save's writes has planned none
+    // of the save's statements yet.
+    const bool fresh = server.engine() == db::Engine::PostgreSQL && !server.writeStatements.contains(voucherHeadSql());
     CardRules::card(server, QString());
-    {
-        // A member's plan reads these two together.
-        db::Pipeline ahead(server);
-        Query card = CardRules::askCard(server, QString());
-        Query type = MemberTypes::askFind(server, walkInType());
-        CardRules::cardOf(card);
-    }
     TreatmentWorkTable(local).lines();
-    // The writes are prepared, not run; the lines' insert in each shape a save
-    // of up to sixteen lines sends.
+    // The writes are prepared; the lines' insert in each shape a save of up to
+    // sixteen lines sends.
     for (const QString &sql : {voucherHeadSql(), stockSql(), cardBookingSql(server.dialect()), appointmentSql()})
         Query(server, sql).prepare();
-    db::prepareInsertRows(server, linesHead(), linesRow(false), 16);
-    // The reads a save sends ahead, sent as it sends them (and so prepared),
-    // in a transaction that changes nothing. On SQLite nothing goes ahead, and
-    // a reading one waits for no other workstation's write.
-    db::Pipeline ahead(server);
-    db::Transaction t(server, server.engine() == db::Engine::PostgreSQL ? db::Transaction::Kind::Writing
-                                                                         : db::Transaction::Kind::Reading);
-    Query card = CardRules::askHeldCard(server, t, QString());
-    Query lost = ChargeLookup::askIsLost(server, QString());
-    Query rate = askPointsRate(server, walkInType());
-    DocumentNumbers::Drawn number =
-        DocumentNumbers::askNext(server, DocumentNumbers::Kind::TreatmentVoucher, ctx.now.date(), ctx.operatorId);
-    Query booked = askBookedWith(server, QString());
-    bookedOf(booked);
-    t.rollback();
+    db::prepareInsertRows(server, linesHead(), linesRow(false), kLinesReady);
+    {
+        // The look-ups, sent as a save sends them (and so prepared), in a
+        // transaction undone. On SQLite nothing goes ahead, and a reading one
+        // waits for no other workstation's write.
+        db::Pipeline ahead(server);
+        db::Transaction t(server, server.engine() == db::Engine::PostgreSQL ? db::Transaction::Kind::Writing
+                                                                             : db::Transaction::Kind::Reading);
+        sendUnseenSave(server, t, ctx, false);
+        t.rollback();
+    }
+    if (fresh) runUnseenSaves(server, ctx, kRunsUntilPlanned, later);
 }
 
 } // namespace TreatmentCharge

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace db {
@@ -125,12 +126,20 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &form);
 ChargeResult reverse(db::Database &server, db::Database &local, const ChargePlan &plan, const ChargeForm &form,
                      const ChargeContext &ctx);
 
+// Runs `step` when the caller's operator is not waiting for anything.
+using Later = std::function<void(const std::function<void()> &step)>;
+
 // Run when the charging screen opens, off the operator's path: the save's
-// look-ups run once, each for something that is not there, so that on a new
-// server session the statements are prepared and the tables and indexes they
-// reach are known before the first save needs them. It runs reads only: the
-// save's writes, and its read that locks the card, are prepared, not run.
-void getReady(db::Database &server, db::Database &local);
+// statements are prepared and its look-ups run once, each for something that
+// is not there, so that the tables and indexes they reach are known before
+// the first save needs them. On a PostgreSQL session that has not kept the
+// save's writes yet, the whole save then runs six times, each run a step
+// handed to `later` (at once without one) in a transaction rolled back, so
+// that the server has planned every statement of it as it does for every
+// later save. Nothing is left that a save could take for its own: no row,
+// voucher number, card, stock or appointment change; only the identity
+// values of the rows inserted and rolled back (32 a run) are not given back.
+void getReady(db::Database &server, db::Database &local, const Later &later = {});
 
 // Points of a gross amount at `pointsRate` per 100, rounded half to even.
 double pointsFor(Money gross, double pointsRate);

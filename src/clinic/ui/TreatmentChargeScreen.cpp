@@ -40,6 +40,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace TC = TreatmentCharge;
 
@@ -201,13 +202,22 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
         LookupBoxes::fillBranchList(branch_, server());
         refreshLines();
     });
-    // Once the screen is up, while the operator looks up the first customer.
-    // Only a head start: a failure here is the save's to meet and tell.
-    QTimer::singleShot(0, this, [this] {
+    // Once the screen is up, while the operator looks up the first customer,
+    // a step at a time: each waits for the server once, and the operator's
+    // keys go in between. Only a head start: a failure here is the save's to
+    // meet and tell.
+    const auto quietly = [](const std::function<void()> &step) {
         try {
-            TreatmentCharge::getReady(server(), local());
+            step();
         } catch (const std::exception &) {
         }
+    };
+    QTimer::singleShot(0, this, [this, quietly] {
+        quietly([this, quietly] {
+            TreatmentCharge::getReady(server(), local(), [this, quietly](const std::function<void()> &step) {
+                QTimer::singleShot(0, this, [quietly, step] { quietly(step); });
+            });
+        });
     });
 }
 
