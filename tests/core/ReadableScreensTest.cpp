@@ -12,8 +12,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +105,60 @@ TEST(ReadableScreens, OnlyTheSortedColumnKeepsRoomForTheArrow)
     DataGrid::sizeColumnsToContent(grid.get());
     EXPECT_GE(grid->columnWidth(0), h->sectionSizeHint(0));
     EXPECT_LT(grid->columnWidth(1), h->sectionSizeHint(1));
+}
+
+// A list is sized once as it is filled: the event loop that then paints it
+// (a scroll bar coming, the row numbers widening) sizes it again only where
+// titles wrap or the columns no longer fit the grid's width.
+TEST(ReadableScreens, AFillSizesTheGridOnceAndAWidthChangeOnlyWhereTitlesWrap)
+{
+    struct CountingDelegate : QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        mutable int asked = 0;
+        QSize sizeHint(const QStyleOptionViewItem &o, const QModelIndex &i) const override
+        {
+            ++asked;
+            return QStyledItemDelegate::sizeHint(o, i);
+        }
+    };
+    const QList<DataGrid::Column> columns{{QStringLiteral("djh"), QStringLiteral("单号")},
+                                          {QStringLiteral("bz"), QStringLiteral("备注说明文字")}};
+    QList<QVariantMap> rows;
+    for (int r = 0; r < 150; ++r)
+        rows << QVariantMap{{QStringLiteral("djh"), QStringLiteral("RK%1").arg(r, 12, 10, QChar(u'0'))},
+                            {QStringLiteral("bz"), QStringLiteral("备注")}};
+    QWidget window;
+    window.resize(800, 400);
+    auto *layout = new QVBoxLayout(&window);
+    QTableWidget *grid = DataGrid::make(&window, columns);
+    layout->addWidget(grid);
+    auto *counting = new CountingDelegate(grid);
+    grid->setItemDelegate(counting);
+    window.show();
+    QApplication::processEvents();
+
+    DataGrid::fill(grid, columns, rows);
+    const int once = counting->asked;
+    ASSERT_GT(once, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(counting->asked, once) << "sized again after the fill";
+
+    const struct {
+        int width;
+        bool wrapped, sizedAgain;
+    } cases[] = {
+        {700, false, false}, // narrower, the columns still fit
+        {150, true, true},   // too narrow: titles take two lines
+        {120, true, true},   // narrower still while wrapped: fitted again
+        {800, false, true},  // wide again: one line
+    };
+    for (const auto &c : cases) {
+        const int before = counting->asked;
+        window.resize(c.width, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(bool(grid->horizontalHeader()->defaultAlignment() & Qt::TextWordWrap), c.wrapped) << c.width;
+        EXPECT_EQ(counting->asked > before, c.sizedAgain) << c.width;
+    }
 }
 
 TEST(ReadableScreens, PicturesKeepTheirAspectRatio)

@@ -169,10 +169,13 @@ public:
     {
         if (e->type() == QEvent::Resize) {
             const auto *r = static_cast<QResizeEvent *>(e);
-            if (r->size().width() != r->oldSize().width()) timer_.start();
+            if (r->size().width() != r->oldSize().width() && !fitsUnwrapped(r->size().width())) timer_.start();
         }
         return false;
     }
+
+    // Sized just now: a pass still pending would size the same rows again.
+    void cancel() { timer_.stop(); }
 
     void watch()
     {
@@ -190,6 +193,18 @@ public:
     }
 
 private:
+    // Columns that fit without wrapped titles keep their widths at any wider
+    // or narrower grid: sizing them again would come to the same widths.
+    bool fitsUnwrapped(int width) const
+    {
+        const QHeaderView *h = grid_->horizontalHeader();
+        if (!h || h->property(WrappedTitles).toBool()) return false;
+        int total = 0;
+        for (int c = 0; c < h->count(); ++c)
+            if (!grid_->isColumnHidden(c)) total += grid_->columnWidth(c);
+        return total <= width;
+    }
+
     // The column whose editor has the focus; -1 when none.
     int editedColumn() const
     {
@@ -219,22 +234,29 @@ public:
         return false;
     }
 };
+
+// Found by name: the sizer has no meta-object of its own for findChild to tell it apart.
+const char *const SizerName = "velmoraColumnSizer";
+
+ColumnSizer *sizerOf(const QTableView *grid)
+{
+    return static_cast<ColumnSizer *>(grid->findChild<QObject *>(QLatin1String(SizerName), Qt::FindDirectChildrenOnly));
+}
 } // namespace
 
 void sizeColumnsToContent(QTableView *grid, int cap)
 {
     sizeColumns(grid, cap, -1);
+    if (ColumnSizer *sizer = sizerOf(grid)) sizer->cancel();
 }
 
 void keepColumnsSized(QTableView *grid)
 {
-    // Found by name: the sizer has no meta-object of its own for findChild to tell it apart.
-    const QString name = QStringLiteral("velmoraColumnSizer");
-    if (QObject *sizer = grid->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
-        static_cast<ColumnSizer *>(sizer)->watch();
+    if (ColumnSizer *sizer = sizerOf(grid)) {
+        sizer->watch();
         return;
     }
-    (new ColumnSizer(grid))->setObjectName(name);
+    (new ColumnSizer(grid))->setObjectName(QLatin1String(SizerName));
 }
 
 void keepEveryGridSized(QApplication &app)
