@@ -8,7 +8,7 @@
 // lines of text. Written back, every line keeps its place: comments, blank
 // lines, lines before the first section and keys the program does not know
 // are written as they were read, and a key set again is changed where it
-// stands, as the profile functions of the original did.
+// stands: the file is the clinic's as much as the program's.
 class IniFile {
 public:
     bool load(const QString &fileName);
