@@ -2,6 +2,7 @@
 
 #include "clinic/DayText.h"
 #include "core/DocumentNumbers.h"
+#include "core/StaleSave.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
@@ -62,6 +63,22 @@ struct OfferedMatch {
         other.bind(q);
     }
 };
+
+// The row is changed in place and keeps its iid, so what it holds tells
+// whether another workstation saved it since the editor read it. Who saved
+// it last is no change of the appointment.
+bool changedSince(db::Database &db, const Appointment &a)
+{
+    Query q(db, QStringLiteral("select * from x_yyb where iid = :iid"));
+    q.bind(QStringLiteral("iid"), a.iid).exec();
+    const Row now = fetchRows(q).value(0);
+    for (const char *c : {"khkh", "khmc", "tell", "addr", "xb", "fylx", "yysj", "drq", "jsbh", "jsxm", "sfjs", "fdmc",
+                          "fkbiid"}) {
+        const QString column = QString::fromLatin1(c);
+        if (now.value(column) != a.opened.value(column) || now.isNull(column) != a.opened.isNull(column)) return true;
+    }
+    return false;
+}
 
 // In the appointments' time, one without a time first; `y` names the
 // register where it is joined.
@@ -161,13 +178,15 @@ SaveResult save(db::Database &db, const Appointment &a, const QString &operatorN
     db::Transaction tx(db);
     SaveResult out;
     if (a.iid != 0) {
+        if (StaleSave::lockedRow(db, tx, QStringLiteral("x_yyb"), a.iid) == 0)
+            return refused(QStringLiteral("此预约已被其他工作站删除，不能修改！"));
+        if (changedSince(db, a)) return refused(StaleSave::refusal(a.iid, QStringLiteral("预约") + a.djh));
         // The row itself, not whatever now carries its number.
         Query up(db, QStringLiteral("update x_yyb set khkh = :khkh, khmc = :khmc, tell = :tell, addr = :addr, xb = :xb, "
                                     "fylx = :fylx, yysj = :yysj, drq = :drq, jsbh = :jsbh, jsxm = :jsxm, czy = :czy, "
                                     "sfjs = :sfjs, fdmc = :fdmc, fkbiid = :fkbiid where iid = :iid"));
         bindFields(up);
         up.bind(QStringLiteral("iid"), a.iid).exec();
-        if (up.rowsAffected() != 1) return refused(QStringLiteral("此预约已被其他工作站删除，不能修改！"));
         out.modified = true;
         out.number = a.djh;
     } else {
@@ -208,6 +227,7 @@ Appointment fromRow(const Row &row)
     a.sfjs = row.value(QStringLiteral("sfjs"));
     a.fdmc = row.value(QStringLiteral("fdmc"));
     a.card = CardHistory::ofRow(row.toVariantMap(), QStringLiteral("khkh"));
+    a.opened = row;
     return a;
 }
 

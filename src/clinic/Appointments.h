@@ -23,6 +23,9 @@ struct Appointment {
     // stored row's: the appointment belongs to that card. None for a patient
     // without a card; a number typed by hand names the card holding it.
     CardHistory::Holder card;
+    // The stored row as the editor read it: an opened appointment that another
+    // workstation changed since is not written over.
+    Row opened;
 };
 
 namespace Appointments {
@@ -60,10 +63,10 @@ struct SaveResult {
     QString number; // the number stored
 };
 // An opened appointment (iid set) is changed in place; it is refused when
-// another workstation deleted it meanwhile. A new one is stored under its
-// number, or under the next free number of `operatorId` when another
-// workstation took that one first. `operatorName` goes into `czy`. Bad day
-// text throws before anything changes.
+// another workstation deleted it or changed what `opened` holds meanwhile.
+// A new one is stored under its number, or under the next free number of
+// `operatorId` when another workstation took that one first. `operatorName`
+// goes into `czy`. Bad day text throws before anything changes.
 SaveResult save(db::Database &db, const Appointment &a, const QString &operatorName, const QString &operatorId);
 void remove(db::Database &db, qint64 iid);
 

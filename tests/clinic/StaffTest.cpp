@@ -251,6 +251,57 @@ TEST_F(StaffTest, AnAppointmentSaveNeverReplacesAnotherWorkstationsAppointment)
     EXPECT_EQ(column(Appointments::list(server(), all), "khkh"), QStringList({"K2"}));
 }
 
+// Both workstations opened the 10:00 appointment; the other one saved before
+// this one, which changed only the address.
+TEST_F(StaffTest, AnAppointmentChangedElsewhereSinceItWasOpenedIsNotWrittenOver)
+{
+    struct Case {
+        const char *what;
+        void (*theirs)(Appointment &); // null: nothing saved elsewhere
+        const char *refusal;            // empty: saved
+        QTime time;                     // stored afterwards
+        const char *addr, *finished;
+    };
+    const char *stale = "预约YY1已被其他工作站修改，不能保存！请重新打开后再修改。";
+    const Case cases[] = {
+        {"nothing saved elsewhere", nullptr, "", QTime(10, 0), "新地址", "否"},
+        {"saved elsewhere as it was", [](Appointment &) {}, "", QTime(10, 0), "新地址", "否"},
+        {"moved elsewhere", [](Appointment &x) { x.time = QTime(15, 0); }, stale, QTime(15, 0), "旧地址", "否"},
+        {"finished elsewhere", [](Appointment &x) { x.sfjs = "是"; }, stale, QTime(10, 0), "旧地址", "是"},
+        {"technician cleared elsewhere", [](Appointment &x) { x.jsbh.clear(); }, stale, QTime(10, 0), "旧地址", "否"},
+    };
+    const Appointments::Filter all{"", "", "", "", "所有", "所有"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Query(server(), "delete from x_yyb").exec();
+        Appointment first = appointment("YY1", "K1", today, QTime(10, 0));
+        first.addr = "旧地址";
+        first.jsbh = "J1";
+        ASSERT_TRUE(Appointments::save(server(), first, "op", "001").refusal.isEmpty());
+        Appointment mine = Appointments::fromRow(Appointments::list(server(), all).value(0));
+        if (c.theirs) {
+            OtherWorkstation other(server().params(), folder->path());
+            other.run({}, [&](db::Database &s, db::Database &) {
+                Appointment theirs = Appointments::fromRow(Appointments::list(s, all).value(0));
+                c.theirs(theirs);
+                const auto r = Appointments::save(s, theirs, "other", "002");
+                if (!r.refusal.isEmpty()) throw std::runtime_error(r.refusal.toStdString());
+            });
+            ASSERT_EQ(other.finish(), QString());
+        }
+        mine.addr = "新地址";
+        const Appointments::SaveResult r = Appointments::save(server(), mine, "op", "001");
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(r.modified, r.refusal.isEmpty());
+        const Rows rows = Appointments::list(server(), all);
+        ASSERT_EQ(rows.size(), 1);
+        const Appointment stored = Appointments::fromRow(rows[0]);
+        EXPECT_EQ(stored.time, c.time);
+        EXPECT_EQ(stored.addr, QString::fromUtf8(c.addr));
+        EXPECT_EQ(stored.sfjs, QString::fromUtf8(c.finished));
+    }
+}
+
 TEST_F(StaffTest, TwoWorkstationsStoringOneAppointmentNumberAtOnceKeepBoth)
 {
     const QString n1 = "YY" + today.toString("yyMMdd") + "00100001", n2 = "YY" + today.toString("yyMMdd") + "00100002";

@@ -132,6 +132,7 @@ void AppointmentEditorDialog::reset()
     day_->setDate(QDate::currentDate());
     time_->setTime(QTime::currentTime());
     iid_ = 0;
+    opened_ = Row();
     number_ = NextAppointmentNumber();
     StaffGrid::fillBranches(branch_, server());
     finished_->setCurrentText(QStringLiteral("否"));
@@ -150,6 +151,7 @@ void AppointmentEditorDialog::setAppointment(const Appointment &a)
     finished_->setCurrentText(a.sfjs);
     branch_->setCurrentText(a.fdmc);
     iid_ = a.iid;
+    opened_ = a.opened;
     number_ = a.djh;
     memberType_ = a.fylx;
     sex_->setCurrentText(a.xb);
@@ -161,6 +163,7 @@ Appointment AppointmentEditorDialog::appointment() const
 {
     Appointment a;
     a.iid = iid_;
+    a.opened = opened_;
     a.djh = number_;
     a.khkh = card_->text();
     a.khmc = name_->text();

@@ -68,6 +68,7 @@ private:
     LookedUpBox cardLookedUp_; // the customer the name, type and phone belong to
     CardHistory::Holder customerCard_; // the card of that customer, if any
     qint64 iid_ = 0;
+    Row opened_; // the stored row as opened, against another workstation's save
     QString number_;
     QPushButton *reset_;
     QPushButton *save_;
