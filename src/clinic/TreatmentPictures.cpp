@@ -2,11 +2,11 @@
 
 #include "clinic/RecordRows.h"
 #include "core/Jpeg.h"
+#include "core/PictureCheck.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 
 #include <QFile>
-#include <QImage>
 #include <stdexcept>
 
 using db::Query;
@@ -67,8 +67,11 @@ QByteArray jpegOfFile(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
     const QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xFF\xD8") && !Jpeg::decode(bytes).isNull()) return bytes;
-    const QImage image = QImage::fromData(bytes);
+    const PictureCheck::Header h = PictureCheck::header(bytes);
+    if (h.format.isEmpty()) throw std::runtime_error("不能转换为JPEG图片");
+    if (const QString refusal = PictureCheck::refusal(h); !refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
+    if (h.isJpeg()) return bytes;
+    const QImage image = PictureCheck::decode(bytes);
     if (image.isNull()) throw std::runtime_error("不能转换为JPEG图片");
     return Jpeg::encode(image);
 }

@@ -29,7 +29,8 @@ void add(db::Database &db, const QString &pictureTableNumber, const CardHistory:
 void remove(db::Database &db, const QString &pictureTableNumber, qint64 iid);
 
 // The bytes to store for a picture file: a JPEG file as it is, any other
-// picture Qt reads compressed to JPEG. Throws std::runtime_error otherwise.
+// picture Qt reads compressed to JPEG. Throws std::runtime_error with the
+// user's message otherwise, and for a picture too large or cut short.
 QByteArray jpegOfFile(const QString &fileName);
 
 } // namespace TreatmentPictures

@@ -23,6 +23,7 @@
 #include "members/ui/PickListDialog.h"
 #include "support/DbFixture.h"
 #include "support/PdfText.h"
+#include "support/PictureBytes.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QCheckBox>
@@ -329,6 +330,67 @@ TEST_F(RecordScreensTest, PicturesSaveShowDeleteAndEnlarge)
     EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除图片名称为：背部"));
     EXPECT_EQ(d.grid->rowCount(), 0);
     EXPECT_TRUE(d.preview().isNull());
+}
+
+// A picture is looked at by its header before it is decoded: a chosen file
+// too large or cut short is refused; a stored one is decoded at the size
+// shown, and whole only for the enlarged view and the download.
+TEST_F(RecordScreensTest, PicturesTooLargeOrCutShortAreRefusedAndPreviewsDecodeAtTheSizeShown)
+{
+    const QString tooLarge = QStringLiteral("图片太大（10000×10000像素），超过了5000万像素的上限，本机不能显示！请缩小图片后再使用。");
+    const QByteArray wall = PictureBytes::jpegClaiming(QSize(10000, 10000));
+    const QByteArray large = PictureBytes::jpeg(QSize(1600, 1200));
+    const QByteArray cut = large.left(large.size() / 2);
+    TreatmentPicturesDialog d({QStringLiteral("K1"), {}}, QStringLiteral("张三"), QStringLiteral("2"));
+
+    struct Chosen {
+        const char *what;
+        QByteArray bytes;
+        QString message;
+    };
+    for (const Chosen &c : {Chosen{"too large", wall, tooLarge},
+                            Chosen{"cut short", cut, QStringLiteral("图片文件不完整（JPEG数据被截断），不能使用！")}}) {
+        SCOPED_TRACE(c.what);
+        const QString file = folder->file(QStringLiteral("chosen.jpg"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        prompt->files = {file};
+        d.chooseButton->click();
+        EXPECT_EQ(prompt->lastMessage(), c.message);
+        EXPECT_TRUE(d.preview().isNull());
+        EXPECT_TRUE(d.path->text().isEmpty());
+    }
+
+    // Stored before pictures were checked, or whole.
+    for (const auto &[title, bytes] : {std::pair{"大", large}, std::pair{"太大", wall}, std::pair{"残缺", cut}})
+        TreatmentPictures::add(server(), QStringLiteral("2"), {QStringLiteral("K1"), {}}, QStringLiteral("张三"),
+                               QString::fromUtf8(title), bytes, QDate::currentDate());
+    d.refresh();
+    ASSERT_EQ(d.grid->rowCount(), 3);
+    const qsizetype before = prompt->messages().size();
+    d.showRow(0);
+    EXPECT_EQ(prompt->messages().size(), before);
+    EXPECT_EQ(d.preview().size(), QSize(1600, 1200).scaled(d.previewLabel->contentsRect().size(), Qt::KeepAspectRatio));
+    QSize enlarged;
+    setDialogRunner([&](QDialog &dlg) {
+        if (auto *v = qobject_cast<PictureViewer *>(&dlg)) enlarged = v->image().size();
+        return int(QDialog::Rejected);
+    });
+    d.enlargeButton->click();
+    EXPECT_EQ(enlarged, QSize(1600, 1200));
+    const QString download = folder->file(QStringLiteral("download.bmp"));
+    prompt->files = {download};
+    d.downloadButton->click();
+    EXPECT_EQ(QImage(download).size(), QSize(1600, 1200));
+
+    d.showRow(1);
+    EXPECT_EQ(prompt->lastMessage(), tooLarge);
+    EXPECT_TRUE(d.preview().isNull());
+    d.showRow(2);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("此图片不完整（JPEG数据被截断），缺少的部分显示为灰色。"));
+    EXPECT_FALSE(d.preview().isNull());
 }
 
 TEST_F(RecordScreensTest, VisitRecordsOfTheCurrentRowCoverAllDaysUntilAsked)

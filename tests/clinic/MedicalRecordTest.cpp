@@ -10,6 +10,7 @@
 #include "core/db/Transaction.h"
 #include "support/DbFixture.h"
 #include "support/OtherWorkstation.h"
+#include "support/PictureBytes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -339,6 +340,55 @@ TEST_F(PicturesTest, JpegFilesAreStoredAsTheyAreAndBitmapsCompressed)
     EXPECT_TRUE(fromBmp.startsWith("\xFF\xD8"));
     EXPECT_EQ(Jpeg::decode(fromBmp).size(), QSize(8, 8));
     EXPECT_THROW(TreatmentPictures::jpegOfFile(bad), std::runtime_error);
+}
+
+// A picture file is judged by its header: a few bytes can claim a picture that
+// takes gigabytes once decoded, and a JPEG cut short decodes with what it
+// lacks filled in. One that is taken is stored with its own bytes.
+TEST_F(PicturesTest, APictureFileTooLargeOrCutShortIsRefusedByItsHeader)
+{
+    const QByteArray whole = PictureBytes::jpeg(QSize(64, 48));
+    const QByteArray progressive = PictureBytes::jpeg(QSize(64, 48), true);
+    const QByteArray thumbnailed = PictureBytes::withThumbnail(whole);
+    ASSERT_TRUE(progressive.count("\xFF\xDA") > 1); // several scans
+    const QString tooLarge = QStringLiteral("图片太大（%1像素），超过了5000万像素的上限，本机不能显示！请缩小图片后再使用。");
+    const QString cut = QStringLiteral("图片文件不完整（JPEG数据被截断），不能使用！");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QString refusal; // empty: stored as it is
+    };
+    const Case cases[] = {
+        {"whole", whole, {}},
+        {"progressive", progressive, {}},
+        {"with a thumbnail", thumbnailed, {}},
+        {"padding after the end marker", whole + QByteArray(64, '\0'), {}},
+        {"at the limit", PictureBytes::jpegClaiming(QSize(7071, 7071)), {}},
+        {"a column over the limit", PictureBytes::jpegClaiming(QSize(7072, 7071)), tooLarge.arg(QStringLiteral("7072×7071"))},
+        {"a wall", PictureBytes::jpegClaiming(QSize(10000, 10000)), tooLarge.arg(QStringLiteral("10000×10000"))},
+        {"a bitmap", PictureBytes::bmpClaiming(QSize(12000, 9000)), tooLarge.arg(QStringLiteral("12000×9000"))},
+        {"cut in the scan", whole.left(whole.size() / 2), cut},
+        {"only the end marker lost", whole.chopped(2), cut},
+        {"progressive, cut after its first scans", progressive.left(progressive.size() * 2 / 3), cut},
+        {"cut, the thumbnail's end marker left", thumbnailed.left(thumbnailed.size() - whole.size() / 2), cut},
+    };
+    const QString file = folder->file(QStringLiteral("picture.jpg"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        QString refusal;
+        QByteArray stored;
+        try {
+            stored = TreatmentPictures::jpegOfFile(file);
+        } catch (const std::runtime_error &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        if (c.refusal.isEmpty()) EXPECT_EQ(stored, c.bytes);
+    }
 }
 
 class VisitHistoryTest : public DbTest {

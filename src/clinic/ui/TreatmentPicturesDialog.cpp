@@ -3,7 +3,7 @@
 #include "clinic/TreatmentPictures.h"
 #include "clinic/ui/PictureViewer.h"
 #include "core/DataModule.h"
-#include "core/Jpeg.h"
+#include "core/PictureCheck.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -76,11 +75,12 @@ TreatmentPicturesDialog::TreatmentPicturesDialog(const CardHistory::Holder &card
     setUpEnterKeys(this);
 }
 
-void TreatmentPicturesDialog::setPreview(const QImage &image, bool fromFile)
+void TreatmentPicturesDialog::setPreview(const QByteArray &bytes, bool fromFile)
 {
-    image_ = image;
-    fromFile_ = fromFile && !image.isNull();
-    showPicture(previewLabel, image);
+    image_ = bytes.isEmpty() ? QImage() : PictureCheck::decodeToFit(bytes, previewLabel->contentsRect().size());
+    bytes_ = image_.isNull() ? QByteArray() : bytes;
+    fromFile_ = fromFile && !image_.isNull();
+    showPicture(previewLabel, image_);
 }
 
 void TreatmentPicturesDialog::refresh()
@@ -96,7 +96,16 @@ void TreatmentPicturesDialog::choosePicture()
                        "Bitmaps (*.bmp);;Icons (*.ico)"));
     if (file.isEmpty()) return;
     path->setText(file);
-    setPreview(QImage(file), true);
+    QFile f(file);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QString refusal = PictureCheck::refusal(PictureCheck::header(bytes));
+    if (!refusal.isEmpty()) {
+        path->clear();
+        setPreview({}, false);
+        Prompt::info(this, refusal);
+        return;
+    }
+    setPreview(bytes, true);
 }
 
 void TreatmentPicturesDialog::savePicture()
@@ -119,7 +128,7 @@ void TreatmentPicturesDialog::savePicture()
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    setPreview(QImage(), false);
+    setPreview({}, false);
     path->clear();
     title->clear();
     if (!stored) {
@@ -137,9 +146,19 @@ void TreatmentPicturesDialog::showRow(int r)
     const QVariantMap row = DataGrid::rowAt(grid, r);
     if (row.isEmpty()) return;
     title->setText(row.value(QStringLiteral("tpbt")).toString());
-    setPreview(Jpeg::decode(TreatmentPictures::picture(DataModule::instance().server(), table_,
-                                                       row.value(QStringLiteral("iid")).toLongLong())),
-               false);
+    const QByteArray bytes =
+        TreatmentPictures::picture(DataModule::instance().server(), table_, row.value(QStringLiteral("iid")).toLongLong());
+    const PictureCheck::Header h = PictureCheck::header(bytes);
+    // Stored before pictures were checked: one too large is not decoded, one
+    // cut short is shown with what it has.
+    if (h.tooLarge()) {
+        setPreview({}, false);
+        Prompt::info(this, PictureCheck::refusal(h));
+        return;
+    }
+    setPreview(bytes, false);
+    if (h.cutShort && !image_.isNull())
+        Prompt::info(this, QStringLiteral("此图片不完整（JPEG数据被截断），缺少的部分显示为灰色。"));
 }
 
 void TreatmentPicturesDialog::deletePicture()
@@ -153,7 +172,7 @@ void TreatmentPicturesDialog::deletePicture()
         refresh();
     } catch (const std::exception &) {
     }
-    setPreview(QImage(), false);
+    setPreview({}, false);
 }
 
 void TreatmentPicturesDialog::downloadPicture()
@@ -172,7 +191,7 @@ void TreatmentPicturesDialog::downloadPicture()
         QFile::remove(file);
         QFile::copy(path->text(), file);
     } else {
-        image_.save(file, "BMP");
+        PictureCheck::decode(bytes_).save(file, "BMP");
     }
 }
 
@@ -183,6 +202,6 @@ void TreatmentPicturesDialog::enlarge()
         Prompt::info(this, QStringLiteral("图片不能为空！"));
         return;
     }
-    PictureViewer viewer(image_, this);
+    PictureViewer viewer(PictureCheck::decode(bytes_), this);
     runDialog(viewer);
 }

@@ -34,10 +34,13 @@ public:
     QPushButton *chooseButton, *saveButton, *deleteButton, *downloadButton, *enlargeButton;
 
 private:
-    void setPreview(const QImage &image, bool fromFile);
+    // Shows the picture of `bytes` decoded at the preview's size; the bytes
+    // stay for the enlarged view and the download, which take it whole.
+    void setPreview(const QByteArray &bytes, bool fromFile);
 
     CardHistory::Holder card_;
     QString name_, table_;
     QImage image_;
+    QByteArray bytes_;
     bool fromFile_ = false;
 };
