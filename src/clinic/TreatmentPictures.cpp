@@ -22,6 +22,7 @@ QString tableFor(const QString &n)
 
 QList<QVariantMap> list(db::Database &db, const QString &n, const CardHistory::Holder &card)
 {
+    if (card.number.trimmed().isEmpty()) return {};
     // Pictures are filed under the trimmed number, so they are found by it too.
     const CardHistory::Condition mine =
         CardHistory::rowsOf(db, {card.number.trimmed(), card.key}, QStringLiteral("khkh"));
@@ -43,9 +44,17 @@ QByteArray picture(db::Database &db, const QString &n, qint64 iid)
     return q.next() ? q.blob(QStringLiteral("tp")) : QByteArray();
 }
 
+QString addRefusal(const CardHistory::Holder &card)
+{
+    if (card.number.trimmed().isEmpty())
+        return QStringLiteral("此病历没有就诊卡号，不能保存治疗图片！请先在病历中填写就诊卡号。");
+    return QString();
+}
+
 void add(db::Database &db, const QString &n, const CardHistory::Holder &card, const QString &name, const QString &title,
          const QByteArray &jpeg, const QDate &day)
 {
+    if (const QString refusal = addRefusal(card); !refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
     Query q(db, QStringLiteral("insert into %1(khkh, khmc, tpbt, drq, tp, %2) values(:khkh, :khmc, :tpbt, :drq, :tp, :k)")
                     .arg(tableFor(n), CardHistory::keyColumn()));
     q.bind(QStringLiteral("khkh"), card.number.trimmed())

@@ -393,6 +393,53 @@ TEST_F(RecordScreensTest, PicturesTooLargeOrCutShortAreRefusedAndPreviewsDecodeA
     EXPECT_FALSE(d.preview().isNull());
 }
 
+// Two patients without a card, 甲 and 乙: pictures filed under the empty
+// number would show under both records.
+TEST_F(RecordScreensTest, ARecordWithoutACardTakesNoPicturesAndShowsNoneOfAnothers)
+{
+    for (const char *name : {"甲", "乙"}) {
+        MedicalRecord r;
+        r.djh = QStringLiteral("DZ") + QString::fromUtf8(name);
+        r.dzblbh = r.djh;
+        r.xm = QString::fromUtf8(name);
+        r.kbrq = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        MedicalRecords::save(server(), r, {}, QStringLiteral("2"), QStringLiteral("001"));
+    }
+    // Filed under no number before.
+    Query(server(), QStringLiteral("insert into y_zltpb2(khkh, khmc, tpbt, drq, tp) values('', '甲', '旧', :d, :tp)"))
+        .bind(QStringLiteral("d"), QDate::currentDate())
+        .bind(QStringLiteral("tp"), Jpeg::encode(QImage(4, 4, QImage::Format_RGB32)))
+        .exec();
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString bmp = folder->file(QStringLiteral("back.bmp"));
+    ASSERT_TRUE(img.save(bmp, "BMP"));
+
+    MedicalRecordListScreen list;
+    list.findButton->click();
+    ASSERT_EQ(list.grid->rowCount(), 2);
+    int listed = 0;
+    setDialogRunner([&](QDialog &dlg) {
+        auto *p = qobject_cast<TreatmentPicturesDialog *>(&dlg);
+        if (!p) return int(QDialog::Rejected);
+        listed += p->grid->rowCount();
+        prompt->files = {bmp};
+        p->chooseButton->click();
+        p->title->setText(QStringLiteral("背部"));
+        p->saveButton->click();
+        listed += p->grid->rowCount();
+        return int(QDialog::Rejected);
+    });
+    for (int row = 0; row < 2; ++row) {
+        list.grid->setCurrentCell(row, 0);
+        list.picturesButton->click();
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("此病历没有就诊卡号，不能保存治疗图片！请先在病历中填写就诊卡号。"));
+    }
+    EXPECT_EQ(listed, 0);
+    Query count(server(), QStringLiteral("select count(*) from y_zltpb2"));
+    EXPECT_EQ(db::scalarInt(count.exec()), 1);
+}
+
 TEST_F(RecordScreensTest, VisitRecordsOfTheCurrentRowCoverAllDaysUntilAsked)
 {
     if (!server().dialect().tableExists(server(), QStringLiteral("xhpzh")))

@@ -391,6 +391,32 @@ TEST_F(PicturesTest, APictureFileTooLargeOrCutShortIsRefusedByItsHeader)
     }
 }
 
+// Pictures are filed by card number: under an empty one every patient
+// without a card would share them.
+TEST_F(PicturesTest, ARecordWithoutACardNumberTakesNoPicturesAndListsNone)
+{
+    const QByteArray jpeg = Jpeg::encode(QImage(4, 4, QImage::Format_RGB32));
+    for (const QString &number : {QString(), QStringLiteral("  ")}) {
+        QString refusal;
+        try {
+            TreatmentPictures::add(server(), QStringLiteral("1"), {number, {}}, QStringLiteral("甲"), QStringLiteral("腰部"),
+                                   jpeg, QDate(2026, 12, 14));
+        } catch (const std::runtime_error &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(refusal, QStringLiteral("此病历没有就诊卡号，不能保存治疗图片！请先在病历中填写就诊卡号。"));
+    }
+    Query count(server(), QStringLiteral("select count(*) from y_zltpb"));
+    EXPECT_EQ(db::scalarInt(count.exec()), 0);
+    // One filed under no number before: no record without a card shows it.
+    Query(server(), QStringLiteral("insert into y_zltpb(khkh, khmc, tpbt, drq, tp) values('', '甲', '旧', :d, :tp)"))
+        .bind(QStringLiteral("d"), QDate(2026, 12, 1))
+        .bind(QStringLiteral("tp"), jpeg)
+        .exec();
+    EXPECT_TRUE(TreatmentPictures::list(server(), QStringLiteral("1"), CardHistory::Holder{QString(), {}}).isEmpty());
+    EXPECT_TRUE(TreatmentPictures::list(server(), QStringLiteral("1"), QStringLiteral(" ")).isEmpty());
+}
+
 class VisitHistoryTest : public DbTest {
 protected:
     void SetUp() override

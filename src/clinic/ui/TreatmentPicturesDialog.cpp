@@ -110,6 +110,10 @@ void TreatmentPicturesDialog::choosePicture()
 
 void TreatmentPicturesDialog::savePicture()
 {
+    if (const QString refusal = TreatmentPictures::addRefusal(card_); !refusal.isEmpty()) {
+        Prompt::info(this, refusal);
+        return;
+    }
     if (path->text().isEmpty()) {
         Prompt::info(this, QStringLiteral("请先选择照片！"));
         return;
