@@ -1,5 +1,7 @@
 #include "admin/LocalBackup.h"
+#include "core/Workstation.h"
 #include "core/db/DbError.h"
+#include "core/db/OnlineBackup.h"
 #include "core/db/Query.h"
 #include "support/DbFixture.h"
 
@@ -106,6 +108,98 @@ TEST_F(LocalBackupTest, TheMemberDataFileIsBackedUpAndRestoredWithTheLocalFile)
         EXPECT_EQ(marked(), QStringLiteral("kept"));
     }
     EXPECT_TRUE(QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files).isEmpty());
+}
+
+// A backup made at another workstation (or at this one before its id was made
+// anew) restores the data, and this workstation keeps its own id: two
+// workstations with one id would share their checkout work.
+TEST_F(LocalBackupTest, RestoreKeepsThisWorkstationsOwnId)
+{
+    const QString own = Workstation::ensureId(local());
+    mark(QStringLiteral("theirs"));
+    ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+    const QString copy = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
+    {
+        db::Database other(QStringLiteral("other workstation"));
+        db::ConnectParams p;
+        p.sqliteFile = copy;
+        other.open(p);
+        Workstation::storeId(other, QStringLiteral("other-workstation"));
+        other.close();
+    }
+    mark(QStringLiteral("ours"));
+
+    const auto r = LocalBackup::restore(copy);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(marked(), QStringLiteral("theirs"));
+    Query q(local(), QStringLiteral("select id from workstation"));
+    q.exec();
+    QStringList ids;
+    while (q.next()) ids << q.text(QStringLiteral("id"));
+    EXPECT_EQ(ids, QStringList{own});
+    EXPECT_EQ(Workstation::id(), own);
+}
+
+// A restore another program's write lock makes fail keeps the live data, and
+// the copies it made of it in tmp/ go with it: they are member data.
+TEST_F(LocalBackupTest, AFailedRestoreLeavesNoCopyOfTheDataBehind)
+{
+    mark(QStringLiteral("then"));
+    markServer(QStringLiteral("then"));
+    ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+    mark(QStringLiteral("now"));
+    markServer(QStringLiteral("now"));
+    // Waits for the lock briefly, so that the test does not take a minute.
+    db::ConnectParams quick = local().params();
+    quick.busyTimeoutMs = 200;
+    local().close();
+    local().open(quick);
+    db::Database other(QStringLiteral("other program"));
+    other.open(quick);
+    Query(other, QStringLiteral("begin immediate")).exec();
+
+    const auto r = LocalBackup::restore(LocalBackup::backupFileIn(LocalBackup::defaultFolder()));
+    Query(other, QStringLiteral("rollback")).exec();
+    other.close();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(marked(), QStringLiteral("now"));
+    EXPECT_EQ(serverMarked(), QStringLiteral("now"));
+    const QStringList left = QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+// A copy given up half way (here: the file size limit stops the log its
+// write-ahead header opens) leaves no file of it, the log and its index too.
+TEST_F(LocalBackupTest, AGivenUpCopyLeavesNoFileBehind)
+{
+    QDir(folder->path()).mkpath(QStringLiteral("small"));
+    const QString small = folder->file(QStringLiteral("small/one.db"));
+    db::Database tiny(QStringLiteral("tiny"));
+    db::ConnectParams p;
+    p.sqliteFile = small;
+    tiny.open(p);
+    Query(tiny, QStringLiteral("pragma journal_mode = wal")).exec();
+    Query(tiny, QStringLiteral("create table t(x text)")).exec();
+    const QString copy = folder->file(QStringLiteral("tmp/one.db"));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 16384; // the copy fits; the log's index (32 KB) does not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool thrown = false;
+    try {
+        db::OnlineBackup::copyTogether({{&tiny, copy}});
+    } catch (const db::DbError &) {
+        thrown = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    tiny.close();
+    EXPECT_TRUE(thrown);
+    const QStringList left = QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 // A member-data file from the other side, or a damaged one, never replaces
