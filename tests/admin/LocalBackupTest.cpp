@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using db::Query;
@@ -47,6 +48,16 @@ protected:
     {
         return TestEngine::postgres() ? QStringList{QStringLiteral("pdxvo.db")}
                                       : QStringList{QStringLiteral("hqlndb.db"), QStringLiteral("pdxvo.db")};
+    }
+    // Writes into a database file that is not open here (a backup copy).
+    static void change(const QString &file, const std::function<void(db::Database &)> &what)
+    {
+        db::Database other(QStringLiteral("backup copy"));
+        db::ConnectParams p;
+        p.sqliteFile = file;
+        other.open(p);
+        what(other);
+        other.close();
     }
     static QByteArray bytes(const QString &file)
     {
@@ -119,14 +130,7 @@ TEST_F(LocalBackupTest, RestoreKeepsThisWorkstationsOwnId)
     mark(QStringLiteral("theirs"));
     ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
     const QString copy = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
-    {
-        db::Database other(QStringLiteral("other workstation"));
-        db::ConnectParams p;
-        p.sqliteFile = copy;
-        other.open(p);
-        Workstation::storeId(other, QStringLiteral("other-workstation"));
-        other.close();
-    }
+    change(copy, [](db::Database &other) { Workstation::storeId(other, QStringLiteral("other-workstation")); });
     mark(QStringLiteral("ours"));
 
     const auto r = LocalBackup::restore(copy);
@@ -277,15 +281,10 @@ TEST_F(LocalBackupTest, RestoreOfAFileThisProgramCannotOpenKeepsTheLiveFile)
     mark(QStringLiteral("live"));
     ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
     const QString newer = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
-    {
-        db::Database other(QStringLiteral("newer"));
-        db::ConnectParams p;
-        p.sqliteFile = newer;
-        other.open(p);
+    change(newer, [](db::Database &other) {
         Query(other, QStringLiteral("insert into schema_version(id, description, applied_at) values('zz-999', 'x', 'x')"))
             .exec();
-        other.close();
-    }
+    });
     const auto r = LocalBackup::restore(newer);
     EXPECT_FALSE(r.ok);
     ASSERT_TRUE(local().isOpen());
