@@ -278,7 +278,8 @@ TEST(XlsReader, ReadsEmptyTextInALongStringTable)
 TEST(XlsReader, SurvivesDamagedFiles)
 {
     QTemporaryDir dir;
-    QList<QByteArray> seeds{SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls"))))};
+    QList<QByteArray> seeds{SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls")))),
+                            SheetBytes::readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/goods-empty-text.xls"))};
     if (!LibreOfficePeer::program().isEmpty()) {
         const QString csv = writeFile(dir.filePath(QStringLiteral("seed.csv")), "编号,数量,金额,说明\nA01,3,=B2*2,=A2&A2\nB02,4.5,=B3*2,\n");
         const QString xls = LibreOfficePeer::convert(csv, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"),

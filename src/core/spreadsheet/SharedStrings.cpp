@@ -48,7 +48,8 @@ public:
             const quint32 n = std::min<quint32>(left, quint32((q.size() - at_) / width));
             if (n == 0) return std::nullopt;
             if (width == 1) out += QString::fromLatin1(q.constData() + at_, n);
-            else out += QString::fromUtf16(reinterpret_cast<const char16_t *>(q.constData() + at_), n);
+            else
+                for (quint32 i = 0; i < n; ++i) out += QChar(char16_t(*ByteReader{q}.u16(at_ + 2 * i)));
             at_ += qint64(n) * width;
             left -= n;
         }
