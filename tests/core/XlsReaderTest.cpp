@@ -3,7 +3,9 @@
 #include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/spreadsheet/SharedStrings.h"
 #include "core/spreadsheet/SpreadsheetError.h"
+#include "core/spreadsheet/XlsContainer.h"
 #include "core/spreadsheet/XlsReader.h"
 
 #include <QDir>
@@ -270,6 +272,36 @@ TEST(XlsReader, ReadsEmptyTextInALongStringTable)
     ASSERT_EQ(r.rowCount(), int(rows.size()));
     for (int row = 0; row < r.rowCount(); ++row)
         for (int col = 0; col < 3; ++col) ASSERT_EQ(r.cell(col, row), rows[row][col]) << row << "," << col;
+}
+
+// The copy for FreeXL is made in the program itself, not in the child that
+// reads the sheet: damage to the workbook's string table must never crash it.
+TEST(XlsReader, TheCopyOfEmptyTextsSurvivesDamagedTables)
+{
+    const auto workbook = XlsContainer::workbookStream(
+        SheetBytes::readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/goods-empty-text.xls")));
+    ASSERT_TRUE(workbook);
+    const auto whole = SharedStrings::fillEmpty(*workbook);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->placeholder, QString(QChar(1)));
+    qsizetype sst = 0;
+    bool found = false;
+    for (const SheetBytes::Record &r : SheetBytes::records(*workbook)) {
+        if ((found = r.id == 0x00FC)) break;
+        sst += 4 + r.data.size();
+    }
+    ASSERT_TRUE(found);
+    QRandomGenerator rng(20261217u);
+    for (int runs = 0; runs < 20000; ++runs) {
+        QByteArray b = *workbook;
+        for (int i = 0, edits = 1 + int(rng.bounded(4)); i < edits; ++i) {
+            // Mostly inside the table and the records around it.
+            const qsizetype at = std::min<qsizetype>(b.size() - 1, sst + qsizetype(rng.bounded(600)) - 100);
+            b[at] = char(rng.bounded(256));
+        }
+        if (rng.bounded(8) == 0) b.truncate(sst + qsizetype(rng.bounded(400)));
+        if (const auto filled = SharedStrings::fillEmpty(b)) (void)XlsContainer::wrap(filled->workbook);
+    }
 }
 
 // Random damage to real files must end in an error or a readable sheet, never a crash.
