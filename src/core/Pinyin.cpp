@@ -80,7 +80,7 @@ template <class Fn> void walk(const QByteArray &gbk, Fn fn)
 // turned into the encoder's "?".
 template <class Fn> void walk(const QString &text, Fn fn)
 {
-    QStringEncoder encoder("GBK");
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     const QByteArray whole = encoder.encode(text);
     if (whole.count('?') == text.count(u'?')) {
         walk(whole, fn);
