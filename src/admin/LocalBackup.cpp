@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
+#include "core/Workstation.h"
 #include "core/db/DbError.h"
 #include "core/db/OnlineBackup.h"
 #include "core/db/Schema.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <exception>
 
 namespace {
@@ -108,33 +110,42 @@ LocalBackup::Result LocalBackup::restore(const QString &sourceFile)
         return {false, e.message()};
     }
 
+    // A backup made at another workstation carries that one's id; this one
+    // keeps its own, or two workstations would share their work rows.
+    QString ownId;
+    try {
+        ownId = Workstation::ensureId(data.local());
+    } catch (const std::exception &) {
+        return {false, failed};
+    }
+
     // The present state is kept aside until the restore is through, so that a
-    // failure half way puts back both files as they were.
+    // failure half way puts back both files as they were. A copy of the member
+    // data never outlives the restore.
     QList<std::pair<db::Database *, QString>> aside;
     for (const Part &p : parts)
         aside.append({p.db, ProgramFolder::file(QStringLiteral("tmp/%1.before-restore").arg(QFileInfo(p.db->params().sqliteFile).fileName()))});
+    const auto removeAside = qScopeGuard([&] {
+        for (const auto &a : aside) QFile::remove(a.second);
+    });
     try {
         db::OnlineBackup::copyTogether(aside);
     } catch (const std::exception &) {
         return {false, failed};
     }
-    bool ok = true, keepAside = false;
     try {
         for (const Part &p : parts) db::OnlineBackup::restoreInto(p.file, *p.db);
         // A backup from before an upgrade is brought up to date as at start.
         for (const Part &p : parts) db::migrate(*p.db, db::registeredMigrations(p.side), defaultFolder());
+        Workstation::storeId(data.local(), ownId);
     } catch (const std::exception &) {
-        ok = false;
         for (const auto &[db, file] : aside) {
             try {
                 db::OnlineBackup::restoreInto(file, *db);
             } catch (const std::exception &) {
-                keepAside = true;
             }
         }
+        return {false, failed};
     }
-    if (!keepAside)
-        for (const auto &a : aside) QFile::remove(a.second);
-    if (!ok) return {false, failed};
     return {true, QStringLiteral("数据已经恢复!")};
 }

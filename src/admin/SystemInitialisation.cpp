@@ -91,11 +91,9 @@ QList<Statement> group(Group g, const Options &o)
         QList<Statement> s{with("ftb", "update ftb set fjzt= :fjzt", "fjzt", QStringLiteral("空闲")),
                            plain("xhmxb", "delete from xhmxb "),
                            plain("dxjzfjb", "delete from dxjzfjb "),
-                           // Every table is free now: no choice for checkout
-                           // stands, and a work line left behind would join
-                           // its workstation's next bill.
+                           // Every table is free now: no choice for checkout stands.
                            plain("zbjzfjb", "delete from zbjzfjb "),
-                           plain("ftjzmxlsb", "delete from ftjzmxlsb "),
+                           with("ftjzmxlsb", "delete from ftjzmxlsb where djrq<=:sse3", "sse3", d),
                            with("ftxhhzb", "delete from ftxhhzb where djrq<=:sse3", "sse3", d),
                            with("ftxhmxb", "delete from ftxhmxb where djrq<=:sse3", "sse3", d),
                            with("ftxhmxlsb", "delete from ftxhmxlsb where djrq<=:sse3", "sse3", d),

@@ -75,6 +75,57 @@ template <class Fn> void walk(const QByteArray &gbk, Fn fn)
     }
 }
 
+// The readings of a text: its GBK characters walked as their bytes, and a
+// character GBK lacks (an emoji, a rare character) kept as it is rather than
+// turned into the encoder's "?".
+template <class Fn> void walk(const QString &text, Fn fn)
+{
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    const QByteArray whole = encoder.encode(text);
+    if (whole.count('?') == text.count(u'?')) {
+        walk(whole, fn);
+        return;
+    }
+    QByteArray run;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QStringView ch = QStringView(text).sliced(i, n);
+        const QByteArray bytes = encoder.encode(ch);
+        if (bytes == "?" && ch != u"?") {
+            walk(run, fn);
+            run.clear();
+            fn(ch.toString());
+        } else {
+            run += bytes;
+        }
+        i += n;
+    }
+    walk(run, fn);
+}
+
+// Full pinyin: a blank only between two non-empty readings.
+template <class Text> QString spell(const Text &text)
+{
+    QString out;
+    walk(text, [&out](const QString &reading) {
+        if (reading.isEmpty()) return;
+        if (!out.isEmpty()) out += u' ';
+        out += reading;
+    });
+    return out;
+}
+
+// A reading's first character; a kept character outside GBK stays whole.
+template <class Text> QString initials(const Text &text)
+{
+    QString out;
+    walk(text, [&out](const QString &reading) {
+        if (reading.isEmpty()) return;
+        out += reading.at(0).isHighSurrogate() ? reading.left(2) : reading.left(1);
+    });
+    return out;
+}
+
 } // namespace
 
 QString PinyinOfChar(const char *bytes, int count)
@@ -101,32 +152,22 @@ QByteArray toGbk(const QString &text)
 
 QString PinyinOfText(const QByteArray &gbk)
 {
-    QString out;
-    walk(gbk, [&out](const QString &reading) {
-        if (reading.isEmpty()) return;
-        if (!out.isEmpty()) out += u' ';
-        out += reading;
-    });
-    return out;
+    return spell(gbk);
 }
 
 QString PinyinOfText(const QString &text)
 {
-    return PinyinOfText(toGbk(text));
+    return spell(text);
 }
 
 QString PinyinInitials(const QByteArray &gbk)
 {
-    QString out;
-    walk(gbk, [&out](const QString &reading) {
-        if (!reading.isEmpty()) out += reading.at(0);
-    });
-    return out;
+    return initials(gbk);
 }
 
 QString PinyinInitials(const QString &text)
 {
-    return PinyinInitials(toGbk(text));
+    return initials(text);
 }
 
 void PinyinSpeller::setHzText(const QString &text)

@@ -6,7 +6,7 @@
 // Pinyin of Chinese text, table-driven over its GBK bytes: the full
 // syllables separated by blanks, or their initials run together. Each
 // character has one reading; ASCII letters, digits and most signs stay as
-// they are.
+// they are, and so does a character GBK lacks.
 
 // The reading of one character of `count` bytes (1 or 2).
 QString PinyinOfChar(const char *bytes, int count);

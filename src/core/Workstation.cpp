@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 
 #include <QUuid>
 #include <stdexcept>
@@ -18,9 +19,16 @@ QString ensureId(db::Database &local)
         if (!stored.isEmpty()) return stored;
     }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    db::Query(local, QStringLiteral("delete from workstation")).exec();
-    db::Query(local, QStringLiteral("insert into workstation(id) values(:id)")).bind(QStringLiteral("id"), made).exec();
+    storeId(local, made);
     return made;
+}
+
+void storeId(db::Database &local, const QString &id)
+{
+    db::Transaction t(local);
+    db::Query(local, QStringLiteral("delete from workstation")).exec();
+    db::Query(local, QStringLiteral("insert into workstation(id) values(:id)")).bind(QStringLiteral("id"), id).exec();
+    t.commit();
 }
 
 QString id()

@@ -17,6 +17,8 @@ namespace Workstation {
 
 // The id stored in `local`; stores a new one when there is none.
 QString ensureId(db::Database &local);
+// Makes `id` the one stored in `local` (a restore keeps this workstation's own).
+void storeId(db::Database &local, const QString &id);
 
 // Session::current().WorkstationId; when empty, it is read (or made) from the
 // data module's local database first. Tests that play two workstations set

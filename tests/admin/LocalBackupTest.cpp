@@ -1,11 +1,14 @@
 #include "admin/LocalBackup.h"
+#include "core/Workstation.h"
 #include "core/db/DbError.h"
+#include "core/db/OnlineBackup.h"
 #include "core/db/Query.h"
 #include "support/DbFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using db::Query;
@@ -45,6 +48,16 @@ protected:
     {
         return TestEngine::postgres() ? QStringList{QStringLiteral("pdxvo.db")}
                                       : QStringList{QStringLiteral("hqlndb.db"), QStringLiteral("pdxvo.db")};
+    }
+    // Writes into a database file that is not open here (a backup copy).
+    static void change(const QString &file, const std::function<void(db::Database &)> &what)
+    {
+        db::Database other(QStringLiteral("backup copy"));
+        db::ConnectParams p;
+        p.sqliteFile = file;
+        other.open(p);
+        what(other);
+        other.close();
     }
     static QByteArray bytes(const QString &file)
     {
@@ -106,6 +119,91 @@ TEST_F(LocalBackupTest, TheMemberDataFileIsBackedUpAndRestoredWithTheLocalFile)
         EXPECT_EQ(marked(), QStringLiteral("kept"));
     }
     EXPECT_TRUE(QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files).isEmpty());
+}
+
+// A backup made at another workstation (or at this one before its id was made
+// anew) restores the data, and this workstation keeps its own id: two
+// workstations with one id would share their checkout work.
+TEST_F(LocalBackupTest, RestoreKeepsThisWorkstationsOwnId)
+{
+    const QString own = Workstation::ensureId(local());
+    mark(QStringLiteral("theirs"));
+    ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+    const QString copy = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
+    change(copy, [](db::Database &other) { Workstation::storeId(other, QStringLiteral("other-workstation")); });
+    mark(QStringLiteral("ours"));
+
+    const auto r = LocalBackup::restore(copy);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(marked(), QStringLiteral("theirs"));
+    Query q(local(), QStringLiteral("select id from workstation"));
+    q.exec();
+    QStringList ids;
+    while (q.next()) ids << q.text(QStringLiteral("id"));
+    EXPECT_EQ(ids, QStringList{own});
+    EXPECT_EQ(Workstation::id(), own);
+}
+
+// A restore another program's write lock makes fail keeps the live data, and
+// the copies it made of it in tmp/ go with it: they are member data.
+TEST_F(LocalBackupTest, AFailedRestoreLeavesNoCopyOfTheDataBehind)
+{
+    mark(QStringLiteral("then"));
+    markServer(QStringLiteral("then"));
+    ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
+    mark(QStringLiteral("now"));
+    markServer(QStringLiteral("now"));
+    // Waits for the lock briefly, so that the test does not take a minute.
+    db::ConnectParams quick = local().params();
+    quick.busyTimeoutMs = 200;
+    local().close();
+    local().open(quick);
+    db::Database other(QStringLiteral("other program"));
+    other.open(quick);
+    Query(other, QStringLiteral("begin immediate")).exec();
+
+    const auto r = LocalBackup::restore(LocalBackup::backupFileIn(LocalBackup::defaultFolder()));
+    Query(other, QStringLiteral("rollback")).exec();
+    other.close();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(marked(), QStringLiteral("now"));
+    EXPECT_EQ(serverMarked(), QStringLiteral("now"));
+    const QStringList left = QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+// A copy given up half way (here: the file size limit stops the log its
+// write-ahead header opens) leaves no file of it, the log and its index too.
+TEST_F(LocalBackupTest, AGivenUpCopyLeavesNoFileBehind)
+{
+    QDir(folder->path()).mkpath(QStringLiteral("small"));
+    const QString small = folder->file(QStringLiteral("small/one.db"));
+    db::Database tiny(QStringLiteral("tiny"));
+    db::ConnectParams p;
+    p.sqliteFile = small;
+    tiny.open(p);
+    Query(tiny, QStringLiteral("pragma journal_mode = wal")).exec();
+    Query(tiny, QStringLiteral("create table t(x text)")).exec();
+    const QString copy = folder->file(QStringLiteral("tmp/one.db"));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 16384; // the copy fits; the log's index (32 KB) does not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool thrown = false;
+    try {
+        db::OnlineBackup::copyTogether({{&tiny, copy}});
+    } catch (const db::DbError &) {
+        thrown = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    tiny.close();
+    EXPECT_TRUE(thrown);
+    const QStringList left = QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 // A member-data file from the other side, or a damaged one, never replaces
@@ -183,15 +281,10 @@ TEST_F(LocalBackupTest, RestoreOfAFileThisProgramCannotOpenKeepsTheLiveFile)
     mark(QStringLiteral("live"));
     ASSERT_TRUE(LocalBackup::backup(LocalBackup::defaultFolder()).ok);
     const QString newer = LocalBackup::backupFileIn(LocalBackup::defaultFolder());
-    {
-        db::Database other(QStringLiteral("newer"));
-        db::ConnectParams p;
-        p.sqliteFile = newer;
-        other.open(p);
+    change(newer, [](db::Database &other) {
         Query(other, QStringLiteral("insert into schema_version(id, description, applied_at) values('zz-999', 'x', 'x')"))
             .exec();
-        other.close();
-    }
+    });
     const auto r = LocalBackup::restore(newer);
     EXPECT_FALSE(r.ok);
     ASSERT_TRUE(local().isOpen());

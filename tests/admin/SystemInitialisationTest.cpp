@@ -160,7 +160,7 @@ TEST_F(SystemInitialisationTest, EachOptionalGroupEmptiesItsOwnTables)
 
 TEST_F(SystemInitialisationTest, ConsumptionTablesKeepRowsAfterTheDateAndFreeEveryTable)
 {
-    const char *dated[] = {"ftxhmxlsb", "ftxhhzb", "ftxhmxb"};
+    const char *dated[] = {"ftxhmxlsb", "ftjzmxlsb", "ftxhhzb", "ftxhmxb"};
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('1', '占用')"));
     insert(QStringLiteral("insert into ftb(fjh, fjzt) values('2', '预订')"));
     insert(QStringLiteral("insert into dxjzfjb(fjh, fjmc, workstation) values('1', '1', 'w')"));
@@ -196,8 +196,8 @@ TEST_F(SystemInitialisationTest, ConsumptionTablesKeepRowsAfterTheDateAndFreeEve
         EXPECT_EQ(q.date(QStringLiteral("djrq")), today) << t;
     }
     EXPECT_EQ(count(QStringLiteral("ftb"), QStringLiteral("fjzt = '空闲'")), 2);
-    // Every table is free: no work row of the front cashier is left.
-    for (const char *t : {"dxjzfjb", "zbjzfjb", "ftjzmxlsb"}) EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;
+    // Every table is free: no choice of the front cashier is left.
+    for (const char *t : {"dxjzfjb", "zbjzfjb"}) EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;
 }
 
 TEST_F(SystemInitialisationTest, EveryFrontDeskAndSettlementTableItNamesIsThere)

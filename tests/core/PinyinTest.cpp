@@ -109,6 +109,10 @@ TEST(Pinyin, FullPinyinAndInitialsOfText)
         {QStringLiteral("a,b;c=d\\e_f`g'h/i"), "a b c d e f g h i", "abcdefghi"},
         {QStringLiteral("!\"#$%&()*+.:<>?@[]^"), "! \" # $ % & ( ) * + . : < > ? @ [ ] ^", "!\"#$%&()*+.:<>?@[]^"},
         {QStringLiteral("＼"), "", ""},
+        // Characters GBK lacks are kept whole, a real "?" beside them too.
+        {QStringLiteral("腰痛😀𠀀"), "yao tong 😀 𠀀", "yt😀𠀀"},
+        {QStringLiteral("?😀a"), "? 😀 a", "?😀a"},
+        {QStringLiteral("㈠😀　𠀀号"), "1 😀 𠀀 hao", "1😀𠀀h"},
         {QString(), "", ""},
     };
     for (const Case &c : cases) {

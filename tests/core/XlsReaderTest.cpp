@@ -3,10 +3,13 @@
 #include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/spreadsheet/SharedStrings.h"
 #include "core/spreadsheet/SpreadsheetError.h"
+#include "core/spreadsheet/XlsContainer.h"
 #include "core/spreadsheet/XlsReader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <cstring>
 #include <functional>
@@ -206,13 +209,109 @@ TEST(XlsReader, ALibraryCrashIsADamagedFile)
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
+// LibreOffice (and Excel) store a cell of empty text as an empty shared string,
+// which FreeXL takes for the end of the workbook. The file is a goods sheet
+// LibreOffice saved as .xls whose header and rows hold such cells.
+TEST(XlsReader, ReadsCellsOfEmptyTextAsEmptyCells)
+{
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/goods-empty-text.xls");
+    ASSERT_TRUE(QFile::exists(path));
+    const QList<QStringList> expected = {
+        {"商品编号", "商品名称", "规格型号", "单位", "进价", "售价", "备注", "", "期初数量"},
+        {"A01", "艾灸条", "", "盒", "12.5", "20", "", "", "10"},
+        {"A02", "精油", "100ml", "瓶", "", "88", "推拿用", "", ""},
+        {"", "拔罐器", "", "套", "30", "45", "", "", "2"},
+    };
+    XlsReader r;
+    try {
+        r.open(path);
+    } catch (const SpreadsheetError &e) {
+        FAIL() << e.text().toStdString();
+    }
+    ASSERT_EQ(r.rowCount(), 4);
+    ASSERT_EQ(r.columnCount(), 9);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 9; ++col) EXPECT_EQ(r.cell(col, row), expected[row][col]) << row << "," << col;
+}
+
+// A table long enough to run on into CONTINUE records, texts split across them
+// in both of their widths, and the one empty text among them.
+TEST(XlsReader, ReadsEmptyTextInALongStringTable)
+{
+    SKIP_WITHOUT_LIBREOFFICE();
+    QTemporaryDir dir;
+    auto text = [](const QString &t) {
+        return t.isEmpty() ? QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p/></table:table-cell>")
+                           : QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>").arg(t);
+    };
+    QList<QStringList> rows;
+    QString body;
+    for (int i = 0; i < 600; ++i) {
+        const QStringList row{QStringLiteral("G%1").arg(i, 4, 10, QChar(u'0')),
+                              QString(37 + i % 5, QChar(0x4E00 + i)),
+                              i % 3 ? QString() : QStringLiteral("remark %1 ").arg(i).repeated(9)};
+        rows << row;
+        body += QStringLiteral("<table:table-row>") + text(row[0]) + text(row[1]) + text(row[2]) + QStringLiteral("</table:table-row>");
+    }
+    const QString fods = writeFile(dir.filePath(QStringLiteral("long.fods")), QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"s\">%1</table:table></office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
+    const QString xls = LibreOfficePeer::convert(fods, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path());
+    ASSERT_FALSE(xls.isEmpty());
+    ASSERT_GT(QFileInfo(xls).size(), 3 * 8224);
+    XlsReader r;
+    try {
+        r.open(xls);
+    } catch (const SpreadsheetError &e) {
+        FAIL() << e.text().toStdString();
+    }
+    ASSERT_EQ(r.rowCount(), int(rows.size()));
+    for (int row = 0; row < r.rowCount(); ++row)
+        for (int col = 0; col < 3; ++col) ASSERT_EQ(r.cell(col, row), rows[row][col]) << row << "," << col;
+}
+
+// The copy for FreeXL is made in the program itself, not in the child that
+// reads the sheet: damage to the workbook's string table must never crash it.
+TEST(XlsReader, TheCopyOfEmptyTextsSurvivesDamagedTables)
+{
+    const auto workbook = XlsContainer::workbookStream(
+        SheetBytes::readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/goods-empty-text.xls")));
+    ASSERT_TRUE(workbook);
+    const auto whole = SharedStrings::fillEmpty(*workbook);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->placeholder, QString(QChar(1)));
+    qsizetype sst = 0;
+    bool found = false;
+    for (const SheetBytes::Record &r : SheetBytes::records(*workbook)) {
+        if ((found = r.id == 0x00FC)) break;
+        sst += 4 + r.data.size();
+    }
+    ASSERT_TRUE(found);
+    QRandomGenerator rng(20261217u);
+    for (int runs = 0; runs < 20000; ++runs) {
+        QByteArray b = *workbook;
+        for (int i = 0, edits = 1 + int(rng.bounded(4)); i < edits; ++i) {
+            // Mostly inside the table and the records around it.
+            const qsizetype at = std::min<qsizetype>(b.size() - 1, sst + qsizetype(rng.bounded(600)) - 100);
+            b[at] = char(rng.bounded(256));
+        }
+        if (rng.bounded(8) == 0) b.truncate(sst + qsizetype(rng.bounded(400)));
+        if (const auto filled = SharedStrings::fillEmpty(b)) (void)XlsContainer::wrap(filled->workbook);
+    }
+}
+
 // Random damage to real files must end in an error or a readable sheet, never a crash.
 // A fixed count from a fixed seed, so a failure comes back the same on every machine;
 // VELMORA_FUZZ_RUNS and VELMORA_FUZZ_SEED make a longer or different run.
 TEST(XlsReader, SurvivesDamagedFiles)
 {
     QTemporaryDir dir;
-    QList<QByteArray> seeds{SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls"))))};
+    QList<QByteArray> seeds{SheetBytes::readAll(ownSheet(dir.filePath(QStringLiteral("own.xls")))),
+                            SheetBytes::readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/goods-empty-text.xls"))};
     if (!LibreOfficePeer::program().isEmpty()) {
         const QString csv = writeFile(dir.filePath(QStringLiteral("seed.csv")), "编号,数量,金额,说明\nA01,3,=B2*2,=A2&A2\nB02,4.5,=B3*2,\n");
         const QString xls = LibreOfficePeer::convert(csv, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"),

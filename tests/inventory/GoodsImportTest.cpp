@@ -162,6 +162,28 @@ TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
     EXPECT_EQ(count("dd_spmcb", "spbh = 'N2'"), 0);
 }
 
+// A goods sheet LibreOffice saved with cells of empty text (as a sheet filled
+// by another program has them) imports, each empty text as an empty cell.
+TEST_F(GoodsImportTest, CellsOfEmptyTextImportAsEmptyCells)
+{
+    const QString file = QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/goods-empty-text.xls");
+    const GoodsImport::Result n =
+        GoodsImport::run(server(), file, {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002"));
+    EXPECT_EQ(n.imported, 3);
+    EXPECT_EQ(n.skippedText(), QString());
+    db::Query q(server(), "select * from dd_spmcb order by iid");
+    q.exec();
+    QStringList rows;
+    while (q.next())
+        rows << QStringList{q.text("spbh"), q.text("spmc"), q.text("xhgg"), q.text("dw"), q.money("jhdj").toString(),
+                            q.money("xsdj").toString(), q.text("bzsm")}
+                    .join(u'|');
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("A01|艾灸条||盒|12.50|20.00|"), QStringLiteral("A02|精油|100ml|瓶|88.00|88.00|推拿用"),
+                                 QStringLiteral("00200001|拔罐器||套|30.00|45.00|")}));
+    EXPECT_EQ(column("dd_kcb", "spbh", "kcsl = 10"), QStringList{QStringLiteral("A01")});
+    EXPECT_EQ(column("dd_kcb", "spbh", "kcsl = 2"), QStringList{QStringLiteral("00200001")});
+}
+
 TEST_F(GoodsImportTest, AFileThatIsNotASheetIsRefusedBeforeAnythingIsWritten)
 {
     const QString path = folder->file(QStringLiteral("not.xls"));

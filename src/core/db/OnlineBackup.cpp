@@ -85,8 +85,11 @@ void copyTogether(const QList<std::pair<Database *, QString>> &copies)
         held << h;
     }
     QStringList parts;
+    // A copy given up leaves nothing behind: not its journal nor the log and
+    // index its write-ahead header opens beside it.
     const auto removeParts = qScopeGuard([&] {
-        for (const QString &p : parts) QFile::remove(p);
+        for (const QString &p : parts)
+            for (const char *end : {"", "-journal", "-wal", "-shm"}) QFile::remove(p + QLatin1String(end));
     });
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const QString part = copies[i].second + QStringLiteral(".part");

@@ -133,3 +133,56 @@ std::optional<QByteArray> XlsContainer::workbookStream(const QByteArray &file)
     Container c(file);
     return c.workbook();
 }
+
+std::optional<QByteArray> XlsContainer::wrap(const QByteArray &workbook)
+{
+    constexpr qint64 Sector = 512, PerFat = Sector / 4;
+    // Below the mini stream's cutoff a stream would live in the mini stream;
+    // what follows the last EOF is never read.
+    QByteArray stream = workbook;
+    if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
+    const qint64 streamSectors = (stream.size() + Sector - 1) / Sector;
+    qint64 fatSectors = 1;
+    while (fatSectors * PerFat < fatSectors + 1 + streamSectors) ++fatSectors;
+    if (fatSectors > 109) return std::nullopt;
+
+    QByteArray out;
+    auto u16 = [&out](quint32 v) { out.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    auto u32 = [&u16](quint32 v) { u16(v & 0xFFFF); u16(v >> 16); };
+    // The header: version 3, 512-byte sectors, 64-byte mini sectors, no mini FAT, no DIFAT.
+    out += QByteArray::fromHex("d0cf11e0a1b11ae1");
+    out += QByteArray(16, '\0');
+    u16(0x3E), u16(3), u16(0xFFFE), u16(9), u16(6);
+    out += QByteArray(10, '\0');
+    u32(quint32(fatSectors)), u32(quint32(fatSectors)), u32(0), u32(4096);
+    u32(EndOfChain), u32(0), u32(EndOfChain), u32(0);
+    for (qint64 i = 0; i < 109; ++i) u32(i < fatSectors ? quint32(i) : 0xFFFFFFFF);
+    // The FAT: its own sectors, the directory's one, then the stream's chain.
+    for (qint64 i = 0; i < fatSectors; ++i) u32(0xFFFFFFFD);
+    u32(EndOfChain);
+    const qint64 first = fatSectors + 1;
+    for (qint64 i = 0; i < streamSectors; ++i) u32(i + 1 < streamSectors ? quint32(first + i + 1) : EndOfChain);
+    out.append(QByteArray(HeaderSize + fatSectors * Sector - out.size(), char(0xFF)));
+    // The directory: the root and the stream beneath it, then two unused entries.
+    auto entry = [&](const QString &name, int type, quint32 child, quint32 start, quint32 size) {
+        const qint64 at = out.size();
+        out += QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
+        out.append(QByteArray(at + 64 - out.size(), '\0'));
+        u16(quint32(name.size() + 1) * 2);
+        out.append(char(type)).append(char(1));
+        u32(0xFFFFFFFF), u32(0xFFFFFFFF), u32(child);
+        out.append(QByteArray(at + 0x74 - out.size(), '\0'));
+        u32(start), u32(size), u32(0);
+    };
+    entry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
+    entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, quint32(first), quint32(stream.size()));
+    for (int i = 0; i < 2; ++i) {
+        const qint64 at = out.size();
+        out.append(QByteArray(0x44, '\0'));
+        u32(0xFFFFFFFF), u32(0xFFFFFFFF), u32(0xFFFFFFFF);
+        out.append(QByteArray(at + 128 - out.size(), '\0'));
+    }
+    out += stream;
+    out.append(QByteArray(HeaderSize + (first + streamSectors) * Sector - out.size(), '\0'));
+    return out;
+}

@@ -1,6 +1,7 @@
 #include "core/spreadsheet/XlsReader.h"
 
 #include "core/spreadsheet/ByteReader.h"
+#include "core/spreadsheet/SharedStrings.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsContainer.h"
 
@@ -192,16 +193,25 @@ void XlsReader::open(const QString &fileName)
         bytes = whole.readAll();
     }
     const QString notSheet = QStringLiteral("不是有效的Excel文件（.xls），或文件已损坏：%1").arg(fileName);
-    if (XlsContainer::isContainer(bytes) && !XlsContainer::workbookStream(bytes)) throw SpreadsheetError(notSheet);
+    const bool container = XlsContainer::isContainer(bytes);
+    const std::optional<QByteArray> workbook = container ? XlsContainer::workbookStream(bytes) : std::nullopt;
+    if (container && !workbook) throw SpreadsheetError(notSheet);
 
-    QTemporaryFile biff4;
+    // FreeXL reads some files only as a copy made readable to it.
+    std::optional<QByteArray> copy;
+    QString emptyText; // what stands in the copy for a cell of empty text
+    if (!container) {
+        copy = bareBiff5AsBiff4(bytes);
+    } else if (const auto filled = SharedStrings::fillEmpty(*workbook)) {
+        copy = XlsContainer::wrap(filled->workbook);
+        if (copy) emptyText = filled->placeholder;
+    }
+    QTemporaryFile readable;
     QString readFrom = fileName;
-    if (!XlsContainer::isContainer(bytes)) {
-        if (const auto copy = bareBiff5AsBiff4(bytes)) {
-            if (!biff4.open() || biff4.write(*copy) != copy->size() || !biff4.flush())
-                throw SpreadsheetError(QStringLiteral("无法读取文件 %1：临时文件无法写入").arg(fileName));
-            readFrom = biff4.fileName();
-        }
+    if (copy) {
+        if (!readable.open() || readable.write(*copy) != copy->size() || !readable.flush())
+            throw SpreadsheetError(QStringLiteral("无法读取文件 %1：临时文件无法写入").arg(fileName));
+        readFrom = readable.fileName();
     }
     const std::optional<QByteArray> sheet = runChild(QFile::encodeName(readFrom));
     if (!sheet) throw SpreadsheetError(notSheet);
@@ -217,8 +227,10 @@ void XlsReader::open(const QString &fileName)
     for (qsizetype at = 12; at < sheet->size();) {
         const auto r = u32At(*sheet, at), c = u32At(*sheet, at + 4), n = u32At(*sheet, at + 8);
         if (!r || !c || !n || at + 12 + qsizetype(*n) > sheet->size()) throw SpreadsheetError(notSheet);
-        cells_.insert(FormulaResults::key(int(*r), int(*c)), QString::fromUtf8(sheet->constData() + at + 12, *n));
+        QString text = QString::fromUtf8(sheet->constData() + at + 12, *n);
         at += 12 + qsizetype(*n);
+        if (!emptyText.isEmpty() && text == emptyText) continue;
+        cells_.insert(FormulaResults::key(int(*r), int(*c)), text);
     }
     rows_ = int(std::min<quint32>(*rows, 1u << 30));
     columns_ = int(std::min<quint32>(*columns, 0xFFFF));
