@@ -68,6 +68,15 @@ protected:
         e.partnerCode->setText("G01");
         e.partnerName->setText("同仁药业");
     }
+    // A line of goods outside the catalogue, typed into the line boxes.
+    void typeOwnLine(StockDocEditor &e, const QString &qty, const QString &price)
+    {
+        e.goodsCode->setText("ZZ");
+        e.goodsName->setText("自备");
+        e.quantity->setText(qty);
+        e.price->setText(price);
+        e.addLineButton->click();
+    }
     void typeLine(StockDocEditor &e, const QString &code, const QString &qty)
     {
         e.goodsCode->setText(code);
@@ -341,13 +350,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         StockDocEditor e(kind);
         e.ini();
         fillHeader(e);
-        for (int i = 0; i < 2; ++i) {
-            e.goodsCode->setText("ZZ");
-            e.goodsName->setText("自备");
-            e.quantity->setText("1.5");
-            e.price->setText("0.33");
-            e.addLineButton->click();
-        }
+        for (int i = 0; i < 2; ++i) typeOwnLine(e, QStringLiteral("1.5"), QStringLiteral("0.33"));
         ASSERT_EQ(e.grid->rowCount(), 2);
         EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.5"));
         EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1"));
@@ -377,6 +380,55 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
     ASSERT_EQ(query.grid->rowCount(), 2);
     EXPECT_EQ(query.grid->item(0, 9)->text(), QStringLiteral("0.5"));
     EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
+}
+
+// A unit price shows to the fen, a half going up, on every stock screen as
+// on the print; what is stored stays exact, also after an edit in place of
+// another cell of its line.
+TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
+{
+    PromptScope prompt;
+    Settings::instance().PrintOnSave = QStringLiteral("否");
+    const struct {
+        const char *price, *shown;
+    } cases[] = {{"0.335", "0.34"}, {"12.345", "12.35"}, {"0.005", "0.01"}, {"18.884", "18.88"}, {"7", "7"}};
+    for (const K kind : {K::In, K::Out}) {
+        const bool in = kind == K::In;
+        SCOPED_TRACE(in ? "stock-in" : "stock-out");
+        StockDocEditor e(kind);
+        e.ini();
+        fillHeader(e);
+        for (const auto &c : cases) typeOwnLine(e, QStringLiteral("1"), QString::fromLatin1(c.price));
+        ASSERT_EQ(e.grid->rowCount(), int(std::size(cases)));
+        for (int r = 0; r < e.grid->rowCount(); ++r) EXPECT_EQ(e.grid->item(r, 5)->text(), QString::fromLatin1(cases[r].shown));
+        // Edited in place, the line keeps its own price.
+        e.grid->item(0, 7)->setText(QStringLiteral("备注"));
+        QApplication::processEvents();
+        e.grid->item(1, 4)->setText(QStringLiteral("2"));
+        QApplication::processEvents();
+        const QString work = in ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls");
+        Query stored(local(), QStringLiteral("select dj, je from ") + work + QStringLiteral(" order by iid"));
+        stored.exec();
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.money(QStringLiteral("dj")), cash("0.335"));
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.money(QStringLiteral("dj")), cash("12.345"));
+        EXPECT_EQ(stored.money(QStringLiteral("je")), cash("24.69"));
+        e.saveButton->click();
+
+        StockDocListScreen list(kind);
+        ASSERT_EQ(list.lines->rowCount(), int(std::size(cases)));
+        for (int r = 0; r < list.lines->rowCount(); ++r)
+            EXPECT_EQ(list.lines->item(r, 6)->text(), QString::fromLatin1(cases[r].shown)) << r;
+    }
+    StockInLineQueryScreen query;
+    ASSERT_EQ(query.grid->rowCount(), int(std::size(cases)));
+    QStringList shown, expected;
+    for (int r = 0; r < query.grid->rowCount(); ++r) shown << query.grid->item(r, 8)->text();
+    for (const auto &c : cases) expected << QString::fromLatin1(c.shown);
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
