@@ -105,10 +105,6 @@ void sumsUnder(Band &band, const QList<report::Column> &columns, const QStringLi
     }
 }
 
-}
-
-namespace {
-
 // The lists with a unit price print it as every print does.
 std::shared_ptr<const RowSource> unitPricesShown(Kind kind, std::shared_ptr<const RowSource> rows)
 {
