@@ -77,6 +77,16 @@ protected:
         e.price->setText(price);
         e.addLineButton->click();
     }
+    // A cell of the editor's grid typed over in place, its queued refresh done.
+    void editCell(StockDocEditor &e, int row, int column, const QString &text)
+    {
+        e.grid->item(row, column)->setText(text);
+        QApplication::processEvents();
+    }
+    static QString workTable(StockDocKind kind)
+    {
+        return kind == StockDocKind::In ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls");
+    }
     void typeLine(StockDocEditor &e, const QString &code, const QString &qty)
     {
         e.goodsCode->setText(code);
@@ -355,10 +365,8 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.5"));
         EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1"));
         // A remark changed in place leaves the line's own amount.
-        e.grid->item(0, 7)->setText(QStringLiteral("备注"));
-        QApplication::processEvents();
-        const QString work = in ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls");
-        Query stored(local(), QStringLiteral("select je from ") + work + QStringLiteral(" where bzsm = '备注'"));
+        editCell(e, 0, 7, QStringLiteral("备注"));
+        Query stored(local(), QStringLiteral("select je from ") + workTable(kind) + QStringLiteral(" where bzsm = '备注'"));
         stored.exec();
         ASSERT_TRUE(stored.next());
         EXPECT_EQ(stored.money(QStringLiteral("je")), cash("0.495"));
@@ -402,12 +410,9 @@ TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
         ASSERT_EQ(e.grid->rowCount(), int(std::size(cases)));
         for (int r = 0; r < e.grid->rowCount(); ++r) EXPECT_EQ(e.grid->item(r, 5)->text(), QString::fromLatin1(cases[r].shown));
         // Edited in place, the line keeps its own price.
-        e.grid->item(0, 7)->setText(QStringLiteral("备注"));
-        QApplication::processEvents();
-        e.grid->item(1, 4)->setText(QStringLiteral("2"));
-        QApplication::processEvents();
-        const QString work = in ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls");
-        Query stored(local(), QStringLiteral("select dj, je from ") + work + QStringLiteral(" order by iid"));
+        editCell(e, 0, 7, QStringLiteral("备注"));
+        editCell(e, 1, 4, QStringLiteral("2"));
+        Query stored(local(), QStringLiteral("select dj, je from ") + workTable(kind) + QStringLiteral(" order by iid"));
         stored.exec();
         ASSERT_TRUE(stored.next());
         EXPECT_EQ(stored.money(QStringLiteral("dj")), cash("0.335"));
