@@ -15,6 +15,17 @@ namespace TreatmentReceipt {
 QString memberTemplate() { return QStringLiteral("sdgckw.rmf"); }
 QString walkInTemplate() { return QStringLiteral("sdgckw_fy.rmf"); }
 
+namespace {
+
+// A unit price prints as every print has it; text that is no amount as it stands.
+QString unitPriceText(const QString &dj)
+{
+    const std::optional<Money> price = Money::parse(dj);
+    return price ? PrintedAmounts::unitPrice(*price).toPlainString() : dj;
+}
+
+}
+
 void fill(db::Database &local, const Header &h, const QList<Line> &lines)
 {
     PrintedAmounts printed;
@@ -40,7 +51,7 @@ void fill(db::Database &local, const Header &h, const QList<Line> &lines)
                        const Line &l = lines[i];
                        m.bind(name("zdjh"), h.zdjh).bind(name("ixh"), i + 1).bind(name("spbh"), l.spbh);
                        m.bind(name("spmc"), l.spmc).bind(name("xhgg"), l.xhgg).bind(name("dw"), l.dw);
-                       m.bind(name("ddsl"), l.ddsl).bind(name("dj"), l.dj);
+                       m.bind(name("ddsl"), l.ddsl).bind(name("dj"), unitPriceText(l.dj));
                        m.bind(name("ddje"), amounts[i].toPlainString());
                    });
     t.commit();

@@ -1,6 +1,7 @@
 #include "clinic/TreatmentVoucherLayout.h"
 
 #include "clinic/TreatmentCharge.h"
+#include "core/PrintedAmounts.h"
 #include "core/report/RowSource.h"
 
 using namespace report;
@@ -10,7 +11,7 @@ TreatmentVoucherLayout::TreatmentVoucherLayout(const Values &v, const QList<Trea
     QList<QVariantMap> rows;
     for (const TreatmentLine &l : lines)
         rows << QVariantMap{{QStringLiteral("xmmc"), l.xmmc},
-                            {QStringLiteral("dj"), l.dj.toPlainString()},
+                            {QStringLiteral("dj"), PrintedAmounts::unitPrice(l.dj).toPlainString()},
                             {QStringLiteral("sl"), TreatmentCharge::plainNumber(l.sl)},
                             {QStringLiteral("yhhje"), l.yhhje.toPlainString()}};
     rows_ = std::make_shared<RecordRows>(rows);

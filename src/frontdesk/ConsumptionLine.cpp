@@ -85,9 +85,9 @@ qint64 append(db::Database &db, ConsumptionLine l)
     l.xh = db::scalarInt(max) + 1;
     Query q(db, QStringLiteral(
                     "insert into ftxhmxlsb(xh,Fjh,Fjmc,Zdlsh,Sgdh,Rs,Djsj,Djrq,Czy,Xmmc,Pyjsm,Sl,Yfhdj,Xsje,Zkd,Zkhje,"
-                    "Fwy,Dyf,Kwsm,dw,tdyy,xmmcbz,zkdj,dl,xl,reallsh,bz)"
+                    "Fwy,Dyf,Kwsm,dw,tdyy,xmmcbz,zkdj,dl,xl,reallsh,bz,tdiid)"
                     " values(:xh,:Fjh,:Fjmc,:Zdlsh,:Sgdh,:Rs,:Djsj,:Djrq,:Czy,:Xmmc,:Pyjsm,:Sl,:Yfhdj,:Xsje,:Zkd,:Zkhje,"
-                    ":Fwy,:Dyf,:Kwsm,:dw,:tdyy,:xmmcbz,:zkdj,:dl,:xl,:reallsh,:bz) returning iid"));
+                    ":Fwy,:Dyf,:Kwsm,:dw,:tdyy,:xmmcbz,:zkdj,:dl,:xl,:reallsh,:bz,:tdiid) returning iid"));
     q.bind(QStringLiteral("xh"), l.xh)
         .bind(QStringLiteral("Fjh"), l.Fjh)
         .bind(QStringLiteral("Fjmc"), l.Fjmc)
@@ -116,6 +116,8 @@ qint64 append(db::Database &db, ConsumptionLine l)
         .bind(QStringLiteral("bz"), l.bz);
     if (l.zkdj) q.bind(QStringLiteral("zkdj"), *l.zkdj);
     else q.bindNull(QStringLiteral("zkdj"));
+    if (l.returnOf) q.bind(QStringLiteral("tdiid"), l.returnOf);
+    else q.bindNull(QStringLiteral("tdiid"));
     q.exec();
     return q.next() ? q.integer(QStringLiteral("iid")) : 0;
 }

@@ -29,6 +29,9 @@ struct ConsumptionLine {
     QString dw, tdyy, xmmcbz;
     std::optional<Money> zkdj; // not written on package lines
     QString dl, xl, jzr, reallsh, bz, xhsj, hbbz;
+    // A return's: the key of the line it gives back (0: none); written by
+    // OpenLines::append, not read.
+    qint64 returnOf = 0;
 
     // Drawn in red: returns, gifts and zero prices.
     bool stands() const { return Sl > 0 && Xsje > Money(); }

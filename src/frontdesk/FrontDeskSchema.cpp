@@ -127,6 +127,14 @@ void workRowsStampedOffIndexes(Database &db)
     Query(db, QStringLiteral("drop index ix_ftjzmxlsb_djrq")).exec();
 }
 
+// A return records the key of the line it gives back, which the line keeps
+// through moves and merges; older returns have none (null).
+void returnLineKeys(Database &db)
+{
+    addColumn(db, QStringLiteral("ftxhmxlsb"), integer(QStringLiteral("tdiid")));
+    index(db, "ftxhmxlsb", {"tdiid"});
+}
+
 } // namespace
 
 QList<db::Column> consumptionLineColumns(bool ownKey)
@@ -192,5 +200,8 @@ void registerFrontDeskMigrations()
                         Migration{QStringLiteral("frontdesk-005-work-rows-stamped-off-indexes"),
                                   QStringLiteral("no index on the day of the checkout's work rows, which a settlement "
                                                  "stamps"),
-                                  workRowsStampedOffIndexes}});
+                                  workRowsStampedOffIndexes},
+                        Migration{QStringLiteral("frontdesk-006-return-line-keys"),
+                                  QStringLiteral("a return records the key of the line it gives back"),
+                                  returnLineKeys}});
 }

@@ -114,7 +114,14 @@ double returnable(db::Database &db, const ConsumptionLine &line)
 Refusal refuseDeletingReturned(db::Database &db, const ConsumptionLine &line)
 {
     if (isReturn(line) || isGift(line)) return std::nullopt;
-    if (quantityOf(returnable(db, line) - line.Sl) >= -QuantityTolerance) return std::nullopt;
+    // Its own returns, wherever a move took them; a return stored without
+    // its line's key (before returns kept it, or reopened) may be this
+    // line's, so any such return of the item at its price on the table counts.
+    Query q(db, QStringLiteral("select count(*) as n from ftxhmxlsb where tdiid=:iid or (tdiid is null and fjh=:fjh "
+                               "and xmmc=:xmmc and yfhdj=:yfhdj and xmmcbz=:xmmcbz)"));
+    q.bind(QStringLiteral("iid"), line.iid).bind(QStringLiteral("fjh"), line.Fjh).bind(QStringLiteral("xmmc"), line.Xmmc);
+    q.bind(QStringLiteral("yfhdj"), line.Yfhdj).bind(QStringLiteral("xmmcbz"), line.Xmmc + ReturnSuffix).exec();
+    if (db::scalarInt(q) == 0) return std::nullopt;
     return QStringLiteral("项目名称为：") + line.Xmmc + QStringLiteral("已有退单，请先删除其退单记录！");
 }
 
@@ -163,6 +170,7 @@ Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QStr
     l.dl = line->dl;
     l.xl = line->xl;
     l.bz = reason;
+    l.returnOf = line->iid;
     OpenLines::append(db, l);
     t.commit();
     return std::nullopt;

@@ -38,10 +38,10 @@ Refusal refuseReturnOrGift(const ConsumptionLine &line);
 // How much of the line's item at its price the table can still give back:
 // its lines at that price, returns subtracted, gifts left out.
 double returnable(db::Database &db, const ConsumptionLine &line);
-// A line the table's returns of its item at its price still count against:
-// deleting it alone would leave those returns paying out at checkout. The
-// returns are not the line's own (they go by item and price), so they are
-// the cashier's to delete first.
+// A line a return stands against: deleting it alone would leave the return
+// paying out at checkout, so the cashier deletes the return first. A return
+// belongs to the line it was booked against; one stored without that key
+// counts against every line of its item at its price on the table.
 Refusal refuseDeletingReturned(db::Database &db, const ConsumptionLine &line);
 // Adds a negative line for `quantity` of the returned line's item.
 Refusal returnLine(db::Database &db, const ConsumptionLine &returned, const QString &quantity, const QString &reason,

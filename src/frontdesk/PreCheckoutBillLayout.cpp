@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/report/PrintLayout.h"
 #include "core/report/RowSource.h"
 
 using namespace report;
@@ -18,7 +19,7 @@ constexpr double NameX = 0, NameW = 90, PriceX = 90, PriceW = 30, QuantityX = 12
 
 PreCheckoutBillLayout::PreCheckoutBillLayout(const Header &h, std::shared_ptr<const RowSource> lines, int leftMarginMm)
 {
-    rows_ = std::move(lines);
+    rows_ = withUnitPrices(std::move(lines), {QStringLiteral("yfhdj")});
     layout_.title = QStringLiteral("预打印结算单");
     layout_.page.paper = Paper::A4;
     layout_.page.orientation = Orientation::Portrait;

@@ -25,6 +25,6 @@ ListReportLayout::Definition definition()
 }
 }
 
-TableReservationReportLayout::TableReservationReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), std::move(rows))
+TableReservationReportLayout::TableReservationReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(definition(), withUnitPrices(std::move(rows), {QStringLiteral("yfhdj")}))
 {
 }

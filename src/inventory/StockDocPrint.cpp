@@ -1,6 +1,7 @@
 #include "inventory/StockDocPrint.h"
 
 #include "core/CommonRoutines.h"
+#include "core/PrintedAmounts.h"
 #include "inventory/StockDocument.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -61,7 +62,7 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
             q.bind(col, read.text(col));
         }
         q.bind(QStringLiteral("ddsl"), quantityText(read.real(QStringLiteral("sl"))));
-        q.bind(QStringLiteral("dj"), read.money(QStringLiteral("dj")).toString(2));
+        q.bind(QStringLiteral("dj"), PrintedAmounts::unitPrice(read.money(QStringLiteral("dj"))).toString(2));
         q.bind(QStringLiteral("ddje"), StockTotals::shownLine(read.money(QStringLiteral("je"))).toString(2));
         q.bindNull(QStringLiteral("yjrq"));
         q.bind(QStringLiteral("drq"), day);

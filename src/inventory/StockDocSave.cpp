@@ -39,8 +39,8 @@ QList<StoredLine> storedLines(db::Database &server, StockDocKind kind, const QSt
 }
 
 // Relative change of a code's stock: in one branch, or in every branch when
-// `branch` is null (stock-out documents record no branch). Whether any stock
-// row was there to change.
+// `branch` is null (a stock-out stored before it kept the rows it moved).
+// Whether any stock row was there to change.
 bool moveStock(db::Database &server, const QString &spbh, const QString *branch, double delta)
 {
     Query q(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where spbh = :spbh") +
@@ -51,12 +51,45 @@ bool moveStock(db::Database &server, const QString &spbh, const QString *branch,
     return q.rowsAffected() > 0;
 }
 
+// A stock-out's line lowers every branch's row of its code; the rows it
+// lowered are kept with the document. Whether any row was there to lower.
+bool takeOut(db::Database &server, const QString &number, const QString &spbh, double sl)
+{
+    Query q(server, QStringLiteral("update dd_kcb set kcsl = kcsl - :d where spbh = :spbh returning iid"));
+    q.bind(QStringLiteral("d"), sl).bind(QStringLiteral("spbh"), spbh).exec();
+    QList<qint64> rows;
+    while (q.next()) rows << q.integer(QStringLiteral("iid"));
+    Query keep(server, QStringLiteral("insert into dd_ckkcyd(xsdh, spbh, kciid, sl) values(:n, :spbh, :kciid, :sl)"));
+    for (qint64 row : rows)
+        keep.bind(QStringLiteral("n"), number).bind(QStringLiteral("spbh"), spbh).bind(QStringLiteral("kciid"), row)
+            .bind(QStringLiteral("sl"), sl)
+            .exec();
+    return !rows.isEmpty();
+}
+
+// Gives back to the rows a stock-out lowered; false for a document stored
+// before they were kept.
+bool giveBackKeptMoves(db::Database &server, const QString &number)
+{
+    QList<std::pair<qint64, double>> moves;
+    Query q(server, QStringLiteral("select kciid, sl from dd_ckkcyd where xsdh = :n order by iid"));
+    q.bind(QStringLiteral("n"), number).exec();
+    while (q.next()) moves.append({q.integer(QStringLiteral("kciid")), q.real(QStringLiteral("sl"))});
+    if (moves.isEmpty()) return false;
+    Query back(server, QStringLiteral("update dd_kcb set kcsl = kcsl + :d where iid = :iid"));
+    for (const auto &[row, sl] : moves) back.bind(QStringLiteral("d"), sl).bind(QStringLiteral("iid"), row).exec();
+    Query(server, QStringLiteral("delete from dd_ckkcyd where xsdh = :n")).bind(QStringLiteral("n"), number).exec();
+    return true;
+}
+
 void takeBack(db::Database &server, StockDocKind kind, const QString &number)
 {
     const bool in = kind == StockDocKind::In;
     // Each line undoes what it did, whatever its goods' flag says now.
-    for (const StoredLine &l : storedLines(server, kind, number))
-        if (l.movedStock) moveStock(server, l.spbh, in ? &l.fdmc : nullptr, in ? -l.sl : l.sl);
+    const QList<StoredLine> lines = storedLines(server, kind, number);
+    if (in || !giveBackKeptMoves(server, number))
+        for (const StoredLine &l : lines)
+            if (l.movedStock) moveStock(server, l.spbh, in ? &l.fdmc : nullptr, in ? -l.sl : l.sl);
     if (in) {
         Query(server, QStringLiteral("delete from dd_rkmxb where ddbh = :n")).bind(QStringLiteral("n"), number).exec();
         Query(server, QStringLiteral("delete from dd_rkhzb where ddbh = :n")).bind(QStringLiteral("n"), number).exec();
@@ -162,7 +195,7 @@ Result save(db::Database &server, db::Database &local, const StockDocHeader &hea
             // stock moved: where no stock row was there, taking the line back
             // must not move one added since.
             const bool moved = GoodsLookup::isStockTracked(server, l.spbh) &&
-                               moveStock(server, l.spbh, in ? &h.branch : nullptr, in ? l.sl : -l.sl);
+                               (in ? moveStock(server, l.spbh, &h.branch, l.sl) : takeOut(server, number, l.spbh, l.sl));
             q.bind(QStringLiteral("sfkc"), moved ? Yes : No);
             q.exec();
             // The profit uses today's catalogue purchase price, not the line's.

@@ -33,7 +33,9 @@ struct Result {
 // Stock-in raises dd_kcb of the document's branch; stock-out lowers every
 // branch's row of the code. Only lines of stock-tracked goods move stock, and
 // each line records whether it did: taking a document back (replaced or
-// deleted) undoes what its lines recorded, whatever the flags say now.
+// deleted) undoes what its lines recorded, whatever the flags say now. A
+// stock-out also keeps which rows it lowered and by how much, and gives back
+// to those rows only, not to a branch's row added since.
 Result save(db::Database &server, db::Database &local, const StockDocHeader &header, qint64 openedIid,
             const QString &operatorName, const QString &operatorId);
 // A flag cannot say which stored document was opened.

@@ -89,6 +89,16 @@ void lineStockFlags(Database &db)
     }
 }
 
+// A stock-out moves every branch's stock row of its goods: each row it moved
+// and by how much is kept, so that taking the document back gives back to
+// those rows only. Older documents have none and are taken back as before.
+void stockOutMoves(Database &db)
+{
+    createTable(db, Table{QStringLiteral("dd_ckkcyd"),
+                          {id("iid"), text("xsdh"), text("spbh"), integer("kciid"), real("sl").def("0")}});
+    createIndex(db, "dd_ckkcyd", {"xsdh"});
+}
+
 } // namespace
 
 void registerStockDocumentMigrations()
@@ -101,5 +111,8 @@ void registerStockDocumentMigrations()
                                        saveKeys},
                                       {QStringLiteral("inventory-docs-003-line-stock-flags"),
                                        QStringLiteral("stock document lines record whether they moved stock"),
-                                       lineStockFlags}});
+                                       lineStockFlags},
+                                      {QStringLiteral("inventory-docs-004-stock-out-moves"),
+                                       QStringLiteral("a stock-out records the stock rows it moved"),
+                                       stockOutMoves}});
 }

@@ -28,6 +28,6 @@ ListReportLayout::Definition linesDefinition(StockLinesReportLayout::Direction d
 }
 
 StockLinesReportLayout::StockLinesReportLayout(Direction direction, std::shared_ptr<const RowSource> rows)
-    : ListReportLayout(linesDefinition(direction), std::move(rows))
+    : ListReportLayout(linesDefinition(direction), withUnitPrices(std::move(rows), {QStringLiteral("dj")}))
 {
 }

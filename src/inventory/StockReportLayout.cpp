@@ -35,6 +35,6 @@ ListReportLayout::Definition stockDefinition()
 }
 }
 
-StockReportLayout::StockReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(stockDefinition(), withValue(std::move(rows)))
+StockReportLayout::StockReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(stockDefinition(), withUnitPrices(withValue(std::move(rows)), {QStringLiteral("Dj")}))
 {
 }

@@ -39,6 +39,6 @@ ListReportLayout::Definition stockTakeDefinition()
 }
 }
 
-StockTakeReportLayout::StockTakeReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(stockTakeDefinition(), withDifference(std::move(rows)))
+StockTakeReportLayout::StockTakeReportLayout(std::shared_ptr<const RowSource> rows) : ListReportLayout(stockTakeDefinition(), withUnitPrices(withDifference(std::move(rows)), {QStringLiteral("Dj")}))
 {
 }

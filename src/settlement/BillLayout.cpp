@@ -58,7 +58,7 @@ BillLayout::BillLayout(const BillLabels &labels, std::shared_ptr<const RowSource
 BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const RowSource> rows)
 {
     const bool member = kind == Kind::Member;
-    rows_ = std::move(rows);
+    rows_ = withUnitPrices(std::move(rows), {QStringLiteral("yfhdj")});
     layout_.title = QStringLiteral("打印预览");
     layout_.printIfEmpty = true;
     layout_.font.size = 9;

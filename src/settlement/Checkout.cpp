@@ -449,7 +449,7 @@ SettledCheckout settle(db::Database &db, const CheckoutForm &f, const CheckoutCo
     const QString discountText = f.discount.trimmed().isEmpty() ? QStringLiteral("0") : f.discount.trimmed();
     const auto discount = Money::parse(discountText);
     if (!discount) refuse(QStringLiteral("优惠金额格式输入不对！"));
-    if (discount->isNegative()) refuse(QStringLiteral("优惠金额不能小于0！"));
+    CheckoutWork::checkGivenOff(f.method, *discount);
     const auto total = Money::parse(f.total.trimmed().isEmpty() ? QStringLiteral("0") : f.total);
     std::optional<Money> invoice = Money();
     if (f.invoice) invoice = Money::parse(f.invoiceAmount);

@@ -233,6 +233,19 @@ Money price(db::Database &db, const QString &workstation, int method, const Rate
     return applyRate(db, BillWork{QStringLiteral("ftjzmxlsb"), workstation}, rule);
 }
 
+bool isToTheFen(const Money &amount)
+{
+    return amount.units() % (Money::Scale / 100) == 0;
+}
+
+void checkGivenOff(int method, const Money &discount)
+{
+    if (discount.isNegative()) throw CheckoutRefused(QStringLiteral("优惠金额不能小于0！"));
+    if (isToTheFen(discount)) return;
+    const bool voucher = PaymentMethod::handling(method) == PaymentMethod::Handling::CashAndVoucher;
+    throw CheckoutRefused(voucher ? QStringLiteral("赠卷金额最多两位小数！") : QStringLiteral("优惠金额最多两位小数！"));
+}
+
 Money afterDiscount(const Money &amount, const Money &discount)
 {
     // A gross total is due to the fen, as the settlement charges it.
@@ -255,7 +268,7 @@ std::optional<Money> change(const QString &received, const QString &due, const Q
     const auto r = Money::parse(received);
     const auto d = Money::parse(due);
     const auto off = Money::parse(discount);
-    if (!r || !d || !off) return std::nullopt;
+    if (!r || !d || !off || !isToTheFen(*off)) return std::nullopt;
     return (*r - afterDiscount(*d, *off)).toFen();
 }
 

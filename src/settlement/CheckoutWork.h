@@ -134,9 +134,17 @@ Money chooseCreditUnit(db::Database &db, const QString &workstation, const QStri
 // to its gross amount. The sum after it.
 Money applyManualRate(db::Database &db, const QString &workstation, int method, std::optional<double> rate);
 
+// The amount-off box as the bill takes it: money given at the till, so to
+// the fen. A negative amount, or one past the fen ("0.005"), is refused
+// (CheckoutRefused) with a message naming the box; with cash and voucher the
+// box holds the voucher part.
+void checkGivenOff(int method, const Money &discount);
+bool isToTheFen(const Money &amount);
+
 // What a bill takes once the amount given off is off it: the amount due (a
-// total taken to the fen by due()) less the amount given off. The stored
-// header, the prints and every change box go by it.
+// total taken to the fen by due()) less the amount given off, itself to the
+// fen (checkGivenOff), so that the result is to the fen. The stored header,
+// the prints and every change box go by it.
 Money afterDiscount(const Money &amount, const Money &discount);
 // The header's zkhje of a bill settled or repaid with `method`: what it
 // takes after the amount given off; with cash and voucher the box holds the
@@ -146,7 +154,8 @@ Money charged(int method, const Money &amount, const Money &discount);
 void checkDiscount(const Money &due, const Money &discount);
 
 // The change to give, to the fen: received − afterDiscount(due, discount);
-// nullopt when a box is not a number.
+// nullopt when a box is not a number, or the amount off is one the bill
+// refuses (past the fen).
 std::optional<Money> change(const QString &received, const QString &due, const QString &discount);
 
 // A stored rate outside 0..10 is refused, never applied: what the cashier is

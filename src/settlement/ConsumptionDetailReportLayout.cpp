@@ -33,6 +33,6 @@ ListReportLayout::Definition consumptionDefinition()
 }
 
 ConsumptionDetailReportLayout::ConsumptionDetailReportLayout(std::shared_ptr<const RowSource> rows)
-    : ListReportLayout(consumptionDefinition(), std::move(rows))
+    : ListReportLayout(consumptionDefinition(), withUnitPrices(std::move(rows), {QStringLiteral("yfhdj")}))
 {
 }

@@ -105,11 +105,19 @@ void sumsUnder(Band &band, const QList<report::Column> &columns, const QStringLi
     }
 }
 
+// The lists with a unit price print it as every print does.
+std::shared_ptr<const RowSource> unitPricesShown(Kind kind, std::shared_ptr<const RowSource> rows)
+{
+    if (kind == Kind::Commissions) return withUnitPrices(std::move(rows), {QStringLiteral("xmdj")});
+    if (kind == Kind::Returns || kind == Kind::Gifts) return withUnitPrices(std::move(rows), {QStringLiteral("yfhdj")});
+    return rows;
+}
+
 }
 
 ManagerReportLayout::ManagerReportLayout(Kind kind, std::shared_ptr<const RowSource> rows,
                                          const QMap<QString, QString> &totals)
-    : ListReportLayout(managerDefinition(kind), std::move(rows))
+    : ListReportLayout(managerDefinition(kind), unitPricesShown(kind, std::move(rows)))
 {
     const Shape s = shapeOf(kind);
     double width = 0;

@@ -355,7 +355,7 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
     std::optional<Money> invoice = Money();
     if (f.invoice) invoice = Money::parse(f.invoiceAmount);
     if (!discount || !invoice) refuse(failure);
-    if (discount->isNegative()) refuse(QStringLiteral("优惠金额不能小于0！"));
+    CheckoutWork::checkGivenOff(f.method, *discount);
 
     SettledCheckout r;
     r.method = f.method;

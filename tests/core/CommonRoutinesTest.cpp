@@ -1,5 +1,7 @@
 #include "core/CommonRoutines.h"
 #include "core/PrintedAmounts.h"
+#include "core/report/PrintLayout.h"
+#include "core/report/RowSource.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,30 @@ TEST(PrintedAmounts, TheTotalIsTheSumOfThePrintedAmounts)
         EXPECT_EQ(printed, c.printed) << c.total;
         EXPECT_EQ(p.total().toPlainString(), QString::fromLatin1(c.total));
         EXPECT_EQ(p.totalInCapitals(), QString::fromUtf8(c.capitals));
+    }
+}
+
+// A unit price shows and prints to the fen with a half going up (away from
+// zero), whatever a list hands over: decimal text, a number, or nothing.
+TEST(PrintedAmounts, AUnitPriceIsToTheFenHalfUp)
+{
+    const struct {
+        const char *exact, *shown;
+    } cases[] = {{"12.345", "12.35"}, {"0.005", "0.01"}, {"18.885", "18.89"}, {"0.335", "0.34"}, {"0.0049", "0"},
+                 {"0.0051", "0.01"}, {"-12.345", "-12.35"}, {"-0.0049", "0"}, {"7", "7"}, {"99.995", "100"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PrintedAmounts::unitPrice(*Money::parse(QString::fromLatin1(c.exact))).toPlainString(),
+                  QString::fromLatin1(c.shown))
+            << c.exact;
+
+    auto rows = std::make_shared<report::RecordRows>(QList<QVariantMap>{
+        {{"dj", "12.345"}, {"je", "12.345"}}, {{"dj", ""}, {"je", "1"}}, {{"dj", 0.005}, {"je", "0.01"}}, {{"je", "2"}}});
+    const auto shown = report::withUnitPrices(rows, {QStringLiteral("DJ")});
+    ASSERT_EQ(shown->rowCount(), 4);
+    const QStringList expected{"12.35", "", "0.01", ""};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(shown->value(r, QStringLiteral("dj")).toString(), expected[r]) << r;
+        EXPECT_EQ(shown->value(r, QStringLiteral("je")), rows->value(r, QStringLiteral("je"))) << r;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "frontdesk/LineChanges.h"
 #include "frontdesk/TableBoard.h"
+#include "frontdesk/TableMoves.h"
 #include "frontdesk/TableBoardFixture.h"
 
 namespace {
@@ -102,9 +103,9 @@ TEST_F(LineChangesTest, ReturnsOfReturnsAndHowMuchCanComeBack)
     EXPECT_EQ(giveBack(pork, "1"), QStringLiteral("项目名称为：红烧肉已经赠送了！"));
 }
 
-// Returns go by item and price: a line they still count against is not
-// deleted alone, or the table would pay the returns out at checkout. Deleting
-// the return first lets it go; another line of the item can cover them.
+// A line with a return standing against it is not deleted alone, or the
+// table would pay the return out at checkout. Deleting the return first lets
+// it go; another line of the item does not cover the return for it.
 TEST_F(LineChangesTest, ALineTheReturnsCountAgainstIsNotDeletedAlone)
 {
     const QString refused = QStringLiteral("项目名称为：红茶已有退单，请先删除其退单记录！");
@@ -129,11 +130,51 @@ TEST_F(LineChangesTest, ALineTheReturnsCountAgainstIsNotDeletedAlone)
     returnOf(first, "1");
     EXPECT_EQ(remove(first), refused); // a part returned is still a return of it
     const ConsumptionLine second = add("红茶", 2);
-    EXPECT_FALSE(remove(first)); // the second order covers the return
-    EXPECT_EQ(remove(second), refused);
+    EXPECT_EQ(remove(first), refused); // the return is the first line's
+    EXPECT_FALSE(remove(second));
     const ConsumptionLine pork = add("红烧肉", 1); // another item goes as it came
     EXPECT_FALSE(remove(pork));
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("16"));
+}
+
+// A return belongs to the line it was booked against, through a merge of
+// tables too; a return stored before returns kept their line's key stands
+// against every line of its item at its price on the table.
+TEST_F(LineChangesTest, AReturnStandsAgainstItsOwnLine)
+{
+    const QString refused = QStringLiteral("项目名称为：红茶已有退单，请先删除其退单记录！");
+    auto remove = [&](const ConsumptionLine &l) { return OrderEntry::deleteLine(server(), QStringLiteral("A1"), l.iid); };
+    table(QStringLiteral("B1"));
+    opened(QStringLiteral("B1"), QStringLiteral("XH25120100002"));
+    qint64 iid = 0;
+    ASSERT_FALSE(OrderEntry::addLine(server(), QStringLiteral("B1"), QStringLiteral("B1 大厅"), choice(QStringLiteral("红茶")),
+                                     2, who(), &iid));
+    const ConsumptionLine theirs = *OpenLines::byIid(server(), iid);
+    ASSERT_FALSE(giveBack(theirs, "1"));
+    const ConsumptionLine ours = add("红茶", 1);
+    ASSERT_FALSE(TableMoves::merge(server(), QStringLiteral("B1"), QStringLiteral("A1")));
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("16"));
+    EXPECT_EQ(remove(*OpenLines::byIid(server(), theirs.iid)), refused);
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("16"));
+    EXPECT_FALSE(remove(ours));
     EXPECT_EQ(total().toPlainString(), QStringLiteral("8"));
+
+    // Stored without the key: every red tea at 8 on the table stands, not the
+    // tea at another price nor another item.
+    const ConsumptionLine again = add("红茶", 1);
+    Query(server(), QStringLiteral("update ftxhmxlsb set tdiid=null")).exec();
+    Query(server(), QStringLiteral("update sfxmb set yhhdj=9 where xmmc='红茶'")).exec();
+    const ConsumptionLine dearer = add("红茶", 1);
+    const ConsumptionLine pork = add("红烧肉", 1);
+    EXPECT_EQ(remove(again), refused);
+    EXPECT_EQ(remove(*OpenLines::byIid(server(), theirs.iid)), refused);
+    EXPECT_FALSE(remove(dearer));
+    EXPECT_FALSE(remove(pork));
+    const ConsumptionLine back = lines(QStringLiteral("A1")).at(1);
+    ASSERT_EQ(back.xmmcbz, QStringLiteral("红茶(退单)"));
+    EXPECT_FALSE(remove(back));
+    EXPECT_FALSE(remove(again));
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("16"));
 }
 
 TEST_F(LineChangesTest, AGiftKeepsQuantityAndPriceAndZeroesTheAmounts)

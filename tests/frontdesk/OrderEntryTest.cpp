@@ -393,4 +393,20 @@ TEST_F(OrderEntryTest, PreCheckoutBillGroupsByCategory)
     EXPECT_LT(t.indexOf(QStringLiteral("红茶")), t.indexOf(QStringLiteral("红烧肉")));
 }
 
+// The receipt prints a unit price as every print does: to the fen, a half up.
+TEST_F(OrderEntryTest, PreCheckoutBillPrintsAUnitPriceHalfUp)
+{
+    item(QStringLiteral("姜茶"), QStringLiteral("JC"), QStringLiteral("吧台"), QStringLiteral("饮料"), "18.885");
+    add("姜茶", 2);
+    const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
+    ASSERT_TRUE(bill);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(bill->toPdf(pdf));
+    const QString t = PdfText::text(pdf);
+    EXPECT_TRUE(t.contains(QStringLiteral("18.89"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("18.88"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("37.77"))) << t.toStdString();
+}
+
 } // namespace

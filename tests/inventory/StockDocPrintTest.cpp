@@ -98,6 +98,27 @@ TEST_F(StockDocPrintTest, ThePrintedTotalIsTheSumOfThePrintedLines)
     }
 }
 
+// A unit price prints to the fen by the rule every screen shows it with: a
+// half goes up, so 0.005 is not printed 0.00 beside a line of 0.01.
+TEST_F(StockDocPrintTest, AUnitPricePrintsToTheFenHalfUp)
+{
+    const struct {
+        double sl;
+        const char *price, *printed;
+    } cases[] = {{1, "12.345", "12.35"}, {2, "0.005", "0.01"}, {1, "0.335", "0.34"}, {1, "18.885", "18.89"},
+                 {1, "0.0049", "0.00"}, {3, "5", "5.00"}};
+    for (const K kind : {K::In, K::Out}) {
+        StockWorkTable(local(), kind).clear();
+        StockDocHeader h = header(kind, kind == K::In ? QStringLiteral("RK2612140010008") : QStringLiteral("CK2612140010008"));
+        for (const auto &c : cases) line(kind, h, QStringLiteral("G"), c.sl, QString::fromLatin1(c.price));
+        ASSERT_TRUE(StockDocPrint::fill(local(), h, QStringLiteral("10"), QStringLiteral("张三"), Company));
+        QStringList printed, expected;
+        for (const QVariantMap &l : rows(QStringLiteral("select dj from tb_mxb order by ixh"))) printed << l.value("dj").toString();
+        for (const auto &c : cases) expected << QString::fromLatin1(c.printed);
+        EXPECT_EQ(printed, expected);
+    }
+}
+
 TEST_F(StockDocPrintTest, PagesPastTheNinthStayInOrderAndStockOutCarriesNoCompany)
 {
     StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010001"));

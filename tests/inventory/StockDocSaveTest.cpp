@@ -359,6 +359,56 @@ TEST_F(StockDocSaveTest, GoodsHeldByStockOrAStockDocumentAreNotDeleted)
 
 // A line whose branch had no stock row of its goods moved none, and taking
 // its document back moves none of a stock row added since.
+// A stock-out lowers every branch's row of its goods; taken back it gives to
+// the rows it lowered what it took from each, not to a branch's row added
+// since. One stored before it kept its rows gives back as it always did.
+TEST_F(StockDocSaveTest, AStockOutTakenBackGivesBackOnlyWhatItTook)
+{
+    struct Case {
+        const char *what;
+        bool deleteIt; // else saved again unchanged
+        bool older;    // stored before the rows it lowered were kept
+        double b1After, b2After;
+    };
+    const Case cases[] = {
+        {"deleted", true, false, 10, 7},
+        {"saved again", false, false, 5, 2},
+        {"older, deleted", true, true, 10, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *reset : {"delete from dd_ckmxb", "delete from dd_ckhzb", "delete from dd_ckkcyd",
+                                  "delete from dd_kcb", "delete from dd_spmcb"})
+            Query(server(), QString::fromLatin1(reset)).exec();
+        StockWorkTable(local(), K::Out).clear();
+        addGoods("A", B1, "1", "是", 10.0);
+        StockDocHeader h = header(K::Out, Out1);
+        line(K::Out, h, "A", 2, "1");
+        line(K::Out, h, "A", 3, "1");
+        const qint64 stored = save(server(), local(), h, 0).headerIid;
+        ASSERT_DOUBLE_EQ(stockOf("A", B1), 5);
+        if (c.older) Query(server(), QStringLiteral("delete from dd_ckkcyd")).exec();
+        addGoods("A", B2, "1", "是", 7.0);
+
+        qint64 again = 0;
+        if (c.deleteIt) {
+            ASSERT_EQ(StockDocSave::remove(server(), K::Out, Out1, stored), QString());
+            EXPECT_EQ(count("select count(*) from dd_ckkcyd"), 0);
+        } else {
+            const qint64 opened = StockWorkTable(local(), K::Out).loadStored(server(), Out1);
+            again = save(server(), local(), h, opened).headerIid;
+            ASSERT_NE(again, 0);
+        }
+        EXPECT_DOUBLE_EQ(stockOf("A", B1), c.b1After);
+        EXPECT_DOUBLE_EQ(stockOf("A", B2), c.b2After);
+        if (c.deleteIt) continue;
+        // Saved again it lowered both rows, and gives back to both.
+        ASSERT_EQ(StockDocSave::remove(server(), K::Out, Out1, again), QString());
+        EXPECT_DOUBLE_EQ(stockOf("A", B1), 10);
+        EXPECT_DOUBLE_EQ(stockOf("A", B2), 7);
+    }
+}
+
 TEST_F(StockDocSaveTest, ALineThatFoundNoStockRowTakesNoneBack)
 {
     addGoods("A", B2, "1");

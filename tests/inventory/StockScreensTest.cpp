@@ -68,6 +68,25 @@ protected:
         e.partnerCode->setText("G01");
         e.partnerName->setText("同仁药业");
     }
+    // A line of goods outside the catalogue, typed into the line boxes.
+    void typeOwnLine(StockDocEditor &e, const QString &qty, const QString &price)
+    {
+        e.goodsCode->setText("ZZ");
+        e.goodsName->setText("自备");
+        e.quantity->setText(qty);
+        e.price->setText(price);
+        e.addLineButton->click();
+    }
+    // A cell of the editor's grid typed over in place, its queued refresh done.
+    void editCell(StockDocEditor &e, int row, int column, const QString &text)
+    {
+        e.grid->item(row, column)->setText(text);
+        QApplication::processEvents();
+    }
+    static QString workTable(StockDocKind kind)
+    {
+        return kind == StockDocKind::In ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls");
+    }
     void typeLine(StockDocEditor &e, const QString &code, const QString &qty)
     {
         e.goodsCode->setText(code);
@@ -341,21 +360,13 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         StockDocEditor e(kind);
         e.ini();
         fillHeader(e);
-        for (int i = 0; i < 2; ++i) {
-            e.goodsCode->setText("ZZ");
-            e.goodsName->setText("自备");
-            e.quantity->setText("1.5");
-            e.price->setText("0.33");
-            e.addLineButton->click();
-        }
+        for (int i = 0; i < 2; ++i) typeOwnLine(e, QStringLiteral("1.5"), QStringLiteral("0.33"));
         ASSERT_EQ(e.grid->rowCount(), 2);
         EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.5"));
         EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1"));
         // A remark changed in place leaves the line's own amount.
-        e.grid->item(0, 7)->setText(QStringLiteral("备注"));
-        QApplication::processEvents();
-        const QString work = in ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls");
-        Query stored(local(), QStringLiteral("select je from ") + work + QStringLiteral(" where bzsm = '备注'"));
+        editCell(e, 0, 7, QStringLiteral("备注"));
+        Query stored(local(), QStringLiteral("select je from ") + workTable(kind) + QStringLiteral(" where bzsm = '备注'"));
         stored.exec();
         ASSERT_TRUE(stored.next());
         EXPECT_EQ(stored.money(QStringLiteral("je")), cash("0.495"));
@@ -377,6 +388,52 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
     ASSERT_EQ(query.grid->rowCount(), 2);
     EXPECT_EQ(query.grid->item(0, 9)->text(), QStringLiteral("0.5"));
     EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
+}
+
+// A unit price shows to the fen, a half going up, on every stock screen as
+// on the print; what is stored stays exact, also after an edit in place of
+// another cell of its line.
+TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
+{
+    PromptScope prompt;
+    Settings::instance().PrintOnSave = QStringLiteral("否");
+    const struct {
+        const char *price, *shown;
+    } cases[] = {{"0.335", "0.34"}, {"12.345", "12.35"}, {"0.005", "0.01"}, {"18.884", "18.88"}, {"7", "7"}};
+    for (const K kind : {K::In, K::Out}) {
+        const bool in = kind == K::In;
+        SCOPED_TRACE(in ? "stock-in" : "stock-out");
+        StockDocEditor e(kind);
+        e.ini();
+        fillHeader(e);
+        for (const auto &c : cases) typeOwnLine(e, QStringLiteral("1"), QString::fromLatin1(c.price));
+        ASSERT_EQ(e.grid->rowCount(), int(std::size(cases)));
+        for (int r = 0; r < e.grid->rowCount(); ++r) EXPECT_EQ(e.grid->item(r, 5)->text(), QString::fromLatin1(cases[r].shown));
+        // Edited in place, the line keeps its own price.
+        editCell(e, 0, 7, QStringLiteral("备注"));
+        editCell(e, 1, 4, QStringLiteral("2"));
+        Query stored(local(), QStringLiteral("select dj, je from ") + workTable(kind) + QStringLiteral(" order by iid"));
+        stored.exec();
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.money(QStringLiteral("dj")), cash("0.335"));
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.money(QStringLiteral("dj")), cash("12.345"));
+        EXPECT_EQ(stored.money(QStringLiteral("je")), cash("24.69"));
+        e.saveButton->click();
+
+        StockDocListScreen list(kind);
+        ASSERT_EQ(list.lines->rowCount(), int(std::size(cases)));
+        for (int r = 0; r < list.lines->rowCount(); ++r)
+            EXPECT_EQ(list.lines->item(r, 6)->text(), QString::fromLatin1(cases[r].shown)) << r;
+    }
+    StockInLineQueryScreen query;
+    ASSERT_EQ(query.grid->rowCount(), int(std::size(cases)));
+    QStringList shown, expected;
+    for (int r = 0; r < query.grid->rowCount(); ++r) shown << query.grid->item(r, 8)->text();
+    for (const auto &c : cases) expected << QString::fromLatin1(c.shown);
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(StockScreensTest, StockListOpeningStockAndLimits)

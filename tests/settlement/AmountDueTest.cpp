@@ -3,9 +3,12 @@
 #include "core/db/Query.h"
 #include "core/report/RowSource.h"
 #include "settlement/BillPrint.h"
+#include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
 #include "settlement/Reopening.h"
 #include "support/Literals.h"
+
+#include <optional>
 
 using db::Query;
 namespace PM = PaymentMethod;
@@ -165,6 +168,85 @@ TEST_F(AmountDue, EveryStoredPartIsToTheFenAndAddsUpToTheCharge)
     EXPECT_EQ(money("select zkhje from ftxhhzb" + bill), m("170.99"));
     EXPECT_EQ(money("select zkhje from ftxhmxb" + bill + " and xmmc = '" + u("茶") + "'"), m("45"));
     EXPECT_EQ(money("select zkhje from ftxhmxb" + bill + " and xmmc = '" + u("套餐") + "'"), m("125.99"));
+}
+
+
+// An amount off is money given at the till: typed past the fen it is refused,
+// naming the box, by the checkout and by both repayment roads, and nothing is
+// stored; to the fen it is taken as typed, and the change box agrees.
+TEST_F(AmountDue, AnAmountOffPastTheFenIsRefusedByEveryRoad)
+{
+    card(QStringLiteral("S8"), u("金卡"), "1000");
+    enum class Road { Checkout, Repayment };
+    const struct {
+        Road road;
+        int method;
+        const char *refusal;
+        const char *charged; // with 0.5 off
+    } cases[] = {
+        {Road::Checkout, PM::Cash, "优惠金额最多两位小数！", "79.5"},
+        {Road::Checkout, PM::StoredValueCard, "优惠金额最多两位小数！", "69.5"},
+        {Road::Checkout, PM::CashAndVoucher, "赠卷金额最多两位小数！", "80"},
+        {Road::Repayment, PM::Cash, "优惠金额最多两位小数！", "79.5"},
+        {Road::Repayment, PM::StoredValueCard, "优惠金额最多两位小数！", "69.5"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString fjh = QStringLiteral("T%1").arg(n++);
+        const bool card = c.method == PM::StoredValueCard;
+        QString bill;
+        if (c.road == Road::Repayment) bill = owed(RepaymentKind::Debt, fjh, today);
+        else {
+            chooseTable(fjh, QStringLiteral("XH-") + fjh);
+            line(fjh, u("鱼"), 1);
+            line(fjh, u("啤酒"), 3);
+        }
+        const auto attempt = [&](const char *discount) {
+            if (c.road == Road::Repayment) {
+                RepaymentForm f = repayment(RepaymentKind::Debt, bill, c.method, discount);
+                if (card) f.card = f.cardLookedUp = QStringLiteral("S8");
+                return repay(f);
+            }
+            CheckoutForm f = form(c.method);
+            f.discount = QString::fromLatin1(discount);
+            f.password = QStringLiteral("123");
+            if (card) f.card = f.cardLookedUp = QStringLiteral("S8");
+            return refusal(f);
+        };
+        for (const char *typed : {"0.005", "0.0049", "1.999", "10.005"}) {
+            EXPECT_EQ(attempt(typed), u(c.refusal)) << n << ' ' << typed;
+            EXPECT_EQ(money("select ye from fkb where khkh = 'S8'"), m("1000")) << n << ' ' << typed;
+            if (c.road == Road::Repayment)
+                EXPECT_EQ(text("select sfybz from ftxhhzb where reallsh = '" + bill + "'"), u("否")) << n;
+            else
+                EXPECT_EQ(count("ftxhhzb", "fjh = '" + fjh + "'"), 0) << n << ' ' << typed;
+        }
+        EXPECT_EQ(attempt("0.50"), QString()) << n;
+        const QString where = c.road == Road::Repayment ? "reallsh = '" + bill + "'" : "fjh = '" + fjh + "'";
+        EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m(c.charged)) << n;
+        EXPECT_EQ(money("select sgsryhje + zjje from ftxhhzb where " + where), m("0.5")) << n;
+        if (card) {
+            EXPECT_EQ(money("select ye from fkb where khkh = 'S8'"), m("1000") - m(c.charged)) << n;
+            Query(server(), QStringLiteral("update fkb set ye = 1000 where khkh = 'S8'")).exec();
+        }
+    }
+
+    // The change box takes the amount off as the bill does.
+    const struct {
+        const char *received, *due, *off;
+        std::optional<const char *> change;
+    } boxes[] = {
+        {"100", "62.5", "0.5", "38"},
+        {"100", "62.5", "0.005", std::nullopt},
+        {"100", "62.5", "1.999", std::nullopt},
+        {"100", "62.495", "0", "37.5"},
+    };
+    for (const auto &b : boxes) {
+        const auto change = CheckoutWork::change(QString::fromLatin1(b.received), QString::fromLatin1(b.due),
+                                                 QString::fromLatin1(b.off));
+        ASSERT_EQ(change.has_value(), b.change.has_value()) << b.off;
+        if (change) EXPECT_EQ(change->toPlainString(), QString::fromLatin1(*b.change)) << b.off;
+    }
 }
 
 }

@@ -181,6 +181,26 @@ TEST_F(ManagerQueryScreensTest, AmountsShowToTheFen)
     EXPECT_EQ(days.grid->item(0, 2)->text(), "1060.33");
 }
 
+// A unit price shows and prints to the fen with a half going up, as every
+// screen and print has it.
+TEST_F(ManagerQueryScreensTest, AUnitPriceShowsAndPrintsHalfUp)
+{
+    db::Query(server(), "insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
+                        "values('A09', :x, 12.345, 1, 12.345, '', 'B9', :bz, :d)")
+        .bind("x", u("推拿")).bind("bz", u("点错")).bind("d", today())
+        .exec();
+    ReturnsAndGiftsScreen handouts;
+    handouts.table->setText("A09");
+    handouts.findButton->click();
+    ASSERT_EQ(handouts.grid->rowCount(), 1);
+    EXPECT_EQ(handouts.grid->item(0, 2)->text(), "12.35");
+    QTemporaryDir dir;
+    prompt->previewPdf = dir.filePath("returns.pdf");
+    handouts.previewButton->click();
+    const QString printed = PdfText::text(prompt->previewPdf);
+    EXPECT_TRUE(printed.contains("12.35")) << printed.toStdString();
+}
+
 TEST_F(ManagerQueryScreensTest, BillsByCashierExportAndShowTheirLines)
 {
     addDay();

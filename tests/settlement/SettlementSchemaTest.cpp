@@ -70,6 +70,7 @@ TEST_F(SettlementSchemaTest, NewLinesStandOnTheBillAndNewBillsAreOwed)
 TEST_F(SettlementSchemaTest, AnExistingDatabaseGainsTheTablesAndKeepsItsRows)
 {
     const QStringList added{"frontdesk-003-table-work", "frontdesk-005-work-rows-stamped-off-indexes",
+                            "frontdesk-006-return-line-keys",
                             "settlement-001-bills", "settlement-002-workstation-work", "settlement-003-query-indexes",
                             "settlement-004-month-scan-index"};
     QList<db::Migration> before;

@@ -3,6 +3,7 @@
 #include "core/report/Document.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -43,5 +44,9 @@ private:
     std::shared_ptr<const RowSource> base_;
     QHash<QString, Compute> computed_;
 };
+
+// `rows` with the unit prices of `fields` as every print shows them
+// (PrintedAmounts::unitPrice), in plain decimal; an empty cell stays empty.
+std::shared_ptr<const RowSource> withUnitPrices(std::shared_ptr<const RowSource> rows, const QStringList &fields);
 
 } // namespace report

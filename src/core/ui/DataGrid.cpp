@@ -1,6 +1,7 @@
 #include "core/ui/DataGrid.h"
 
 #include "core/Money.h"
+#include "core/PrintedAmounts.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/ui/GridCells.h"
 
@@ -284,7 +285,14 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
 
 namespace {
 
-void makeRows(QTableWidget *grid, const QStringList &fields, const QList<bool> &money, const QList<QVariantMap> &rows,
+enum class Shown : char { AsText, Amount, UnitPrice };
+
+QString unitPriceText(const QString &stored)
+{
+    return stored.isEmpty() ? stored : PrintedAmounts::unitPrice(Money::fromDbText(stored)).toPlainString();
+}
+
+void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> &shown, const QList<QVariantMap> &rows,
               int from, int to)
 {
     for (int r = from; r < to; ++r)
@@ -293,7 +301,8 @@ void makeRows(QTableWidget *grid, const QStringList &fields, const QList<bool> &
             // A time from the server reads as the clinic writes it, not in Qt's "T" form.
             const QString text = v.isNull()                            ? QString()
                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                 : money[c]                            ? Money::plainDbText(v.toString())
+                                 : shown[c] == Shown::Amount           ? Money::plainDbText(v.toString())
+                                 : shown[c] == Shown::UnitPrice        ? unitPriceText(v.toString())
                                                                        : v.toString();
             auto *item = new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
@@ -380,13 +389,13 @@ void fillRows(QTableWidget *grid, int count, const std::function<void(int, int)>
 void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariantMap> &rows)
 {
     QStringList fields;
-    QList<bool> money;
+    QList<Shown> shown;
     for (const Column &c : columns) {
         fields << c.field.toLower();
-        money << c.money;
+        shown << (c.unitPrice ? Shown::UnitPrice : c.money ? Shown::Amount : Shown::AsText);
     }
     fillRows(grid, int(rows.size()),
-             [grid, fields, money, rows](int from, int to) { makeRows(grid, fields, money, rows, from, to); }, true);
+             [grid, fields, shown, rows](int from, int to) { makeRows(grid, fields, shown, rows, from, to); }, true);
     sizeColumnsToContent(grid);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }

@@ -18,6 +18,7 @@ struct Column {
     QString title;
     bool number = false; // amounts and quantities: exported as number cells
     bool money = false;  // an amount: shown to the fen (Money::plainDbText)
+    bool unitPrice = false; // a unit price: shown as printed (PrintedAmounts::unitPrice)
 };
 
 // A grid that selects whole rows and sorts the loaded rows by a click on a

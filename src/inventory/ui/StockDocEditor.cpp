@@ -1,5 +1,6 @@
 #include "inventory/ui/StockDocEditor.h"
 
+#include "core/PrintedAmounts.h"
 #include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/DocumentNumbers.h"
@@ -62,6 +63,16 @@ Money moneyOf(const QString &text)
 Money storedAmount(const QTableWidget *grid, int row)
 {
     return Money::fromDbText(grid->item(row, ColAmount)->data(Qt::UserRole).toString());
+}
+
+// The unit price the work line holds, which its cell shows as printed: what
+// the cell still shows stands for it, anything typed over it is the new price.
+Money priceOf(const QTableWidget *grid, int row)
+{
+    const QTableWidgetItem *cell = grid->item(row, ColPrice);
+    const Money stored = Money::fromDbText(cell->data(Qt::UserRole).toString());
+    if (cell->text() == PrintedAmounts::unitPrice(stored).toPlainString()) return stored;
+    return moneyOf(cell->text());
 }
 
 } // namespace
@@ -321,15 +332,18 @@ void StockDocEditor::refresh()
     grid->setRowCount(int(lines.size()));
     for (int r = 0; r < lines.size(); ++r) {
         const StockDocLine &l = lines[r];
-        // The amount shows to the fen, as the print has it; the line keeps
-        // its own, which a change of the remark alone writes back.
-        const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl), l.dj.toPlainString(),
-                                StockTotals::shownLine(l.je).toPlainString(), l.bzsm};
+        // The amount and the unit price show to the fen, as the print has
+        // them; the line keeps its own, which an edit of another cell writes
+        // back.
+        const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl),
+                                PrintedAmounts::unitPrice(l.dj).toPlainString(), StockTotals::shownLine(l.je).toPlainString(),
+                                l.bzsm};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c < ColQty) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             if (c == 0) item->setData(Qt::UserRole, l.iid);
             if (c == ColAmount) item->setData(Qt::UserRole, l.je.toPlainString());
+            if (c == ColPrice) item->setData(Qt::UserRole, l.dj.toPlainString());
             grid->setItem(r, c, item);
         }
     }
@@ -354,7 +368,7 @@ void StockDocEditor::gridEdited(int row, int column)
     try {
         const qint64 iid = grid->item(row, 0)->data(Qt::UserRole).toLongLong();
         const double sl = numberOf(grid->item(row, ColQty)->text());
-        const Money dj = moneyOf(grid->item(row, ColPrice)->text());
+        const Money dj = priceOf(grid, row);
         const Money je = column == ColRemark ? storedAmount(grid, row) : dj.times(sl);
         StockWorkTable(local(), kind_).updateLine(iid, sl, dj, je, grid->item(row, ColRemark)->text());
     } catch (...) {
@@ -504,7 +518,7 @@ void StockDocEditor::editLine()
         dlg.spec->setText(grid->item(r, ColSpec)->text());
         dlg.unit->setText(grid->item(r, ColUnit)->text());
         dlg.quantity->setText(grid->item(r, ColQty)->text());
-        dlg.price->setText(grid->item(r, ColPrice)->text());
+        dlg.price->setText(priceOf(grid, r).toPlainString());
         dlg.amount->setText(storedAmount(grid, r).toPlainString());
         dlg.remark->setText(grid->item(r, ColRemark)->text());
         if (runDialog(dlg) == QDialog::Accepted) {

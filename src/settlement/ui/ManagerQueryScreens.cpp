@@ -47,7 +47,8 @@ QList<DataGrid::Column> columns(std::initializer_list<std::pair<const char *, co
     QList<DataGrid::Column> out;
     for (const auto &[title, field] : list) {
         const QString name = QString::fromLatin1(field);
-        out << DataGrid::Column{name, QString::fromUtf8(title), isNumberField(name), isMoneyField(name)};
+        const bool unitPrice = name == QLatin1String("xmdj") || name == QLatin1String("yfhdj");
+        out << DataGrid::Column{name, QString::fromUtf8(title), isNumberField(name), isMoneyField(name), unitPrice};
     }
     return out;
 }
