@@ -16,7 +16,7 @@ QString PrintedAmounts::totalInCapitals() const
     return AmountInCapitals(total_);
 }
 
-Money PrintedAmounts::unitPrice(Money exact)
+Money PrintedAmounts::shown(Money exact)
 {
     constexpr qint64 fen = Money::Scale / 100;
     const qint64 units = exact.units();

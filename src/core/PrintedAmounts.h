@@ -10,11 +10,12 @@
 // is charged and stored keeps its own decimals.
 class PrintedAmounts {
 public:
-    // `exact` as a print or a screen shows it: to the fen.
-    static Money shown(Money exact) { return exact.toFen(); }
-    // A unit price as every print and screen shows it: to the fen, a half
-    // going up (away from zero), so that 12.345 reads 12.35 and 0.005 0.01.
-    static Money unitPrice(Money exact);
+    // `exact` as a print or a screen shows it: to the fen, a half going up
+    // (away from zero), so that 12.345 reads 12.35 and 0.005 0.01. What is
+    // charged is already to the fen, so this never moves a charged figure.
+    static Money shown(Money exact);
+    // A unit price shows by the same rule as the amount beside it.
+    static Money unitPrice(Money exact) { return shown(exact); }
     // `exact` as the print shows it, counted into the total.
     Money add(Money exact);
     Money total() const { return total_; }

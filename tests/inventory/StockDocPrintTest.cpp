@@ -81,7 +81,7 @@ TEST_F(StockDocPrintTest, ThePrintedTotalIsTheSumOfThePrintedLines)
     };
     const Case cases[] = {
         {K::In, {{1.5, "0.33"}, {1.5, "0.33"}}, {"0.50", "0.50"}, "1.00", "壹元整"},
-        {K::Out, {{1, "0.125"}, {1, "0.125"}, {2, "3"}}, {"0.12", "0.12", "6.00"}, "6.24", "陆元贰角肆分"},
+        {K::Out, {{1, "0.125"}, {1, "0.125"}, {2, "3"}}, {"0.13", "0.13", "6.00"}, "6.26", "陆元贰角陆分"},
     };
     for (const Case &c : cases) {
         StockWorkTable(local(), c.kind).clear();
