@@ -217,6 +217,9 @@ TEST_F(CardLookedUpTest, EverySaveActsOnTheCardItsScreenLookedUp)
                 else
                     ASSERT_TRUE(CardReturn(other).takeBack(number, QString()).ok);
                 issue(other, number, QStringLiteral("李四"), "500", 60);
+                // 李四 has a charge of his own, which no reversal of 张三's may give back.
+                ASSERT_EQ(treat(number, false)(), QString());
+                treat(number, false); // the charging screen's lines as A typed them
             }
             const QString before = stored();
             const QString answer = save();
