@@ -135,7 +135,7 @@ void ChargeSave(benchmark::State &state)
 {
     Fixture &f = fixture();
     auto formOf = [&](int n) {
-        return ClinicWork::chargeForm(ClinicData::card(2 + (10 * n) % (scale().cards - 10))); // stored-value cards
+        return ClinicWork::chargeForm(f.server, ClinicData::card(2 + (10 * n) % (scale().cards - 10))); // stored-value cards
     };
     bare::measureWrites(state, "10-line charge save", bare::budget(50, 500), {&f.server, &f.local}, [&](int n) {
         ChargeForm form = formOf(n);

@@ -181,7 +181,8 @@ struct Fixture {
         f.tables = {QStringLiteral("A1"), QStringLiteral("A2")};
         f.total = total;
         f.discount = QStringLiteral("0");
-        f.card = f.cardLookedUp = cardOf((round * 7919) % kMembers);
+        f.card = cardOf((round * 7919) % kMembers);
+        f.cardLookedUp = CardHistory::ofNumber(server, f.card);
         return f;
     }
 };

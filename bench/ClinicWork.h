@@ -32,10 +32,11 @@ inline void typeChargeLines(db::Database &local, int first, int goods)
 }
 
 // The charging screen's form for a stored-value card of the generated data.
-inline ChargeForm chargeForm(const QString &card)
+inline ChargeForm chargeForm(db::Database &server, const QString &card)
 {
     ChargeForm form;
-    form.card = form.lookedUp = card;
+    form.card = card;
+    form.lookedUp = CardHistory::ofNumber(server, card);
     form.name = QStringLiteral("会员");
     form.discount = QStringLiteral("10");
     form.memberType = QStringLiteral("金卡");
@@ -49,7 +50,8 @@ inline TopUpForm topUpForm(const Rows &found, const QString &amount)
 {
     if (found.size() != 1) throw std::runtime_error("card not found");
     TopUpForm form;
-    form.cardNumber = form.lookedUp = found[0]["khkh"];
+    form.cardNumber = found[0]["khkh"];
+    form.lookedUp = CardHistory::ofCard(found[0]);
     form.name = found[0]["khmc"];
     form.phone = found[0]["tell"];
     form.total = Money::fromDbText(found[0]["cvalue"]).toPlainString();

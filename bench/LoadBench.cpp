@@ -154,7 +154,7 @@ struct Workstation {
     }
     void charge()
     {
-        ChargeForm form = ClinicWork::chargeForm(card);
+        ChargeForm form = ClinicWork::chargeForm(server, card);
         ChargeContext ctx = ChargeContext::current();
         const ChargePlan plan = TreatmentCharge::prepareSave(server, local, form);
         TreatmentCharge::save(server, local, plan, form, ctx);

@@ -120,8 +120,16 @@ void GuardedCardDebit(benchmark::State &state)
 {
     Fixture &f = fixture();
     const Money cent = *Money::parse(QStringLiteral("0.01"));
+    // The debit goes by the card's row, as the checkout's does once it read the card.
+    QHash<QString, qint64> rows;
+    db::Query q(f.db, QStringLiteral("select khkh, iid from fkb"));
+    q.exec();
+    while (q.next()) rows.insert(q.text(QStringLiteral("khkh")), q.integer(QStringLiteral("iid")));
     bare::measureWrites(state, "guarded card debit", bare::budget(20, 500), {&f.db}, [&](int n) {
-        CardPayment::debit(f.db, cardOf(1 + (n * 7919) % cards()), cent);
+        CardPayment::Card c;
+        c.number = cardOf(1 + (n * 7919) % cards());
+        c.row = rows.value(c.number, -1);
+        CardPayment::debit(f.db, c, cent);
     });
 }
 

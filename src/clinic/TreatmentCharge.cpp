@@ -62,6 +62,7 @@ struct Voucher {
     QString cardFlag;
     QString holder, type; // of the card as stored
     CardHistory::Holder card; // the card charged; none for a walk-in
+    qint64 row = -1;          // its fkb row, which the booking writes
     QList<TreatmentLine> lines;
     TreatmentTotals totals;
     double discount = 10;
@@ -82,7 +83,7 @@ QString stockSql() { return QStringLiteral("update dd_kcb set kcsl = kcsl + :t0 
 QString cardBookingSql(const db::Dialect &d)
 {
     return QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :d"))
-         + QStringLiteral(", kdhzjf = kdhzjf + :tt where khkh = :khkh and ") + d.money(QStringLiteral("ye + :d2"))
+         + QStringLiteral(", kdhzjf = kdhzjf + :tt where iid = :k and ") + d.money(QStringLiteral("ye + :d2"))
          + QStringLiteral(" >= 0");
 }
 // An appointment is the card's that booked it: a member's charge marks only
@@ -185,12 +186,12 @@ void writeVoucher(db::Database &server, const Voucher &v, const QString &number,
 // not end below zero: the guard in the update refuses what another
 // workstation's charge made impossible since the check. Sent with the
 // voucher's writes; its count is read with theirs (bookedOrRefuse).
-Query bookCard(db::Database &server, const Voucher &v, const ChargeForm &f)
+Query bookCard(db::Database &server, const Voucher &v)
 {
     const Money delta = v.after - v.before;
     Query up(server, cardBookingSql(server.dialect()));
     up.bind(QStringLiteral("d"), delta).bind(QStringLiteral("d2"), delta).bind(QStringLiteral("tt"), v.points);
-    up.bind(QStringLiteral("khkh"), f.card).exec();
+    up.bind(QStringLiteral("k"), v.row).exec();
     return up;
 }
 
@@ -224,7 +225,8 @@ void refuseUnlessShown(const Row &card, const CardRules::Shown &shown)
 QString lookedUpNumber(const ChargeForm &f)
 {
     const QString number = f.card.trimmed();
-    if (f.lookedUp.trimmed().isEmpty() || f.lookedUp.trimmed().compare(number, Qt::CaseInsensitive) != 0) refuseChanged();
+    const QString found = f.lookedUp.number.trimmed();
+    if (found.isEmpty() || found.compare(number, Qt::CaseInsensitive) != 0) refuseChanged();
     return number;
 }
 
@@ -233,12 +235,13 @@ QString lookedUpNumber(const ChargeForm &f)
 // card: that would take its charge past the card's balance.
 std::optional<Row> shownCard(const std::optional<Row> &c, const ChargeForm &f, ChargeRoad road)
 {
+    if (const QString moved = CardHistory::movedRefusal(c, f.lookedUp); !moved.isEmpty()) throw ChargeRefused(moved);
     if (road == ChargeRoad::WalkIn) {
-        if (c) refuseUnlessShown(*c, {f.lookedUp, TreatmentCharge::walkInType(), QString()});
+        if (c) refuseUnlessShown(*c, {f.lookedUp.number, TreatmentCharge::walkInType(), QString()});
         return c;
     }
     if (!c) throw ChargeRefused(QStringLiteral("会员卡不存在，不能消费！"));
-    refuseUnlessShown(*c, {f.lookedUp, f.memberType, f.discount});
+    refuseUnlessShown(*c, {f.lookedUp.number, f.memberType, f.discount});
     return c;
 }
 
@@ -252,6 +255,7 @@ void takeCard(Voucher &v, const Row &c)
 {
     v.holder = c.value(QStringLiteral("khmc"));
     v.card = CardHistory::ofCard(c);
+    v.row = c.value(QStringLiteral("iid")).toLongLong();
     v.type = c.value(QStringLiteral("klx"));
     v.cardFlag = c.value(QStringLiteral("sfcsk"));
     v.countCard = v.cardFlag == Yes;
@@ -363,7 +367,7 @@ QString storeVoucher(db::Database &server, const Voucher &v, const ChargeForm &f
     const QString number = DocumentNumbers::storeNext(server, drawn, [&](const QString &n) {
         writeVoucher(server, v, n, f, ctx);
         booking.reset();
-        if (v.member) booking.emplace(bookCard(server, v, f));
+        if (v.member) booking.emplace(bookCard(server, v));
     });
     if (booking) bookedOrRefuse(*booking, v);
     return number;
@@ -455,7 +459,8 @@ void sendUnseenSave(db::Database &server, const db::Transaction &t, const Charge
 {
     const QString unseen = TwoDatabaseSave::newKey();
     ChargeForm f;
-    f.card = f.lookedUp = f.appointment = unseen;
+    f.card = f.appointment = unseen;
+    f.lookedUp.number = unseen;
     f.memberType = TreatmentCharge::walkInType();
     ChargePlan plan;
     plan.road = ChargeRoad::Member;
@@ -473,7 +478,7 @@ void sendUnseenSave(db::Database &server, const db::Transaction &t, const Charge
     v.lines = QList<TreatmentLine>(2 * kLinesReady - 1, line);
     v.lines.front().sfkc = Yes; // its stock is booked
     writeVoucher(server, v, unseen, f, ctx);
-    bookCard(server, v, f);
+    bookCard(server, v);
     markAppointment(server, v, f, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "members/CardHistory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +15,9 @@ class Database;
 // The customer and charge as the charging screen holds them in its boxes.
 struct ChargeForm {
     QString card;       // card or medical-record number
-    QString lookedUp;   // the number the screen's look-up found; empty when the box was typed over since
+    // The card the screen's look-up found, number and key; no number when the
+    // box was typed over since.
+    CardHistory::Holder lookedUp;
     QString name;
     QString balance;    // as shown: money, or visits of a count card
     QString discount;   // tenths

@@ -199,11 +199,26 @@ Holder ofCard(const Row &card)
     return Holder{card.value(QStringLiteral("khkh")), keyFromText(card.value(QStringLiteral("iid")))};
 }
 
+Holder ofCard(const db::Query &card)
+{
+    const QString number = card.text(QStringLiteral("khkh"));
+    if (card.text(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType) return Holder{number, std::nullopt};
+    return Holder{number, card.integer(QStringLiteral("iid"))};
+}
+
 Holder forBox(db::Database &db, const QString &box, const Holder &taken)
 {
     if ((taken.key || !taken.number.trimmed().isEmpty()) && sameNumber(box, taken.number)) return taken;
     return ofNumber(db, box.trimmed());
 }
+
+QString movedRefusal(const std::optional<Row> &now, const Holder &lookedUp)
+{
+    const std::optional<qint64> key = now ? ofCard(*now).key : std::nullopt;
+    return key == lookedUp.key ? QString() : movedMessage();
+}
+
+QString movedMessage() { return QStringLiteral("此卡刚被其他工作站改动过，请重新查询！"); }
 
 void bindKey(db::Query &q, const QString &param, const Holder &h)
 {

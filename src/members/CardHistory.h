@@ -39,11 +39,20 @@ Holder ofNumber(db::Database &db, const QString &number);
 // The card a row read from a history table records.
 Holder ofRow(const QVariantMap &row, const QString &numberColumn);
 Holder ofRow(const db::Query &q, const QString &numberColumn);
-// A card row as read from `fkb`.
+// A card row as read from `fkb`; by a query, one that reads its khkh, iid and klx.
 Holder ofCard(const Row &card);
+Holder ofCard(const db::Query &card);
 // What a box naming a card means: the holder the screen took it from while
 // the box still shows that number, else the card holding the typed number now.
 Holder forBox(db::Database &db, const QString &box, const Holder &taken);
+
+// A write by a screen that looked a card up acts on that card alone: the
+// card under its number now, read in the write's transaction, must be the one
+// the look-up found (ofCard of what it read; no key when it found none or the
+// walk-in card), told by key, for a number may have passed to another card
+// since. Empty when it is; the refusal otherwise.
+QString movedRefusal(const std::optional<Row> &now, const Holder &lookedUp);
+QString movedMessage();
 
 // Binds the key to record on a new history row (null when none).
 void bindKey(db::Query &q, const QString &param, const Holder &h);

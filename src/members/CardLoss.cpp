@@ -58,19 +58,24 @@ CardLoss::Check CardLoss::check(const QString &cardBox, const QString &passwordB
     return c;
 }
 
-void CardLoss::setLost(const QString &card, bool lost) const
+QString CardLoss::setLost(const CardHistory::Holder &card, bool lost) const
 {
     db::Transaction t(db_);
+    const QString number = card.number.trimmed();
+    const auto now = CardRules::heldCard(db_, t, number);
+    if (const QString moved = CardHistory::movedRefusal(now, card); !moved.isEmpty()) return moved;
+    // The flag row goes by number: it is the number's, whichever card holds it.
     Query up(db_, QStringLiteral("update gsb set gsflag = :f where khkh = :k"));
-    up.bind(QStringLiteral("f"), lost ? QStringLiteral("Y") : QStringLiteral("N")).bind(QStringLiteral("k"), card).exec();
-    if (up.rowsAffected() == 0 && lost) {
+    up.bind(QStringLiteral("f"), lost ? QStringLiteral("Y") : QStringLiteral("N")).bind(QStringLiteral("k"), number).exec();
+    if (up.rowsAffected() == 0 && lost && now) {
         // A card issued without its flag row is still blocked, not reported blocked.
-        Query(db_, QStringLiteral("insert into gsb(khkh, sfzh, gsflag) select khkh, khmc, :f from fkb where khkh = :k"))
+        Query(db_, QStringLiteral("insert into gsb(khkh, sfzh, gsflag) select khkh, khmc, :f from fkb where iid = :k"))
             .bind(QStringLiteral("f"), QStringLiteral("Y"))
-            .bind(QStringLiteral("k"), card)
+            .bind(QStringLiteral("k"), now->value(QStringLiteral("iid")).toLongLong())
             .exec();
     }
     t.commit();
+    return QString();
 }
 
 QString CardLoss::question(bool cancel)

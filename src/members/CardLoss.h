@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Rows.h"
+#include "members/CardHistory.h"
 
 #include <QString>
 #include <optional>
@@ -32,8 +33,9 @@ public:
 
     // The checks before the question; `cancel` selects the loss-cancel screen's.
     Check check(const QString &cardBox, const QString &passwordBox, bool cancel) const;
-    // Sets the flag: "Y" for a loss, "N" for a cancel.
-    void setLost(const QString &card, bool lost) const;
+    // Sets the flag of the card looked up: "Y" for a loss, "N" for a cancel.
+    // Empty when set; the refusal when its number holds another card now.
+    QString setLost(const CardHistory::Holder &card, bool lost) const;
 
     static QString question(bool cancel);
     static QString done(bool cancel);

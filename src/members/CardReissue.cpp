@@ -40,14 +40,23 @@ CardReissue::Check CardReissue::check(const QString &oldBox, const QString &pass
     return {std::nullopt, *card, CardRules::asksPassword(db_, *card)};
 }
 
-bool CardReissue::reissue(const QString &oldNumber, const QString &newNumber, const QString &password) const
+bool CardReissue::reissue(const CardHistory::Holder &card, const QString &newNumber, const QString &password,
+                          QString *refusal) const
 {
+    const QString oldNumber = card.number.trimmed();
     const QString fresh = newNumber.trimmed();
     try {
         const QString hash = CardRules::passwordHash(password);
         db::Transaction t(db_);
-        Query old(db_, t.lockForUpdate(QStringLiteral("select * from fkb where khkh = :k")));
-        old.bind(QStringLiteral("k"), oldNumber).exec();
+        const auto now = CardRules::heldCard(db_, t, oldNumber);
+        if (const QString moved = CardHistory::movedRefusal(now, card); !moved.isEmpty()) {
+            if (refusal) *refusal = moved;
+            return false;
+        }
+        if (!now) throw db::DbError(QStringLiteral("card gone"));
+        const qint64 key = now->value(QStringLiteral("iid")).toLongLong();
+        Query old(db_, QStringLiteral("select * from fkb where iid = :k"));
+        old.bind(QStringLiteral("k"), key).exec();
         if (!old.next()) throw db::DbError(QStringLiteral("card gone"));
         // The history row records the card as stored at the moment of the move.
         Query(db_, QStringLiteral("insert into gzkgs(ybh,xbh,khmc,tell,xmm,ye,hkrq,bkrq,sfzh,cvalue,bz,jsr,addr) "
@@ -68,11 +77,11 @@ bool CardReissue::reissue(const QString &oldNumber, const QString &newNumber, co
             .exec();
         const QString identity = old.text(QStringLiteral("sfzh"));
         // Balance, paid-in total and points stay as stored: only number and password change.
-        Query up(db_, QStringLiteral("update fkb set khkh = :n, mm = :mm where khkh = :o"));
-        up.bind(QStringLiteral("n"), fresh).bind(QStringLiteral("mm"), hash).bind(QStringLiteral("o"), oldNumber).exec();
+        Query up(db_, QStringLiteral("update fkb set khkh = :n, mm = :mm where iid = :k"));
+        up.bind(QStringLiteral("n"), fresh).bind(QStringLiteral("mm"), hash).bind(QStringLiteral("k"), key).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("card gone"));
         // The photo goes with the card; none of another card stays under its new number.
-        MemberPhoto::follow(db_, old.integer(QStringLiteral("iid")), fresh);
+        MemberPhoto::follow(db_, key, fresh);
         Query(db_, QStringLiteral("delete from gsb where khkh = :o")).bind(QStringLiteral("o"), oldNumber).exec();
         Query(db_, QStringLiteral("insert into gsb(khkh, sfzh, gsflag) values(:k, :s, :f)"))
             .bind(QStringLiteral("k"), fresh)

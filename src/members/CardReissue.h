@@ -1,5 +1,6 @@
 #pragma once
 
+#include "members/CardHistory.h"
 #include "members/CardLoss.h"
 
 // Moving a lost card to a new number (TFormgsbb).
@@ -17,9 +18,11 @@ public:
     std::optional<Row> find(const QString &oldNumber, const QString &password) const;
     // Every check before the question.
     Check check(const QString &oldBox, const QString &passwordBox, const QString &newBox) const;
-    // Moves the card, its loss flag and a history row to the new number in one
-    // transaction; false when anything failed (nothing stays written).
-    bool reissue(const QString &oldNumber, const QString &newNumber, const QString &password) const;
+    // Moves the card looked up, its loss flag and a history row to the new
+    // number in one transaction; false when anything failed or its number
+    // holds another card now (`refusal` says so); nothing stays written then.
+    bool reissue(const CardHistory::Holder &old, const QString &newNumber, const QString &password,
+                 QString *refusal = nullptr) const;
 
     static QString failureMessage() { return QStringLiteral("补办卡失败，请核对数据，再重新操作！"); }
 

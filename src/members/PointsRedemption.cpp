@@ -55,8 +55,9 @@ std::optional<PointsRedemption::Outcome> PointsRedemption::check(const Form &f) 
     if (f.redeemable == QStringLiteral("0")) return refuse(QStringLiteral("可兑换积分不能0！"));
     if (f.card.isEmpty()) return refuse(QStringLiteral("卡号不能为空！"), Outcome::Focus::Points);
     // A card typed over the one found would pay without its password check.
-    if (f.checked.isEmpty() || f.card.trimmed().compare(f.checked, Qt::CaseInsensitive) != 0)
+    if (f.checked.number.isEmpty() || f.card.trimmed().compare(f.checked.number, Qt::CaseInsensitive) != 0)
         return refuse(CardRules::changedMessage(), Outcome::Focus::Card);
+    if (CardRules::isLost(db_, f.checked.number)) return refuse(lostMessage(), Outcome::Focus::Card);
     if (f.points.isEmpty()) return refuse(QStringLiteral("准备兑换积分不能为空！"), Outcome::Focus::Points);
     if (f.points == QStringLiteral("0")) return refuse(QStringLiteral("准备兑换积分不能0！"), Outcome::Focus::Points);
     const auto points = pointsOf(f.points);
@@ -76,8 +77,19 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
     try {
         db::Transaction t(db_);
         // The card as stored: who it is, and its points as left by other workstations.
-        Query held(db_, t.lockForUpdate(QStringLiteral("select iid, khkh, khmc, addr, tell, kdhzjf from fkb where khkh = :khkh")));
-        held.bind(QStringLiteral("khkh"), f.checked).exec();
+        const std::optional<Row> now = CardRules::heldCard(db_, t, f.checked.number);
+        if (const QString moved = CardHistory::movedRefusal(now, f.checked); !moved.isEmpty()) {
+            out.message = moved;
+            return out;
+        }
+        if (!now) return out;
+        if (CardRules::isLost(db_, t, f.checked.number)) {
+            out.message = lostMessage();
+            return out;
+        }
+        const qint64 key = now->value(QStringLiteral("iid")).toLongLong();
+        Query held(db_, QStringLiteral("select khkh, khmc, addr, tell, kdhzjf from fkb where iid = :k"));
+        held.bind(QStringLiteral("k"), key).exec();
         if (!held.next()) return out;
         // Points spent elsewhere since the query are not spent twice.
         const double left = held.real(QStringLiteral("kdhzjf")) - points;
@@ -98,10 +110,10 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
             .bind(QStringLiteral("bz"), QStringLiteral("正常"))
             .bind(QStringLiteral("sm"), f.remark)
             .bind(QStringLiteral("fdmc"), f.branch)
-            .bind(QStringLiteral("fkbiid"), held.integer(QStringLiteral("iid")));
+            .bind(QStringLiteral("fkbiid"), key);
         row.exec();
-        Query up(db_, QStringLiteral("update fkb set kdhzjf = kdhzjf - :t0 where khkh = :khkh and kdhzjf >= :t1"));
-        up.bind(QStringLiteral("t0"), points).bind(QStringLiteral("khkh"), f.checked).bind(QStringLiteral("t1"), points - 1e-9).exec();
+        Query up(db_, QStringLiteral("update fkb set kdhzjf = kdhzjf - :t0 where iid = :k and kdhzjf >= :t1"));
+        up.bind(QStringLiteral("t0"), points).bind(QStringLiteral("k"), key).bind(QStringLiteral("t1"), points - 1e-9).exec();
         if (up.rowsAffected() != 1) throw db::DbError(QStringLiteral("points"));
         t.commit();
         out.ok = true;
@@ -113,6 +125,8 @@ PointsRedemption::Outcome PointsRedemption::redeem(const Form &f) const
     }
     return out;
 }
+
+QString PointsRedemption::lostMessage() { return QStringLiteral("此卡已挂失不能兑换积分！"); }
 
 QString PointsRedemption::question(const Form &f)
 {

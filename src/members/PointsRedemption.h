@@ -2,6 +2,7 @@
 
 #include "members/CardLoss.h"
 #include "core/db/Rows.h"
+#include "members/CardHistory.h"
 
 #include <QDate>
 
@@ -11,7 +12,8 @@ class PointsRedemption {
 public:
     struct Form {
         QString card;    // the box as it stands
-        QString checked; // the card "查询" found and checked; the one that pays
+        // The card "查询" found and checked, number and key; the one that pays.
+        CardHistory::Holder checked;
         QString name, address, phone;
         QString redeemable; // as shown after the query
         QString points;     // to redeem
@@ -50,6 +52,7 @@ public:
     bool reverse(qint64 iid, QString *refusal = nullptr) const;
 
     static QString question(const Form &f);
+    static QString lostMessage();
     static QString successMessage(const Form &f, double left);
 
 private:

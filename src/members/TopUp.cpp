@@ -7,6 +7,7 @@
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardHistory.h"
 #include "members/CardIssue.h"
 #include "members/CardRules.h"
 #include "members/TopUpVouchers.h"
@@ -38,7 +39,7 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
     if (const auto refusal = CardIssue::branchRefusal(db_, f.branch)) return refuse(*refusal);
     const QString card = f.cardNumber.trimmed();
     // Only the card the boxes were filled from is credited.
-    if (card.isEmpty() || f.lookedUp.trimmed().compare(card, Qt::CaseInsensitive) != 0)
+    if (card.isEmpty() || f.lookedUp.number.trimmed().compare(card, Qt::CaseInsensitive) != 0)
         return refuse(QStringLiteral("请先进行查询！"), Focus::CardNumber);
 
     Query lost(db_, QStringLiteral("select count(*) from gsb where khkh = :rrkh and gsflag = :aaqflag"));
@@ -49,10 +50,11 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         return refuse(f.countCard ? QStringLiteral("可消费次数不能为空!") : QStringLiteral("可消费金额不能为空!"),
                       Focus::Credited);
 
-    Query found(db_, QStringLiteral("select ye from fkb where khkh = :hkhk6"));
-    found.bind(QStringLiteral("hkhk6"), card).exec();
-    if (!found.next()) return refuse(QStringLiteral("会员不存在!"), Focus::CardNumber, QStringLiteral("卡系统"));
-    const Money storedBefore = found.money(QStringLiteral("ye"));
+    const auto found = CardRules::card(db_, card);
+    if (const QString moved = CardHistory::movedRefusal(found, f.lookedUp); !moved.isEmpty())
+        return refuse(moved, Focus::CardNumber);
+    if (!found) return refuse(QStringLiteral("会员不存在!"), Focus::CardNumber, QStringLiteral("卡系统"));
+    const Money storedBefore = Money::fromDbText(found->value(QStringLiteral("ye")));
 
     const auto cash = CardIssue::parseAmount(f.cash);
     if (!cash) return refuse(QStringLiteral("收现金额不对，请输入不小于零的数字！"), Focus::Cash, QStringLiteral("提示"));
@@ -84,6 +86,8 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
                 return refuse(QStringLiteral("这笔充值已经保存过了（单号：%1），不能重复充值！").arg(stored.text(0)));
         }
         const auto now = CardRules::heldCard(db_, t, card);
+        if (const QString moved = CardHistory::movedRefusal(now, f.lookedUp); !moved.isEmpty())
+            return refuse(moved, Focus::CardNumber);
         if (!now) throw db::DbError(QStringLiteral("会员不存在!"));
         // Visits credited as money, or money as visits, if the card changed kind since the look-up.
         if ((now->value(QStringLiteral("sfcsk")) == QStringLiteral("是")) != f.countCard)
@@ -115,8 +119,9 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         const db::Dialect &d = db_.dialect();
         Query up(db_, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye + :c"))
                           + QStringLiteral(", cvalue = ") + d.money(QStringLiteral("cvalue + :cash"))
-                          + (f.countCard ? QString() : QStringLiteral(", yxrq = :yxrq")) + QStringLiteral(" where khkh = :k"));
-        up.bind(QStringLiteral("c"), *credited).bind(QStringLiteral("cash"), *cash).bind(QStringLiteral("k"), card);
+                          + (f.countCard ? QString() : QStringLiteral(", yxrq = :yxrq")) + QStringLiteral(" where iid = :k"));
+        up.bind(QStringLiteral("c"), *credited).bind(QStringLiteral("cash"), *cash);
+        up.bind(QStringLiteral("k"), now->value(QStringLiteral("iid")).toLongLong());
         if (!f.countCard) {
             if (expiry) up.bind(QStringLiteral("yxrq"), *expiry);
             else up.bindNull(QStringLiteral("yxrq"));

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/db/Rows.h"
+#include "members/CardHistory.h"
 
 #include <QDate>
 #include <QString>
@@ -12,7 +13,9 @@ namespace db { class Database; }
 // The boxes of the top-up screen as they stand when "充值" is pressed.
 struct TopUpForm {
     QString cardNumber;
-    QString lookedUp; // the card the look-up filled the boxes from; empty when the box was typed over since
+    // The card the look-up filled the boxes from, number and key; no number
+    // when the box was typed over since.
+    CardHistory::Holder lookedUp;
     QString name;
     QString phone;
     QString total;

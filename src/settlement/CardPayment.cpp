@@ -26,15 +26,16 @@ namespace {
 
 }
 
-Card check(db::Database &db, const db::Transaction &t, const QString &card, const QString &lookedUp,
+Card check(db::Database &db, const db::Transaction &t, const QString &card, const CardHistory::Holder &lookedUp,
            std::optional<double> shownRate, const QString &password, int method)
 {
     Card c;
     c.number = card.trimmed();
     // The name, balance and discounted total shown were another card's.
-    if (lookedUp.trimmed().isEmpty() || lookedUp.trimmed().compare(c.number, Qt::CaseInsensitive) != 0)
-        refuse(CardRules::changedMessage());
+    const QString shown = lookedUp.number.trimmed();
+    if (shown.isEmpty() || shown.compare(c.number, Qt::CaseInsensitive) != 0) refuse(CardRules::changedMessage());
     const auto held = CardRules::heldCard(db, t, c.number);
+    if (const QString moved = CardHistory::movedRefusal(held, lookedUp); !moved.isEmpty()) refuse(moved);
     const bool found = held.has_value();
     QString mm;
     if (found) {
@@ -46,6 +47,7 @@ Card check(db::Database &db, const db::Transaction &t, const QString &card, cons
         c.balance = Money::fromDbText(held->value(QStringLiteral("ye")));
         mm = held->value(QStringLiteral("mm"));
         c.key = CardHistory::ofCard(*held).key;
+        c.row = held->value(QStringLiteral("iid")).toLongLong();
     }
     Query type(db, QStringLiteral("select Sfymm, Zk, Jfl from fyklxb where Klx = :klx order by iid"));
     type.bind(QStringLiteral("klx"), c.klx).exec();
@@ -73,31 +75,31 @@ Card check(db::Database &db, const db::Transaction &t, const QString &card, cons
     return c;
 }
 
-void bookPoints(db::Database &db, const QString &bill, const QString &card, double points, const QString &operatorName,
+void bookPoints(db::Database &db, const QString &bill, const Card &card, double points, const QString &operatorName,
                 const QDate &day)
 {
     if (!(points > 0)) return;
     Query(db, QStringLiteral("insert into xfjfhzb(reallsh, khkh, bcjf, rq, czy) values(:n, :k, :p, :rq, :czy)"))
         .bind(QStringLiteral("n"), bill)
-        .bind(QStringLiteral("k"), card)
+        .bind(QStringLiteral("k"), card.number)
         .bind(QStringLiteral("p"), points)
         .bind(QStringLiteral("rq"), day)
         .bind(QStringLiteral("czy"), operatorName)
         .exec();
-    Query(db, QStringLiteral("update fkb set kdhzjf = kdhzjf + :p where khkh = :k"))
+    Query(db, QStringLiteral("update fkb set kdhzjf = kdhzjf + :p where iid = :k"))
         .bind(QStringLiteral("p"), points)
-        .bind(QStringLiteral("k"), card)
+        .bind(QStringLiteral("k"), card.row)
         .exec();
 }
 
-void debit(db::Database &db, const QString &card, const Money &amount)
+void debit(db::Database &db, const Card &card, const Money &amount)
 {
     // Relative to the stored balance and never below zero, whatever another
     // workstation did to the card since it was read.
     const db::Dialect &d = db.dialect();
     Query q(db, QStringLiteral("update fkb set ye = ") + d.money(QStringLiteral("ye - :d"))
-                    + QStringLiteral(" where khkh = :k and ") + d.money(QStringLiteral("ye - :d2")) + QStringLiteral(" >= 0"));
-    q.bind(QStringLiteral("d"), amount).bind(QStringLiteral("d2"), amount).bind(QStringLiteral("k"), card).exec();
+                    + QStringLiteral(" where iid = :k and ") + d.money(QStringLiteral("ye - :d2")) + QStringLiteral(" >= 0"));
+    q.bind(QStringLiteral("d"), amount).bind(QStringLiteral("d2"), amount).bind(QStringLiteral("k"), card.row).exec();
     if (q.rowsAffected() != 1) refuse(QStringLiteral("会员余额不足,请先充值！"));
 }
 

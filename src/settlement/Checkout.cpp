@@ -390,11 +390,11 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
 
     if (card) {
         r.points = earning.times(c.pointsRate).toDouble();
-        CardPayment::bookPoints(db, r.number, c.number, r.points, ctx.operatorName, ctx.now.date());
+        CardPayment::bookPoints(db, r.number, c, r.points, ctx.operatorName, ctx.now.date());
         if (r.storedValue) {
             r.balanceBefore = c.balance;
             r.balanceAfter = c.balance - r.charged;
-            CardPayment::debit(db, c.number, r.charged);
+            CardPayment::debit(db, c, r.charged);
         }
         CardPayment::LedgerRow row;
         row.bill = r.number;

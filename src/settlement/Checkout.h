@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "frontdesk/CheckoutHandOver.h"
+#include "members/CardHistory.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,7 +33,7 @@ struct CheckoutForm {
     bool manualDiscount = false;  // cb2
     QString manualRate;           // Edit15
     QString card;                 // Edit8
-    QString cardLookedUp;         // the card the dialog's look-up found; empty when the box was typed over since
+    CardHistory::Holder cardLookedUp; // the card the dialog's look-up found; no number when the box was typed over since
     std::optional<double> cardRate; // the member rate the dialog priced the bill with, when it did
     QString password;             // Edit9
     QString creditUnit;           // ComboBox2: the selected item, empty for none

@@ -286,13 +286,14 @@ CardLookup lookUpCard(db::Database &db, const QString &workstation, const QStrin
         return r;
     };
     CardLookup r;
-    Query c(db, QStringLiteral("select khmc, ye, klx, kbz, sfcsk from fkb where khkh = :khkh"));
+    Query c(db, QStringLiteral("select iid, khkh, khmc, ye, klx, kbz, sfcsk from fkb where khkh = :khkh"));
     c.bind(QStringLiteral("khkh"), card.trimmed()).exec();
     if (!c.next()) {
         r.refusal = QStringLiteral("不存在此会员卡号！");
         r.clearCard = true;
         return refused(r);
     }
+    r.card = CardHistory::ofCard(c);
     r.name = c.text(QStringLiteral("khmc"));
     r.balance = c.money(QStringLiteral("ye"));
     r.memberType = c.text(QStringLiteral("klx"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "members/CardHistory.h"
 #include "settlement/SettledBill.h"
 
 #include <QDateTime>
@@ -113,6 +114,7 @@ struct CardLookup {
     bool discounted = false;  // the lines got the card's rate
     Money discountedTotal;
     std::optional<double> rate; // the rate the lines got, when they did
+    CardHistory::Holder card;   // the card found, number and key
 };
 // For the card methods (and the second "."), the card's kind is checked and
 // the lines priced at its rate; a card that cannot pay leaves them at the

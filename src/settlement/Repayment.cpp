@@ -192,7 +192,7 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
     r.lines = snapshot(db, f.workstation, SettledBill::orderOf(db, order));
     BillHeader h = SettledBill::fromLines(db, work, order);
     r.points = earning.times(c.pointsRate).toDouble();
-    CardPayment::bookPoints(db, f.bill, c.number, r.points, ctx.operatorName, today);
+    CardPayment::bookPoints(db, f.bill, c, r.points, ctx.operatorName, today);
     const QString trail = trailPrefix(f.kind, old.djrq, today);
     stampStaged(db, f.workstation, r.methodText, trail, today, &ctx.operatorName, false);
 
@@ -209,7 +209,7 @@ void repayByCard(db::Database &db, const db::Transaction &t, const RepaymentForm
     if (r.storedValue) {
         r.balanceBefore = c.balance;
         r.balanceAfter = c.balance - r.charged;
-        CardPayment::debit(db, c.number, r.charged);
+        CardPayment::debit(db, c, r.charged);
     }
     CardPayment::LedgerRow row;
     row.bill = f.bill;
@@ -317,12 +317,13 @@ Money pricedTotal(db::Database &db, const QString &bill, int method, const Check
 CardPreview previewCard(db::Database &db, const QString &bill, const QString &card, int method)
 {
     CardPreview p;
-    Query c(db, QStringLiteral("select khmc, ye, klx from fkb where khkh = :k"));
+    Query c(db, QStringLiteral("select iid, khkh, khmc, ye, klx from fkb where khkh = :k"));
     c.bind(QStringLiteral("k"), card.trimmed()).exec();
     if (!c.next()) {
         p.refusal = QStringLiteral("不存在此会员卡号！");
         return p;
     }
+    p.card = CardHistory::ofCard(c);
     p.name = c.text(QStringLiteral("khmc"));
     p.balance = c.money(QStringLiteral("ye"));
     if (method != PaymentMethod::StoredValueCard && method != PaymentMethod::SecondGap && method != PaymentMethod::OtherCard)

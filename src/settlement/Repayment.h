@@ -26,7 +26,7 @@ struct RepaymentForm {
     bool invoice = false;
     QString invoiceAmount;
     QString card, password; // the card methods of a debt
-    QString cardLookedUp;   // the card the dialog's look-up found; empty when the box was typed over since
+    CardHistory::Holder cardLookedUp; // the card the dialog's look-up found; no number when the box was typed over since
     std::optional<double> cardRate; // the member rate the dialog priced the bill with, when it did
     QString creditUnit;     // the unit chosen on the credit list
 };
@@ -61,6 +61,7 @@ struct CardPreview {
     bool discounted = false;
     Money discountedTotal;
     std::optional<double> rate; // the rate the total was priced with, when it was
+    CardHistory::Holder card;   // the card found, number and key
 };
 // The bill's total as `method` with `rates` would price its lines, before
 // the fen; writes nothing.

@@ -148,7 +148,8 @@ qint64 ChargeTest::count(const QString &table)
 ChargeForm ChargeTest::memberForm(const QString &card, const QString &type)
 {
     ChargeForm f;
-    f.card = f.lookedUp = card;
+    f.card = card;
+    f.lookedUp = CardHistory::ofNumber(server(), f.card);
     f.name = QStringLiteral("李四");
     f.balance = QStringLiteral("999"); // stale on purpose: the stored balance counts
     f.discount = QStringLiteral("8");
@@ -163,7 +164,8 @@ ChargeForm ChargeTest::memberForm(const QString &card, const QString &type)
 ChargeForm ChargeTest::walkInForm(const QString &card)
 {
     ChargeForm f;
-    f.card = f.lookedUp = card;
+    f.card = card;
+    f.lookedUp = CardHistory::ofNumber(server(), f.card);
     f.name = QStringLiteral("赵六");
     f.memberType = TreatmentCharge::walkInType();
     f.branch = QStringLiteral("分店1");

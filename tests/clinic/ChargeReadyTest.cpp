@@ -136,10 +136,11 @@ TEST_F(ChargeTest, AFirstSaveAfterGettingReadyIsPlannedAsALaterOne)
     addAppointment(QStringLiteral("YY1"), QStringLiteral("8001"));
     for (int i = 0; i < 11; ++i) line(QStringLiteral("A"), "50", 2, 8);
     TC::getReady(server(), local());
-    const qint64 planned = customPlans(server());
-
+    // Looked up as the screen does, before the save.
     ChargeForm f = memberForm(QStringLiteral("8001"), QStringLiteral("金卡"));
     f.appointment = QStringLiteral("YY1");
+    const qint64 planned = customPlans(server());
+
     const ChargePlan plan = TC::prepareSave(server(), local(), f);
     TC::save(server(), local(), plan, f, context());
     EXPECT_EQ(customPlans(server()), planned);

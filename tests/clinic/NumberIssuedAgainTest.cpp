@@ -54,7 +54,7 @@ protected:
     void moveLost(const QString &from, const QString &to)
     {
         Query(server(), QStringLiteral("insert into gsb(khkh, sfzh, gsflag) values(:k, '', 'Y')")).bind("k", from).exec();
-        ASSERT_TRUE(CardReissue(server()).reissue(from, to, QString()));
+        ASSERT_TRUE(CardReissue(server()).reissue(CardHistory::ofNumber(server(), from), to, QString()));
     }
     // A card issued as the card-issue screen does, with a photo of one colour.
     void issueWithPhoto(const QString &card, const QString &name, Qt::GlobalColor colour)

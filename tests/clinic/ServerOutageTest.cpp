@@ -46,7 +46,8 @@ protected:
         const Rows rows = TopUp(server()).lookUp(OutageCard);
         TopUpForm f;
         f.saveKey = saveKey;
-        f.cardNumber = f.lookedUp = OutageCard;
+        f.cardNumber = OutageCard;
+        f.lookedUp = CardHistory::ofNumber(server(), f.cardNumber);
         f.name = rows.value(0).value(QStringLiteral("khmc"));
         f.balance = Money::fromDbText(rows.value(0).value(QStringLiteral("ye"))).toPlainString();
         f.cash = QString::fromLatin1(amount);

@@ -263,7 +263,8 @@ TEST_F(TreatmentChargeTest, CardToppedUpInPiecesPaysItsWholeBalance)
         addCard(card, QStringLiteral("金卡"), "0", false);
         for (const char *credit : {"0.7", "0.1"}) {
             TopUpForm t;
-            t.cardNumber = t.lookedUp = card;
+            t.cardNumber = card;
+            t.lookedUp = CardHistory::ofNumber(server(), t.cardNumber);
             t.balance = balanceOf(card).toPlainString();
             t.cash = t.credited = QString::fromLatin1(credit);
             t.branch = QStringLiteral("总店");
@@ -353,7 +354,7 @@ TEST_F(TreatmentChargeTest, RefusalsComeBeforeAnyWrite)
         {[](ChargeForm &f) { f.card.clear(); }, "会员卡号不能为空！"},
         {[](ChargeForm &f) { f.discount.clear(); }, "会员卡折扣不能为空！"},
         {[](ChargeForm &f) { f.technicianNumber.clear(); }, "技师编号不能为空！"},
-        {[](ChargeForm &f) { f.card = f.lookedUp = QStringLiteral("7777"); }, "会员卡不存在，不能消费！"},
+        {[](ChargeForm &f) { f.card = QStringLiteral("7777"), f.lookedUp = {f.card, std::nullopt}; }, "会员卡不存在，不能消费！"},
         {[](ChargeForm &f) { f.memberType = TC::walkInType(), f.card.clear(); }, "会员卡号或病历编号 不能为空！"},
         {[](ChargeForm &) {}, "请先添加消费明细！"}, // the work table is empty
     };
@@ -382,7 +383,7 @@ TEST_F(TreatmentChargeTest, ChargeActsOnlyOnTheCardAsLookedUp)
         void (*meanwhile)(db::Database &); // after the checks, before the save's transaction
         const char *refusal;
     } cases[] = {
-        {"box typed over, nothing looked up", [](ChargeForm &f) { f.card = QStringLiteral("9002"), f.lookedUp.clear(); }, nullptr, number},
+        {"box typed over, nothing looked up", [](ChargeForm &f) { f.card = QStringLiteral("9002"), f.lookedUp = {}; }, nullptr, number},
         {"box names another card than the look-up", [](ChargeForm &f) { f.card = QStringLiteral("9002"); }, nullptr, number},
         {"walk-in road on a member card", [](ChargeForm &f) { f.memberType = TC::walkInType(); }, nullptr, gold},
         {"type shown is not the stored one", [](ChargeForm &f) { f.memberType = QStringLiteral("钻石卡"); }, nullptr, gold},

@@ -63,16 +63,16 @@ TEST_F(CardLifecycleTest, LossAndCancelChecksInOrder)
     EXPECT_EQ(loss.check(QStringLiteral("ID-7"), QStringLiteral("2468"), false).card.value(QStringLiteral("khkh")),
               QStringLiteral("P001"));
 
-    loss.setLost(QStringLiteral("A001"), true);
+    loss.setLost(CardHistory::ofNumber(server(), QStringLiteral("A001")), true);
     EXPECT_EQ(flag(QStringLiteral("A001")), QStringLiteral("Y"));
     EXPECT_EQ(loss.check(QStringLiteral("A001"), QString(), false).refusal->text, QStringLiteral("你已经挂失了此卡！"));
     EXPECT_FALSE(loss.check(QStringLiteral("A001"), QString(), true).refusal);
-    loss.setLost(QStringLiteral("A001"), false);
+    loss.setLost(CardHistory::ofNumber(server(), QStringLiteral("A001")), false);
     EXPECT_EQ(flag(QStringLiteral("A001")), QStringLiteral("N"));
 
     // A card without its flag row is really blocked, not only reported so.
     db::Query(server(), QStringLiteral("delete from gsb where khkh = 'C001'")).exec();
-    loss.setLost(QStringLiteral("C001"), true);
+    loss.setLost(CardHistory::ofNumber(server(), QStringLiteral("C001")), true);
     EXPECT_EQ(flag(QStringLiteral("C001")), QStringLiteral("Y"));
 }
 
@@ -81,7 +81,7 @@ TEST_F(CardLifecycleTest, ReissueMovesTheCardToItsNewNumber)
     CardReissue r(server());
     EXPECT_EQ(r.check(QStringLiteral("P001"), QStringLiteral("2468"), QStringLiteral("P009")).refusal->text,
               QStringLiteral("此卡没有挂失！"));
-    CardLoss(server()).setLost(QStringLiteral("P001"), true);
+    CardLoss(server()).setLost(CardHistory::ofNumber(server(), QStringLiteral("P001")), true);
     EXPECT_EQ(r.check(QStringLiteral("P001"), QStringLiteral("9"), QStringLiteral("P009")).refusal->text,
               QStringLiteral("不存在此卡号！"));
     EXPECT_EQ(r.check(QStringLiteral("P001"), QStringLiteral("2468"), QString()).refusal->text,
@@ -93,7 +93,7 @@ TEST_F(CardLifecycleTest, ReissueMovesTheCardToItsNewNumber)
     EXPECT_TRUE(ok.asksNewPassword);
 
     db::Query(server(), QStringLiteral("update fkb set kdhzjf = 42 where khkh = 'P001'")).exec();
-    ASSERT_TRUE(r.reissue(QStringLiteral("P001"), QStringLiteral(" P009 "), QStringLiteral("1357")));
+    ASSERT_TRUE(r.reissue(CardHistory::ofNumber(server(), QStringLiteral("P001")), QStringLiteral(" P009 "), QStringLiteral("1357")));
     EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = :k"), QStringLiteral("P001")), 0);
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("P009")), Money::fromInt(80));
     EXPECT_EQ(text(QStringLiteral("select kdhzjf from fkb where khkh = :k"), QStringLiteral("P009")).toDouble(), 42);
@@ -116,10 +116,10 @@ TEST_F(CardLifecycleTest, ReissueMovesTheCardToItsNewNumber)
 
 TEST_F(CardLifecycleTest, ReissueFailingMidwayLeavesTheLostCard)
 {
-    CardLoss(server()).setLost(QStringLiteral("A001"), true);
+    CardLoss(server()).setLost(CardHistory::ofNumber(server(), QStringLiteral("A001")), true);
     // Another workstation takes the new number between the check and the move.
     db::Query(server(), QStringLiteral("insert into fkb(khkh, khmc) values('N001', 'x')")).exec();
-    EXPECT_FALSE(CardReissue(server()).reissue(QStringLiteral("A001"), QStringLiteral("N001"), QStringLiteral("123")));
+    EXPECT_FALSE(CardReissue(server()).reissue(CardHistory::ofNumber(server(), QStringLiteral("A001")), QStringLiteral("N001"), QStringLiteral("123")));
     EXPECT_EQ(flag(QStringLiteral("A001")), QStringLiteral("Y"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from gzkgs")), 0);
     EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("A001")),
@@ -132,10 +132,10 @@ TEST_F(CardLifecycleTest, ReturnRefundsTheStoredBalance)
     EXPECT_EQ(ret.takeBack(QStringLiteral("P001"), QString()).notice.text, QStringLiteral("原始密码框不能为空!"));
     EXPECT_EQ(ret.takeBack(QStringLiteral("P001"), QStringLiteral("1")).notice.text, QStringLiteral("你所输入的原始密码不对！"));
     EXPECT_EQ(ret.takeBack(QStringLiteral("ZZZ"), QString()).notice.text, QStringLiteral("不存在此卡号！"));
-    CardLoss(server()).setLost(QStringLiteral("A001"), true);
+    CardLoss(server()).setLost(CardHistory::ofNumber(server(), QStringLiteral("A001")), true);
     EXPECT_EQ(ret.takeBack(QStringLiteral("A001"), QString()).notice.text, QStringLiteral("此卡已经挂失！不能退卡"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from tkb")), 0);
-    CardLoss(server()).setLost(QStringLiteral("A001"), false);
+    CardLoss(server()).setLost(CardHistory::ofNumber(server(), QStringLiteral("A001")), false);
 
     // A later top-up voucher stays; the issue rows go.
     db::Query(server(), QStringLiteral("insert into czpzb(czpzh, khkh, fkbz) values('CZ2612140019999', 'P001', '否')")).exec();
@@ -218,7 +218,7 @@ TEST_F(CardLifecycleTest, PasswordWithBlanksAtItsEdgesOpensTheCard)
             EXPECT_TRUE(CardLoss(server()).find(QStringLiteral("P001"), t).has_value());
             EXPECT_NO_THROW(TreatmentCharge::verifyCardPassword(server(), QStringLiteral("P001"), t));
             db::Transaction tx(server());
-            EXPECT_NO_THROW(CardPayment::check(server(), tx, QStringLiteral("P001"), QStringLiteral("P001"), std::nullopt, t, PaymentMethod::StoredValueCard));
+            EXPECT_NO_THROW(CardPayment::check(server(), tx, QStringLiteral("P001"), CardHistory::ofNumber(server(), QStringLiteral("P001")), std::nullopt, t, PaymentMethod::StoredValueCard));
             tx.rollback();
         }
     }

@@ -96,7 +96,8 @@ TEST_F(CardQueriesTest, IssuedCardsByEachFilter)
 TEST_F(CardQueriesTest, TopUpTotalsSplitIssueAndLaterTopUps)
 {
     TopUpForm t;
-    t.cardNumber = t.lookedUp = QStringLiteral("A001");
+    t.cardNumber = QStringLiteral("A001");
+    t.lookedUp = CardHistory::ofNumber(server(), t.cardNumber);
     t.name = QStringLiteral("李雷");
     t.balance = QStringLiteral("300");
     t.total = QStringLiteral("300");
@@ -171,9 +172,9 @@ TEST_F(CardQueriesTest, ReturnLossAndReissueLists)
     EXPECT_EQ(counts.total, Money::fromInt(10));
     EXPECT_TRUE(returns(server(), QStringLiteral("B00"), Kind::All).rows.isEmpty()); // exact number
 
-    CardLoss(server()).setLost(QStringLiteral("A001"), true);
+    CardLoss(server()).setLost(CardHistory::ofNumber(server(), QStringLiteral("A001")), true);
     EXPECT_EQ(cards(lostCards(server(), QStringLiteral("A"))), QStringList{QStringLiteral("A001")});
-    ASSERT_TRUE(CardReissue(server()).reissue(QStringLiteral("A001"), QStringLiteral("A009"), QStringLiteral("1")));
+    ASSERT_TRUE(CardReissue(server()).reissue(CardHistory::ofNumber(server(), QStringLiteral("A001")), QStringLiteral("A009"), QStringLiteral("1")));
     EXPECT_TRUE(lostCards(server(), QString()).isEmpty());
     const Rows r = reissues(server(), QStringLiteral("A"), QStringLiteral("李"));
     ASSERT_EQ(r.size(), 1);
@@ -192,7 +193,7 @@ TEST_F(CardQueriesTest, PointsRedemptionAndReversal)
 
     PointsRedemption::Form f;
     f.card = QStringLiteral("A001");
-    f.checked = QStringLiteral("A001");
+    f.checked = CardHistory::ofNumber(server(), QStringLiteral("A001"));
     f.name = QStringLiteral("李雷");
     f.redeemable = QStringLiteral("120");
     f.branch = QStringLiteral("总店");
@@ -275,7 +276,8 @@ TEST_F(CardQueriesTest, PointsShownCanAllBeRedeemed)
     const auto card = p.find(QStringLiteral("A001"), QString(), &refusal);
     ASSERT_TRUE(card);
     PointsRedemption::Form f;
-    f.card = f.checked = QStringLiteral("A001");
+    f.card = QStringLiteral("A001");
+    f.checked = CardHistory::ofNumber(server(), f.card);
     f.redeemable = pointsText(card->value(QStringLiteral("kdhzjf")).toDouble());
     f.points = f.redeemable;
     f.branch = QStringLiteral("总店");

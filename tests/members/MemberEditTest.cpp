@@ -87,7 +87,7 @@ TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
     ASSERT_TRUE(edit.save(key(f.cardNumber), f, rule, QStringLiteral("5555"), CardIssue::defaultCardPassword()));
     EXPECT_TRUE(PasswordHash::verify(CardIssue::defaultCardPassword(), mm()));
 
-    CardLoss(server()).setLost(QStringLiteral("A001"), true);
+    CardLoss(server()).setLost(CardHistory::ofNumber(server(), QStringLiteral("A001")), true);
     const auto lost = edit.check(f, rule);
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->text, QStringLiteral("此卡已挂失！"));
@@ -291,7 +291,7 @@ TEST_F(MemberEditTest, ALossReportedDuringTheEditIsRefusedAndKept)
     s.typeList()->setCurrentText(QStringLiteral("密码卡"));
     s.nameBox()->setText(QStringLiteral("韩梅"));
     answerPasswordDialog(CardIssue::defaultCardPassword(), QStringLiteral("77"), [this] {
-        onOtherWorkstation([](db::Database &other) { CardLoss(other).setLost(QStringLiteral("A001"), true); });
+        onOtherWorkstation([](db::Database &other) { CardLoss(other).setLost(CardHistory::ofNumber(other, QStringLiteral("A001")), true); });
     });
     s.saveButton()->click();
     EXPECT_EQ(prompt->lastMessage(), MemberEdit::lostMessage());

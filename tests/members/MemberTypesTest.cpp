@@ -78,9 +78,10 @@ TEST_F(MemberTypesTest, RenamedTypeTakesItsCardsAlong)
         QString refusal;
         EXPECT_FALSE(PointsRedemption(other).find(QStringLiteral("R1"), QStringLiteral("1111"), &refusal).has_value());
         EXPECT_TRUE(PointsRedemption(other).find(QStringLiteral("R1"), QStringLiteral("2468"), &refusal).has_value());
+        const CardHistory::Holder r1 = CardHistory::ofNumber(other, QStringLiteral("R1"));
         db::Transaction t(other);
         const CardPayment::Card paying =
-            CardPayment::check(other, t, QStringLiteral("R1"), QStringLiteral("R1"), std::nullopt, QStringLiteral("2468"), PaymentMethod::StoredValueCard);
+            CardPayment::check(other, t, QStringLiteral("R1"), r1, std::nullopt, QStringLiteral("2468"), PaymentMethod::StoredValueCard);
         EXPECT_EQ(paying.rate, 8);
         EXPECT_DOUBLE_EQ(paying.pointsRate, 0.05);
         t.rollback();

@@ -29,7 +29,8 @@ protected:
         const Rows rows = TopUp(server()).lookUp(card);
         EXPECT_EQ(rows.size(), 1);
         TopUpForm f;
-        f.cardNumber = f.lookedUp = rows[0]["khkh"];
+        f.cardNumber = rows[0]["khkh"];
+        f.lookedUp = CardHistory::ofNumber(server(), f.cardNumber);
         f.name = rows[0]["khmc"];
         f.phone = rows[0]["tell"];
         f.total = Money::fromDbText(rows[0]["cvalue"]).toPlainString();
@@ -57,7 +58,7 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
         {"no card", [](TopUpForm &f) { f.cardNumber.clear(); }, "请先进行查询！"},
         {"no credit", [](TopUpForm &f) { f.credited = QStringLiteral(" "); }, "可消费金额不能为空!"},
         {"no visits", [](TopUpForm &f) { f.credited.clear(); f.countCard = true; }, "可消费次数不能为空!"},
-        {"unknown card", [](TopUpForm &f) { f.cardNumber = f.lookedUp = QStringLiteral("S9"); }, "会员不存在!"},
+        {"unknown card", [](TopUpForm &f) { f.cardNumber = QStringLiteral("S9"), f.lookedUp = {f.cardNumber, std::nullopt}; }, "会员不存在!"},
         {"box typed over since the look-up", [](TopUpForm &f) { f.cardNumber = QStringLiteral("K1"); }, "请先进行查询！"},
         {"card kind not the one looked up", [](TopUpForm &f) { f.countCard = true; }, "请先进行查询！"},
         {"negative credit", [](TopUpForm &f) { f.credited = QStringLiteral("-100"); }, "可消费金额不对，请输入不小于零的数字！"},
@@ -332,6 +333,8 @@ TEST_F(TopUpTest, HeldCardPastTheBusyTimeoutIsReportedBusy)
 TEST_F(TopUpTest, ConcurrentTopUpsLoseNothing)
 {
     const db::ConnectParams params = server().params();
+    const CardHistory::Holder s1 = CardHistory::ofNumber(server(), QStringLiteral("S1"));
+    const CardHistory::Holder k1 = CardHistory::ofNumber(server(), QStringLiteral("K1"));
     std::atomic<int> failures{0};
     auto worker = [&](int n) {
         {
@@ -339,7 +342,8 @@ TEST_F(TopUpTest, ConcurrentTopUpsLoseNothing)
             db.open(params);
             for (int i = 0; i < 10; ++i) {
                 TopUpForm f;
-                f.cardNumber = f.lookedUp = i % 2 ? QStringLiteral("S1") : QStringLiteral("K1");
+                f.lookedUp = i % 2 ? s1 : k1;
+                f.cardNumber = f.lookedUp.number;
                 f.countCard = i % 2 == 0;
                 f.balance = i % 2 ? QStringLiteral("1000") : QStringLiteral("10");
                 f.cash = QStringLiteral("1");

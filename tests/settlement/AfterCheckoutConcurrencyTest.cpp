@@ -56,7 +56,8 @@ TEST_F(AfterCheckoutConcurrency, TwoWorkstationsRepayingOneDebtEndWithOneRepayme
         for (int w = 0; w < 2; ++w) {
             forms[w] = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard);
             forms[w].workstation = QStringLiteral("station-%1").arg(w);
-            forms[w].card = forms[w].cardLookedUp = cardNo;
+            forms[w].card = cardNo;
+            forms[w].cardLookedUp = CardHistory::ofNumber(server(), forms[w].card);
         }
         const QStringList outcome =
             together(server(), [&](db::Database &own, int w) { Repayment::repay(own, forms[w], ctx); });

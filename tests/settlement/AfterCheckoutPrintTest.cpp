@@ -46,7 +46,8 @@ protected:
                         const QString &card = QString())
     {
         RepaymentForm f = repayment(kind, bill, method, discount);
-        f.card = f.cardLookedUp = card;
+        f.card = card;
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         const SettledCheckout r = Repayment::repay(server(), f, CheckoutContext::current());
         return pdf(*BillPrint::repaymentLayout(kind, r, BillPrint::company(server()), 5));
     }
@@ -156,7 +157,8 @@ TEST_F(AfterCheckoutPrint, AReprintUsesTheFirstPrintsWords)
         line(fjh, u("啤酒"), 3);
         CheckoutForm f = form(c.method);
         f.discount = QString::fromLatin1(c.discount);
-        f.card = f.cardLookedUp = c.method == PM::OtherCard ? QStringLiteral("K2") : QStringLiteral("K1");
+        f.card = c.method == PM::OtherCard ? QStringLiteral("K2") : QStringLiteral("K1");
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.password = QStringLiteral("123");
         if (c.method == PM::CreditAccount) f.creditUnit = u("D01 东方公司");
         const SettledCheckout bill = settle(f);

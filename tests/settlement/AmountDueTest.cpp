@@ -52,8 +52,14 @@ TEST_F(AmountDue, EveryMethodChargesToTheFen)
             f.manualRate = QStringLiteral("9");
         }
         if (c.method == PM::CreditAccount) f.creditUnit = u("D09 九折公司");
-        if (c.method == PM::StoredValueCard) f.card = f.cardLookedUp = QStringLiteral("S9");
-        if (c.method == PM::OtherCard) f.card = f.cardLookedUp = QStringLiteral("C9");
+        if (c.method == PM::StoredValueCard) {
+            f.card = QStringLiteral("S9");
+            f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
+        }
+        if (c.method == PM::OtherCard) {
+            f.card = QStringLiteral("C9");
+            f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
+        }
         const SettledCheckout bill = settle(f);
         const QString where = QStringLiteral("reallsh = '") + bill.number + u'\'';
         EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m(c.charged)) << n;
@@ -128,7 +134,10 @@ TEST_F(AmountDue, EveryStoredPartIsToTheFenAndAddsUpToTheCharge)
         f.manualDiscount = c.manual;
         f.manualRate = QStringLiteral("9");
         if (c.method == PM::CreditAccount) f.creditUnit = u("D09 九折公司");
-        if (c.method == PM::StoredValueCard) f.card = f.cardLookedUp = QStringLiteral("S9");
+        if (c.method == PM::StoredValueCard) {
+            f.card = QStringLiteral("S9");
+            f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
+        }
         const QString number = settle(f).number;
         const QString bill = QStringLiteral(" where reallsh = '") + number + u'\'';
         const QString teaLine = "select %1 from ftxhmxb" + bill + " and xmmc = '" + u("茶") + "'";
@@ -162,7 +171,8 @@ TEST_F(AmountDue, EveryStoredPartIsToTheFenAndAddsUpToTheCharge)
         .bind(QStringLiteral("n"), owed)
         .exec();
     RepaymentForm r = repayment(RepaymentKind::Debt, owed, PM::StoredValueCard);
-    r.card = r.cardLookedUp = QStringLiteral("S9");
+    r.card = QStringLiteral("S9");
+    r.cardLookedUp = CardHistory::ofNumber(server(), r.card);
     EXPECT_EQ(repay(r), QString());
     const QString bill = QStringLiteral(" where reallsh = '") + owed + u'\'';
     EXPECT_EQ(money("select zkhje from ftxhhzb" + bill), m("170.99"));

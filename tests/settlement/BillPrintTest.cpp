@@ -103,7 +103,8 @@ TEST_F(BillPrintTest, EachMethodPrintsItsCaptionsAndAmounts)
         const QString fjh = QStringLiteral("A%1").arg(n++);
         bill(fjh);
         CheckoutForm f = form(c.method);
-        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
+        f.card = QString::fromLatin1(c.card);
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.creditUnit = u(c.unit);
         f.discount = QString::fromLatin1(c.discount);
         const QString text = printed(f, fjh);

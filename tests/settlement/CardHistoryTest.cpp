@@ -52,7 +52,8 @@ protected:
         h.bill = settled(QStringLiteral("T-") + number, PaymentMethod::StoredValueCard, number);
         PointsRedemption points(server());
         PointsRedemption::Form f;
-        f.card = f.checked = number;
+        f.card = number;
+        f.checked = CardHistory::ofNumber(server(), f.card);
         f.redeemable = QStringLiteral("103");
         f.points = QStringLiteral("40");
         f.branch = QStringLiteral("分店1");
@@ -92,7 +93,8 @@ protected:
         l.sfkc = QStringLiteral("否");
         work.add(l);
         ChargeForm f;
-        f.card = f.lookedUp = number;
+        f.card = number;
+        f.lookedUp = CardHistory::ofNumber(server(), f.card);
         f.memberType = QStringLiteral("金卡");
         f.discount = QStringLiteral("10");
         f.branch = QStringLiteral("分店1");
@@ -127,7 +129,7 @@ protected:
         Query(server(), QStringLiteral("insert into gsb(khkh, sfzh, gsflag) values(:k, '', 'Y')"))
             .bind(QStringLiteral("k"), from)
             .exec();
-        ASSERT_TRUE(CardReissue(server()).reissue(from, to, QString()));
+        ASSERT_TRUE(CardReissue(server()).reissue(CardHistory::ofNumber(server(), from), to, QString()));
     }
 
     // Balance and points of every card, by holder.

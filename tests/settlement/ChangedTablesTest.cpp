@@ -90,7 +90,7 @@ TEST_F(ChangedTables, EveryActionWorksAfterItsTablesGainAColumnAtMostAfterOneRef
              TreatmentCharge::getReady(server(), local());
          },
          [&] {
-             ChargeForm form = ClinicWork::chargeForm(storedValueCard());
+             ChargeForm form = ClinicWork::chargeForm(server(), storedValueCard());
              ChargeContext ctx;
              ctx.operatorId = ClinicData::operatorId(0);
              ctx.now = QDateTime(scale.lastDay, QTime(12, 0));

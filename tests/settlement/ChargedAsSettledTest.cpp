@@ -136,7 +136,8 @@ TEST_F(ChargedAsSettled, TheSettlementPricesTheLinesByItsOwnMethodNotByARateLeft
         CheckoutForm f = form(c.method);
         ASSERT_EQ(f.total, QStringLiteral("202.066"));
         f.discount = QString::fromLatin1(c.discount);
-        f.card = f.cardLookedUp = QStringLiteral("S9");
+        f.card = QStringLiteral("S9");
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.creditUnit = u("D08 八折公司");
         const SettledCheckout bill = settle(f);
         const Stored s = stored(bill.number);
@@ -260,7 +261,8 @@ TEST_F(ChargedAsSettled, ARepaidBillsClassSumsAreThoseOfItsLines)
         table102(fjh);
         CheckoutForm f = form(credit ? PM::CreditAccount : PM::StoredValueCard);
         f.creditUnit = u("D09 九折公司");
-        f.card = f.cardLookedUp = QStringLiteral("S9");
+        f.card = QStringLiteral("S9");
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         const QString bill = settle(f).number;
         if (!credit)
             Query(server(), QStringLiteral("update ftxhhzb set jzfs = :m, khkh = null where reallsh = :n"))
@@ -310,11 +312,13 @@ TEST_F(ChargedAsSettled, ACardHoldingExactlyTheAmountDuePays)
         if (c.repayment) {
             const QString bill = owedBill();
             RepaymentForm r = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard, c.discount);
-            r.card = r.cardLookedUp = cardNo;
+            r.card = cardNo;
+            r.cardLookedUp = CardHistory::ofNumber(server(), r.card);
             refused = repay(r);
         } else {
             CheckoutForm f = form(PM::StoredValueCard);
-            f.card = f.cardLookedUp = cardNo;
+            f.card = cardNo;
+            f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
             f.discount = QString::fromLatin1(c.discount);
             refused = refusal(f);
         }
@@ -355,12 +359,14 @@ TEST_F(ChargedAsSettled, AMemberRateChangedSinceTheLookUpIsRefused)
         const auto attempt = [&](std::optional<double> shown) {
             if (repaid) {
                 RepaymentForm r = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard);
-                r.card = r.cardLookedUp = QStringLiteral("S9");
+                r.card = QStringLiteral("S9");
+                r.cardLookedUp = CardHistory::ofNumber(server(), r.card);
                 r.cardRate = shown;
                 return repay(r);
             }
             CheckoutForm f = form(PM::StoredValueCard);
-            f.card = f.cardLookedUp = QStringLiteral("S9");
+            f.card = QStringLiteral("S9");
+            f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
             f.cardRate = shown;
             return refusal(f);
         };
@@ -390,13 +396,15 @@ TEST_F(ChargedAsSettled, AReopenedCardBillSettledAgainOtherwiseNamesNoCard)
         const QString fjh = QStringLiteral("K%1").arg(n++);
         table102(fjh);
         CheckoutForm f = form(PM::StoredValueCard);
-        f.card = f.cardLookedUp = QStringLiteral("S9");
+        f.card = QStringLiteral("S9");
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         const QString bill = settle(f).number;
         Reopening::reopen(server(), bill, CheckoutContext::current());
         const FrontCashier::Moment now{QDateTime::currentDateTime(), u("收银甲"), 0};
         ASSERT_FALSE(FrontCashier::choose(server(), ws, fjh, now));
         f = form(c.method);
-        f.card = f.cardLookedUp = QStringLiteral("S9");
+        f.card = QStringLiteral("S9");
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.creditUnit = u("D09 九折公司");
         ASSERT_EQ(settle(f).number, bill);
         const QString where = QStringLiteral(" where reallsh = '") + bill + u'\'';

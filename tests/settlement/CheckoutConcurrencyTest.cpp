@@ -55,7 +55,8 @@ TEST_F(CheckoutConcurrency, TwoWorkstationsChargingOneCardNeverOverdrawIt)
                 .bind(QStringLiteral("i"), iid)
                 .exec();
             forms[w] = form(PaymentMethod::StoredValueCard, station);
-            forms[w].card = forms[w].cardLookedUp = card;
+            forms[w].card = card;
+            forms[w].cardLookedUp = CardHistory::ofNumber(server(), forms[w].card);
         }
         ++n;
 
@@ -197,7 +198,8 @@ TEST_F(CheckoutConcurrency, ACardCheckoutDuringABirthdayBatchWaitsAndSettles)
     chooseTable(QStringLiteral("T1"), QStringLiteral("XH-T1"));
     line(QStringLiteral("T1"), u("宴席"), 1);
     CheckoutForm f = form(PaymentMethod::StoredValueCard);
-    f.card = f.cardLookedUp = QStringLiteral("S1");
+    f.card = QStringLiteral("S1");
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     const CheckoutContext ctx = CheckoutContext::current();
     OtherWorkstation counter(server().params(), folder->path());
     {

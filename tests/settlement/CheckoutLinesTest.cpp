@@ -168,7 +168,8 @@ TEST_F(CheckoutLines, AStoredRateOutsideZeroToTenIsRefusedNotApplied)
     line(QStringLiteral("A1"), u("鱼"), 1);
     for (const Case &c : cases) {
         CheckoutForm f = form(c.method);
-        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
+        f.card = QString::fromLatin1(c.card);
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.creditUnit = u(c.unit);
         EXPECT_EQ(refusal(f), u(c.refusal)) << c.unit;
     }
@@ -528,7 +529,8 @@ TEST_F(CheckoutLines, AFailureInsideTheSettlementStoresNothing)
     Query(server(), QStringLiteral("insert into ftxhhzb(reallsh) values(:n)")).bind(QStringLiteral("n"), taken).exec();
 
     CheckoutForm f = form(PM::StoredValueCard);
-    f.card = f.cardLookedUp = QStringLiteral("S1");
+    f.card = QStringLiteral("S1");
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     EXPECT_EQ(refusal(f), u("消费失败，请核对一下数据后，再重新消费"));
     EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 1);
     for (const char *t : {"ftxhmxb", "tdlsbr", "ygtcb", "xfjfhzb", "xhpzhhz", "zdlshb"})

@@ -72,7 +72,8 @@ TEST_F(Checkout_, EveryMethodIsHandledByItsPosition)
         const QString fjh = QStringLiteral("T%1").arg(n++);
         bill(fjh);
         CheckoutForm f = form(c.method);
-        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
+        f.card = QString::fromLatin1(c.card);
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.creditUnit = u(c.unit);
         f.discount = QString::fromLatin1(c.discount);
         const QString why = PM::text(c.method);
@@ -153,7 +154,8 @@ TEST_F(Checkout_, CardChecksStopTheSettlementBeforeAnythingIsStored)
         const QString fjh = QStringLiteral("K%1").arg(n++);
         bill(fjh);
         CheckoutForm f = form(c.method);
-        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
+        f.card = QString::fromLatin1(c.card);
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.password = QString::fromLatin1(c.password);
         EXPECT_EQ(refusal(f), u(c.refusal)) << n;
         if (!*c.refusal) continue;
@@ -200,7 +202,8 @@ TEST_F(Checkout_, StoredValueBalanceIsTestedAgainstTheDebitAndNeverGoesBelowZero
         chooseTable(fjh, QStringLiteral("XH-") + fjh);
         line(fjh, u("宴席"), 1);
         CheckoutForm f = form(PM::StoredValueCard);
-        f.card = f.cardLookedUp = cardNo;
+        f.card = cardNo;
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         f.discount = QString::fromLatin1(c.discount);
         const QString r = refusal(f);
         const QString balance = QStringLiteral("select ye from fkb where khkh = '%1'").arg(cardNo);
@@ -241,7 +244,8 @@ TEST_F(Checkout_, PointsFollowTheDiscountedAmountsOfEarningItems)
         if (c.fruit) line(fjh, u("果盘"), c.fruit, c.fruit < 0 ? u("(退单)") : QString());
         if (c.beer) line(fjh, u("啤酒"), c.beer, c.beer < 0 ? u("(退单)") : QString());
         CheckoutForm f = form(PM::StoredValueCard);
-        f.card = f.cardLookedUp = QStringLiteral("S1");
+        f.card = QStringLiteral("S1");
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         ASSERT_EQ(refusal(f).isEmpty(), c.settles) << n;
         if (!c.settles) {
             Query(server(), QStringLiteral("delete from ftjzmxlsb")).exec();
@@ -268,12 +272,14 @@ TEST_F(Checkout_, CardBillsShowInTheBusinessAndPointsQueries)
     Session::current().OperatorBranch = u("东城店");
     bill(QStringLiteral("A1"));
     CheckoutForm f = form(PM::StoredValueCard);
-    f.card = f.cardLookedUp = QStringLiteral("S1");
+    f.card = QStringLiteral("S1");
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     settle(f);
     Session::current().OperatorBranch = u("所有");
     bill(QStringLiteral("A2"));
     f = form(PM::OtherCard);
-    f.card = f.cardLookedUp = QStringLiteral("C1");
+    f.card = QStringLiteral("C1");
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     settle(f);
 
     struct Case {

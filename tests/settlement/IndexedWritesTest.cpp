@@ -77,7 +77,8 @@ TEST_F(IndexedWritesTest, AChargeATopUpAndASettlementSetNoIndexedColumn)
     ClinicWork::typeChargeLines(local(), 0, 10);
     db::Query(local(), QStringLiteral("update xhmxlsb set sfkc = :y")).bind(QStringLiteral("y"), u("是")).exec();
     ChargeForm charge;
-    charge.card = charge.lookedUp = QStringLiteral("S1");
+    charge.card = QStringLiteral("S1");
+    charge.lookedUp = CardHistory::ofNumber(server(), charge.card);
     charge.discount = QStringLiteral("10");
     charge.memberType = u("金卡");
     charge.branch = ClinicData::branch(0);
@@ -91,7 +92,8 @@ TEST_F(IndexedWritesTest, AChargeATopUpAndASettlementSetNoIndexedColumn)
     chooseTable(QStringLiteral("A1"), QStringLiteral("XH-A1"));
     line(QStringLiteral("A1"), u("茶"), 2);
     CheckoutForm f = form(PaymentMethod::StoredValueCard);
-    f.card = f.cardLookedUp = QStringLiteral("S1");
+    f.card = QStringLiteral("S1");
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     settle(f);
     db::Query::setObserver(nullptr);
 

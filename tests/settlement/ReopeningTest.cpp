@@ -129,7 +129,8 @@ TEST_F(Reopening_, TheCardGetsBackExactlyWhatTheBillsOwnRowTook)
         for (int round = 0; round < 3; ++round) {
             if (round > 0) chooseAgain(fjh);
             CheckoutForm f = form(c.method);
-            f.card = f.cardLookedUp = cardNo;
+            f.card = cardNo;
+            f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
             f.password = QStringLiteral("123");
             const QString bill = settle(f).number;
             EXPECT_EQ(money("select ye from fkb where " + cardWhere), stored ? m("1000") - m(c.charged) : m("1000"))
@@ -157,7 +158,8 @@ TEST_F(Reopening_, ADebtRepaidByCardGivesBackWhatTheRepaymentTook)
         .bind(QStringLiteral("n"), bill)
         .exec();
     RepaymentForm f = repayment(RepaymentKind::Debt, bill, PM::StoredValueCard);
-    f.card = f.cardLookedUp = QStringLiteral("K1");
+    f.card = QStringLiteral("K1");
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     ASSERT_EQ(repay(f), QString());
     ASSERT_EQ(money("select ye from fkb where khkh = 'K1'"), m("915.01"));
     EXPECT_EQ(reopen(bill), QString());
@@ -218,7 +220,8 @@ TEST_F(Reopening_, AManualDiscountIsNotGivenBackToTheCard)
     line(QStringLiteral("T1"), u("鱼"), 1);
     line(QStringLiteral("T1"), u("啤酒"), 3);
     CheckoutForm f = form(PM::StoredValueCard);
-    f.card = f.cardLookedUp = QStringLiteral("K1");
+    f.card = QStringLiteral("K1");
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     f.password = QStringLiteral("123");
     f.discount = QStringLiteral("5");
     const QString bill = settle(f).number;

@@ -100,7 +100,8 @@ TEST_F(Repayment_, WhatARepaymentTookIsStoredPrintedReopenedAndCounted)
         const QString bill = owed(c.kind, fjh, today);
         const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
         RepaymentForm f = repayment(c.kind, bill, c.method, c.discount);
-        f.card = f.cardLookedUp = QString::fromLatin1(c.card);
+        f.card = QString::fromLatin1(c.card);
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         const SettledCheckout r = Repayment::repay(server(), f, CheckoutContext::current());
         const Money taken = m(c.taken);
         EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), taken) << fjh.toStdString();
@@ -236,7 +237,8 @@ TEST_F(Repayment_, ACardRepaysADebtAtTheMembersRate)
         const QString bill = owed(RepaymentKind::Debt, fjh, today);
         const QString where = QStringLiteral("reallsh = '") + bill + u'\'';
         RepaymentForm f = repayment(RepaymentKind::Debt, bill, c.method, c.discount);
-        f.card = f.cardLookedUp = cardNo;
+        f.card = cardNo;
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         EXPECT_EQ(repay(f), u(c.refusal)) << fjh.toStdString();
         const QString cardWhere = QStringLiteral("khkh = '") + cardNo + u'\'';
         if (*c.refusal) {
@@ -301,7 +303,8 @@ TEST_F(Repayment_, TheFirstLineOfTheRepaidBillFollowsItsMethodsOrder)
             .bind(QStringLiteral("n"), bill)
             .exec();
         RepaymentForm f = repayment(c.kind, bill, c.method);
-        f.card = f.cardLookedUp = cardNo;
+        f.card = cardNo;
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         const SettledCheckout r = Repayment::repay(server(), f, CheckoutContext::current());
         const Money price = u(c.first) == u("X项") ? m("10") : m("20");
         EXPECT_EQ(money("select yfhdj from ftxhhzb where reallsh = '" + bill + "'"), price) << n;
@@ -342,7 +345,8 @@ TEST_F(Repayment_, ARepaymentKeepsTheBillsStartTime)
             .bind(QStringLiteral("n"), first.number)
             .exec();
         RepaymentForm f = repayment(c.kind, first.number, c.method);
-        f.card = f.cardLookedUp = fjh;
+        f.card = fjh;
+        f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
         const SettledCheckout repaid = Repayment::repay(server(), f, CheckoutContext::current());
         EXPECT_EQ(text(header), start) << fjh.toStdString();
         EXPECT_EQ(BillPrint::repaymentLabels(c.kind, repaid, company, 20).startTime, printed) << fjh.toStdString();

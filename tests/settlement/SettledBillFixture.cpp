@@ -20,7 +20,8 @@ QString SettledBillTest::settled(const QString &fjh, int method, const QString &
     line(fjh, QStringLiteral("鱼"), 1);
     line(fjh, QStringLiteral("啤酒"), 3);
     CheckoutForm f = form(method);
-    f.card = f.cardLookedUp = card;
+    f.card = card;
+    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
     f.password = QStringLiteral("123");
     if (method == PaymentMethod::CreditAccount) f.creditUnit = QStringLiteral("D01 东方公司");
     return settle(f).number;

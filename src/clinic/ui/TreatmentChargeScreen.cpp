@@ -272,7 +272,7 @@ ChargeForm TreatmentChargeScreen::form() const
 {
     ChargeForm f;
     f.card = card_->text().trimmed();
-    f.lookedUp = cardLookedUp_.key();
+    f.lookedUp = {cardLookedUp_.key(), cardLookedUp_.row()};
     f.name = name_->text();
     f.balance = balance_->text();
     f.discount = discount_->text();
@@ -312,10 +312,10 @@ void TreatmentChargeScreen::fillFromCard(const Row &r)
     expiry_->setText(ChargeLookup::dateOnly(r.value(QStringLiteral("yxrq"))));
 }
 
-void TreatmentChargeScreen::lookedUp()
+void TreatmentChargeScreen::lookedUp(const std::optional<Row> &card)
 {
     if (card_->text().trimmed().isEmpty()) cardLookedUp_.forget();
-    else cardLookedUp_.remember(card_->text());
+    else cardLookedUp_.remember(card_->text(), card ? CardHistory::ofCard(*card).key : std::nullopt);
 }
 
 // Loss test, photo and the kind of balance, after a card was found.
@@ -349,7 +349,7 @@ void TreatmentChargeScreen::lookUpCard()
         return;
     }
     fillFromCard(*r);
-    lookedUp();
+    lookedUp(r);
     afterCardFound();
     repriceLines();
 }
@@ -390,7 +390,7 @@ void TreatmentChargeScreen::lookUpAppointment()
     const QString number = card_->text();
     fillFromCard(*card);
     card_->setText(number);
-    lookedUp();
+    lookedUp(card);
     if (ChargeLookup::isLost(server(), card_->text().trimmed())) appointment_->clear();
     afterCardFound();
     repriceLines();

@@ -73,7 +73,7 @@ private:
     void fillFromCard(const Row &r);
     void afterCardFound();
     // The customer boxes now show what the card box names, or nothing.
-    void lookedUp();
+    void lookedUp(const std::optional<Row> &card = std::nullopt);
     // The pending lines take the discount shown for the customer found.
     void repriceLines();
     void showWalkIn();

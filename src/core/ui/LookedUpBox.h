@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 class QLineEdit;
 
@@ -13,12 +14,15 @@ public:
     explicit LookedUpBox(QLineEdit *box = nullptr);
 
     // After a look-up that filled the screen from `key` (the box may already
-    // have been given the key's stored spelling).
-    void remember(const QString &key);
+    // have been given the key's stored spelling), and the stored row's own
+    // key when the look-up found one.
+    void remember(const QString &key, std::optional<qint64> row = std::nullopt);
     void forget();
 
     // The remembered key, or empty when nothing was looked up or the box was typed over.
     QString key() const;
+    // The found row's key, while key() holds.
+    std::optional<qint64> row() const;
     // A look-up was made and the box no longer shows what it found.
     bool typedOver() const;
 
@@ -27,5 +31,6 @@ private:
 
     QPointer<QLineEdit> box_;
     QString key_;
+    std::optional<qint64> row_;
     QString shownAtLookUp_;
 };

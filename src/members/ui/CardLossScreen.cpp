@@ -76,7 +76,7 @@ void CardLossScreen::lookUp()
     }
     name_->setText(card->value(QStringLiteral("khmc")));
     card_->setText(card->value(QStringLiteral("khkh")));
-    cardLookedUp_.remember(card_->text());
+    cardLookedUp_.remember(card_->text(), CardHistory::ofCard(*card).key);
     password_->setFocus();
 }
 
@@ -86,7 +86,7 @@ void CardLossScreen::preview()
     if (card) {
         name_->setText(card->value(QStringLiteral("khmc")));
         card_->setText(card->value(QStringLiteral("khkh")));
-        cardLookedUp_.remember(card_->text());
+        cardLookedUp_.remember(card_->text(), CardHistory::ofCard(*card).key);
     } else if (cancel_) {
         name_->clear();
         card_->clear();
@@ -111,6 +111,15 @@ void CardLossScreen::confirm()
     }
     CardLoss loss(server());
     const CardLoss::Check c = loss.check(card_->text(), password_->text(), cancel_);
+    // The card shown is the one looked up; without a look-up, the one checked.
+    const bool shown = !cardLookedUp_.key().isEmpty();
+    const CardHistory::Holder card = shown ? CardHistory::Holder{cardLookedUp_.key(), cardLookedUp_.row()}
+                                           : CardHistory::ofCard(c.card);
+    if (shown && !c.card.isEmpty() && CardHistory::ofCard(c.card).key != card.key) {
+        CardUi::show(this, CardNotice{CardHistory::movedMessage(), QStringLiteral("系统")});
+        card_->setFocus();
+        return;
+    }
     if (!c.card.isEmpty()) {
         name_->setText(c.card.value(QStringLiteral("khmc")));
         card_->setText(c.card.value(QStringLiteral("khkh")));
@@ -121,7 +130,11 @@ void CardLossScreen::confirm()
         return;
     }
     if (!Prompt::ask(this, CardLoss::question(cancel_), QStringLiteral("系统"))) return;
-    loss.setLost(card_->text(), !cancel_);
+    if (const QString refusal = loss.setLost(card, !cancel_); !refusal.isEmpty()) {
+        CardUi::show(this, CardNotice{refusal, QStringLiteral("系统")});
+        card_->setFocus();
+        return;
+    }
     CardUi::show(this, CardNotice{CardLoss::done(cancel_), QStringLiteral("系统")});
     for (QLineEdit *e : {card_, password_, name_}) e->clear();
     cardLookedUp_.forget();

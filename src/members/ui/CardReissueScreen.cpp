@@ -72,7 +72,7 @@ void CardReissueScreen::preview()
     const auto card = CardReissue(server()).find(old_->text(), password_->text());
     old_->setText(card ? card->value(QStringLiteral("khkh")) : QString());
     name_->setText(card ? card->value(QStringLiteral("khmc")) : QString());
-    if (card) oldLookedUp_.remember(old_->text());
+    if (card) oldLookedUp_.remember(old_->text(), CardHistory::ofCard(*card).key);
     else oldLookedUp_.forget();
 }
 
@@ -86,6 +86,15 @@ void CardReissueScreen::confirm()
     }
     CardReissue reissue(server());
     const CardReissue::Check c = reissue.check(old_->text(), password_->text(), new_->text());
+    // The card shown is the one looked up; without a look-up, the one checked.
+    const bool shown = !oldLookedUp_.key().isEmpty();
+    const CardHistory::Holder card = shown ? CardHistory::Holder{oldLookedUp_.key(), oldLookedUp_.row()}
+                                           : CardHistory::ofCard(c.card);
+    if (shown && !c.card.isEmpty() && CardHistory::ofCard(c.card).key != card.key) {
+        CardUi::show(this, CardNotice{CardHistory::movedMessage(), QStringLiteral("系统")});
+        old_->setFocus();
+        return;
+    }
     if (!c.card.isEmpty()) {
         old_->setText(c.card.value(QStringLiteral("khkh")));
         name_->setText(c.card.value(QStringLiteral("khmc")));
@@ -112,12 +121,13 @@ void CardReissueScreen::confirm()
         password = ConfirmedPassword;
     }
     bool ok = false;
+    QString refusal;
     {
         PleaseWait wait(QStringLiteral("正在办理您的卡,请稍等..."), QStringLiteral("正在办卡..."));
-        ok = reissue.reissue(old_->text(), new_->text(), password);
+        ok = reissue.reissue(card, new_->text(), password, &refusal);
     }
     if (!ok) {
-        CardUi::show(this, CardNotice{CardReissue::failureMessage(), QStringLiteral("提示")});
+        CardUi::show(this, CardNotice{refusal.isEmpty() ? CardReissue::failureMessage() : refusal, QStringLiteral("提示")});
         return;
     }
     CardUi::show(this, CardNotice{QStringLiteral("挂失补办卡完毕!"), QStringLiteral("系统")});

@@ -108,14 +108,14 @@ void PointsRedemptionScreen::query()
     phoneBox->setText(card->value(QStringLiteral("tell")));
     addressBox->setText(card->value(QStringLiteral("addr")));
     redeemableBox->setText(CardQueries::pointsText(card->value(QStringLiteral("kdhzjf")).toDouble()));
-    cardLookedUp_.remember(card->value(QStringLiteral("khkh")));
+    cardLookedUp_.remember(card->value(QStringLiteral("khkh")), CardHistory::ofCard(*card).key);
 }
 
 void PointsRedemptionScreen::redeem()
 {
     PointsRedemption::Form f;
     f.card = cardBox->text();
-    f.checked = cardLookedUp_.key();
+    f.checked = {cardLookedUp_.key(), cardLookedUp_.row()};
     f.name = nameBox->text();
     f.address = addressBox->text();
     f.phone = phoneBox->text();

@@ -154,7 +154,7 @@ void TopUpScreen::lookUp()
     countCard_->setChecked(count);
     balanceLabel_->setText(count ? QStringLiteral("余    次") : QStringLiteral("余    额"));
     creditedLabel_->setText(count ? QStringLiteral("可消费次数") : QStringLiteral("可消费金额"));
-    cardLookedUp_.remember(card_->text());
+    cardLookedUp_.remember(card_->text(), CardHistory::ofCard(*row).key);
     saveKey_ = TwoDatabaseSave::newKey();
     cash_->setFocus();
 }
@@ -173,7 +173,7 @@ void TopUpScreen::topUp()
     f.expiry = expiry_->text();
     f.branch = branch_->currentText();
     f.countCard = countCard_->isChecked();
-    f.lookedUp = cardLookedUp_.key();
+    f.lookedUp = {cardLookedUp_.key(), cardLookedUp_.row()};
     f.saveKey = saveKey_;
     const TopUp::Outcome out = TopUp(server()).topUp(f);
     if (!out.ok) {

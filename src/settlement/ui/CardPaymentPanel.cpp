@@ -67,14 +67,14 @@ void CardPaymentPanel::followDiscount(QLineEdit *discount)
     connect(discount, &QLineEdit::textChanged, this, [this] { amountChanged(); });
 }
 
-void CardPaymentPanel::showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal,
-                                std::optional<double> rate)
+void CardPaymentPanel::showCard(const CardHistory::Holder &card, const QString &name, Money balance,
+                                const std::optional<Money> &discountedTotal, std::optional<double> rate)
 {
     rate_ = rate;
     memberName_->setText(name);
     amount_->setText(balance.toPlainString());
     if (discountedTotal) total_->setText(discountedTotal->toPlainString());
-    lookedUp_.remember(card_->text());
+    lookedUp_.remember(card_->text(), card.key);
     // The change of the total found, not of the one before.
     amountChanged();
 }

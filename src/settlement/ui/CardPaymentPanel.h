@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/ui/LookedUpBox.h"
+#include "members/CardHistory.h"
 
 #include <QWidget>
 #include <optional>
@@ -35,10 +36,10 @@ public:
     void followDiscount(QLineEdit *discount);
     // What the card's look-up found; the total only when the member's
     // discount gave one.
-    void showCard(const QString &name, Money balance, const std::optional<Money> &discountedTotal,
-                  std::optional<double> rate);
-    // The card the shown member, balance and total belong to; empty once the box was typed over.
-    QString lookedUpCard() const { return lookedUp_.key(); }
+    void showCard(const CardHistory::Holder &card, const QString &name, Money balance,
+                  const std::optional<Money> &discountedTotal, std::optional<double> rate);
+    // The card the shown member, balance and total belong to; no number once the box was typed over.
+    CardHistory::Holder lookedUpCard() const { return {lookedUp_.key(), lookedUp_.row()}; }
     // The member rate the shown total was priced with, while the card is the one looked up.
     std::optional<double> lookedUpRate() const { return lookedUp_.key().isEmpty() ? std::nullopt : rate_; }
 

@@ -212,7 +212,7 @@ void ConfirmCheckoutDialog::lookUpCard()
         return;
     }
     const bool total = r.refusal.isEmpty() && r.discounted;
-    boxes_->card->showCard(r.name, r.balance, total ? std::optional<Money>(CheckoutWork::due(r.discountedTotal)) : std::nullopt,
+    boxes_->card->showCard(r.card, r.name, r.balance, total ? std::optional<Money>(CheckoutWork::due(r.discountedTotal)) : std::nullopt,
                          total ? r.rate : std::nullopt);
     if (!r.refusal.isEmpty()) Prompt::info(this, r.refusal);
 }

@@ -183,7 +183,7 @@ void RepaymentDialog::lookUpCard()
         cardBox()->clear();
         return;
     }
-    boxes_->card->showCard(p.name, p.balance,
+    boxes_->card->showCard(p.card, p.name, p.balance,
                          p.discounted ? std::optional<Money>(CheckoutWork::due(p.discountedTotal)) : std::nullopt,
                          p.discounted ? p.rate : std::nullopt);
 }
