@@ -54,10 +54,7 @@ void operatorsAndRights(Database &db)
     // its new database: the setting is named instead, and nothing is stored.
     const Settings &settings = Settings::instance();
     const std::optional<QString> first = OperatorAccounts::storedPassword(settings.DefaultAdminPassword);
-    if (!first)
-        throw DbError(DbError::Kind::Unusable, QString(),
-                      QStringLiteral("设置文件 %1 的 [defaults] 中 admin_password 不能作为登录密码：%2")
-                          .arg(settings.IniFileName, Login::passwordRefusal(settings.DefaultAdminPassword)));
+    if (!first) throw DbError(DbError::Kind::Unusable, QString(), Login::defaultPasswordProblem());
     Query(db, QStringLiteral("insert into userk(dm,loginuser,pd,userid,fdmc) values(:dm,:name,:pd,:id,:fd)"))
         .bind(QStringLiteral("dm"), admin)
         .bind(QStringLiteral("name"), QStringLiteral("管理员"))

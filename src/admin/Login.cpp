@@ -45,6 +45,8 @@ void checkAdminPassword(db::Database &db, const QString &code, const QString &pa
 
 QString Login::adminHint()
 {
+    // A default no login takes is never offered: the setting is named instead.
+    if (const QString problem = defaultPasswordProblem(); !problem.isEmpty()) return problem;
     const Settings &g = Settings::instance();
     if (g.AdminPasswordChanged) return QStringLiteral("系统默认用户：admin");
     return QStringLiteral("系统默认用户：admin    口令：%1").arg(g.DefaultAdminPassword);
@@ -90,6 +92,14 @@ bool Login::isWholeNumber(const QString &text)
 QString Login::passwordRefusal(const QString &password)
 {
     return isWholeNumber(password) ? QString() : QStringLiteral("密码必须为数字值！");
+}
+
+QString Login::defaultPasswordProblem()
+{
+    const Settings &g = Settings::instance();
+    const QString refusal = passwordRefusal(g.DefaultAdminPassword);
+    if (refusal.isEmpty()) return {};
+    return QStringLiteral("设置文件 %1 的 [defaults] 中 admin_password 不能作为登录密码：%2").arg(g.IniFileName, refusal);
 }
 
 QStringList Login::grantedFunctions(db::Database &db, const QString &operatorCode)

@@ -46,13 +46,17 @@ public:
     // What the login says of a password it cannot take; empty when it takes it.
     // A password is only ever set when this is empty, or its operator is locked out.
     static QString passwordRefusal(const QString &password);
+    // What is wrong with the settings' default admin password; empty when a
+    // login takes it.
+    static QString defaultPasswordProblem();
     static QStringList grantedFunctions(db::Database &db, const QString &operatorCode);
     // The server box before anything is typed: the saved server, else this
     // machine's name, else the loopback address.
     static QString initialServer();
 
     // The dialog's line about the built-in administrator: its password is named
-    // only while this workstation has not seen it changed.
+    // only while this workstation has not seen it changed; a default no login
+    // takes is told as the setting's fault.
     static QString adminHint();
     // Records whether `password`, just set or verified for the admin, is the default.
     static void noteAdminPassword(const QString &password);

@@ -81,12 +81,23 @@ void DataModule::connectServer(const QString &serverBox, const Settings &setting
 void DataModule::connectServer(const db::ConnectParams &params)
 {
     lastServer_ = params;
-    server_.open(params);
-    try {
-        db::migrate(server_, db::registeredMigrations(db::Side::Server), ProgramFolder::file(QStringLiteral("backup")));
-    } catch (...) {
-        server_.close();
-        throw;
+    // Another workstation may change the tables while this one starts (its
+    // statistics made at closing, its upgrade). A start is nothing its
+    // operator could knowingly repeat: it is made again until it holds; its
+    // reads and each migration's transaction leave nothing behind.
+    constexpr int kStarts = 50;
+    for (int start = 1;; ++start) {
+        try {
+            server_.open(params);
+            db::migrate(server_, db::registeredMigrations(db::Side::Server), ProgramFolder::file(QStringLiteral("backup")));
+            return;
+        } catch (const db::DbError &e) {
+            server_.close();
+            if (e.kind() != db::DbError::Kind::Changed || start == kStarts) throw;
+        } catch (...) {
+            server_.close();
+            throw;
+        }
     }
 }
 

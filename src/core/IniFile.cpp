@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -11,36 +12,42 @@ bool IniFile::load(const QString &fileName)
 {
     preamble_.clear();
     sections_.clear();
+    lineEnd_ = "\n";
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = f.readAll();
-    // Bytes that are not UTF-8 become replacement characters rather than an error.
-    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast(); // the last line's end
+    QList<QByteArray> rows = f.readAll().split('\n');
+    if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast(); // the last line's end
+    // Lines the program writes end as most of the file's do.
+    qsizetype crlf = 0;
+    for (const QByteArray &row : std::as_const(rows)) crlf += row.endsWith('\r');
+    if (crlf * 2 > rows.size()) lineEnd_ = "\r\n";
     Section *current = nullptr;
-    for (QString line : lines) {
-        if (line.endsWith(u'\r')) line.chop(1);
+    for (const QByteArray &row : std::as_const(rows)) {
+        // Bytes that are not UTF-8 (a comment of an editor that writes the
+        // local code page) read as replacement characters; the line itself
+        // is written back as its bytes.
+        const QString line = QString::fromUtf8(row.endsWith('\r') ? row.chopped(1) : row);
         const QString t = line.trimmed();
         if (t.startsWith(u'[') && t.endsWith(u']')) {
-            sections_.append(Section{t.mid(1, t.size() - 2).trimmed(), line, {}});
+            sections_.append(Section{t.mid(1, t.size() - 2).trimmed(), line, row, {}});
             current = &sections_.last();
             continue;
         }
         if (!current) {
-            preamble_.append(Line{line, {}, {}});
+            preamble_.append(Line{line, {}, {}, row});
             continue;
         }
         const int eq = line.indexOf(u'=');
         const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
         if (key.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) {
-            current->lines.append(Line{line, {}, {}});
+            current->lines.append(Line{line, {}, {}, row});
             continue;
         }
         // A key read before keeps its first value, as profile readers do; the
         // later line stays as it stands.
         bool seen = false;
         for (const Line &l : current->lines) seen = seen || l.key.compare(key, Qt::CaseInsensitive) == 0;
-        current->lines.append(seen ? Line{line, {}, {}} : Line{line, key, line.mid(eq + 1).trimmed()});
+        current->lines.append(seen ? Line{line, {}, {}, row} : Line{line, key, line.mid(eq + 1).trimmed(), row});
     }
     return true;
 }
@@ -52,10 +59,13 @@ void IniFile::save(const QString &fileName) const
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(OwnerOnly::FileMode))
         throw std::runtime_error(QStringLiteral("无法写入设置文件 %1: %2").arg(fileName, f.errorString()).toStdString());
     QByteArray out;
-    for (const Line &l : preamble_) out += l.text.toUtf8() + '\n';
+    const auto put = [&](const QString &text, const std::optional<QByteArray> &read) {
+        out += read ? *read + '\n' : text.toUtf8() + lineEnd_;
+    };
+    for (const Line &l : preamble_) put(l.text, l.read);
     for (const Section &s : sections_) {
-        out += (s.header.isEmpty() ? u'[' + s.name + u']' : s.header).toUtf8() + '\n';
-        for (const Line &l : s.lines) out += l.text.toUtf8() + '\n';
+        put(s.header.isEmpty() ? u'[' + s.name + u']' : s.header, s.header.isEmpty() ? std::nullopt : s.headerRead);
+        for (const Line &l : s.lines) put(l.text, l.read);
     }
     f.write(out);
     if (!f.commit())
@@ -80,7 +90,7 @@ IniFile::Section &IniFile::section(const QString &name)
     // A blank line before a new section, as before every section of a new file.
     QList<Line> &before = sections_.isEmpty() ? preamble_ : sections_.last().lines;
     if (!before.isEmpty() && !before.last().text.trimmed().isEmpty()) before.append(Line{});
-    sections_.append(Section{name, {}, {}});
+    sections_.append(Section{name, {}, {}, {}});
     return sections_.last();
 }
 
@@ -109,7 +119,7 @@ void IniFile::set(Section &s, const QString &key, const QString &value)
     for (int i = 0; i < s.lines.size(); ++i) {
         Line &l = s.lines[i];
         if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
-            if (l.value != value) l = Line{l.key + u'=' + value, l.key, value};
+            if (l.value != value) l = Line{l.key + u'=' + value, l.key, value, {}};
             return;
         }
         if (!l.key.isEmpty()) after = i;
@@ -117,7 +127,7 @@ void IniFile::set(Section &s, const QString &key, const QString &value)
     if (after < 0)
         for (int i = 0; i < s.lines.size(); ++i)
             if (!s.lines[i].text.trimmed().isEmpty()) after = i;
-    s.lines.insert(after + 1, Line{key + u'=' + value, key, value});
+    s.lines.insert(after + 1, Line{key + u'=' + value, key, value, {}});
 }
 
 void IniFile::setValue(const QString &name, const QString &key, const QString &value)

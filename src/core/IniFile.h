@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
 
 // A small INI file: sections found case-insensitively, values taken as single
 // lines of text. Written back, every line keeps its place: comments, blank
@@ -30,10 +32,12 @@ private:
         QString text;  // as read; written again while the value is unchanged
         QString key;   // empty: a line that holds no value of its own
         QString value;
+        std::optional<QByteArray> read; // its bytes as read (its own end too); none once set
     };
     struct Section {
         QString name;
         QString header; // the header line as read; empty when renamed or new
+        std::optional<QByteArray> headerRead;
         QList<Line> lines;
     };
     Section *find(const QString &name);
@@ -42,4 +46,5 @@ private:
     static void set(Section &s, const QString &key, const QString &value);
     QList<Line> preamble_; // the lines before the first section
     QList<Section> sections_;
+    QByteArray lineEnd_ = "\n"; // of the lines the program writes
 };

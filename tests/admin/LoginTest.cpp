@@ -383,6 +383,43 @@ TEST_F(LoginTest, ASettingThatWouldLeadToAnotherDatabaseOrLockTheAdminOutIsNamed
     EXPECT_EQ(told, QStringList());
 }
 
+// A default admin password the login cannot take is never offered as the
+// password to type: the hint names the setting, as the first login does,
+// whether or not this workstation saw the admin's password changed.
+TEST_F(LoginTest, HintNamesTheSettingWhileTheDefaultPasswordIsNoNumber)
+{
+    PromptScope prompt;
+    const auto hint = [] {
+        LoginDialog dialog(Login::Hooks{});
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("adminHint"));
+        return label ? label->text() : QStringLiteral("(none)");
+    };
+    const struct {
+        const char *setting;
+        bool taken;
+    } cases[] = {
+        {"abc", false}, {"12a", false}, {"", false}, {"99999999999", false}, {"1 2", false},
+        {"2468", true}, {"-5", true},
+    };
+    for (const auto &c : cases) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(c.setting) + (changed ? " changed" : " default"));
+            settings->DefaultAdminPassword = QString::fromUtf8(c.setting);
+            settings->AdminPasswordChanged = changed;
+            const QString h = hint();
+            if (c.taken) {
+                EXPECT_EQ(h, changed ? QStringLiteral("系统默认用户：admin")
+                                     : QStringLiteral("系统默认用户：admin    口令：") + QString::fromUtf8(c.setting));
+                continue;
+            }
+            EXPECT_TRUE(h.contains(QStringLiteral("admin_password"))) << h.toStdString();
+            EXPECT_TRUE(h.contains(settings->IniFileName)) << h.toStdString();
+            EXPECT_TRUE(h.contains(QStringLiteral("密码必须为数字值"))) << h.toStdString();
+            EXPECT_FALSE(h.contains(QStringLiteral("口令："))) << h.toStdString();
+        }
+    }
+}
+
 TEST_F(LoginTest, ManualDiscountPasswordIsCreatedHashedOnce)
 {
     Login login = makeLogin();

@@ -153,7 +153,8 @@ TEST_F(MenuTest, SideButtonsRefuseWhereTheItemIsDisabled)
         {"spSkinSpeedButton2", nullptr},
         {"spSkinSpeedButton3", nullptr},
         {"spSkinSpeedButton4", "商品管理"},
-        {"spSkinSpeedButton5", nullptr}, // the template designer's own item is off
+        // Tests its top-level menu, always enabled, not the designer's own item (off).
+        {"spSkinSpeedButton5", "电子病历模板设计"},
         {"spSkinSpeedButton8", nullptr},
         {"spSkinSpeedButton10", "辅助参数设置"},
     };

@@ -18,7 +18,11 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -258,6 +262,85 @@ TEST(Startup, AnotherProgramsOrADamagedFileIsRefusedByNameAndLeftAsItWas)
         EXPECT_EQ(bytesOf(file), before);
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
         EXPECT_TRUE(QDir(s.folder.file(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
+    }
+}
+
+// Starts beside another workstation at work: one whose commits grow the file
+// (page count and size together), one that changes tables (an upgrade, the
+// statistics a closing session makes). A healthy database is never called
+// damaged, and no start is refused for a change it met on its way.
+TEST(Startup, StartsBesideAWorkingWorkstationAllHold)
+{
+    const bool pg = TestEngine::postgres();
+    struct Case {
+        const char *name;
+        std::function<void(db::Database &)> work;
+    };
+    const Case cases[] = {
+        {"rows that grow the file",
+         [](db::Database &d) {
+             db::Query(d, QStringLiteral("insert into t_growth(b) values(:b)"))
+                 .bind(QStringLiteral("b"), QByteArray(12000, 'x'))
+                 .exec();
+         }},
+        {"tables made and dropped",
+         [](db::Database &d) {
+             db::createTable(d, db::Table{QStringLiteral("t_passing"), {db::id(QStringLiteral("iid"))}});
+             db::Query(d, QStringLiteral("drop table t_passing")).exec();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s;
+        const db::ConnectParams p = TestEngine::freshServer(s.folder.path());
+        s.data.connectServer(p);
+        db::createTable(s.data.server(),
+                        db::Table{QStringLiteral("t_growth"), {db::id(QStringLiteral("iid")), db::blob(QStringLiteral("b"))}});
+        s.data.server().close();
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> done{0};
+        QString otherFailed;
+        std::thread other([&] {
+            db::Database d(QStringLiteral("other workstation"));
+            try {
+                d.open(p);
+                while (!stop) {
+                    try {
+                        c.work(d);
+                        ++done;
+                        // A pause between actions, as an operator makes: a
+                        // writer that never paused would starve every reader.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    } catch (const db::DbError &e) {
+                        // Its own work met this one's change: it repeats it.
+                        if (e.kind() != db::DbError::Kind::Changed) throw;
+                    }
+                }
+            } catch (const std::exception &e) {
+                otherFailed = QString::fromUtf8(e.what());
+            }
+        });
+        QStringList refused;
+        const int starts = pg ? 60 : 150;
+        for (int i = 0; i < starts; ++i) {
+            try {
+                s.data.connectServer(p);
+            } catch (const db::DbError &e) {
+                refused << e.message() + QStringLiteral(" (") + e.detail() + u')';
+            }
+            s.data.server().close();
+        }
+        stop = true;
+        other.join();
+        EXPECT_TRUE(refused.isEmpty()) << refused.size() << " of " << starts << ", first: " << qPrintable(refused.value(0));
+        EXPECT_GT(done.load(), 0);
+        EXPECT_TRUE(otherFailed.isEmpty()) << qPrintable(otherFailed);
+        if (pg) {
+            db::Database look(QStringLiteral("look"));
+            look.open(p);
+            TestEngine::dispose(look);
+        }
     }
 }
 

@@ -119,7 +119,7 @@ TEST(Settings, SavingKeepsEveryLineTheProgramDoesNotOwnInItsPlace)
     const QString text = QString::fromUtf8(fileBytes(ini));
     const QStringList judge = {"server_name", "strfd", "strtmd", "stryfje", "strleft", "strysxm", "strpysxm", "strfsk",
                                "strjczy", "strdyhs", "strdyxz", "str_savedy", "s_gsdz", "s_gsdh", "ss_sjkbh"};
-    const QString expected = QString::fromUtf8(head).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+    const QString expected = QString::fromUtf8(head) +
                              QStringLiteral("[Judge]\n"
                                             "# printed on every receipt\n"
                                             "s_gsmc = 康复推拿中心\n"
@@ -139,6 +139,39 @@ TEST(Settings, SavingKeepsEveryLineTheProgramDoesNotOwnInItsPlace)
         Settings s;
     }
     EXPECT_EQ(QString::fromUtf8(fileBytes(ini)), text);
+}
+
+// A file written by a Windows editor: CRLF endings, and comments and values in
+// the local code page (GBK), not UTF-8. Every line the program does not
+// change keeps its bytes; the lines it writes end as the file's lines do.
+TEST(Settings, SavingKeepsTheBytesOfAFileInAnotherEncodingAndItsLineEnds)
+{
+    TempProgramFolder folder;
+    const QString ini = folder.file(QStringLiteral("velmora.ini"));
+    const QByteArray head = "; \xc7\xb0\xcc\xa8\xb5\xe7\xc4\xd4\r\n" // "前台电脑" in GBK
+                            "[Judge]\r\n"
+                            "; \xb4\xf2\xd3\xa1\xbb\xfa \xbb\xb9\xd3\xc3\xbe\xc9\xb5\xc4\r\n"
+                            "s_gsmc=\xbf\xb5\xb8\xb4\xcd\xc6\xc4\xc3\r\n"; // a value the program owns, kept unchanged
+    const QByteArray tail = "[database]\r\n"
+                            "engine=sqlite\r\n"
+                            "; \xca\xfd\xbe\xdd\xbf\xe2\r\n";
+    writeAll(ini, head + "server_name=db1\r\n" + tail);
+    {
+        Settings s;
+        EXPECT_EQ(s.ServerName, QStringLiteral("db1"));
+        s.ServerName = QStringLiteral("192.168.1.5");
+    }
+    const QByteArray saved = fileBytes(ini);
+    EXPECT_TRUE(saved.startsWith(head + "server_name=192.168.1.5\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(tail)) << saved.toStdString();
+    EXPECT_EQ(saved.count("\r\n"), saved.count('\n')) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r\nstrfd=01\r\n")) << saved.toStdString();
+
+    // Saved again, nothing moves.
+    {
+        Settings s;
+    }
+    EXPECT_EQ(fileBytes(ini), saved);
 }
 
 TEST(Settings, OddFilesLoadWithoutCrashing)

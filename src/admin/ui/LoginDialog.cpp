@@ -37,6 +37,7 @@ LoginDialog::LoginDialog(Login::Hooks hooks, QWidget *parent)
 
     auto *adminHint = new QLabel(Login::adminHint(), this);
     adminHint->setObjectName(QStringLiteral("adminHint"));
+    adminHint->setWordWrap(true); // a wrong setting is named with its file's path
     auto *dbHint = new QLabel(QStringLiteral("提示：请先开启数据库程序\n"
                                              "在电脑桌面上有一个开启数据库的快捷方式，双击它就可以开启数据库，\n"
                                              "数据库开启后，再登录本软件！"),

@@ -71,17 +71,20 @@ struct SideButton {
     const char *opens;  // menu item whose screen it opens, or its own registry key
     const char *title;  // placeholder title when `opens` is not a menu item
     bool hidden;
+    // The menu item whose enabled state it tests instead of its screen's own right.
+    const char *tests = nullptr;
 };
 
 // The left panel, top to bottom. The two hidden buttons without `opens` have
 // no command. Each opens its screen through the dispatch, which tests the
-// screen's right.
+// screen's right, or the item the button names: the template designer's
+// tests its top-level menu, always enabled, and so opens for every operator.
 const SideButton kSideButtons[] = {
     {"spSkinSpeedButton1", "电子病历管理", CloseKind::All, "s_ftyd", nullptr, false},
     {"spSkinSpeedButton2", "治疗收费管理", CloseKind::All, "s_qtcy", nullptr, false},
     {"spSkinSpeedButton3", "办理新卡", CloseKind::All, "s_blxk", nullptr, false},
     {"spSkinSpeedButton4", "商品(治疗项目)", CloseKind::All, "N18", nullptr, false},
-    {"spSkinSpeedButton5", "门诊病历模板管理", CloseKind::All, "N6", nullptr, false},
+    {"spSkinSpeedButton5", "门诊病历模板管理", CloseKind::All, "N6", nullptr, false, "m_jcsjgl"},
     {"spSkinSpeedButton8", "营业查询", CloseKind::KeepTableBoard, "s_fyxhcx", nullptr, false},
     {"spSkinSpeedButton7", "积分兑换", CloseKind::KeepTableBoard, "s_jfdh", nullptr, true},
     // Not a menu item: the auxiliary-parameters screen registers under the
@@ -247,6 +250,13 @@ QAbstractButton *MainWindow::sideButton(const QString &name) const
     return side_->findChild<QAbstractButton *>(name);
 }
 
+QString MainWindow::sideButtonTests(const QString &name)
+{
+    for (const SideButton &b : kSideButtons)
+        if (name == QLatin1String(b.name)) return QString::fromLatin1(b.tests);
+    return {};
+}
+
 void MainWindow::buildSideButtons()
 {
     for (const SideButton &b : kSideButtons) {
@@ -260,7 +270,8 @@ void MainWindow::buildSideButtons()
             guarded(this, [this, &b] {
                 const QString key = QString::fromLatin1(b.opens);
                 const MainMenuItems::Item *item = MainMenuItems::find(key);
-                openScreen(item ? item->screenKey : key, item ? item->title : QString::fromUtf8(b.title), b.close);
+                openScreen(item ? item->screenKey : key, item ? item->title : QString::fromUtf8(b.title), b.close,
+                           QString::fromLatin1(b.tests));
             });
         });
     }
@@ -304,10 +315,10 @@ bool MainWindow::mayOpen(const QString &key) const
     return ScreenRights::mayOpen(key, [this](const QString &item) { return menu_->isEnabled(item); });
 }
 
-void MainWindow::openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind)
+void MainWindow::openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind, const QString &tested)
 {
     // Every road comes through here: a refusal closes nothing.
-    if (!mayOpen(key)) {
+    if (tested.isEmpty() ? !mayOpen(key) : !menu_->isEnabled(tested)) {
         Prompt::info(this, ScreenRights::refusal());
         return;
     }

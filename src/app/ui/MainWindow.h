@@ -31,6 +31,9 @@ public:
     // A menu item's action, or a side button, by objectName.
     QAction *menuAction(const QString &itemName) const;
     QAbstractButton *sideButton(const QString &name) const;
+    // The menu item a side button tests in place of its screen's right; empty
+    // where it tests the screen's right.
+    static QString sideButtonTests(const QString &name);
     NavigationBar *navigationBar();
 
     // Shows the window maximised, filling the screen's work area even where
@@ -61,9 +64,11 @@ public:
     // Whether the operator's rights open the screen registered under `key`.
     bool mayOpen(const QString &key) const;
     // The dispatch every road to a screen takes: refuses without the screen's
-    // right, else closes the other screens as `kind` says and opens the screen
-    // registered under `key`, or a placeholder titled `title` when none is.
-    void openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind);
+    // right (or, given `tested`, while that menu item is disabled), else closes
+    // the other screens as `kind` says and opens the screen registered under
+    // `key`, or a placeholder titled `title` when none is.
+    void openScreen(const QString &key, const QString &title, ScreenHost::CloseKind kind,
+                    const QString &tested = QString());
     // A navigation-bar button: its screen, or a message when that screen is
     // not part of this program yet.
     void chooseFromBar(const QString &caption, const QString &key, ScreenHost::CloseKind kind);

@@ -5,6 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/Transaction.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -162,16 +163,20 @@ public:
     // A file cut short (a copy that stopped half way) still opens, and fails
     // only where a screen reads a missing page: its header counts more pages
     // than it holds. Pages past the end of a write-ahead file live in the log.
+    // The size is taken while the read holds the file's shared lock: no other
+    // workstation's commit, which grows the file and its count together, can
+    // fall between the two figures.
     static void refuseShortFile(Database &db)
     {
         const QString file = db.params().sqliteFile;
-        const QFileInfo fi(file);
-        if (!fi.isFile() || QFileInfo::exists(file + QStringLiteral("-wal"))) return;
+        if (!QFileInfo(file).isFile() || QFileInfo::exists(file + QStringLiteral("-wal"))) return;
+        Transaction reading(db, Transaction::Kind::Reading);
         const qint64 pages = pragmaValue(db, "page_count");
         const qint64 pageSize = pragmaValue(db, "page_size");
-        if (fi.size() < pages * pageSize)
-            throw DbError(DbError::Kind::Damaged,
-                          QStringLiteral("%1 holds %2 bytes of %3 pages").arg(file).arg(fi.size()).arg(pages),
+        const qint64 size = QFileInfo(file).size();
+        reading.commit();
+        if (size < pages * pageSize)
+            throw DbError(DbError::Kind::Damaged, QStringLiteral("%1 holds %2 bytes of %3 pages").arg(file).arg(size).arg(pages),
                           DbError::damagedMessage(file));
     }
     // A file that grew without statistics (an old one, or one filled by an
