@@ -59,6 +59,12 @@ void appointmentCardKeys(Database &db)
     CardHistory::recordKeys(db, {.table = QStringLiteral("x_yyb"), .numberColumn = QStringLiteral("khkh")});
 }
 
+// A workstation of an earlier version books an appointment without its card's key.
+void appointmentKeysOnInsert(Database &db)
+{
+    CardHistory::keyRowsOnInsert(db, QStringLiteral("x_yyb"), QStringLiteral("khkh"));
+}
+
 } // namespace
 
 void registerClinicStaffMigrations()
@@ -73,5 +79,9 @@ void registerClinicStaffMigrations()
                                   }},
                         Migration{QStringLiteral("clinic-staff-002-appointment-card-keys"),
                                   QStringLiteral("appointments record the key of the card that booked them"),
-                                  appointmentCardKeys}});
+                                  appointmentCardKeys},
+                        Migration{QStringLiteral("clinic-staff-003-appointment-keys-on-insert"),
+                                  QStringLiteral("an appointment stored without a card key takes the key of the card "
+                                                 "holding its number"),
+                                  appointmentKeysOnInsert}});
 }

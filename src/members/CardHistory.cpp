@@ -417,4 +417,26 @@ void recordKeys(db::Database &db, const HistoryTable &t)
     }
 }
 
+void keyRowsOnInsert(db::Database &db, const QString &table, const QString &numberColumn)
+{
+    // The walk-in card is no member's: its rows keep none.
+    const QString holder = QStringLiteral("select f.iid from fkb f where f.khkh = new.%1 and coalesce(f.klx, '') <> '%2'")
+                               .arg(numberColumn, MemberTypes::WalkInMemberType);
+    if (db.engine() == db::Engine::PostgreSQL) {
+        Query(db, QStringLiteral("create function %1_card_key() returns trigger language plpgsql as $$ begin "
+                                 "new.%2 = (%3); return new; end $$")
+                      .arg(table, Key, holder))
+            .exec();
+        Query(db, QStringLiteral("create trigger %1_card_key before insert on %1 for each row when (new.%2 is null) "
+                                 "execute function %1_card_key()")
+                      .arg(table, Key))
+            .exec();
+        return;
+    }
+    Query(db, QStringLiteral("create trigger %1_card_key after insert on %1 when new.%2 is null begin "
+                             "update %1 set %2 = (%3) where iid = new.iid; end")
+                  .arg(table, Key, holder))
+        .exec();
+}
+
 }

@@ -90,4 +90,10 @@ struct HistoryTable {
 };
 void recordKeys(db::Database &db, const HistoryTable &t);
 
+// Makes the database give a row of `table` written without a key the key of
+// the card holding its number when it is written: a workstation of an
+// earlier version, still running after an upgrade, writes none. So it works
+// on, and what it writes is shown, rather than being stopped mid-day.
+void keyRowsOnInsert(db::Database &db, const QString &table, const QString &numberColumn);
+
 }

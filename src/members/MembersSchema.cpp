@@ -230,6 +230,12 @@ void issueDateNullsFirst(Database &db)
     Query(db, QStringLiteral("create index ix_fkb_bkrq_khkh on fkb (%1, khkh)").arg(first)).exec();
 }
 
+// A workstation of an earlier version stores a photo without its card's key.
+void photoKeysOnInsert(Database &db)
+{
+    CardHistory::keyRowsOnInsert(db, QStringLiteral("x_tpb"), QStringLiteral("khkh"));
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -265,5 +271,8 @@ void registerMembersMigrations()
                          QStringLiteral("a top-up records the key of its screen's look-up, unique"), topUpSaveKeys},
                         {QStringLiteral("members-011-issue-date-nulls-first"),
                          QStringLiteral("the index of the balance list by issue date keeps cards without a date first"),
-                         issueDateNullsFirst}});
+                         issueDateNullsFirst},
+                        {QStringLiteral("members-012-photo-keys-on-insert"),
+                         QStringLiteral("a photo stored without a card key takes the key of the card holding its number"),
+                         photoKeysOnInsert}});
 }

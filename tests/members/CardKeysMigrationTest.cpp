@@ -5,10 +5,15 @@
 // no time of its writing, is a card's only when no other card held its number.
 #include "support/DbFixture.h"
 
+#include "clinic/ChargeLookup.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <optional>
 
 using db::Query;
 
@@ -16,13 +21,33 @@ namespace {
 
 using CardKeysMigration = DbTest;
 
+// The migrations that gave photos and appointments their card's key, and all
+// that came after them.
+const QStringList PhotoAndAppointmentKeys{"members-009-photo-card-keys",
+                                          "clinic-staff-002-appointment-card-keys",
+                                          "members-012-photo-keys-on-insert",
+                                          "clinic-staff-003-appointment-keys-on-insert"};
+
+// The number of the card whose key the row found by `column` = `value`
+// records: none without a key, empty for a card no longer stored.
+std::optional<QString> cardOf(db::Database &db, const QString &table, const QString &column, const QString &value)
+{
+    Query q(db, QStringLiteral("select h.fkbiid, f.khkh from %1 h left join fkb f on f.iid = h.fkbiid where h.%2 = :v")
+                    .arg(table, column));
+    q.bind(QStringLiteral("v"), value).exec();
+    if (!q.next()) return QStringLiteral("(no row)");
+    if (q.isNull(0)) return std::nullopt;
+    return q.text(1);
+}
+
 TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
 {
     db::Database old(QStringLiteral("older"));
     TestEngine::openOlderServer(old, folder->file(QStringLiteral("older")),
                                 {"members-007-history-card-keys", "clinic-records-002-picture-card-keys",
                                  "clinic-charge-005-card-keys", "members-009-photo-card-keys",
-                                 "clinic-staff-002-appointment-card-keys"});
+                                 "clinic-staff-002-appointment-card-keys", "members-012-photo-keys-on-insert",
+                                 "clinic-staff-003-appointment-keys-on-insert"});
     auto run = [&](const QString &sql) { Query(old, sql).exec(); };
 
     // 王五's L1, lost, moved to L2 and on to L3 in the morning of 1 March; L1
@@ -110,6 +135,93 @@ TEST_F(CardKeysMigration, ARowTheStoredDataCannotAttributeGetsNoKey)
         EXPECT_EQ(q.isNull(0), r.card == nullptr) << what;
         if (r.card) EXPECT_EQ(q.text(1), QString::fromLatin1(r.card)) << what;
     }
+    TestEngine::dispose(old);
+}
+
+// A workstation of the earlier version, connected through the upgrade, stores
+// photos and books appointments without a card key: each takes the key of the
+// card holding its number as it is written, and the new program shows it for
+// that card. A row without a member card keeps none; one written with a key
+// keeps its own.
+TEST_F(CardKeysMigration, AnOlderWorkstationsRowsAfterTheUpgradeTakeTheirCardsKey)
+{
+    db::Database old(QStringLiteral("older"));
+    TestEngine::openOlderServer(old, folder->file(QStringLiteral("older")), PhotoAndAppointmentKeys);
+    Query(old, QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq, dbkrq) values"
+                              "('K1', '甲', '金卡', '2026-01-01 10:00:00', '2026-01-01'),"
+                              "('N1', '李四', '金卡', '2026-02-10 15:00:00', '2026-02-10')"))
+        .exec();
+    Query(old, QStringLiteral("insert into tkb(khkh, khmc, tkrq) values('N1', '张三', '2026-02-10')")).exec();
+
+    db::Database older(QStringLiteral("older-workstation"));
+    older.open(old.params());
+    const QDate today = QDate::currentDate();
+    int booked = 0;
+    // The earlier version's statements, run on its connection before the upgrade too.
+    auto book = [&](const QString &number, const QString &djh = QString()) {
+        Query q(older, QStringLiteral("insert into x_yyb(djh, khkh, khmc, tell, addr, xb, fylx, yysj, drq, jsbh, jsxm, "
+                                      "czy, sfjs, fdmc) values(:djh, :khkh, :khmc, :tell, :addr, :xb, :fylx, :yysj, "
+                                      ":drq, :jsbh, :jsxm, :czy, :sfjs, :fdmc)"));
+        for (const char *c : {"khmc", "tell", "addr", "xb", "fylx", "jsbh", "jsxm", "czy", "fdmc"})
+            q.bind(QString::fromLatin1(c), QStringLiteral("x"));
+        q.bind(QStringLiteral("djh"), djh.isEmpty() ? QStringLiteral("YY%1%2").arg(today.toString(QStringLiteral("yyMMdd"))).arg(++booked, 7, 10, QLatin1Char('0')) : djh)
+            .bind(QStringLiteral("khkh"), number)
+            .bind(QStringLiteral("yysj"), QDateTime(today, QTime(10, 0)))
+            .bind(QStringLiteral("drq"), today)
+            .bind(QStringLiteral("sfjs"), QStringLiteral("否"))
+            .exec();
+    };
+    auto photo = [&](const QString &number) {
+        Query(older, QStringLiteral("delete from x_tpb where khkh = :khkh")).bind(QStringLiteral("khkh"), number).exec();
+        Query(older, QStringLiteral("insert into x_tpb(khkh, khxm, tp) values(:khkh, :khxm, :tp)"))
+            .bind(QStringLiteral("khkh"), number)
+            .bind(QStringLiteral("khxm"), number)
+            .bind(QStringLiteral("tp"), number.toUtf8())
+            .exec();
+    };
+    book(QStringLiteral("K1"));
+    photo(QStringLiteral("K1"));
+
+    db::migrate(old, db::registeredMigrations(db::Side::Server));
+    Query(old, QStringLiteral("delete from x_yyb")).exec();
+
+    struct Case {
+        const char *number;
+        const char *card; // whose key its rows take; null: none
+    };
+    const Case cases[] = {
+        {"K1", "K1"},
+        {"n1", "N1"}, // a number is told whatever its case
+        {"0000", nullptr},
+        {"Z9", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString number = QString::fromLatin1(c.number);
+        book(number, QStringLiteral("YY-") + number);
+        photo(number);
+        const std::optional<QString> booking = cardOf(old, QStringLiteral("x_yyb"), QStringLiteral("djh"), QStringLiteral("YY-") + number);
+        const std::optional<QString> stored = cardOf(old, QStringLiteral("x_tpb"), QStringLiteral("khxm"), number);
+        EXPECT_EQ(booking.has_value(), c.card != nullptr) << c.number;
+        EXPECT_EQ(stored.has_value(), c.card != nullptr) << c.number;
+        if (c.card && booking && stored) {
+            EXPECT_EQ(*booking, QString::fromLatin1(c.card)) << c.number;
+            EXPECT_EQ(*stored, QString::fromLatin1(c.card)) << c.number;
+        }
+        // The counter offers each booking under its number, the holder's or not.
+        EXPECT_EQ(ChargeLookup::openAppointmentsOn(old, number, today), 1) << c.number;
+    }
+    EXPECT_EQ(ChargeLookup::photo(old, QStringLiteral("N1")), QByteArray("n1"));
+    EXPECT_EQ(ChargeLookup::photo(old, QStringLiteral("K1")), QByteArray("K1"));
+
+    // 张三's own appointment, written with his key, stays his.
+    Query(old, QStringLiteral("insert into x_yyb(djh, khkh, fkbiid) values('YY-his', 'N1', 999999)")).exec();
+    {
+        Query key(old, QStringLiteral("select fkbiid from x_yyb where djh = 'YY-his'"));
+        key.exec();
+        ASSERT_TRUE(key.next());
+        EXPECT_EQ(key.integer(0), 999999);
+    }
+    older.close();
     TestEngine::dispose(old);
 }
 
