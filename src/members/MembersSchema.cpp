@@ -236,6 +236,22 @@ void photoKeysOnInsert(Database &db)
     CardHistory::keyRowsOnInsert(db, QStringLiteral("x_tpb"), QStringLiteral("khkh"));
 }
 
+// A photo under a number that several cards held took no key. An issue
+// removed every photo stored under its number, a reissue none: one under a
+// number held now is its holder's, unless a reissue moved him onto it after
+// another card had left it, whose photo may still be the one stored there.
+void photosOfNumbersIssuedAgain(Database &db)
+{
+    for (const QString &number : CardHistory::keylessHeldNumbers(db, QStringLiteral("x_tpb"), QStringLiteral("khkh"))) {
+        const auto taking = CardHistory::takingOf(db, number);
+        if (!taking || taking->movedOntoHeld) continue;
+        Query(db, QStringLiteral("update x_tpb set fkbiid = :k where khkh = :n and fkbiid is null"))
+            .bind(QStringLiteral("k"), taking->key)
+            .bind(QStringLiteral("n"), number)
+            .exec();
+    }
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -274,5 +290,8 @@ void registerMembersMigrations()
                          issueDateNullsFirst},
                         {QStringLiteral("members-012-photo-keys-on-insert"),
                          QStringLiteral("a photo stored without a card key takes the key of the card holding its number"),
-                         photoKeysOnInsert}});
+                         photoKeysOnInsert},
+                        {QStringLiteral("members-013-photos-of-numbers-issued-again"),
+                         QStringLiteral("photos under a number issued again take the key of the card issued under it"),
+                         photosOfNumbersIssuedAgain}});
 }
