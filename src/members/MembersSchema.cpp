@@ -230,6 +230,28 @@ void issueDateNullsFirst(Database &db)
     Query(db, QStringLiteral("create index ix_fkb_bkrq_khkh on fkb (%1, khkh)").arg(first)).exec();
 }
 
+// A workstation of an earlier version stores a photo without its card's key.
+void photoKeysOnInsert(Database &db)
+{
+    CardHistory::keyRowsOnInsert(db, QStringLiteral("x_tpb"), QStringLiteral("khkh"));
+}
+
+// A photo under a number that several cards held took no key. An issue
+// removed every photo stored under its number, a reissue none: one under a
+// number held now is its holder's, unless a reissue moved him onto it after
+// another card had left it, whose photo may still be the one stored there.
+void photosOfNumbersIssuedAgain(Database &db)
+{
+    for (const QString &number : CardHistory::keylessHeldNumbers(db, QStringLiteral("x_tpb"), QStringLiteral("khkh"))) {
+        const auto taking = CardHistory::takingOf(db, number);
+        if (!taking || taking->movedOntoHeld) continue;
+        Query(db, QStringLiteral("update x_tpb set fkbiid = :k where khkh = :n and fkbiid is null"))
+            .bind(QStringLiteral("k"), taking->key)
+            .bind(QStringLiteral("n"), number)
+            .exec();
+    }
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -265,5 +287,11 @@ void registerMembersMigrations()
                          QStringLiteral("a top-up records the key of its screen's look-up, unique"), topUpSaveKeys},
                         {QStringLiteral("members-011-issue-date-nulls-first"),
                          QStringLiteral("the index of the balance list by issue date keeps cards without a date first"),
-                         issueDateNullsFirst}});
+                         issueDateNullsFirst},
+                        {QStringLiteral("members-012-photo-keys-on-insert"),
+                         QStringLiteral("a photo stored without a card key takes the key of the card holding its number"),
+                         photoKeysOnInsert},
+                        {QStringLiteral("members-013-photos-of-numbers-issued-again"),
+                         QStringLiteral("photos under a number issued again take the key of the card issued under it"),
+                         photosOfNumbersIssuedAgain}});
 }
