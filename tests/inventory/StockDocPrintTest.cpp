@@ -143,7 +143,9 @@ TEST_F(StockDocPrintTest, TemplateOfEachPaperPrintsTheDocument)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("仁和堂")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("RK2612140010001_1")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("21.00")));
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("贰拾肆元整")));
+    // The whole document's total prints once, after its last line.
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("贰拾肆元整")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("贰拾肆元整")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("A2")));
     EXPECT_FALSE(pages[1].contains(QStringLiteral("A1 ")));
 
@@ -200,7 +202,7 @@ TEST_F(StockDocPrintTest, LongNamesAndRemarksWrapInsideTheirBoxes)
         return s;
     };
     const QString seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏"), stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸"),
-                  winds = QStringLiteral("东南西北");
+                  winds = QStringLiteral("琴棋诗酒花茶");
     StockDocHeader h = header(K::In, QStringLiteral("RK2612140010001"));
     h.partnerName = cycled(stems, 100);
     h.remark = cycled(seasons, 500);
