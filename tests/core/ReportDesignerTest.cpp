@@ -63,6 +63,7 @@ TEST_F(ReportDesignerTest, EditsSavedBackLoadAsTheSameLayout)
     d.bandHeightBox->setValue(24);
     d.selectElement(detail, 5); // the price
     d.maskBox->setText(QStringLiteral("0.000"));
+    d.fixedBox->setChecked(true);
     d.moveSelected(150, 0.5); // as a drag on the canvas
     d.resizeSelected(28, 5);
     d.selectBand(detail);
@@ -83,6 +84,8 @@ TEST_F(ReportDesignerTest, EditsSavedBackLoadAsTheSameLayout)
     const Element &price = back.layout.bands[detail].elements[5];
     EXPECT_EQ(price.mask, QStringLiteral("0.000"));
     EXPECT_EQ(price.rect, QRectF(150, 0.5, 28, 5));
+    EXPECT_TRUE(price.fixedHeight);
+    EXPECT_FALSE(title.fixedHeight);
     EXPECT_EQ(back.layout.bands[detail].elements.last().text, QStringLiteral("备注[tb_mxb.dw]"));
     EXPECT_TRUE(prompt->shown.isEmpty());
 }

@@ -101,6 +101,22 @@ TEST_F(ReportTemplateTest, SaveAndLoadGiveTheSameTemplate)
     EXPECT_EQ(ReportTemplate::load(file).toJson(), t.toJson());
 }
 
+// A fixed height is kept in the file; files written before it read as
+// growing elements.
+TEST_F(ReportTemplateTest, FixedHeightIsWrittenAndOldFilesGrow)
+{
+    ReportTemplate t = ReportTemplate::load(shippedTemplate("sdgckw.rmf"));
+    for (const Band &b : t.layout.bands)
+        for (const Element &e : b.elements) EXPECT_FALSE(e.fixedHeight);
+    t.layout.bands[0].elements[0].fixedHeight = true;
+    const ReportTemplate back = ReportTemplate::parse(t.toJson());
+    EXPECT_TRUE(back.layout.bands[0].elements[0].fixedHeight);
+    EXPECT_FALSE(back.layout.bands[0].elements[1].fixedHeight);
+    EXPECT_EQ(back.toJson(), t.toJson());
+    EXPECT_THROW(ReportTemplate::parse(R"({"format": "velmora-report-template", "bands": [{"kind": "detail",
+        "elements": [{"kind": "text", "fixedHeight": "yes"}]}]})"), TemplateError);
+}
+
 TEST_F(ReportTemplateTest, QueryRowsReadTheSameOnBothEngines)
 {
     db::createTable(server(), db::Table{QStringLiteral("t_report_rows"),
