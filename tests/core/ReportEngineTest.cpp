@@ -288,8 +288,11 @@ TEST_F(ReportEngine, FixedHeightCutsTheTextWithAMark)
     Band &d = l.addBand(BandKind::Detail, 10);
     d.field(QRectF(0, 0, 40, 10), QStringLiteral("bz")).fixed();
     d.field(QRectF(40, 0, 30, 5), QStringLiteral("mc")).fixed();
+    d.field(QRectF(70, 0, 30, 5), QStringLiteral("zy")).fixed();
     auto rows = std::make_shared<RecordRows>();
-    rows->append({{QStringLiteral("bz"), cycled(Seasons, 200)}, {QStringLiteral("mc"), cycled(Stems, 40)}});
+    rows->append({{QStringLiteral("bz"), cycled(Seasons, 200)},
+                  {QStringLiteral("mc"), cycled(Stems, 40)},
+                  {QStringLiteral("zy"), QString::fromUtf8("𠀀😀").repeated(20)}});
     const Renderer r(Document::of(l, rows));
     const Renderer::Placed &band = r.pages().first().bands.first();
     EXPECT_EQ(band.height, 10);
@@ -298,9 +301,12 @@ TEST_F(ReportEngine, FixedHeightCutsTheTextWithAMark)
     EXPECT_EQ(band.texts[0].count(u'\n'), 1); // the two lines 10 mm hold
     EXPECT_TRUE(band.texts[1].endsWith(QStringLiteral("…")));
     EXPECT_FALSE(band.texts[1].contains(u'\n'));
+    // Characters outside the basic plane are cut whole.
+    EXPECT_TRUE(band.texts[2].endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(band.texts[2].isValidUtf16()) << band.texts[2].size() << " " << band.texts[2].toStdString();
     const QString file = pdf("cut.pdf");
     ASSERT_TRUE(r.toPdf(file));
-    EXPECT_EQ(PdfText::text(file).count(QStringLiteral("…")), 2);
+    EXPECT_EQ(PdfText::text(file).count(QStringLiteral("…")), 3);
     EXPECT_TRUE(PdfText::overlapping(PdfText::words(file)).isEmpty());
 }
 

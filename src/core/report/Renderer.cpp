@@ -310,7 +310,10 @@ private:
         set.lines.resize(fit);
         const QString mark = QStringLiteral("…");
         // Drops characters from the end until the text and its mark fit.
-        while (!last.isEmpty() && Renderer::textWidthMm(layout_, e.font, last + mark) > widthMm(width)) last.chop(1);
+        while (!last.isEmpty() && Renderer::textWidthMm(layout_, e.font, last + mark) > widthMm(width)) {
+            last.chop(1);
+            if (!last.isEmpty() && last.back().isHighSurrogate()) last.chop(1); // never half a character
+        }
         set.lines[fit - 1] = last + mark;
     }
 
