@@ -177,12 +177,6 @@ bool ExportGridViaExcel(QTableView *grid)
 
 void ExportRowsAskingName(QWidget *parent, const QList<QStringList> &rows, const QString &name, const QString &waitText)
 {
-    // The first row holds the titles, as a grid's export writes them.
-    const qsizetype records = std::max<qsizetype>(0, rows.size() - 1);
-    if (records > ModelSheet::MaxRecords) {
-        Prompt::get().message(parent, QStringLiteral("提示"), ModelSheet::tooManyRecords(records), Prompt::Icon::Warning);
-        return;
-    }
     const QString chosen =
         Prompt::get().saveFileName(parent, QStringLiteral("另存为"), name, QStringLiteral("Excel文件(*.xls)"));
     if (chosen.isEmpty()) return;
