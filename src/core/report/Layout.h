@@ -60,7 +60,7 @@ struct Element {
     bool expand = false;
     FontStyle font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-    bool wrap = false;
+    bool wrap = false; // kept as files have it: any text that does not fit wraps
     // Text that does not fit wraps and the element grows with it; a fixed
     // height keeps the box and cuts the text with "…".
     bool fixedHeight = false;
