@@ -6,8 +6,6 @@
 #include "core/db/Transaction.h"
 #include "core/report/ReportTemplate.h"
 
-#include <QFileInfo>
-
 using db::Query;
 
 namespace TreatmentReceipt {
@@ -59,10 +57,7 @@ void fill(db::Database &local, const Header &h, const QList<Line> &lines)
 
 std::optional<report::Document> document(db::Database &local, const QString &templateName)
 {
-    const QString file = report::ReportTemplate::fileOf(templateName);
-    if (!QFileInfo::exists(file)) return std::nullopt;
-    const report::ReportTemplate t = report::ReportTemplate::load(file);
-    return t.document(report::PrintTables::read(local, t.tables()));
+    return report::ReportTemplate::documentOf(local, templateName, report::PrintBinding::headerAndLines());
 }
 
 }

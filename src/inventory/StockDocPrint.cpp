@@ -105,10 +105,11 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
 std::optional<report::Document> document(db::Database &local, const QString &templateName)
 {
     if (templateName.isEmpty()) return std::nullopt;
-    const QString file = report::ReportTemplate::fileOf(templateName);
-    if (!QFileInfo::exists(file)) return std::nullopt;
-    const report::ReportTemplate t = report::ReportTemplate::load(file);
-    return t.document(report::PrintTables::read(local, t.tables()));
+    auto doc = report::ReportTemplate::documentOf(local, templateName, report::PrintBinding::headerAndLines());
+    // Every page key carries the whole document's totals: they print once, at its end.
+    if (doc)
+        for (qsizetype i = 0; i + 1 < doc->sections.size(); ++i) doc->sections[i].summary = false;
+    return doc;
 }
 
 } // namespace StockDocPrint

@@ -5,6 +5,7 @@
 #include "clinic/ui/TreatmentChargeScreen.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "core/report/ReportTemplate.h"
 #include "inventory/ui/StockPickerDialog.h"
 #include "members/MemberTypes.h"
 #include "members/ui/PickListDialog.h"
@@ -264,6 +265,30 @@ TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
     EXPECT_EQ(s.grid()->rowCount(), 0);
     EXPECT_EQ(s.remarkBox()->text(), QStringLiteral("复诊"));
     EXPECT_FALSE(s.expiryBox()->text().isEmpty());
+}
+
+// The medical record's template copied over the receipt's: the charge is
+// booked, and the receipt says which template does not fit instead of
+// printing nothing.
+TEST_F(ChargeScreenTest, AReceiptTemplateThatDoesNotFitSaysSoAndTheChargeStaysBooked)
+{
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    TreatmentChargeScreen s;
+    enter(s.cardBox(), ScreenCard);
+    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
+    s.refreshLines();
+    report::ReportTemplate::load(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/stbx.rmf"))
+        .save(report::ReportTemplate::fileOf(QStringLiteral("sdgckw.rmf")));
+    prompt->previewPdf = folder->file(QStringLiteral("receipt.pdf"));
+    s.saveCharge();
+    EXPECT_EQ(balanceOf(ScreenCard), cash("452"));
+    EXPECT_FALSE(QFile::exists(prompt->previewPdf));
+    const QStringList said = prompt->messages();
+    ASSERT_GE(said.size(), 2);
+    EXPECT_TRUE(said[said.size() - 2].startsWith(QStringLiteral("报表模板文件不适合这次打印：sdgckw.rmf"))) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said.last().startsWith(QStringLiteral("卡原余额为:500")));
+    EXPECT_EQ(s.grid()->rowCount(), 0);
 }
 
 // Another workstation spent the balance after the look-up: the refused

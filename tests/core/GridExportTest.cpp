@@ -301,6 +301,37 @@ TEST_F(GridExportTest, FailuresAreShownNotReportedAsDone)
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
+// Rows handed over with their title row are held to the grid's limit and
+// message: 65,535 records write, 65,536 are refused, and a file that cannot
+// be written is said, not thrown.
+TEST_F(GridExportTest, RowExportsKeepTheGridsLimitAndSayTheirFailures)
+{
+    const QStringList titles{QStringLiteral("卡号")};
+    QList<QStringList> rows{titles};
+    for (int r = 0; r < ModelSheet::MaxRecords; ++r) rows << QStringList{QString::number(r)};
+    prompt->files.push_back(file(QStringLiteral("full")));
+    ExportRowsAskingName(&screen, rows, QStringLiteral("会员表"));
+    ASSERT_TRUE(QFile::exists(file(QStringLiteral("full.xls"))));
+    EXPECT_EQ(prompt->messages().last(), QStringLiteral("数据已经导出"));
+
+    rows << QStringList{QStringLiteral("one more")};
+    prompt->files.push_back(file(QStringLiteral("over")));
+    ExportRowsAskingName(&screen, rows, QStringLiteral("会员表"));
+    EXPECT_EQ(prompt->messages().last(), QStringLiteral("需要导出的数据共65536行，Excel文件最多只能容纳65535行数据，无法导出！"));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("over.xls"))));
+
+    // The grid road says the same of as many records.
+    QStandardItemModel big(65536, 1);
+    grid->setModel(&big);
+    prompt->files.push_back(file(QStringLiteral("grid.xls")));
+    ExportGridToXls(grid);
+    EXPECT_EQ(prompt->messages().last(), QStringLiteral("需要导出的数据共65536行，Excel文件最多只能容纳65535行数据，无法导出！"));
+
+    prompt->files.push_back(file(QStringLiteral("no/such/folder/x")));
+    EXPECT_NO_THROW(ExportRowsAskingName(&screen, {titles}, QStringLiteral("会员表")));
+    EXPECT_TRUE(prompt->messages().last().contains(QStringLiteral("x.xls")));
+}
+
 TEST_F(GridExportTest, BusyScreenRefusesToClose)
 {
     screen.show();

@@ -63,6 +63,7 @@ TEST_F(ReportDesignerTest, EditsSavedBackLoadAsTheSameLayout)
     d.bandHeightBox->setValue(24);
     d.selectElement(detail, 5); // the price
     d.maskBox->setText(QStringLiteral("0.000"));
+    d.fixedBox->setChecked(true);
     d.moveSelected(150, 0.5); // as a drag on the canvas
     d.resizeSelected(28, 5);
     d.selectBand(detail);
@@ -83,6 +84,8 @@ TEST_F(ReportDesignerTest, EditsSavedBackLoadAsTheSameLayout)
     const Element &price = back.layout.bands[detail].elements[5];
     EXPECT_EQ(price.mask, QStringLiteral("0.000"));
     EXPECT_EQ(price.rect, QRectF(150, 0.5, 28, 5));
+    EXPECT_TRUE(price.fixedHeight);
+    EXPECT_FALSE(title.fixedHeight);
     EXPECT_EQ(back.layout.bands[detail].elements.last().text, QStringLiteral("备注[tb_mxb.dw]"));
     EXPECT_TRUE(prompt->shown.isEmpty());
 }
@@ -123,25 +126,49 @@ TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingChanges)
     EXPECT_EQ(ReportTemplate::load(file).layout.bands[0].height, 40);
 }
 
-TEST_F(ReportDesignerTest, BrokenOrMissingTemplateIsReportedWithoutOpening)
+// A broken template is reported and not opened; a missing one opens as an
+// empty report over the print's tables, without a word, and its save makes the file.
+TEST_F(ReportDesignerTest, BrokenTemplateIsReportedAndAMissingOneOpensEmpty)
 {
     PromptScope prompt;
-    int opened = 0;
-    setDialogRunner([&](QDialog &) { return ++opened, 0; });
+    const PrintBinding lines = PrintBinding::headerAndLines();
+    QList<ReportTemplate> opened;
+    setDialogRunner([&](QDialog &d) {
+        auto &designer = dynamic_cast<ReportDesigner &>(d);
+        opened << designer.current();
+        if (!designer.current().layout.bands.isEmpty()) {
+            designer.selectBand(0);
+            designer.addButton->click();
+            designer.textBox->setText(QStringLiteral("病历"));
+            EXPECT_TRUE(designer.save());
+        }
+        return 0;
+    });
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{ broken");
     f.close();
-    ReportDesigner::edit(nullptr, QStringLiteral("sdgckw.rmf"), &local());
-    ReportDesigner::edit(nullptr, QStringLiteral("stbx.rmf"), &local());
-    EXPECT_EQ(opened, 0);
-    ASSERT_EQ(prompt->messages().size(), 2);
+    ReportDesigner::edit(nullptr, QStringLiteral("sdgckw.rmf"), &local(), lines);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(prompt->messages().size(), 1);
     EXPECT_TRUE(prompt->messages()[0].startsWith(QStringLiteral("报表模板文件格式错误")));
-    EXPECT_TRUE(prompt->messages()[1].startsWith(QStringLiteral("报表模板文件不存在")));
 
-    ReportTemplate::load(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/sdgckw.rmf")).save(file);
-    ReportDesigner::edit(nullptr, QStringLiteral("sdgckw.rmf"), &local());
-    EXPECT_EQ(opened, 1);
+    const QString record = ReportTemplate::fileOf(QStringLiteral("stbx.rmf"));
+    ASSERT_FALSE(QFile::exists(record));
+    ReportDesigner::edit(nullptr, QStringLiteral("stbx.rmf"), &local(), PrintBinding::medicalRecord());
+    EXPECT_EQ(prompt->messages().size(), 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].master, QStringLiteral("y_dzblb"));
+    EXPECT_FALSE(opened[0].layout.bands.isEmpty());
+    const ReportTemplate made = ReportTemplate::load(record);
+    EXPECT_EQ(made.tables(), QStringList{QStringLiteral("y_dzblb")});
+    EXPECT_EQ(made.layout.bands[0].elements.last().text, QStringLiteral("病历"));
+
+    QFile::remove(file);
+    ReportDesigner::edit(nullptr, QStringLiteral("sdgckw.rmf"), &local(), lines);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].tables(), QStringList({QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")}));
+    EXPECT_EQ(opened[1].link, QStringLiteral("zdjh"));
 }
 
 } // namespace

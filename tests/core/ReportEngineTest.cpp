@@ -211,4 +211,163 @@ TEST_F(ReportEngine, CallerSetLabelsAndPrintTimeTokens)
     EXPECT_TRUE(text.contains(QStringLiteral("打印日期 2024-05-06 07:08:09")));
 }
 
+// Texts made of characters no caption uses, so that the PDF read back shows
+// where each one went.
+QString cycled(const QString &alphabet, int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i) s += alphabet.at(i % alphabet.size());
+    return s;
+}
+
+const QString Seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏");
+const QString Stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸");
+
+// Where each element of the placed bands prints, on the sheet.
+QList<QPair<int, QRectF>> printedBoxes(const Renderer &r)
+{
+    QList<QPair<int, QRectF>> out;
+    for (const Renderer::Page &page : r.pages())
+        for (const Renderer::Placed &pl : page.bands)
+            for (qsizetype i = 0; i < pl.texts.size(); ++i)
+                if (pl.shown.value(i, true) && !pl.texts.at(i).isEmpty())
+                    out.append({page.number, pl.rects.at(i).translated(pl.origin)});
+    return out;
+}
+
+bool anyOverlap(const QList<QPair<int, QRectF>> &boxes)
+{
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        for (qsizetype j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i].first == boxes[j].first && boxes[i].second.intersected(boxes[j].second).height() > 1e-6
+                && boxes[i].second.intersected(boxes[j].second).width() > 1e-6)
+                return true;
+    return false;
+}
+
+// A text wider than its element wraps inside it; the element grows, what lies
+// below moves down, a ruled box beside it stretches along and the band grows.
+TEST_F(ReportEngine, TextThatDoesNotFitWrapsAndTheBandGrows)
+{
+    Layout l;
+    Band &d = l.addBand(BandKind::Detail, 12);
+    d.field(QRectF(0, 0, 40, 6), QStringLiteral("mc"));
+    d.field(QRectF(40, 0, 30, 6), QStringLiteral("je"), QStringLiteral("0.00")).boxed();
+    d.field(QRectF(0, 6, 70, 6), QStringLiteral("bz"));
+    auto rows = std::make_shared<RecordRows>();
+    const QString name = cycled(Stems, 100), remark = cycled(Seasons, 500);
+    rows->append({{QStringLiteral("mc"), name}, {QStringLiteral("je"), QStringLiteral("8.33")}, {QStringLiteral("bz"), remark}});
+    rows->append({{QStringLiteral("mc"), QStringLiteral("短")}, {QStringLiteral("je"), QStringLiteral("1")}, {QStringLiteral("bz"), QString()}});
+    const Renderer r(Document::of(l, rows));
+    ASSERT_EQ(r.pageCount(), 1);
+    const QList<Renderer::Placed> &bands = r.pages().first().bands;
+    ASSERT_EQ(bands.size(), 2);
+    const Renderer::Placed &first = bands[0];
+    EXPECT_GT(first.rects[0].height(), 6 * 5); // a hundred characters in 40 mm take several lines
+    EXPECT_DOUBLE_EQ(first.rects[1].bottom(), first.rects[0].bottom()); // the ruled cell beside stretches
+    EXPECT_NEAR(first.rects[2].top(), first.rects[0].bottom(), 1e-6);
+    EXPECT_NEAR(first.height, first.rects[2].bottom(), 1e-6);
+    EXPECT_NEAR(bands[1].origin.y(), first.origin.y() + first.height, 1e-6);
+    EXPECT_EQ(bands[1].height, 12); // what fits keeps its height
+    EXPECT_FALSE(anyOverlap(printedBoxes(r)));
+
+    const QString file = pdf("grown.pdf");
+    ASSERT_TRUE(r.toPdf(file));
+    const QList<PdfText::Word> words = PdfText::words(file);
+    EXPECT_EQ(PdfText::inReadingOrder(words, Seasons), remark);
+    EXPECT_EQ(PdfText::inReadingOrder(words, Stems), name);
+    EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+    for (const PdfText::Word &w : words) EXPECT_LT(w.right, 210 / 25.4 * 72) << w.text.toStdString();
+}
+
+// A text too long for an element of fixed height is cut, and the cut says so;
+// a single line cut the same way. Nothing grows.
+TEST_F(ReportEngine, FixedHeightCutsTheTextWithAMark)
+{
+    Layout l;
+    Band &d = l.addBand(BandKind::Detail, 10);
+    d.field(QRectF(0, 0, 40, 10), QStringLiteral("bz")).fixed();
+    d.field(QRectF(40, 0, 30, 5), QStringLiteral("mc")).fixed();
+    d.field(QRectF(70, 0, 30, 5), QStringLiteral("zy")).fixed();
+    auto rows = std::make_shared<RecordRows>();
+    rows->append({{QStringLiteral("bz"), cycled(Seasons, 200)},
+                  {QStringLiteral("mc"), cycled(Stems, 40)},
+                  {QStringLiteral("zy"), QString::fromUtf8("𠀀😀").repeated(20)}});
+    const Renderer r(Document::of(l, rows));
+    const Renderer::Placed &band = r.pages().first().bands.first();
+    EXPECT_EQ(band.height, 10);
+    EXPECT_EQ(band.rects[0], QRectF(0, 0, 40, 10));
+    EXPECT_TRUE(band.texts[0].endsWith(QStringLiteral("…")));
+    EXPECT_EQ(band.texts[0].count(u'\n'), 1); // the two lines 10 mm hold
+    EXPECT_TRUE(band.texts[1].endsWith(QStringLiteral("…")));
+    EXPECT_FALSE(band.texts[1].contains(u'\n'));
+    // Characters outside the basic plane are cut whole.
+    EXPECT_TRUE(band.texts[2].endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(band.texts[2].isValidUtf16()) << band.texts[2].size() << " " << band.texts[2].toStdString();
+    const QString file = pdf("cut.pdf");
+    ASSERT_TRUE(r.toPdf(file));
+    EXPECT_EQ(PdfText::text(file).count(QStringLiteral("…")), 3);
+    EXPECT_TRUE(PdfText::overlapping(PdfText::words(file)).isEmpty());
+}
+
+// A band grown taller than the page continues on the next pages, between the
+// page header and footer of each, with every character in its order.
+TEST_F(ReportEngine, ATextLongerThanAPageContinuesOnTheNextPages)
+{
+    Layout l;
+    l.addBand(BandKind::PageHeader, 8).text(QRectF(0, 0, 190, 8), QStringLiteral("门诊病历"));
+    Band &d = l.addBand(BandKind::Detail, 40);
+    d.text(QRectF(0, 0, 28, 20), QStringLiteral("现病史")).boxed();
+    d.field(QRectF(28, 0, 162, 20), QStringLiteral("xbs")).boxed().wrapped();
+    d.text(QRectF(0, 20, 28, 20), QStringLiteral("既往史")).boxed();
+    d.field(QRectF(28, 20, 162, 20), QStringLiteral("jwbs")).boxed().wrapped();
+    l.addBand(BandKind::PageFooter, 8).expr(QRectF(0, 0, 190, 8), QStringLiteral("第[page]页 共[pages]页")).centred();
+    const QString history = cycled(Seasons, 10000), past = cycled(Stems, 300);
+    auto rows = std::make_shared<RecordRows>();
+    rows->append({{QStringLiteral("xbs"), history}, {QStringLiteral("jwbs"), past}});
+    const Renderer r(Document::of(l, rows));
+    ASSERT_GE(r.pageCount(), 3);
+    EXPECT_FALSE(anyOverlap(printedBoxes(r)));
+    const QString file = pdf("record.pdf");
+    ASSERT_TRUE(r.toPdf(file));
+    const QList<PdfText::Word> words = PdfText::words(file);
+    EXPECT_EQ(PdfText::inReadingOrder(words, Seasons), history);
+    EXPECT_EQ(PdfText::inReadingOrder(words, Stems), past);
+    EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+    const QStringList pages = PdfText::pages(file);
+    ASSERT_EQ(pages.size(), r.pageCount());
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("门诊病历"))) << i;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("第%1页 共%2页").arg(i + 1).arg(pages.size()))) << i;
+    }
+    // Nothing is printed below the footer's top or past the sheet's edge.
+    for (const PdfText::Word &w : words) {
+        if (w.text.contains(u'页')) continue;
+        EXPECT_LT(w.bottom, (297 - 10 - 8) / 25.4 * 72 + 1) << w.text.toStdString();
+    }
+}
+
+// One print counts its pages once, over all its sections; a section that is
+// a part of a longer document leaves the total to the last part.
+TEST_F(ReportEngine, OnePrintCountsItsPagesOnceAndTheTotalPrintsAtTheEnd)
+{
+    Layout l = listLayout(false);
+    Document doc = Document::of(l, rows(100));
+    doc.sections.append(Document::of(l, rows(60)).sections.first());
+    doc.sections.first().summary = false;
+    const Renderer r(doc);
+    const QString file = pdf("parts.pdf");
+    ASSERT_TRUE(r.toPdf(file));
+    const QStringList pages = PdfText::pages(file);
+    ASSERT_EQ(pages.size(), r.pageCount());
+    ASSERT_GE(pages.size(), 4);
+    int totals = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("第%1页 共%2页").arg(i + 1).arg(pages.size()))) << i;
+        totals += int(pages[i].count(QStringLiteral("合计:")));
+    }
+    EXPECT_EQ(totals, 1);
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("合计:")));
+}
+
 } // namespace

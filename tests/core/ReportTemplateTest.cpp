@@ -69,13 +69,14 @@ TEST_F(ReportTemplateTest, WorkedReceiptPrintsOnePagePerHeaderWithOrderedLines)
     const QStringList pages = PdfText::pages(file);
     ASSERT_EQ(pages.size(), 2);
     for (const char *s : {"杏林推拿诊所", "会员消费凭证", "单号：DZ2405060010001", "姓名：王小明", "合计金额：120",
-                          "大写：壹佰贰拾元整", "原余额:500", "现余额:380", "操作员：李会计", "电话：0571-1234567", "第1页 共1页"})
+                          "大写：壹佰贰拾元整", "原余额:500", "现余额:380", "操作员：李会计", "电话：0571-1234567", "第1页 共2页"})
         EXPECT_TRUE(pages[0].contains(QString::fromUtf8(s))) << s << "\n" << pages[0].toStdString();
     EXPECT_LT(pages[0].indexOf(QStringLiteral("推拿")), pages[0].indexOf(QStringLiteral("足疗")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("40.00")));
     EXPECT_FALSE(pages[0].contains(QStringLiteral("拔罐")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("赵小红")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("35.50")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("第2页 共2页")));
 
     // The custom paper of 241 x 93 mm reaches the PDF.
     QProcess info;
@@ -98,6 +99,22 @@ TEST_F(ReportTemplateTest, SaveAndLoadGiveTheSameTemplate)
     EXPECT_TRUE(file.startsWith(ProgramFolder::path()));
     t.save(file);
     EXPECT_EQ(ReportTemplate::load(file).toJson(), t.toJson());
+}
+
+// A fixed height is kept in the file; files written before it read as
+// growing elements.
+TEST_F(ReportTemplateTest, FixedHeightIsWrittenAndOldFilesGrow)
+{
+    ReportTemplate t = ReportTemplate::load(shippedTemplate("sdgckw.rmf"));
+    for (const Band &b : t.layout.bands)
+        for (const Element &e : b.elements) EXPECT_FALSE(e.fixedHeight);
+    t.layout.bands[0].elements[0].fixedHeight = true;
+    const ReportTemplate back = ReportTemplate::parse(t.toJson());
+    EXPECT_TRUE(back.layout.bands[0].elements[0].fixedHeight);
+    EXPECT_FALSE(back.layout.bands[0].elements[1].fixedHeight);
+    EXPECT_EQ(back.toJson(), t.toJson());
+    EXPECT_THROW(ReportTemplate::parse(R"({"format": "velmora-report-template", "bands": [{"kind": "detail",
+        "elements": [{"kind": "text", "fixedHeight": "yes"}]}]})"), TemplateError);
 }
 
 TEST_F(ReportTemplateTest, QueryRowsReadTheSameOnBothEngines)
@@ -165,6 +182,119 @@ TEST_F(ReportTemplateTest, QueryModelRowsAreAllPrintedNotOnlyTheFetchedOnes)
     const ModelRows rows(&model);
     ASSERT_EQ(rows.rowCount(), 300);
     EXPECT_EQ(rows.value(299, QStringLiteral("MC")).toString(), QStringLiteral("行299"));
+}
+
+QString cycled(const QString &alphabet, int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i) s += alphabet.at(i % alphabet.size());
+    return s;
+}
+
+// Every amount of a receipt shows two decimals, its total as its lines; a
+// long remark and name wrap inside their boxes and the receipt grows onto
+// more sheets: every character printed, nothing over anything else and
+// nothing past the sheet.
+TEST_F(ReportTemplateTest, ReceiptHoldsLongTextsAndShowsItsTotalToTheFen)
+{
+    const QString seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏"), stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸");
+    const QString remark = cycled(seasons, 500), name = cycled(stems, 100);
+    for (const char *name : {"sdgckw.rmf", "sdgckw_fy.rmf"})
+        ReportTemplate::load(shippedTemplate(name)).save(ReportTemplate::fileOf(QLatin1String(name)));
+    db::Query(local(), "insert into tb_khb(zdjh, khbh, khmc, ddje, bzsm, czy, yye, xye) "
+                       "values('DZ1', '800123', :m, '499.8', :b, '管理员', '原余额:1000', '现余额:500.2')")
+        .bind("m", name)
+        .bind("b", remark)
+        .exec();
+    for (int i = 1; i <= 60; ++i)
+        db::Query(local(), "insert into tb_mxb(zdjh, ixh, spbh, spmc, ddsl, dj, ddje) values('DZ1', :i, 'X', :n, '1', '8.33', '8.33')")
+            .bind("i", i)
+            .bind("n", i == 1 ? cycled(QStringLiteral("东南西北"), 60) : QStringLiteral("推拿"))
+            .exec();
+    for (const char *file : {"sdgckw.rmf", "sdgckw_fy.rmf"}) {
+        SCOPED_TRACE(file);
+        const auto doc = ReportTemplate::documentOf(local(), QLatin1String(file), PrintBinding::headerAndLines());
+        ASSERT_TRUE(doc.has_value());
+        const Renderer r(*doc);
+        const QString pdf = out.filePath(QStringLiteral("long.pdf"));
+        ASSERT_TRUE(r.toPdf(pdf));
+        const QString text = PdfText::text(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("合计金额：499.80")));
+        EXPECT_FALSE(text.contains(QStringLiteral("499.8 ")));
+        const QList<PdfText::Word> words = PdfText::words(pdf);
+        // The walk-in receipt has no remark.
+        EXPECT_EQ(PdfText::inReadingOrder(words, seasons), QLatin1String(file) == u"sdgckw.rmf" ? remark : QString());
+        EXPECT_EQ(PdfText::inReadingOrder(words, QStringLiteral("东南西北")), cycled(QStringLiteral("东南西北"), 60));
+        // The header the long name makes too tall to repeat prints whole on the
+        // first page, and later pages cut it with a mark.
+        EXPECT_TRUE(PdfText::inReadingOrder(words, stems).startsWith(name));
+        EXPECT_EQ(text.count(QStringLiteral("姓名：")), r.pageCount());
+        EXPECT_EQ(text.count(QStringLiteral("操作员：管理员")), 1);
+        EXPECT_EQ(text.count(QStringLiteral("第1页 共%1页").arg(r.pageCount())), 1);
+        for (const auto &[a, b] : PdfText::overlapping(words))
+            ADD_FAILURE() << a.text.toStdString() << " over " << b.text.toStdString() << " on page " << a.page;
+        for (const PdfText::Word &w : words) {
+            EXPECT_LE(w.right, 683) << w.text.toStdString();
+            EXPECT_LE(w.bottom, 264) << w.text.toStdString();
+        }
+    }
+}
+
+// A template that does not fit the print says so and names its file: one
+// over other tables, one with nothing to print, one whose link finds no
+// line. A missing file prints nothing and says nothing.
+TEST_F(ReportTemplateTest, ATemplateThatDoesNotFitThePrintSaysSo)
+{
+    fillPrintTables();
+    const PrintBinding lines = PrintBinding::headerAndLines();
+    const QString file = ReportTemplate::fileOf(QStringLiteral("sdgckw.rmf"));
+    EXPECT_FALSE(ReportTemplate::documentOf(local(), QStringLiteral("sdgckw.rmf"), lines).has_value());
+
+    ReportTemplate bare = ReportTemplate::load(shippedTemplate("sdgckw.rmf"));
+    bare.layout.bands.clear();
+    ReportTemplate unlinked = ReportTemplate::load(shippedTemplate("sdgckw.rmf"));
+    unlinked.link = QStringLiteral("khbh");
+    const ReportTemplate cases[] = {ReportTemplate::load(shippedTemplate("stbx.rmf")), bare, unlinked};
+    for (const ReportTemplate &t : cases) {
+        t.save(file);
+        try {
+            ReportTemplate::documentOf(local(), QStringLiteral("sdgckw.rmf"), lines);
+            ADD_FAILURE() << "printed " << t.tables().join(u',').toStdString();
+        } catch (const TemplateError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表模板文件不适合这次打印：sdgckw.rmf"))) << e.message().toStdString();
+        }
+    }
+    ReportTemplate::load(shippedTemplate("sdgckw.rmf")).save(file);
+    const auto doc = ReportTemplate::documentOf(local(), QStringLiteral("sdgckw.rmf"), lines);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(Renderer(*doc).pageCount(), 2);
+}
+
+// The medical record: every section grows with its text and the record
+// continues on the next pages, whole.
+TEST_F(ReportTemplateTest, MedicalRecordSectionsGrowAndContinueOnTheNextPage)
+{
+    const QString seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏"), stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸");
+    const QString history = cycled(seasons, 10000), diagnosis = cycled(stems, 600);
+    db::Query(local(), "insert into y_dzblb(dzblbh, xm, mc1, zs, mc2, xbs, mc7, zyzd, ysxm) "
+                       "values('B1', '王小明', '主诉', '腰痛三天', '现病史', :h, '中医诊断', :d, '李医师')")
+        .bind("h", history)
+        .bind("d", diagnosis)
+        .exec();
+    ReportTemplate::load(shippedTemplate("stbx.rmf")).save(ReportTemplate::fileOf(QStringLiteral("stbx.rmf")));
+    const auto doc = ReportTemplate::documentOf(local(), QStringLiteral("stbx.rmf"), PrintBinding::medicalRecord());
+    ASSERT_TRUE(doc.has_value());
+    const Renderer r(*doc);
+    ASSERT_GE(r.pageCount(), 3);
+    const QString pdf = out.filePath(QStringLiteral("record.pdf"));
+    ASSERT_TRUE(r.toPdf(pdf));
+    const QList<PdfText::Word> words = PdfText::words(pdf);
+    EXPECT_EQ(PdfText::inReadingOrder(words, seasons), history);
+    EXPECT_EQ(PdfText::inReadingOrder(words, stems), diagnosis);
+    EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+    const QString text = PdfText::text(pdf);
+    for (const char *s : {"腰痛三天", "中医诊断", "医师：李医师"}) EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+    for (const PdfText::Word &w : words) EXPECT_LE(w.bottom, 842 - 10 / 25.4 * 72 + 1) << w.text.toStdString();
 }
 
 struct BrokenCase {

@@ -164,7 +164,9 @@ TEST_F(StockDocPrintTest, TemplateOfEachPaperPrintsTheDocument)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("仁和堂")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("RK2612140010001_1")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("21.00")));
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("贰拾肆元整")));
+    // The whole document's total prints once, after its last line.
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("贰拾肆元整")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("贰拾肆元整")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("A2")));
     EXPECT_FALSE(pages[1].contains(QStringLiteral("A1 ")));
 
@@ -174,6 +176,79 @@ TEST_F(StockDocPrintTest, TemplateOfEachPaperPrintsTheDocument)
         const auto d = StockDocPrint::document(local(), QLatin1String(name));
         ASSERT_TRUE(d.has_value()) << name;
         EXPECT_EQ(report::Renderer(*d).pageCount(), 2) << name;
+    }
+}
+
+// A document cut into page keys is one print: its pages are counted once
+// and its totals print once, after its last line, on every template.
+TEST_F(StockDocPrintTest, OneDocumentCountsItsPagesOnceAndPrintsItsTotalAtTheEnd)
+{
+    for (const K kind : {K::In, K::Out}) {
+        StockDocHeader h = header(kind, kind == K::In ? QStringLiteral("RK2612140010001") : QStringLiteral("CK2612140010001"));
+        for (int i = 1; i <= 300; ++i) line(kind, h, QStringLiteral("G%1").arg(i), 1, "2");
+        ASSERT_TRUE(StockDocPrint::fill(local(), h, QStringLiteral("200"), QStringLiteral("张三"), Company));
+        for (const char *paper : {"1", "2", "3"}) {
+            const QString name = StockDocPrint::templateName(kind, QLatin1String(paper));
+            SCOPED_TRACE(name.toStdString());
+            installTemplate(name.toLatin1().constData());
+            const auto doc = StockDocPrint::document(local(), name);
+            ASSERT_TRUE(doc.has_value());
+            const report::Renderer r(*doc);
+            const QString pdf = folder->file(QStringLiteral("long.pdf"));
+            ASSERT_TRUE(r.toPdf(pdf));
+            const QStringList pages = PdfText::pages(pdf);
+            ASSERT_EQ(pages.size(), r.pageCount());
+            int totals = 0, lines = 0;
+            for (int i = 0; i < pages.size(); ++i) {
+                totals += int(pages[i].count(QStringLiteral("合计金额")));
+                lines += int(pages[i].count(QStringLiteral("当归")));
+                if (name == u"sdgckw.rmf")
+                    EXPECT_TRUE(pages[i].contains(QStringLiteral("第%1页 共%2页").arg(i + 1).arg(pages.size()))) << i;
+            }
+            EXPECT_EQ(lines, 300);
+            EXPECT_EQ(totals, 1);
+            EXPECT_TRUE(pages.last().contains(QStringLiteral("合计金额：600.00")));
+        }
+        StockWorkTable(local(), kind).clear();
+    }
+}
+
+// Long names and remarks wrap inside their boxes and push what is below them
+// down: every character prints, nothing over another text, nothing off the sheet.
+TEST_F(StockDocPrintTest, LongNamesAndRemarksWrapInsideTheirBoxes)
+{
+    auto cycled = [](const QString &alphabet, int n) {
+        QString s;
+        for (int i = 0; i < n; ++i) s += alphabet.at(i % alphabet.size());
+        return s;
+    };
+    const QString seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏"), stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸"),
+                  winds = QStringLiteral("琴棋诗酒花茶");
+    StockDocHeader h = header(K::In, QStringLiteral("RK2612140010001"));
+    h.partnerName = cycled(stems, 100);
+    h.remark = cycled(seasons, 500);
+    line(K::In, h, "A1", 2, "10.5");
+    line(K::In, h, "A2", 1, "3");
+    ASSERT_TRUE(StockDocPrint::fill(local(), h, QStringLiteral("200"), QStringLiteral("张三"), Company));
+    db::Query(local(), "update tb_mxb set spmc = :n where ixh = 1").bind("n", cycled(winds, 80)).exec();
+    for (const char *name : {"sdgrk1w.rmf", "sdgrk2w.rmf", "sdgrkw.rmf"}) {
+        SCOPED_TRACE(name);
+        installTemplate(name);
+        const auto doc = StockDocPrint::document(local(), QLatin1String(name));
+        ASSERT_TRUE(doc.has_value());
+        const report::Renderer r(*doc);
+        const QString pdf = folder->file(QStringLiteral("wrapped.pdf"));
+        ASSERT_TRUE(r.toPdf(pdf));
+        const QList<PdfText::Word> words = PdfText::words(pdf);
+        // A header too tall to repeat prints whole once, at the start, and
+        // later pages cut its texts with a mark.
+        EXPECT_TRUE(PdfText::inReadingOrder(words, seasons).startsWith(h.remark));
+        EXPECT_TRUE(PdfText::inReadingOrder(words, stems).startsWith(h.partnerName));
+        EXPECT_EQ(PdfText::inReadingOrder(words, winds), cycled(winds, 80));
+        for (const auto &[a, b] : PdfText::overlapping(words))
+            ADD_FAILURE() << a.text.toStdString() << " over " << b.text.toStdString() << " on page " << a.page;
+        EXPECT_TRUE(PdfText::text(pdf).contains(QStringLiteral("联系人：李四")));
+        for (const PdfText::Word &w : words) EXPECT_LE(w.right, 595) << w.text.toStdString();
     }
 }
 

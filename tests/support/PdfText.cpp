@@ -76,4 +76,34 @@ Word find(const QList<Word> &words, const QString &text)
     return Word{text, 0, 0, 0};
 }
 
+QList<QPair<Word, Word>> overlapping(const QList<Word> &words, double tolerance)
+{
+    QList<QPair<Word, Word>> out;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            const Word &a = words.at(i), &b = words.at(j);
+            if (a.page != b.page) continue;
+            const double across = std::min(a.right, b.right) - std::max(a.x, b.x);
+            const double down = std::min(a.bottom, b.bottom) - std::max(a.y, b.y);
+            if (across > tolerance && down > tolerance) out.append({a, b});
+        }
+    return out;
+}
+
+QString inReadingOrder(const QList<Word> &words, const QString &alphabet)
+{
+    QList<Word> sorted = words;
+    // Words of one line share their top within a fraction of a point.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Word &a, const Word &b) {
+        if (a.page != b.page) return a.page < b.page;
+        if (std::abs(a.y - b.y) > 1) return a.y < b.y;
+        return a.x < b.x;
+    });
+    QString out;
+    for (const Word &w : sorted)
+        for (const QChar c : w.text)
+            if (alphabet.contains(c)) out += c;
+    return out;
+}
+
 }

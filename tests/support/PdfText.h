@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,15 @@ struct Word {
 QList<Word> words(const QString &pdf);
 // The first word equal to `text`; page 0 when missing.
 Word find(const QList<Word> &words, const QString &text);
+
+// Pairs of words on one page whose boxes overlap by more than `tolerance`
+// points both ways: text printed over other text.
+QList<QPair<Word, Word>> overlapping(const QList<Word> &words, double tolerance = 0.5);
+
+// The characters of `alphabet` in the order the pages show them (page, line
+// from the top, left to right): what a text made only of those characters
+// printed, wherever its lines were set.
+QString inReadingOrder(const QList<Word> &words, const QString &alphabet);
 
 // The right edge, in points, of the ink printed on the line of `word` between
 // its left edge and `before` (points): where the printed word really ends,

@@ -395,15 +395,15 @@ void MedicalRecordEditor::refill()
 void MedicalRecordEditor::print()
 {
     MedicalRecords::fillPrintCopy(DataModule::instance().local(), current(), QDate::currentDate());
-    const QString file = report::ReportTemplate::fileOf(QStringLiteral("stbx.rmf"));
-    if (!QFileInfo::exists(file)) return;
-    const report::ReportTemplate t = report::ReportTemplate::load(file);
-    report::ReportOutput::preview(this, t.document(report::PrintTables::read(DataModule::instance().local(), t.tables())));
+    if (const auto doc = report::ReportTemplate::documentOf(DataModule::instance().local(), QStringLiteral("stbx.rmf"),
+                                                            report::PrintBinding::medicalRecord()))
+        report::ReportOutput::preview(this, *doc);
 }
 
 void MedicalRecordEditor::design()
 {
-    report::ReportDesigner::edit(this, QStringLiteral("stbx.rmf"), &DataModule::instance().local());
+    report::ReportDesigner::edit(this, QStringLiteral("stbx.rmf"), &DataModule::instance().local(),
+                                 report::PrintBinding::medicalRecord());
 }
 
 bool MedicalRecordEditor::eventFilter(QObject *o, QEvent *e)

@@ -663,12 +663,12 @@ void TreatmentChargeScreen::reprint()
 
 void TreatmentChargeScreen::designMemberReceipt()
 {
-    report::ReportDesigner::edit(this, TreatmentReceipt::memberTemplate(), &local());
+    report::ReportDesigner::edit(this, TreatmentReceipt::memberTemplate(), &local(), report::PrintBinding::headerAndLines());
 }
 
 void TreatmentChargeScreen::designWalkInReceipt()
 {
-    report::ReportDesigner::edit(this, TreatmentReceipt::walkInTemplate(), &local());
+    report::ReportDesigner::edit(this, TreatmentReceipt::walkInTemplate(), &local(), report::PrintBinding::headerAndLines());
 }
 
 bool TreatmentChargeScreen::eventFilter(QObject *o, QEvent *e)

@@ -16,6 +16,9 @@ struct Section {
     // Values outside the rows for fields and [tokens], such as the master
     // record of a detail list ("tb_khb.khmc"); keys compare case-insensitively.
     QVariantMap values;
+    // False for a part of a document cut into several sections whose summary
+    // (the whole document's total) prints once, after its last part.
+    bool summary = true;
 };
 
 // Everything one print puts on paper: built, then previewed, printed or saved.

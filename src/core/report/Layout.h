@@ -60,7 +60,10 @@ struct Element {
     bool expand = false;
     FontStyle font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-    bool wrap = false;
+    bool wrap = false; // kept as files have it: any text that does not fit wraps
+    // Text that does not fit wraps and the element grows with it; a fixed
+    // height keeps the box and cuts the text with "…".
+    bool fixedHeight = false;
     int borders = NoBorder;
     double lineWidth = 0; // in the layout's unit; 0 is a thin line
 
@@ -75,6 +78,7 @@ struct Element {
     Element &named(const QString &n) { name = n; return *this; }
     Element &masked(const QString &m) { mask = m; return *this; }
     Element &wrapped(bool w = true) { wrap = w; return *this; }
+    Element &fixed(bool f = true) { fixedHeight = f; return *this; }
 };
 
 enum class BandKind { Title, PageHeader, ColumnHeader, GroupHeader, GroupChild, Detail, GroupFooter, Summary, PageFooter };

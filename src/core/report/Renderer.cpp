@@ -12,12 +12,32 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextLayout>
+#include <optional>
 
 namespace report {
 
 namespace {
 // The margin inside each side of a field or a ruled box, in millimetres.
 constexpr double FieldPadMm = 0.8;
+// Room for rounding when comparing places, in the layout's unit.
+constexpr double Eps = 1e-6;
+
+double hpadOf(const Layout &l, const Element &e)
+{
+    return e.borders || e.kind != ElementKind::Text ? l.page.fromMm(FieldPadMm) : 0;
+}
+
+// Lines set inside a ruled box keep off its top and bottom rules.
+double vpadOf(const Layout &l, const Element &e)
+{
+    return e.borders ? l.page.fromMm(FieldPadMm) : 0;
+}
+
+bool holdsText(const Element &e)
+{
+    return e.kind == ElementKind::Text || e.kind == ElementKind::Field || e.kind == ElementKind::Sum;
+}
 }
 
 namespace {
@@ -68,7 +88,8 @@ public:
         }
         if (n > 0)
             for (int g = groups - 1; g >= 0; --g) placeGroupBand(BandKind::GroupFooter, g, n - 1);
-        if (const Band *sum = layout_.band(BandKind::Summary)) place(*sum, n - 1, -1);
+        if (s_.summary)
+            if (const Band *sum = layout_.band(BandKind::Summary)) place(*sum, n - 1, -1);
         finishPage();
     }
 
@@ -112,39 +133,96 @@ private:
     {
         Renderer::Page p;
         p.section = index_;
-        p.number = ++pageNumber_;
+        p.number = int(out_.size()) + 1;
+        const bool first = ++pageNumber_ == 1;
         out_.append(p);
         y_ = layout_.page.top;
         column_ = 0;
         bodyPlaced_ = false;
-        if (const Band *h = layout_.band(BandKind::PageHeader))
-            if (!h->firstPageOnly || pageNumber_ == 1) put(*h, lastRow_, -1, layout_.page.left);
-        if (pageNumber_ == 1)
-            if (const Band *t = layout_.band(BandKind::Title)) put(*t, 0, -1, layout_.page.left);
-        if (const Band *c = layout_.band(BandKind::ColumnHeader)) put(*c, lastRow_, -1, layout_.page.left);
+        // A page that carries on the first page's long header holds nothing else above the body.
+        if (!topFlowing_) {
+            if (const Band *h = layout_.band(BandKind::PageHeader))
+                if (!h->firstPageOnly || first) putTop(*h, lastRow_, first);
+            if (first)
+                if (const Band *t = layout_.band(BandKind::Title)) putTop(*t, 0, first);
+            if (const Band *c = layout_.band(BandKind::ColumnHeader)) putTop(*c, lastRow_, first);
+        }
+        freshRoom_ = bottom_ - y_;
+    }
+
+    // Bands at the top of a page grow with their text while they leave half
+    // the page to the body. Beyond that the section's first page prints them
+    // whole, continuing on the next pages, and later pages cut their texts.
+    void putTop(const Band &b, int row, bool first)
+    {
+        Renderer::Placed p = placed(b, row, -1, QPointF(layout_.page.left, y_), true);
+        if (p.height > (bottom_ - layout_.page.top) / 2 + Eps) {
+            if (first && !topFlowing_) {
+                topFlowing_ = true;
+                flow(std::move(p));
+                topFlowing_ = false;
+                return;
+            }
+            p = placed(b, row, -1, QPointF(layout_.page.left, y_), false);
+        }
+        y_ += p.height;
+        out_.last().bands.append(std::move(p));
     }
 
     void finishPage()
     {
         if (const Band *f = layout_.band(BandKind::PageFooter)) {
             y_ = bottom_;
-            put(*f, lastRow_, -1, layout_.page.left);
+            // The footer has the room its height gives and no more.
+            out_.last().bands.append(placed(*f, lastRow_, -1, QPointF(layout_.page.left, y_), false));
         }
+    }
+
+    void newPage()
+    {
+        finishPage();
+        startPage();
     }
 
     void ensureRoom(double h)
     {
-        if (bodyPlaced_ && y_ + h > bottom_ + 1e-6) {
-            finishPage();
-            startPage();
-        }
+        if (bodyPlaced_ && y_ + h > bottom_ + Eps) newPage();
     }
 
     void place(const Band &b, int row, int group)
     {
         column_ = 0;
-        ensureRoom(b.height);
-        put(b, row, group, layout_.page.left);
+        flow(placed(b, row, group, QPointF(layout_.page.left, 0), true));
+    }
+
+    // Puts a band in the body: on this page when it fits, else on a fresh one
+    // when it fits there, else in pieces from here on.
+    void flow(Renderer::Placed p)
+    {
+        for (;;) {
+            const double room = bottom_ - y_;
+            if (p.height <= room + Eps || (!bodyPlaced_ && p.height <= Eps)) break;
+            if (bodyPlaced_ && p.height <= freshRoom_ + Eps) {
+                newPage();
+                continue;
+            }
+            std::optional<Renderer::Placed> rest = split(p, room);
+            if (!rest) {
+                if (bodyPlaced_) {
+                    newPage();
+                    continue;
+                }
+                break; // nothing of it can be cut off: it runs on past the page
+            }
+            p.origin.setY(y_);
+            out_.last().bands.append(p);
+            bodyPlaced_ = true;
+            newPage();
+            p = std::move(*rest);
+        }
+        p.origin.setY(y_);
+        out_.last().bands.append(p);
+        y_ += p.height;
         bodyPlaced_ = true;
     }
 
@@ -152,32 +230,224 @@ private:
     {
         lastRow_ = row;
         const int cols = std::max(1, layout_.columns);
-        if (cols == 1 || column_ == 0) {
+        if (cols == 1) {
+            flow(placed(b, row, -1, QPointF(layout_.page.left, 0), true));
+            return;
+        }
+        // Rows side by side keep their designed height.
+        if (column_ == 0) {
             ensureRoom(b.height);
             lineTop_ = y_;
-            put(b, row, -1, layout_.page.left);
+            out_.last().bands.append(placed(b, row, -1, QPointF(layout_.page.left, y_), false));
+            y_ += b.height;
             bodyPlaced_ = true;
         } else {
             const double x = layout_.page.left + column_ * (columnWidth_ + layout_.columnGap);
-            out_.last().bands.append(placed(b, row, -1, QPointF(x, lineTop_)));
+            out_.last().bands.append(placed(b, row, -1, QPointF(x, lineTop_), false));
         }
-        if (cols > 1) column_ = (column_ + 1) % cols;
+        column_ = (column_ + 1) % cols;
     }
 
-    void put(const Band &b, int row, int group, double x)
-    {
-        out_.last().bands.append(placed(b, row, group, QPointF(x, y_)));
-        y_ += b.height;
-    }
-
-    Renderer::Placed placed(const Band &b, int row, int group, QPointF origin) const
+    Renderer::Placed placed(const Band &b, int row, int group, QPointF origin, bool grow) const
     {
         Renderer::Placed p;
         p.section = index_;
         p.band = &b;
         p.origin = origin;
         for (const Element &e : b.elements) p.texts.append(resolve(e, row, group));
+        setTexts(p, grow);
         return p;
+    }
+
+    // Sets each text that does not fit its element in lines; with `grow`
+    // the element takes the height its lines need, what lies below it in the
+    // band moves down by as much and ruled boxes beside it stretch along.
+    void setTexts(Renderer::Placed &p, bool grow) const
+    {
+        const QList<Element> &els = p.band->elements;
+        const qsizetype n = els.size();
+        p.rects.reserve(n);
+        for (const Element &e : els) p.rects.append(e.rect);
+        p.lineHeights = QList<double>(n, 0);
+        p.shown = QList<bool>(n, true);
+        p.height = p.band->height;
+        QList<double> growth(n, 0);
+        bool grown = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            const Element &e = els.at(i);
+            const QString &text = p.texts.at(i);
+            // Page numbers are known only when painted, and stay short.
+            if (!holdsText(e) || text.isEmpty() || text.contains(QStringLiteral("[page"), Qt::CaseInsensitive)) continue;
+            const double width = e.rect.width() - 2 * hpadOf(layout_, e);
+            if (width <= 0) continue;
+            if (!text.contains(u'\n') && Renderer::textWidthMm(layout_, e.font, text) <= widthMm(width))
+                continue;
+            Renderer::Lines set = Renderer::breakLines(layout_, e.font, text, width);
+            const double vpad = vpadOf(layout_, e);
+            if (!grow || e.fixedHeight) {
+                const int fit = std::max(1, int((e.rect.height() - 2 * vpad) / set.lineHeight + Eps));
+                if (set.lines.size() > fit) cut(set, fit, e, width);
+            } else {
+                growth[i] = std::max(0.0, set.lines.size() * set.lineHeight + 2 * vpad - e.rect.height());
+                grown = grown || growth[i] > 0;
+            }
+            if (set.lines.size() == 1) {
+                p.texts[i] = set.lines.first();
+            } else {
+                p.texts[i] = set.lines.join(u'\n');
+                p.lineHeights[i] = set.lineHeight;
+            }
+        }
+        if (grown) stretch(p, growth);
+    }
+
+    double widthMm(double units) const { return units * 25.4 / layout_.page.unitsPerInch(); }
+
+    // Keeps the first `fit` lines, the last of them ending in "…".
+    void cut(Renderer::Lines &set, int fit, const Element &e, double width) const
+    {
+        QString last = set.lines.at(fit - 1);
+        set.lines.resize(fit);
+        const QString mark = QStringLiteral("…");
+        // Drops characters from the end until the text and its mark fit.
+        while (!last.isEmpty() && Renderer::textWidthMm(layout_, e.font, last + mark) > widthMm(width)) {
+            last.chop(1);
+            if (!last.isEmpty() && last.back().isHighSurrogate()) last.chop(1); // never half a character
+        }
+        set.lines[fit - 1] = last + mark;
+    }
+
+    void stretch(Renderer::Placed &p, const QList<double> &growth) const
+    {
+        const QList<Element> &els = p.band->elements;
+        const qsizetype n = els.size();
+        // How far a place of the band moves down: as far as the lowest moved
+        // element that ends above it. Boxes in order of their bottoms, so that
+        // everything above a box is known before it.
+        QList<qsizetype> order;
+        for (qsizetype i = 0; i < n; ++i)
+            if (els.at(i).kind != ElementKind::Line && els.at(i).rect.height() > Eps) order.append(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return els.at(a).rect.bottom() < els.at(b).rect.bottom(); });
+        QList<QPair<double, double>> ends; // original bottom, how far that bottom moved
+        auto shiftAt = [&](double y) {
+            double s = 0;
+            for (const auto &[bottom, moved] : ends)
+                if (bottom <= y + Eps) s = std::max(s, moved);
+            return s;
+        };
+        QList<double> shift(n, 0);
+        for (qsizetype i : order) {
+            shift[i] = shiftAt(els.at(i).rect.top());
+            ends.append({els.at(i).rect.bottom(), shift[i] + growth[i]});
+        }
+        double lowest = p.band->height;
+        for (qsizetype i = 0; i < n; ++i) {
+            const Element &e = els.at(i);
+            const QRectF r = e.rect;
+            if (e.kind == ElementKind::Line) {
+                p.rects[i] = QRectF(QPointF(r.left(), r.top() + shiftAt(r.top())),
+                                    QPointF(r.right(), r.bottom() + shiftAt(r.bottom())));
+                continue;
+            }
+            const double top = r.top() + shiftAt(r.top());
+            double bottom = top + r.height() + growth[i];
+            if (e.kind == ElementKind::Frame || e.borders) bottom = std::max(bottom, r.bottom() + shiftAt(r.bottom()));
+            p.rects[i] = QRectF(r.left(), top, r.width(), bottom - top);
+            lowest = std::max(lowest, r.bottom());
+        }
+        p.height = p.band->height + shiftAt(lowest);
+    }
+
+    // Cuts a placed band where the page room ends: `p` keeps what lies above,
+    // the rest comes back to start at its own top. Text set in lines is cut
+    // between lines, rules and boxes where the page ends; any other element
+    // crossing the cut goes whole to the rest. Nothing when nothing stays.
+    std::optional<Renderer::Placed> split(Renderer::Placed &p, double room) const
+    {
+        const QList<Element> &els = p.band->elements;
+        const qsizetype n = els.size();
+        auto lines = [&](qsizetype i) { return p.lineHeights.at(i) > 0 ? p.texts.at(i).split(u'\n') : QStringList(); };
+        auto box = [&](qsizetype i) { return p.rects.at(i).normalized(); };
+        // A box stretched past its one line of text is cut below that line.
+        auto cuttable = [&](qsizetype i, double at) {
+            const Element &e = els.at(i);
+            return p.lineHeights.at(i) > 0 || e.kind == ElementKind::Line || e.kind == ElementKind::Frame
+                   || p.texts.at(i).isEmpty() || box(i).top() + e.rect.height() <= at + Eps;
+        };
+        double at = room;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (qsizetype i = 0; i < n; ++i) {
+                const QRectF r = box(i);
+                if (!p.shown.at(i) || cuttable(i, at) || r.top() >= at - Eps || r.bottom() <= at + Eps) continue;
+                at = r.top();
+                moved = true;
+            }
+        }
+        if (at <= Eps) return std::nullopt;
+        // Lines of text cut here: how many stay, and where the first that goes starts.
+        QList<int> staying(n, 0);
+        double restTop = at;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QRectF r = box(i);
+            if (!p.shown.at(i) || p.lineHeights.at(i) <= 0 || r.top() >= at - Eps || r.bottom() <= at + Eps) continue;
+            const double vpad = vpadOf(layout_, els.at(i));
+            const double lh = p.lineHeights.at(i);
+            const int k = std::max(0, int((at - r.top() - vpad) / lh + Eps));
+            staying[i] = k;
+            restTop = std::min(restTop, r.top() + k * lh);
+        }
+        if (restTop <= Eps) return std::nullopt;
+        Renderer::Placed rest = p;
+        rest.height = p.height - restTop;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!p.shown.at(i)) continue;
+            const Element &e = els.at(i);
+            const QRectF r = box(i);
+            if (r.bottom() <= at + Eps) {
+                rest.shown[i] = false;
+                continue;
+            }
+            if (r.top() >= at - Eps) {
+                p.shown[i] = false;
+                rest.rects[i] = p.rects.at(i).translated(0, -restTop);
+                continue;
+            }
+            // Crosses the cut.
+            if (e.kind == ElementKind::Line) {
+                const QLineF l(p.rects.at(i).topLeft(), p.rects.at(i).bottomRight());
+                const double t = (at - l.y1()) / (l.y2() - l.y1());
+                const QPointF mid = l.pointAt(t);
+                const QPointF upper = l.y1() < l.y2() ? l.p1() : l.p2();
+                const QPointF lower = l.y1() < l.y2() ? l.p2() : l.p1();
+                p.rects[i] = QRectF(upper, mid);
+                rest.rects[i] = QRectF(mid, lower).translated(0, -restTop);
+                continue;
+            }
+            if (p.lineHeights.at(i) > 0) {
+                const QStringList all = lines(i);
+                const int k = staying.at(i);
+                const double vpad = vpadOf(layout_, e);
+                p.texts[i] = all.mid(0, k).join(u'\n');
+                rest.texts[i] = all.mid(k).join(u'\n');
+                if (k == 0) p.texts[i].clear();
+                const double restStart = r.top() + k * p.lineHeights.at(i);
+                rest.rects[i] = QRectF(r.left(), restStart - restTop, r.width(), r.bottom() - restStart);
+                if (rest.rects[i].height() < (all.size() - k) * p.lineHeights.at(i) + 2 * vpad)
+                    rest.rects[i].setHeight((all.size() - k) * p.lineHeights.at(i) + 2 * vpad);
+                p.rects[i] = QRectF(r.left(), r.top(), r.width(), at - r.top());
+                if (k == 0 && !e.borders) p.shown[i] = false;
+                continue;
+            }
+            p.rects[i] = QRectF(r.left(), r.top(), r.width(), at - r.top());
+            rest.rects[i] = QRectF(r.left(), 0, r.width(), r.bottom() - restTop);
+            rest.texts[i].clear();
+        }
+        p.height = at;
+        for (qsizetype i = 0; i < n; ++i)
+            if (rest.shown.at(i)) rest.height = std::max(rest.height, rest.rects.at(i).normalized().bottom());
+        return rest;
     }
 
     QVariant fieldValue(const QString &name, int row) const
@@ -249,6 +519,8 @@ private:
     double bottom_ = 0;
     double columnWidth_ = 0;
     double lineTop_ = 0;
+    double freshRoom_ = 0; // the body's room on a page after its headers
+    bool topFlowing_ = false; // the first page's header is being placed over several pages
     int column_ = 0;
     int pageNumber_ = 0;
     int lastRow_ = -1;
@@ -266,11 +538,8 @@ QPageLayout pageLayoutOf(const Layout &l)
 
 Renderer::Renderer(Document doc, const QDateTime &printTime) : doc_(std::move(doc)), printTime_(printTime)
 {
-    for (int i = 0; i < doc_.sections.size(); ++i) {
-        const int before = int(pages_.size());
+    for (int i = 0; i < doc_.sections.size(); ++i)
         if (doc_.sections.at(i).layout) paginate(i);
-        sectionPages_.append(int(pages_.size()) - before);
-    }
 }
 
 void Renderer::paginate(int sectionIndex)
@@ -299,6 +568,40 @@ double Renderer::textWidthMm(const Layout &layout, const FontStyle &style, const
     const double points = f.pointSizeF();
     f.setPixelSize(720);
     return QFontMetricsF(f).horizontalAdvance(text) / 720.0 * points * 25.4 / 72.0;
+}
+
+Renderer::Lines Renderer::breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width)
+{
+    // Set large and scaled to the point size, as textWidthMm measures.
+    QFont f = fontOf(layout, style);
+    const double points = f.pointSizeF();
+    f.setPixelSize(720);
+    const double unitsPerPixel = points / 72.0 * layout.page.unitsPerInch() / 720.0;
+    // A little narrower than the box, for the rounding of glyph positions on the device.
+    const double widthPx = width / unitsPerPixel * 0.98;
+    Lines out;
+    out.lineHeight = QFontMetricsF(f).lineSpacing() * unitsPerPixel;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QString all = text;
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString &paragraph : all.split(u'\n')) {
+        QTextLayout tl(paragraph, f);
+        tl.setTextOption(option);
+        tl.beginLayout();
+        int lines = 0;
+        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+            line.setLineWidth(widthPx);
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            // The space a line breaks at prints nowhere; a cut keeps the words apart.
+            while (piece.endsWith(u' ') && line.textStart() + line.textLength() < paragraph.size()) piece.chop(1);
+            out.lines.append(piece);
+            ++lines;
+        }
+        tl.endLayout();
+        if (lines == 0) out.lines.append(QString());
+    }
+    return out;
 }
 
 double Renderer::fieldWidthMm(const Layout &layout, const FontStyle &style, const QString &text)
@@ -356,7 +659,7 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
     const double sx = dpiX / layout.page.unitsPerInch();
     const double sy = dpiY / layout.page.unitsPerInch();
     const QString pageText = QString::number(page.number);
-    const QString pagesText = QString::number(sectionPages_.at(page.section));
+    const QString pagesText = QString::number(pages_.size());
     const double thin = std::max(1.0, dpiX / 96.0);
 
     QHash<QString, QFont> fonts;
@@ -371,9 +674,11 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
     for (const Placed &pl : page.bands) {
         const QList<Element> &elements = pl.band->elements;
         for (int i = 0; i < elements.size(); ++i) {
+            if (!pl.shown.value(i, true)) continue;
             const Element &e = elements.at(i);
-            const QRectF r((pl.origin.x() + e.rect.x()) * sx, (pl.origin.y() + e.rect.y()) * sy, e.rect.width() * sx,
-                           e.rect.height() * sy);
+            const QRectF er = pl.rects.value(i, e.rect);
+            const QRectF r((pl.origin.x() + er.x()) * sx, (pl.origin.y() + er.y()) * sy, er.width() * sx,
+                           er.height() * sy);
             QPen pen(Qt::black);
             pen.setWidthF(e.lineWidth > 0 ? e.lineWidth * sx : thin);
             p.setPen(pen);
@@ -395,7 +700,18 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
             }
             p.setFont(fontFor(e.font));
             // Keep text off ruled borders and values off their neighbours.
-            const double pad = e.borders || e.kind != ElementKind::Text ? sx * layout.page.fromMm(FieldPadMm) : 0;
+            const double pad = sx * hpadOf(layout, e);
+            if (const double lh = pl.lineHeights.value(i) * sy; lh > 0) {
+                // Text set in lines when laid out: each line where it was set, from the top.
+                double y = r.top() + sy * vpadOf(layout, e);
+                const int h = int(e.align & Qt::AlignHorizontal_Mask);
+                for (const QString &line : text.split(u'\n')) {
+                    p.drawText(QRectF(r.left() + pad, y, r.width() - 2 * pad, lh),
+                               h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, line);
+                    y += lh;
+                }
+                continue;
+            }
             // Text set against a ruled top or bottom keeps off that rule too.
             const double vpad = e.borders && !(e.align & Qt::AlignVCenter) ? sy * layout.page.fromMm(FieldPadMm) : 0;
             int flags = int(e.align) | (e.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);

@@ -42,16 +42,30 @@ public:
     // what does not fit.
     static double fieldWidthMm(const Layout &layout, const FontStyle &style, const QString &text);
 
-    // The placed bands, for tests and the designer's preview.
+    // How a text sets in `width` (the layout's unit): its lines, broken at
+    // words or anywhere in a word too long for a line, and the height of one.
+    struct Lines {
+        QStringList lines;
+        double lineHeight = 0;
+    };
+    static Lines breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width);
+
+    // The placed bands, for tests and the designer's preview. A band whose
+    // text needs more room than its elements have grows, and one taller than
+    // the page room left continues on the next page in pieces.
     struct Placed {
         int section = 0;
         const Band *band = nullptr;
         QPointF origin; // top-left of the band on the sheet, in the layout's unit
         QStringList texts; // per element; [page] and [pages] still to be replaced
+        QList<QRectF> rects; // per element, relative to origin, as grown
+        QList<double> lineHeights; // per element: > 0 when its text is set in lines joined by "\n"
+        QList<bool> shown; // per element: false when another piece of the band holds it
+        double height = 0;
     };
     struct Page {
         int section = 0;
-        int number = 1; // within its section
+        int number = 1; // within the whole print
         QList<Placed> bands;
     };
     const QList<Page> &pages() const { return pages_; }
@@ -63,7 +77,6 @@ private:
     Document doc_;
     QDateTime printTime_;
     QList<Page> pages_;
-    QList<int> sectionPages_;
 };
 
 } // namespace report

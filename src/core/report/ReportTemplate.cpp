@@ -279,6 +279,7 @@ ReportTemplate ReportTemplate::parse(const QByteArray &json, const QString &file
             a |= valign == u"top" ? Qt::AlignTop : valign == u"bottom" ? Qt::AlignBottom : Qt::AlignVCenter;
             e.align = a;
             e.wrap = rd.flag(eo, "wrap", false, ew);
+            e.fixedHeight = rd.flag(eo, "fixedHeight", false, ew);
             const QString borders = rd.text(eo, "borders", ew);
             e.borders = (borders.contains(u'l') ? LeftBorder : 0) | (borders.contains(u't') ? TopBorder : 0)
                         | (borders.contains(u'r') ? RightBorder : 0) | (borders.contains(u'b') ? BottomBorder : 0);
@@ -358,6 +359,7 @@ QByteArray ReportTemplate::toJson() const
                 eo.insert(QStringLiteral("align"), alignName(e.align));
                 if (valignName(e.align) != u"center") eo.insert(QStringLiteral("valign"), valignName(e.align));
                 if (e.wrap) eo.insert(QStringLiteral("wrap"), true);
+                if (e.fixedHeight) eo.insert(QStringLiteral("fixedHeight"), true);
                 if (e.borders) eo.insert(QStringLiteral("borders"), bordersName(e.borders));
             }
             if (e.lineWidth > 0) eo.insert(QStringLiteral("lineWidth"), e.lineWidth);
@@ -409,6 +411,53 @@ Document ReportTemplate::document(const PrintTables &data) const
         QVariantMap values;
         for (auto it = m.begin(); it != m.end(); ++it) values.insert(master + u'.' + it.key(), it.value());
         doc.sections.append(Section{shared, std::make_shared<RecordRows>(lines), values});
+    }
+    return doc;
+}
+
+ReportTemplate ReportTemplate::blank(const PrintBinding &b)
+{
+    ReportTemplate t;
+    t.master = b.master.toLower();
+    t.detail = b.detail.toLower();
+    t.link = b.link.toLower();
+    t.order = b.order.toLower();
+    t.layout.dataset = t.detail.isEmpty() ? t.master : t.detail;
+    if (t.detail.isEmpty()) {
+        t.layout.addBand(BandKind::Detail, 60);
+    } else {
+        t.layout.addBand(BandKind::PageHeader, 20);
+        t.layout.addBand(BandKind::ColumnHeader, 6);
+        t.layout.addBand(BandKind::Detail, 6);
+        t.layout.addBand(BandKind::Summary, 12);
+    }
+    return t;
+}
+
+std::optional<Document> ReportTemplate::documentOf(db::Database &local, const QString &name, const PrintBinding &b)
+{
+    const QString file = fileOf(name);
+    if (!QFileInfo::exists(file)) return std::nullopt;
+    const ReportTemplate t = load(file);
+    const auto unfit = [&](const QString &why) {
+        return TemplateError(QStringLiteral("报表模板文件不适合这次打印：%1\n%2").arg(QFileInfo(file).fileName(), why));
+    };
+    const bool sameTables = t.master == b.master.toLower() && (t.detail.isEmpty() || t.detail == b.detail.toLower());
+    if (!sameTables) {
+        const QString wanted = b.detail.isEmpty() ? b.master : b.master + u'/' + b.detail;
+        throw unfit(QStringLiteral("模板读取的数据表是 %1，这次打印的是 %2").arg(t.tables().join(u'/'), wanted.toLower()));
+    }
+    const bool anything = std::any_of(t.layout.bands.begin(), t.layout.bands.end(),
+                                      [](const Band &band) { return !band.elements.isEmpty(); });
+    if (!anything) throw unfit(QStringLiteral("模板中没有可打印的内容"));
+    const PrintTables data = PrintTables::read(local, t.tables());
+    Document doc = t.document(data);
+    if (!t.detail.isEmpty()) {
+        // Lines there are, and the link finds none of them.
+        int linked = 0;
+        for (const Section &s : doc.sections) linked += s.rows ? s.rows->rowCount() : 0;
+        if (linked == 0 && !data.rows(t.detail).isEmpty())
+            throw unfit(QStringLiteral("模板的连接字段 %1 找不到明细数据").arg(t.link));
     }
     return doc;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace db { class Database; }
@@ -35,6 +36,20 @@ private:
     QHash<QString, QList<QVariantMap>> tables_;
 };
 
+// The print tables a print fills: the master and, for a list, the detail
+// table with the field that links it and the field that orders its lines.
+struct PrintBinding {
+    QString master, detail, link, order;
+
+    // Receipts and stock documents: a header in tb_khb, lines in tb_mxb.
+    static PrintBinding headerAndLines()
+    {
+        return {QStringLiteral("tb_khb"), QStringLiteral("tb_mxb"), QStringLiteral("zdjh"), QStringLiteral("ixh")};
+    }
+    // The medical record: its print copy alone.
+    static PrintBinding medicalRecord() { return {QStringLiteral("y_dzblb"), {}, {}, {}}; }
+};
+
 // A report template: a banded layout stored in our own data-only text file
 // (JSON; no scripts) with the print tables it binds. Master and detail: one
 // section per master row, its detail rows linked on a key and ordered by a
@@ -60,6 +75,15 @@ public:
 
     QStringList tables() const;
     Document document(const PrintTables &data) const;
+
+    // An empty report over `b`, with bands to design on.
+    static ReportTemplate blank(const PrintBinding &b);
+    // The document of the program folder's template `name` over the print
+    // tables of `local`; nullopt when the file does not exist. Throws
+    // TemplateError for a damaged file, and for one that does not fit this
+    // print: it reads other tables than `b`, prints nothing of its lines, or
+    // has nothing to print.
+    static std::optional<Document> documentOf(db::Database &local, const QString &name, const PrintBinding &b);
 };
 
 } // namespace report

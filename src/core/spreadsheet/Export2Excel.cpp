@@ -1,5 +1,6 @@
 #include "core/spreadsheet/Export2Excel.h"
 
+#include "core/spreadsheet/ModelSheet.h"
 #include "core/spreadsheet/SheetText.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 
@@ -20,8 +21,8 @@ QByteArray words(std::initializer_list<quint16> values)
 
 void TExport2Excel::SaveRows(const TRowDatas &rows, const QString &fileName)
 {
-    if (rows.size() > MaxRows)
-        throw SpreadsheetError(QStringLiteral("数据共%1行，超过Excel文件最多的%2行，无法导出").arg(rows.size()).arg(MaxRows));
+    // The first row holds the titles: the limit and its words are those of every export.
+    if (rows.size() > MaxRows) throw SpreadsheetError(ModelSheet::tooManyRecords(rows.size() - 1));
     for (const TColDatas &r : rows)
         if (r.size() > MaxColumns)
             throw SpreadsheetError(QStringLiteral("数据共%1列，超过Excel文件最多的%2列，无法导出").arg(r.size()).arg(MaxColumns));

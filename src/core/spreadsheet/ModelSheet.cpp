@@ -168,6 +168,11 @@ ModelSheet::Cell ModelSheet::numberCellFor(const QVariant &value)
     return c;
 }
 
+QString ModelSheet::tooManyRecords(qsizetype records)
+{
+    return QStringLiteral("需要导出的数据共%1行，Excel文件最多只能容纳%2行数据，无法导出！").arg(records).arg(MaxRecords);
+}
+
 ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Column> &columns, const QString &fileName,
                       const Options &options)
 {
@@ -215,9 +220,7 @@ ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Col
         // Refused: the count the message gives needs the rest read.
         giveUp();
         fetchAll(model);
-        throw SpreadsheetError(QStringLiteral("需要导出的数据共%1行，Excel文件最多只能容纳%2行数据，无法导出！")
-                                   .arg(model.rowCount())
-                                   .arg(MaxRecords));
+        throw SpreadsheetError(tooManyRecords(model.rowCount()));
     }
     if (!BiffCloseFile(*h)) {
         const QString why = h->error;

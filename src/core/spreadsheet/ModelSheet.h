@@ -44,6 +44,8 @@ Cell numberCellFor(const QVariant &value);
 
 // The most records a sheet holds below its title row.
 constexpr int MaxRecords = 65535;
+// What every export says when it refuses more records than that.
+QString tooManyRecords(qsizetype records);
 
 // Loads every row a lazily filled model (a query model) has not fetched yet.
 void fetchAll(QAbstractItemModel &model);

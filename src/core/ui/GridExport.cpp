@@ -181,10 +181,13 @@ void ExportRowsAskingName(QWidget *parent, const QList<QStringList> &rows, const
         Prompt::get().saveFileName(parent, QStringLiteral("另存为"), name, QStringLiteral("Excel文件(*.xls)"));
     if (chosen.isEmpty()) return;
     bool replaced = false;
-    {
+    try {
         std::optional<PleaseWait> wait;
         if (!waitText.isEmpty()) wait.emplace(waitText);
         replaced = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
+    } catch (const SpreadsheetError &e) {
+        Prompt::get().message(parent, QStringLiteral("提示"), e.text(), Prompt::Icon::Warning);
+        return;
     }
     Prompt::info(parent, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
 }

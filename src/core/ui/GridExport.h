@@ -23,7 +23,8 @@ void ExportGridToXlsSkipFirstColumn(QTableView *grid);
 bool ExportGridViaExcel(QTableView *grid);
 
 // Asks for a file name (proposing `name`), adds ".xls", writes the rows and
-// says "数据已经导出". A cancelled dialog writes nothing. `waitText`, when
+// says "数据已经导出". Rows a sheet cannot hold, or a file that cannot be
+// written, are said, not thrown. A cancelled dialog writes nothing. `waitText`, when
 // given, shows in the please-wait box while the file is written.
 void ExportRowsAskingName(QWidget *parent, const QList<QStringList> &rows, const QString &name,
                           const QString &waitText = {});

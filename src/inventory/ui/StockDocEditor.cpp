@@ -630,7 +630,7 @@ void StockDocEditor::design()
 {
     const QString name = StockDocPrint::templateName(kind_, Settings::instance().PaperChoice);
     if (name.isEmpty()) return;
-    report::ReportDesigner::edit(this, name, &local());
+    report::ReportDesigner::edit(this, name, &local(), report::PrintBinding::headerAndLines());
 }
 
 void StockDocEditor::importLines()

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -108,11 +109,14 @@ ReportDesigner::ReportDesigner(const QString &fileName, ReportTemplate tmpl, db:
     if (!tmpl_.layout.bands.isEmpty()) selectBand(0);
 }
 
-void ReportDesigner::edit(QWidget *parent, const QString &templateName, db::Database *printData)
+void ReportDesigner::edit(QWidget *parent, const QString &templateName, db::Database *printData,
+                          const PrintBinding &binding)
 {
     try {
         const QString file = ReportTemplate::fileOf(templateName);
-        ReportDesigner d(file, ReportTemplate::load(file), printData, parent);
+        // A lost template is made again here.
+        ReportDesigner d(file, QFileInfo::exists(file) ? ReportTemplate::load(file) : ReportTemplate::blank(binding),
+                         printData, parent);
         runDialog(d);
     } catch (const TemplateError &e) {
         Prompt::warn(parent, e.message());
@@ -157,6 +161,8 @@ void ReportDesigner::buildControls()
     fontSizeBox = spin(72);
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     borderBox = new QCheckBox(QStringLiteral("边框"), this);
+    fixedBox = new QCheckBox(QStringLiteral("固定高度"), this);
+    fixedBox->setToolTip(QStringLiteral("文字放不下时不加高，截断处印“…”"));
     alignBox = new QComboBox(this);
     alignBox->addItems({QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右")});
     addButton = new QPushButton(QStringLiteral("新增"), this);
@@ -177,6 +183,7 @@ void ReportDesigner::buildControls()
     form->addRow(QStringLiteral("字号"), fontSizeBox);
     form->addRow(QStringLiteral("对齐"), alignBox);
     form->addRow(boldBox, borderBox);
+    form->addRow(fixedBox);
     auto *edits = new QHBoxLayout;
     edits->addWidget(addButton);
     edits->addWidget(deleteButton);
@@ -206,7 +213,7 @@ void ReportDesigner::buildControls()
     for (QLineEdit *e : {textBox, maskBox}) connect(e, &QLineEdit::textChanged, this, [this] { applyControls(); });
     for (QDoubleSpinBox *s : {xBox, yBox, wBox, hBox, fontSizeBox})
         connect(s, &QDoubleSpinBox::valueChanged, this, [this] { applyControls(); });
-    for (QCheckBox *c : {boldBox, borderBox}) connect(c, &QCheckBox::toggled, this, [this] { applyControls(); });
+    for (QCheckBox *c : {boldBox, borderBox, fixedBox}) connect(c, &QCheckBox::toggled, this, [this] { applyControls(); });
     connect(alignBox, &QComboBox::currentIndexChanged, this, [this] { applyControls(); });
     connect(addButton, &QPushButton::clicked, this, [this] {
         if (band_ < 0) return;
@@ -292,7 +299,7 @@ void ReportDesigner::showSelection()
     bandHeightBox->setValue(band_ >= 0 ? tmpl_.layout.bands.at(band_).height : 0);
     const Element *e = selected();
     for (QWidget *w : std::initializer_list<QWidget *>{textBox, maskBox, xBox, yBox, wBox, hBox, fontSizeBox, boldBox,
-                                                      borderBox, alignBox, deleteButton})
+                                                      borderBox, fixedBox, alignBox, deleteButton})
         w->setEnabled(e != nullptr);
     if (e) {
         textBox->setText(e->text);
@@ -304,6 +311,7 @@ void ReportDesigner::showSelection()
         fontSizeBox->setValue(e->font.size);
         boldBox->setChecked(e->font.bold);
         borderBox->setChecked(e->borders == AllBorders);
+        fixedBox->setChecked(e->fixedHeight);
         alignBox->setCurrentIndex(e->align & Qt::AlignRight ? 2 : e->align & Qt::AlignHCenter ? 1 : 0);
     } else {
         textBox->clear();
@@ -322,6 +330,7 @@ void ReportDesigner::applyControls()
     e->rect = QRectF(xBox->value(), yBox->value(), wBox->value(), hBox->value());
     e->font.size = fontSizeBox->value();
     e->font.bold = boldBox->isChecked();
+    e->fixedHeight = fixedBox->isChecked();
     // Partly ruled cells keep their sides until the box is ticked or cleared.
     if (borderBox->isChecked() != (e->borders == AllBorders)) e->borders = borderBox->isChecked() ? AllBorders : NoBorder;
     const Qt::Alignment v = e->align & Qt::AlignVertical_Mask;

@@ -28,8 +28,10 @@ public:
     ReportDesigner(const QString &fileName, ReportTemplate tmpl, db::Database *printData, QWidget *parent = nullptr);
 
     // Loads the named template of the program folder and runs the designer;
-    // a missing or broken file is reported through Prompt.
-    static void edit(QWidget *parent, const QString &templateName, db::Database *printData);
+    // a missing file opens an empty report over `binding`, to be saved as
+    // that file; a broken one is reported through Prompt.
+    static void edit(QWidget *parent, const QString &templateName, db::Database *printData,
+                     const PrintBinding &binding);
 
     const ReportTemplate &current() const { return tmpl_; }
     bool isModified() const { return modified_; }
@@ -55,6 +57,7 @@ public:
     QDoubleSpinBox *fontSizeBox = nullptr;
     QCheckBox *boldBox = nullptr;
     QCheckBox *borderBox = nullptr;
+    QCheckBox *fixedBox = nullptr;
     QComboBox *alignBox = nullptr;
     QPushButton *addButton = nullptr, *deleteButton = nullptr;
     QPushButton *previewButton = nullptr, *saveButton = nullptr, *closeButton = nullptr;
