@@ -214,13 +214,19 @@ TEST_F(AmountDue, AnAmountOffPastTheFenIsRefusedByEveryRoad)
         const auto attempt = [&](const char *discount) {
             if (c.road == Road::Repayment) {
                 RepaymentForm f = repayment(RepaymentKind::Debt, bill, c.method, discount);
-                if (card) f.card = f.cardLookedUp = QStringLiteral("S8");
+                if (card) {
+                    f.card = QStringLiteral("S8");
+                    f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
+                }
                 return repay(f);
             }
             CheckoutForm f = form(c.method);
             f.discount = QString::fromLatin1(discount);
             f.password = QStringLiteral("123");
-            if (card) f.card = f.cardLookedUp = QStringLiteral("S8");
+            if (card) {
+                f.card = QStringLiteral("S8");
+                f.cardLookedUp = CardHistory::ofNumber(server(), f.card);
+            }
             return refusal(f);
         };
         for (const char *typed : {"0.005", "0.0049", "1.999", "10.005"}) {
