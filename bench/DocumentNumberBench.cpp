@@ -11,6 +11,7 @@
 #include "core/DocumentNumbers.h"
 #include "core/ProcessSetup.h"
 #include "core/Settings.h"
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
@@ -18,6 +19,7 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -47,7 +49,9 @@ struct Fixture {
         ClinicData::fill(db, scale);
         charge(kQuietOperator, 20);
         charge(kBusyOperator, 2000);
-        db::Query(db, QStringLiteral("analyze")).exec();
+        // The engine's figures of the tables as they now stand; of these alone,
+        // where other tests share the server.
+        for (const char *table : {"xhpzhhz", "xhpzh"}) db::Query(db, QStringLiteral("analyze ") + QLatin1String(table)).exec();
     }
     ~Fixture() { TestEngine::dispose(db); }
 
@@ -56,26 +60,26 @@ struct Fixture {
     void charge(const QString &op, int vouchers)
     {
         const QDate day = scale.lastDay;
+        const QString pre = DocumentNumbers::prefix(DocumentNumbers::Kind::TreatmentVoucher, day, op);
+        auto number = [&](int v) { return pre + QString::number(v + 1).rightJustified(5, u'0'); };
+        auto card = [&](int v) { return ClinicData::card(1 + v % scale.cards); };
+        auto at = [&](int v) { return QDateTime(day, QTime(8, 0).addSecs(v * 12)); };
         db::Transaction t(db);
-        db::Query head(db, QStringLiteral("insert into xhpzhhz(xhpzh, khkh, drq, rq, xhje, yhhje, xhzt, fdmc, jsr) "
-                                          "values(:n, :k, :d, :t, 100, 100, '正常消费', :b, :o)"));
-        db::Query line(db, QStringLiteral("insert into xhpzh(xhpzh, khkh, dxhrq, xhrq, xmmc, sl, dj, xhje, yhhje, xhzt, fdmc) "
-                                          "values(:n, :k, :d, :t, :x, 1, 10, 10, 10, '正常消费', :b)"));
-        for (int v = 1; v <= vouchers; ++v) {
-            const QString number = DocumentNumbers::prefix(DocumentNumbers::Kind::TreatmentVoucher, day, op)
-                                 + QString::number(v).rightJustified(5, u'0');
-            const QString card = ClinicData::card(1 + v % scale.cards);
-            const QDateTime at(day, QTime(8, 0).addSecs(v * 12));
-            head.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), card).bind(QStringLiteral("d"), day);
-            head.bind(QStringLiteral("t"), at).bind(QStringLiteral("b"), ClinicData::branch(0)).bind(QStringLiteral("o"), op);
-            head.exec();
-            for (int l = 0; l < kLinesEach; ++l) {
-                line.bind(QStringLiteral("n"), number).bind(QStringLiteral("k"), card).bind(QStringLiteral("d"), day);
-                line.bind(QStringLiteral("t"), at).bind(QStringLiteral("x"), ClinicData::goodsCode(l));
-                line.bind(QStringLiteral("b"), ClinicData::branch(0));
-                line.exec();
-            }
-        }
+        db::insertRows(db, QStringLiteral("insert into xhpzhhz(xhpzh, khkh, drq, rq, xhje, yhhje, xhzt, fdmc, jsr)"),
+                       QStringLiteral("(:n, :k, :d, :t, 100, 100, '正常消费', :b, :o)"), vouchers,
+                       [&](db::Query &q, int v, const db::RowName &name) {
+                           q.bind(name("n"), number(v)).bind(name("k"), card(v)).bind(name("d"), day);
+                           q.bind(name("t"), at(v)).bind(name("b"), ClinicData::branch(0)).bind(name("o"), op);
+                       });
+        db::insertRows(db,
+                       QStringLiteral("insert into xhpzh(xhpzh, khkh, dxhrq, xhrq, xmmc, sl, dj, xhje, yhhje, xhzt, fdmc)"),
+                       QStringLiteral("(:n, :k, :d, :t, :x, 1, 10, 10, 10, '正常消费', :b)"), vouchers * kLinesEach,
+                       [&](db::Query &q, int i, const db::RowName &name) {
+                           const int v = i / kLinesEach;
+                           q.bind(name("n"), number(v)).bind(name("k"), card(v)).bind(name("d"), day);
+                           q.bind(name("t"), at(v)).bind(name("x"), ClinicData::goodsCode(i % kLinesEach));
+                           q.bind(name("b"), ClinicData::branch(0));
+                       });
         t.commit();
     }
 };
