@@ -86,6 +86,12 @@ db::Query askTopOfRange(db::Database &db, const QString &table, const QString &c
 
 QString largestOf(db::Query &asked) { return asked.next() ? asked.text(QStringLiteral("expr1000")).trimmed() : QString(); }
 
+QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix, int length)
+{
+    db::Query q = askLargestWithPrefix(db, table, column, prefix, length);
+    return largestOf(q);
+}
+
 // A sequence as wide as a qint64 holds.
 const int kMaxDigits = 18;
 
@@ -182,12 +188,6 @@ void registerMigrations()
     db::registerMigrations(db::Side::Server, {{QStringLiteral("core-numbers-001-folded-keys"),
                                                QStringLiteral("document numbers and automatic codes walked folded"),
                                                foldedNumberKeys}});
-}
-
-QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix, int length)
-{
-    db::Query q = askLargestWithPrefix(db, table, column, prefix, length);
-    return largestOf(q);
 }
 
 const Format &format(Kind kind)

@@ -83,10 +83,6 @@ QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId
 // Registered after every table's own migrations.
 void registerMigrations();
 
-// The largest value of `column` that begins with `prefix` and has exactly
-// `length` characters, or empty: one step of the column's index.
-QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix, int length);
-
 } // namespace DocumentNumbers
 
 // The generators the screens call: today's computer date (not the business
