@@ -55,8 +55,12 @@ struct Bound {
     double budget = NoBudget;
     double ratio = 1.5;
     std::string why;
+    double noise = -1; // a difference within it says nothing; noiseMs() when not given
     Bound(double budgetMs) : budget(budgetMs) {}
-    Bound(double budgetMs, double ratioBound, std::string reason) : budget(budgetMs), ratio(ratioBound), why(std::move(reason)) {}
+    Bound(double budgetMs, double ratioBound, std::string reason, double noiseMs = -1)
+        : budget(budgetMs), ratio(ratioBound), why(std::move(reason)), noise(noiseMs)
+    {
+    }
 };
 
 // VELMORA_BENCH_SCALE=small: a few hundred rows a table, for CI.
@@ -90,7 +94,10 @@ struct Line {
     }
     double difference() const { return bestMs > 0 && bestBare > 0 ? std::min(ms - bare, bestMs - bestBare) : ms - bare; }
     // A line without a bare figure has no ratio to hold.
-    bool withinRatio() const { return bare <= 0 || ratio() <= bound.ratio || difference() <= noiseMs(); }
+    bool withinRatio() const
+    {
+        return bare <= 0 || ratio() <= bound.ratio || difference() <= (bound.noise >= 0 ? bound.noise : noiseMs());
+    }
 };
 
 inline QList<Line> &lines()
@@ -421,7 +428,10 @@ inline int finish()
                               : !inRatio            ? "EXCEEDS ratio bound"
                               : budgeted || l.bare > 0 ? "holds"
                                                     : "(a share of the line above)";
-        std::printf("%-52s %10.1f %10.1f %7s %6s %8s  %s\n", l.what.c_str(), l.ms, l.bare, ratio, bound, budget.c_str(), verdict);
+        // A figure under a millisecond (one statement's) would print as 0.0.
+        const int digits = std::max(l.ms, l.bare) < 1 ? 3 : 1;
+        std::printf("%-52s %10.*f %10.*f %7s %6s %8s  %s\n", l.what.c_str(), digits, l.ms, digits, l.bare, ratio, bound,
+                    budget.c_str(), verdict);
         if (!l.bound.why.empty()) std::printf("    bound %.1f: %s\n", l.bound.ratio, l.bound.why.c_str());
     }
     if (n == 3) std::printf("load average: %.2f, %.2f, %.2f\n", load[0], load[1], load[2]);

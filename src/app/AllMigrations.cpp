@@ -6,6 +6,7 @@
 #include "clinic/MedicalRecordSchema.h"
 #include "clinic/TreatmentChargeSchema.h"
 #include "core/CoreSchema.h"
+#include "core/DocumentNumbers.h"
 #include "frontdesk/FrontDeskSchema.h"
 #include "inventory/InventorySchema.h"
 #include "inventory/StockDocSchema.h"
@@ -25,4 +26,5 @@ void registerAllMigrations()
     registerFrontDeskMigrations();
     registerTreatmentChargeMigrations();
     registerSettlementMigrations();
+    DocumentNumbers::registerMigrations();
 }

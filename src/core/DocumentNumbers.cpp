@@ -5,6 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 
 #include <QStringList>
@@ -46,38 +47,96 @@ QString padded(qint64 sequence, int digits)
     return QString::number(sequence).rightJustified(digits, u'0');
 }
 
+// The largest value of exactly `length` characters with the prefix. It may
+// have to read and sort every value of the prefix, so it is only asked past a
+// rollover or where numbers of other widths were typed (largestFrom).
 db::Query askLargestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
-                               int length = 0)
+                               int length)
 {
-    // Sequences are zero-padded and only grow longer after rollover, so the
-    // longest value is the largest number; a plain max() on text would stop at
-    // ...9999. The prefix range keeps this to the rows of one prefix.
     const db::PrefixMatch match(column, prefix, QStringLiteral("p"));
     QStringList where;
     if (!match.isEmpty()) where << match.condition();
-    if (length > 0) where << QStringLiteral("length(%1) = :len").arg(column);
+    where << QStringLiteral("length(%1) = :len").arg(column);
+    db::Query q(db, QStringLiteral("select %2 as expr1000 from %1 where %3 order by %2 desc limit 1")
+                        .arg(table, column, where.join(QStringLiteral(" and "))));
+    match.bind(q);
+    q.bind(QStringLiteral("len"), length);
+    q.exec();
+    return q;
+}
+
+// The largest value of the prefix's range, whatever its width: one step back
+// along an index of the column however many documents the prefix holds.
+// Nothing but the range, so that neither engine weighs a filter that might
+// make the walk long against reading the range whole and sorting it. The
+// column is compared folded (db::foldedText): on PostgreSQL a step reads a
+// whole leaf page of a busy day's numbers, and its index of the folded text
+// compares them bytewise, where citext would fold and collate each one.
+db::Query askTopOfRange(db::Database &db, const QString &table, const QString &column, const QString &prefix)
+{
+    const db::PrefixMatch match = db::PrefixMatch::folded(db.dialect(), column, prefix);
     QString sql = QStringLiteral("select %2 as expr1000 from %1").arg(table, column);
-    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    sql += QStringLiteral(" order by length(%1) desc, %1 desc limit 1").arg(column);
+    if (!match.isEmpty()) sql += QStringLiteral(" where ") + match.condition();
+    sql += QStringLiteral(" order by %1 desc limit 1").arg(db::foldedText(db.dialect(), column));
     db::Query q(db, sql);
     match.bind(q);
-    if (length > 0) q.bind(QStringLiteral("len"), length);
     q.exec();
     return q;
 }
 
 QString largestOf(db::Query &asked) { return asked.next() ? asked.text(QStringLiteral("expr1000")).trimmed() : QString(); }
 
-QString after(Kind kind, const QString &pre, const QString &top)
+QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix, int length)
 {
-    const qint64 sequence = top.isEmpty() ? 1 : sequenceOf(top, int(pre.size())) + 1;
-    return pre + padded(sequence, format(kind).digits);
+    db::Query q = askLargestWithPrefix(db, table, column, prefix, length);
+    return largestOf(q);
+}
+
+// A sequence as wide as a qint64 holds.
+const int kMaxDigits = 18;
+
+// The largest number of `prefix` with at least `digits` digits, from `asked`
+// (askTopOfRange). Zero-padded sequences of one width sort as their numbers
+// do and only grow a digit once their width is used up: the top of the range
+// is the number unless it is past such a rollover, where a longer one is
+// looked for a width at a time, or a number of another width (typed by hand),
+// which is not the sequence's. Empty when there is none.
+QString largestFrom(db::Database &db, const QString &table, const QString &column, const QString &prefix, int digits,
+                    db::Query &asked)
+{
+    const QString topOfRange = largestOf(asked);
+    if (topOfRange.isEmpty()) return QString();
+    QString top;
+    for (int width = digits;; ++width) {
+        const int length = int(prefix.size()) + width;
+        const bool isTop = width == digits && topOfRange.size() == length
+                        && topOfRange.startsWith(prefix, Qt::CaseInsensitive);
+        const QString found = isTop ? topOfRange : largestWithPrefix(db, table, column, prefix, length);
+        if (found.isEmpty()) return top;
+        top = found;
+        if (QString::number(sequenceOf(found, int(prefix.size())) + 1).size() <= width) return top;
+        if (width + 1 >= kMaxDigits) throw std::runtime_error(QStringLiteral("自动编号已用完！").toStdString());
+    }
+}
+
+// The number after `top` (largestFrom), as wide as it; the first one when
+// there is none.
+QString after(const QString &pre, int digits, const QString &top)
+{
+    if (top.isEmpty()) return pre + padded(1, digits);
+    return pre + padded(sequenceOf(top, int(pre.size())) + 1, int(top.size() - pre.size()));
+}
+
+QString nextAfter(db::Database &db, const QString &table, const QString &column, const QString &pre, int digits)
+{
+    db::Query asked = askTopOfRange(db, table, column, pre);
+    return after(pre, digits, largestFrom(db, table, column, pre, digits, asked));
 }
 
 QString nextWithPrefix(db::Database &db, Kind kind, const QString &pre)
 {
     const Format &f = format(kind);
-    return after(kind, pre, largestWithPrefix(db, f.table, f.column, pre));
+    return nextAfter(db, f.table, f.column, pre, f.digits);
 }
 
 bool exists(db::Database &db, const QString &table, const QString &column, const QString &value)
@@ -103,13 +162,32 @@ QString codeAfter(const QString &code, const QString &operatorId)
 
 const int kMaxAttempts = 50;
 
+// The index each number's walk steps along (askTopOfRange). SQLite's own
+// index of a number already compares it folded.
+void foldedNumberKeys(db::Database &db)
+{
+    if (db.engine() != db::Engine::PostgreSQL) return;
+    QList<QPair<QString, QString>> keys;
+    for (int k = 0; k <= int(Kind::TopUpVoucher); ++k) {
+        const Format &f = format(Kind(k));
+        if (!keys.contains(qMakePair(f.table, f.column))) keys << qMakePair(f.table, f.column);
+    }
+    for (CodeKind k : {CodeKind::Goods, CodeKind::Supplier}) keys << qMakePair(codeFormat(k).table, codeFormat(k).column);
+    for (const auto &[table, column] : keys)
+        // Only the tables there are: a database migrated in part (as a test makes one) lacks some.
+        if (db.dialect().tableExists(db, table))
+            db::Query(db, QStringLiteral("create index ix_%1_%2_folded on %1 ((%3))")
+                              .arg(table, column, db::foldedText(db.dialect(), column)))
+                .exec();
+}
+
 } // namespace
 
-QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
-                          int length)
+void registerMigrations()
 {
-    db::Query q = askLargestWithPrefix(db, table, column, prefix, length);
-    return largestOf(q);
+    db::registerMigrations(db::Side::Server, {{QStringLiteral("core-numbers-001-folded-keys"),
+                                               QStringLiteral("document numbers and automatic codes walked folded"),
+                                               foldedNumberKeys}});
 }
 
 const Format &format(Kind kind)
@@ -119,7 +197,8 @@ const Format &format(Kind kind)
         {QStringLiteral("RK"), QStringLiteral("dd_rkhzb"), QStringLiteral("ddbh"), 4},
         {QStringLiteral("YY"), QStringLiteral("x_yyb"), QStringLiteral("djh"), 5},
         {QStringLiteral("DZ"), QStringLiteral("y_dzblb"), QStringLiteral("djh"), 5},
-        {QStringLiteral("DZ"), QStringLiteral("xhpzh"), QStringLiteral("xhpzh"), 5},
+        // The voucher's own row, not its lines: ten of them a voucher.
+        {QStringLiteral("DZ"), QStringLiteral("xhpzhhz"), QStringLiteral("xhpzh"), 5},
         {QStringLiteral("XH"), QStringLiteral("zdlshb"), QStringLiteral("zdlsh"), 5},
         {QStringLiteral("CZ"), QStringLiteral("czpzb"), QStringLiteral("czpzh"), 4},
     };
@@ -140,7 +219,7 @@ Drawn askNext(db::Database &db, Kind kind, const QDate &day, const QString &oper
 {
     const Format &f = format(kind);
     const QString pre = prefix(kind, day, operatorId);
-    return Drawn{kind, pre, askLargestWithPrefix(db, f.table, f.column, pre)};
+    return Drawn{kind, pre, askTopOfRange(db, f.table, f.column, pre)};
 }
 
 bool isTaken(db::Database &db, Kind kind, const QString &number)
@@ -160,16 +239,7 @@ QString freeNumber(db::Database &db, Kind kind, const QString &wanted, const QSt
 QString nextCode(db::Database &db, CodeKind kind, const QString &operatorId)
 {
     const CodeFormat &f = codeFormat(kind);
-    // A longer code is only looked at once the shorter ones reached their nines.
-    qint64 candidate = 1;
-    for (int digits = 5; digits < 18; ++digits) {
-        const QString top = largestWithPrefix(db, f.table, f.column, operatorId, int(operatorId.size()) + digits);
-        if (top.isEmpty()) return operatorId + padded(candidate, digits);
-        const qint64 sequence = sequenceOf(top, int(operatorId.size())) + 1;
-        if (QString::number(sequence).size() <= digits) return operatorId + padded(sequence, digits);
-        candidate = sequence;
-    }
-    throw std::runtime_error(QStringLiteral("自动编号已用完！").toStdString());
+    return nextAfter(db, f.table, f.column, operatorId, 5);
 }
 
 QString freeCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted)
@@ -232,7 +302,9 @@ QString storeNext(db::Database &db, Drawn &drawn, const Store &store)
         [&] {
             if (!first) return nextWithPrefix(db, drawn.kind, drawn.prefix);
             first = false;
-            return after(drawn.kind, drawn.prefix, largestOf(drawn.largest));
+            const Format &f = format(drawn.kind);
+            return after(drawn.prefix, f.digits,
+                         largestFrom(db, f.table, f.column, drawn.prefix, f.digits, drawn.largest));
         },
         [&](const QString &n) { return isTaken(db, drawn.kind, n); }, store);
 }

@@ -17,7 +17,7 @@ enum class CodeKind { Goods, Supplier };
 
 struct Format {
     QString letters;
-    QString table;
+    QString table; // one row a document, with a key on the number
     QString column;
     int digits;
 };
@@ -27,8 +27,9 @@ QString prefix(Kind kind, const QDate &day, const QString &operatorId);
 
 // The number after the largest stored one with the prefix of `day` and
 // `operatorId`; past 9999 (99999) the sequence simply grows a digit and keeps
-// rising. Throws db::DbError, or std::runtime_error when the largest stored
-// sequence is not a number.
+// rising. A stored number of another width that is not past such a rollover
+// (typed by hand) is not counted. Throws db::DbError, or std::runtime_error
+// when the largest stored sequence is not a number.
 QString next(db::Database &db, Kind kind, const QDate &day, const QString &operatorId);
 
 // For the save of a new document: `wanted` when no stored document has it,
@@ -78,10 +79,9 @@ QString storeNext(db::Database &db, Drawn &drawn, const Store &store);
 QString storeWithCode(db::Database &db, CodeKind kind, const QString &operatorId, const QString &wanted,
                       const Store &store);
 
-// The largest value of `column` that begins with `prefix` (of exactly `length`
-// characters when given), or empty; read through the column's index.
-QString largestWithPrefix(db::Database &db, const QString &table, const QString &column, const QString &prefix,
-                          int length = 0);
+// The index of every number and code that finding the largest one walks.
+// Registered after every table's own migrations.
+void registerMigrations();
 
 } // namespace DocumentNumbers
 

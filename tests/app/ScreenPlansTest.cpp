@@ -188,6 +188,51 @@ QStringList readsOf(db::Database &db, const QString &sql, const Values &values, 
     return out;
 }
 
+// The tables a plan reads.
+void tablesOf(const QJsonObject &node, QStringList &out)
+{
+    if (node.contains(QStringLiteral("Relation Name"))) out << node.value(QStringLiteral("Relation Name")).toString().toLower();
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) tablesOf(child.toObject(), out);
+}
+
+QStringList tablesOf(db::Database &db, const QString &sql, const Values &values)
+{
+    QStringList out;
+    if (db.engine() != db::Engine::PostgreSQL) {
+        const QRegularExpression read(QStringLiteral("^(?:SCAN|SEARCH) (\\w+)"));
+        for (const PlanLine &line : sqlitePlan(db, sql, values))
+            if (const auto m = read.match(line.detail); m.hasMatch()) out << tableOf(m.captured(1), sql);
+        return out;
+    }
+    QString error;
+    for (const auto &p : postgresPlan(db, sql, values, error)) tablesOf(p.toObject().value(QStringLiteral("Plan")).toObject(), out);
+    return out;
+}
+
+// Every sort in a plan ("Sort" nodes, SQLite's temporary b-trees), or the error.
+void sortsOf(const QJsonObject &node, QStringList &out)
+{
+    if (node.value(QStringLiteral("Node Type")).toString().contains(QStringLiteral("Sort")))
+        out << node.value(QStringLiteral("Node Type")).toString();
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) sortsOf(child.toObject(), out);
+}
+
+QStringList sortsOf(db::Database &db, const QString &sql, const Values &values)
+{
+    QStringList out;
+    if (db.engine() != db::Engine::PostgreSQL) {
+        for (const PlanLine &line : sqlitePlan(db, sql, values))
+            if (line.detail.contains(QStringLiteral("TEMP B-TREE")) || line.detail.startsWith(QStringLiteral("explain failed")))
+                out << line.detail;
+        return out;
+    }
+    QString error;
+    const QJsonArray plans = postgresPlan(db, sql, values, error);
+    if (!error.isEmpty()) return {error};
+    for (const auto &p : plans) sortsOf(p.toObject().value(QStringLiteral("Plan")).toObject(), out);
+    return out;
+}
+
 class ScreenPlansTest : public DbTest {
 protected:
     void SetUp() override
@@ -386,25 +431,45 @@ TEST_F(ScreenPlansTest, PagesOfLongListsAreNotSorted)
         for (const auto &[sql, values] : seen) {
             if (!sql.contains(QStringLiteral(" limit "))) continue;
             ++pages;
-            QStringList sorts;
-            if (server().engine() == db::Engine::PostgreSQL) {
-                QString error;
-                const QJsonArray plans = postgresPlan(server(), sql, values, error);
-                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-                const std::function<void(const QJsonObject &)> sortsOf = [&](const QJsonObject &node) {
-                    if (node.value(QStringLiteral("Node Type")).toString().contains(QStringLiteral("Sort")))
-                        sorts << node.value(QStringLiteral("Node Type")).toString();
-                    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) sortsOf(child.toObject());
-                };
-                for (const auto &p : plans) sortsOf(p.toObject().value(QStringLiteral("Plan")).toObject());
-            } else {
-                for (const PlanLine &line : sqlitePlan(server(), sql, values))
-                    if (line.detail.contains(QStringLiteral("TEMP B-TREE")) || line.detail.startsWith(QStringLiteral("explain failed")))
-                        sorts << line.detail;
-            }
+            const QStringList sorts = sortsOf(server(), sql, values);
             EXPECT_TRUE(sorts.isEmpty()) << sorts.join(QStringLiteral(", ")).toStdString() << "  <-  " << sql.toStdString();
         }
         EXPECT_EQ(pages, 2);
+    }
+}
+
+// The next number of a day and operator is one step back along the number's
+// index, however many documents the day holds: the plan sorts none of them
+// and reads no whole table, and a voucher's number comes from its own row,
+// not from its ten lines.
+TEST_F(ScreenPlansTest, ANextNumberIsOneStepAlongAnIndex)
+{
+    using DocumentNumbers::Kind;
+    const QString op = ClinicData::operatorId(2);
+    const QList<QPair<const char *, std::function<void()>>> draws{
+        {"stock-out", [&] { DocumentNumbers::next(server(), Kind::StockOut, scale.lastDay, op); }},
+        {"stock-in", [&] { DocumentNumbers::next(server(), Kind::StockIn, scale.lastDay, op); }},
+        {"appointment", [&] { DocumentNumbers::next(server(), Kind::Appointment, scale.lastDay, op); }},
+        {"medical record", [&] { DocumentNumbers::next(server(), Kind::MedicalRecord, scale.lastDay, op); }},
+        {"treatment voucher", [&] { DocumentNumbers::next(server(), Kind::TreatmentVoucher, scale.lastDay, op); }},
+        {"bill", [&] { DocumentNumbers::next(server(), Kind::Bill, scale.lastDay, op); }},
+        {"top-up voucher", [&] { DocumentNumbers::next(server(), Kind::TopUpVoucher, scale.lastDay, op); }},
+        {"goods code", [&] { DocumentNumbers::nextCode(server(), DocumentNumbers::CodeKind::Goods, op); }},
+        {"supplier code", [&] { DocumentNumbers::nextCode(server(), DocumentNumbers::CodeKind::Supplier, op); }},
+    };
+    for (const auto &[what, draw] : draws) {
+        SCOPED_TRACE(what);
+        QList<QPair<QString, Values>> seen;
+        db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
+        draw();
+        db::Query::setObserver(nullptr);
+        ASSERT_FALSE(seen.isEmpty());
+        for (const auto &[sql, values] : seen) {
+            const QStringList sorts = sortsOf(server(), sql, values);
+            EXPECT_TRUE(sorts.isEmpty()) << sorts.join(QStringLiteral(", ")).toStdString() << "  <-  " << sql.toStdString();
+            EXPECT_FALSE(tablesOf(server(), sql, values).contains(QStringLiteral("xhpzh"))) << sql.toStdString();
+        }
+        EXPECT_TRUE(scansOf(draw).isEmpty());
     }
 }
 

@@ -20,6 +20,21 @@ const QString Card = QStringLiteral("8001");
 const QString Number1 = QStringLiteral("DZ26121400100001");
 }
 
+namespace {
+// The server refuses the voucher's own row, written after its lines and
+// stock: a failure in the middle of a save.
+struct VoucherRowRefused {
+    VoucherRowRefused()
+    {
+        db::Query::setObserver([](db::Database &, const QString &sql, const auto &) {
+            if (sql.startsWith(QStringLiteral("insert into xhpzhhz(")))
+                throw db::DbError(db::DbError::Kind::Constraint, QStringLiteral("refused for the test"));
+        });
+    }
+    ~VoucherRowRefused() { db::Query::setObserver(nullptr); }
+};
+} // namespace
+
 class TreatmentChargeTest : public ChargeTest {
 protected:
     ChargeResult saveMember(ChargeForm f)
@@ -612,11 +627,12 @@ TEST_F(TreatmentChargeTest, DatabaseErrorMidSaveLeavesNothingBehind)
     addCard(Card, QStringLiteral("金卡"), "500", false);
     addGoods(QStringLiteral("A"), QStringLiteral("分店1"), QStringLiteral("是"), 10);
     line(QStringLiteral("A"), "80", 1);
-    // A ledger row that already holds the number the lines will carry.
-    Query(server(), QStringLiteral("insert into xhpzhhz(xhpzh, cs) values(:n, 1)")).bind("n", Number1).exec();
     ChargeForm f = memberForm(Card, QStringLiteral("金卡"));
     const ChargePlan plan = TC::prepareSave(server(), local(), f);
-    EXPECT_ANY_THROW(TC::save(server(), local(), plan, f, context()));
+    {
+        VoucherRowRefused refused;
+        EXPECT_ANY_THROW(TC::save(server(), local(), plan, f, context()));
+    }
     EXPECT_EQ(balanceOf(Card), cash("500"));
     EXPECT_DOUBLE_EQ(pointsOf(Card), 0);
     EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 10);
@@ -938,8 +954,10 @@ TEST_F(TreatmentReversalTest, FailedReversalKeepsTheLinesAsEntered)
     addCard(Card, QStringLiteral("金卡"), "50", false);
     chargedBefore(Card, "30");
     line(QStringLiteral("X"), "30", 1, 10, QStringLiteral("否"));
-    Query(server(), QStringLiteral("insert into xhpzhhz(xhpzh, cs) values(:n, 1)")).bind("n", Number1).exec();
-    EXPECT_ANY_THROW(reverse(memberForm(Card, QStringLiteral("金卡"))));
+    {
+        VoucherRowRefused refused;
+        EXPECT_ANY_THROW(reverse(memberForm(Card, QStringLiteral("金卡"))));
+    }
     const QList<TreatmentLine> lines = TreatmentWorkTable(local()).lines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].xhje, cash("30")); // not negated

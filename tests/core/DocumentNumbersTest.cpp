@@ -81,6 +81,35 @@ TEST_F(DocumentNumbersTest, KeepsRisingPastTheWidth)
     EXPECT_EQ(nextOf(Kind::Bill), "XH261212002100000");
     store(Kind::Bill, "XH261212002100000");
     EXPECT_EQ(nextOf(Kind::Bill), "XH261212002100001");
+
+    // A width used up in turn, and the draw a save sends ahead of its writes.
+    store(Kind::StockOut, "CK26121200299999");
+    EXPECT_EQ(nextOf(Kind::StockOut), "CK261212002100000");
+    db::Transaction t(server());
+    Drawn drawn = askNext(server(), Kind::Bill, Day, "002");
+    EXPECT_EQ(storeNext(server(), drawn, [&](const QString &n) { store(Kind::Bill, n); }), "XH261212002100001");
+    t.commit();
+}
+
+// Only the sequence's own width counts, and a longer one past its rollover: a
+// number typed by hand with another width neither starts nor breaks it.
+TEST_F(DocumentNumbersTest, NumbersOfAnotherWidthAreNotTheSequence)
+{
+    const struct {
+        QStringList stored;
+        const char *next;
+    } cases[] = {
+        {{"RK2612120020003", "RK26121200200009"}, "RK2612120020004"},
+        {{"RK2612120020003", "RK261212002099"}, "RK2612120020004"},
+        {{"RK261212002099"}, "RK2612120020001"},
+        {{"RK26121200200009"}, "RK2612120020001"},
+    };
+    for (const auto &c : cases) {
+        ensureTable("dd_rkhzb", "ddbh");
+        db::Query(server(), QStringLiteral("delete from dd_rkhzb")).exec();
+        for (const QString &n : c.stored) store(Kind::StockIn, n);
+        EXPECT_EQ(nextOf(Kind::StockIn), QString::fromLatin1(c.next)) << c.stored.join(u' ').toStdString();
+    }
 }
 
 TEST_F(DocumentNumbersTest, PrefixCharactersAreNotWildcards)
