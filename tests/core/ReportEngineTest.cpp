@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace report;
+using PdfText::cycled;
 
 namespace {
 
@@ -209,15 +210,6 @@ TEST_F(ReportEngine, CallerSetLabelsAndPrintTimeTokens)
     EXPECT_TRUE(text.contains(QStringLiteral("杏林诊所")));
     EXPECT_FALSE(text.contains(QStringLiteral("原标题")));
     EXPECT_TRUE(text.contains(QStringLiteral("打印日期 2024-05-06 07:08:09")));
-}
-
-// Texts made of characters no caption uses, so that the PDF read back shows
-// where each one went.
-QString cycled(const QString &alphabet, int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i) s += alphabet.at(i % alphabet.size());
-    return s;
 }
 
 const QString Seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏");

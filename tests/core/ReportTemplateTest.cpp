@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace report;
+using PdfText::cycled;
 
 namespace {
 
@@ -182,13 +183,6 @@ TEST_F(ReportTemplateTest, QueryModelRowsAreAllPrintedNotOnlyTheFetchedOnes)
     const ModelRows rows(&model);
     ASSERT_EQ(rows.rowCount(), 300);
     EXPECT_EQ(rows.value(299, QStringLiteral("MC")).toString(), QStringLiteral("行299"));
-}
-
-QString cycled(const QString &alphabet, int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i) s += alphabet.at(i % alphabet.size());
-    return s;
 }
 
 // Every amount of a receipt shows two decimals, its total as its lines; a

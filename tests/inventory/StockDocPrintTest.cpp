@@ -217,11 +217,7 @@ TEST_F(StockDocPrintTest, OneDocumentCountsItsPagesOnceAndPrintsItsTotalAtTheEnd
 // down: every character prints, nothing over another text, nothing off the sheet.
 TEST_F(StockDocPrintTest, LongNamesAndRemarksWrapInsideTheirBoxes)
 {
-    auto cycled = [](const QString &alphabet, int n) {
-        QString s;
-        for (int i = 0; i < n; ++i) s += alphabet.at(i % alphabet.size());
-        return s;
-    };
+    using PdfText::cycled;
     const QString seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏"), stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸"),
                   winds = QStringLiteral("琴棋诗酒花茶");
     StockDocHeader h = header(K::In, QStringLiteral("RK2612140010001"));

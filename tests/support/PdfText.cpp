@@ -106,4 +106,11 @@ QString inReadingOrder(const QList<Word> &words, const QString &alphabet)
     return out;
 }
 
+QString cycled(const QString &alphabet, int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i) s += alphabet.at(i % alphabet.size());
+    return s;
+}
+
 }

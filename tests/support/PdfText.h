@@ -33,6 +33,9 @@ QList<QPair<Word, Word>> overlapping(const QList<Word> &words, double tolerance 
 // from the top, left to right): what a text made only of those characters
 // printed, wherever its lines were set.
 QString inReadingOrder(const QList<Word> &words, const QString &alphabet);
+// A text of `n` characters going round `alphabet`: made of characters no
+// caption uses, it shows where each of its lines went.
+QString cycled(const QString &alphabet, int n);
 
 // The right edge, in points, of the ink printed on the line of `word` between
 // its left edge and `before` (points): where the printed word really ends,
