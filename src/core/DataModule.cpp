@@ -8,6 +8,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 DataModule *g_instance = nullptr;
 }
@@ -84,7 +88,9 @@ void DataModule::connectServer(const db::ConnectParams &params)
     // Another workstation may change the tables while this one starts (its
     // statistics made at closing, its upgrade). A start is nothing its
     // operator could knowingly repeat: it is made again until it holds; its
-    // reads and each migration's transaction leave nothing behind.
+    // reads and each migration's transaction leave nothing behind. Each new
+    // try waits a little longer, so that the tries outlast an upgrade that
+    // changes table after table for some seconds.
     constexpr int kStarts = 50;
     for (int start = 1;; ++start) {
         try {
@@ -94,6 +100,7 @@ void DataModule::connectServer(const db::ConnectParams &params)
         } catch (const db::DbError &e) {
             server_.close();
             if (e.kind() != db::DbError::Kind::Changed || start == kStarts) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20 * start, 500)));
         } catch (...) {
             server_.close();
             throw;

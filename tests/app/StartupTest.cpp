@@ -275,19 +275,24 @@ TEST(Startup, StartsBesideAWorkingWorkstationAllHold)
     struct Case {
         const char *name;
         std::function<void(db::Database &)> work;
+        int pauseMs; // between two actions of the other workstation
     };
+    // Tables change at an upgrade or a closing's statistics; a hundred
+    // changes a second is far beyond any clinic.
     const Case cases[] = {
         {"rows that grow the file",
          [](db::Database &d) {
              db::Query(d, QStringLiteral("insert into t_growth(b) values(:b)"))
                  .bind(QStringLiteral("b"), QByteArray(12000, 'x'))
                  .exec();
-         }},
+         },
+         2},
         {"tables made and dropped",
          [](db::Database &d) {
              db::createTable(d, db::Table{QStringLiteral("t_passing"), {db::id(QStringLiteral("iid"))}});
              db::Query(d, QStringLiteral("drop table t_passing")).exec();
-         }},
+         },
+         10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +316,7 @@ TEST(Startup, StartsBesideAWorkingWorkstationAllHold)
                         ++done;
                         // A pause between actions, as an operator makes: a
                         // writer that never paused would starve every reader.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
                     } catch (const db::DbError &e) {
                         // Its own work met this one's change: it repeats it.
                         if (e.kind() != db::DbError::Kind::Changed) throw;
