@@ -111,15 +111,12 @@ void CardLossScreen::confirm()
     }
     CardLoss loss(server());
     const CardLoss::Check c = loss.check(card_->text(), password_->text(), cancel_);
-    // The card shown is the one looked up; without a look-up, the one checked.
-    const bool shown = !cardLookedUp_.key().isEmpty();
-    const CardHistory::Holder card = shown ? CardHistory::Holder{cardLookedUp_.key(), cardLookedUp_.row()}
-                                           : CardHistory::ofCard(c.card);
-    if (shown && !c.card.isEmpty() && CardHistory::ofCard(c.card).key != card.key) {
-        CardUi::show(this, CardNotice{CardHistory::movedMessage(), QStringLiteral("系统")});
+    const std::optional<CardHistory::Holder> shown = CardUi::shownCard(this, cardLookedUp_, c.card);
+    if (!shown) {
         card_->setFocus();
         return;
     }
+    const CardHistory::Holder card = *shown;
     if (!c.card.isEmpty()) {
         name_->setText(c.card.value(QStringLiteral("khmc")));
         card_->setText(c.card.value(QStringLiteral("khkh")));

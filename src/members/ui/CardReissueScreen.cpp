@@ -86,15 +86,12 @@ void CardReissueScreen::confirm()
     }
     CardReissue reissue(server());
     const CardReissue::Check c = reissue.check(old_->text(), password_->text(), new_->text());
-    // The card shown is the one looked up; without a look-up, the one checked.
-    const bool shown = !oldLookedUp_.key().isEmpty();
-    const CardHistory::Holder card = shown ? CardHistory::Holder{oldLookedUp_.key(), oldLookedUp_.row()}
-                                           : CardHistory::ofCard(c.card);
-    if (shown && !c.card.isEmpty() && CardHistory::ofCard(c.card).key != card.key) {
-        CardUi::show(this, CardNotice{CardHistory::movedMessage(), QStringLiteral("系统")});
+    const std::optional<CardHistory::Holder> shown = CardUi::shownCard(this, oldLookedUp_, c.card);
+    if (!shown) {
         old_->setFocus();
         return;
     }
+    const CardHistory::Holder card = *shown;
     if (!c.card.isEmpty()) {
         old_->setText(c.card.value(QStringLiteral("khkh")));
         name_->setText(c.card.value(QStringLiteral("khmc")));
