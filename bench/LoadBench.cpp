@@ -31,7 +31,9 @@
 // server's own settings. Each side starts after a checkpoint, which takes a
 // superuser (without one it says so and goes on). Budget at 25 workstations: the charge save and the
 // settlement p50 within 1.5× of bare and p90 within 2×; at up to 50, the
-// workstations' first charges p50 within 2× of the steady one. The p99 is
+// workstations' first charges p50 within 2× of the steady one, times the bare
+// side's own first charge over its steady one where that is more than 1 (the
+// machine's cost of every process starting at once, not the program's). The p99 is
 // printed, not held: a few slowest actions, which another program's work on
 // the machine moves. A count of workstations whose figures fail a bound is
 // run again once, and fails only when it fails twice; an action that fails on
@@ -779,10 +781,19 @@ Verdict runCount(int n, int seconds, const QString &only, quint32 runSeed, bool 
             // few: a difference within a time slice says nothing.
             // Beyond 50 workstations, as many processes as server sessions
             // start on the machine's cores at once: printed, not held.
+            // Every process starting at once on a busy machine slows the bare
+            // side's first action too (2-3x its steady one on two cores beside
+            // a build): the bound widens by that, never below 2x.
             const double f50 = percentile(fv, 0.5), steady = percentile(ov, 0.5);
-            const bool holds = f50 <= 2 * steady || (small && f50 - steady <= 10);
+            const std::vector<double> bf = of(twin.first, what);
+            const double b50 = percentile(bv, 0.5);
+            const double machine = bf.empty() || b50 <= 0 ? 1.0 : std::max(1.0, percentile(bf, 0.5) / b50);
+            const double bound = 2 * machine;
+            const bool holds = f50 <= bound * steady || (small && f50 - steady <= 10);
+            const QString boundText = machine > 1 ? QStringLiteral("2x bare's %1").arg(machine, 0, 'f', 2) : QStringLiteral("2x");
             firstVerdict = QStringLiteral("%1x steady").arg(f50 / steady, 0, 'f', 2);
-            if (n <= 50) firstVerdict += holds ? QStringLiteral(": holds (2x)") : QStringLiteral(": EXCEEDS (2x)");
+            if (n <= 50)
+                firstVerdict += holds ? QStringLiteral(": holds (%1)").arg(boundText) : QStringLiteral(": EXCEEDS (%1)").arg(boundText);
             if (!holds && n <= 50) v.figuresHold = false;
         }
         printRow(QStringLiteral("  first of a kind on each workstation"), fv, of(twin.first, what), firstVerdict);
