@@ -5,9 +5,7 @@
 #include "SettledBillFixture.h"
 
 #include "clinic/MedicalRecord.h"
-#include "clinic/TreatmentCharge.h"
 #include "clinic/TreatmentPictures.h"
-#include "clinic/TreatmentWorkTable.h"
 #include "clinic/VisitHistory.h"
 #include "core/Jpeg.h"
 #include "core/db/Query.h"
@@ -79,41 +77,7 @@ protected:
 
     // A charge (or its reversal) of one treatment of 30 on the card holding
     // `number`, looked up as the screen does; the refusal, or empty.
-    QString treat(const QString &number, bool reversal)
-    {
-        TreatmentWorkTable work(local());
-        work.clear();
-        TreatmentLine l;
-        l.spbh = QStringLiteral("TN");
-        l.xmmc = QStringLiteral("推拿");
-        l.dw = QStringLiteral("次");
-        l.dj = l.xhje = l.yhhje = *Money::parse(QStringLiteral("30"));
-        l.sl = 1;
-        l.fdmc = QStringLiteral("分店1");
-        l.sfkc = QStringLiteral("否");
-        work.add(l);
-        ChargeForm f;
-        f.card = number;
-        f.lookedUp = CardHistory::ofNumber(server(), f.card);
-        f.memberType = QStringLiteral("金卡");
-        f.discount = QStringLiteral("10");
-        f.branch = QStringLiteral("分店1");
-        f.technicianNumber = QStringLiteral("J01");
-        f.technicianName = QStringLiteral("技师");
-        try {
-            if (reversal) {
-                const ChargePlan plan = TreatmentCharge::prepareReversal(server(), f);
-                TreatmentCharge::reverse(server(), local(), plan, f, ChargeContext::current());
-            } else {
-                const ChargePlan plan = TreatmentCharge::prepareSave(server(), local(), f);
-                TreatmentCharge::save(server(), local(), plan, f, ChargeContext::current());
-            }
-        } catch (const ChargeRefused &e) {
-            work.clear();
-            return e.message();
-        }
-        return QString();
-    }
+    QString treat(const QString &number, bool reversal) { return charge(treatment(number), reversal); }
 
     void giveBack(const QString &number) { ASSERT_TRUE(CardReturn(server()).takeBack(number, QString()).ok); }
     void issueTo(const QString &number, const QString &name)

@@ -4,8 +4,6 @@
 // looked up, told by its key, or on none.
 #include "SettledBillFixture.h"
 
-#include "clinic/TreatmentCharge.h"
-#include "clinic/TreatmentWorkTable.h"
 #include "core/db/Query.h"
 #include "members/CardHistory.h"
 #include "members/CardLoss.h"
@@ -44,40 +42,7 @@ protected:
     // screen fills it after its look-up.
     Save treat(const QString &number, bool reversal)
     {
-        TreatmentWorkTable work(local());
-        work.clear();
-        TreatmentLine l;
-        l.spbh = QStringLiteral("TN");
-        l.xmmc = QStringLiteral("推拿");
-        l.dw = QStringLiteral("次");
-        l.dj = l.xhje = l.yhhje = *Money::parse(QStringLiteral("30"));
-        l.sl = 1;
-        l.fdmc = QStringLiteral("分店1");
-        l.sfkc = QStringLiteral("否");
-        work.add(l);
-        ChargeForm f;
-        f.card = number;
-        f.lookedUp = CardHistory::ofNumber(server(), number);
-        f.memberType = QStringLiteral("金卡");
-        f.discount = QStringLiteral("10");
-        f.branch = QStringLiteral("分店1");
-        f.technicianNumber = QStringLiteral("J01");
-        f.technicianName = QStringLiteral("技师");
-        return [this, f, reversal]() mutable {
-            try {
-                if (reversal) {
-                    const ChargePlan plan = TreatmentCharge::prepareReversal(server(), f);
-                    TreatmentCharge::reverse(server(), local(), plan, f, ChargeContext::current());
-                } else {
-                    const ChargePlan plan = TreatmentCharge::prepareSave(server(), local(), f);
-                    TreatmentCharge::save(server(), local(), plan, f, ChargeContext::current());
-                }
-            } catch (const ChargeRefused &e) {
-                TreatmentWorkTable(local()).clear();
-                return e.message();
-            }
-            return QString();
-        };
+        return [this, f = treatment(number), reversal] { return charge(f, reversal); };
     }
 
     // Every card, flag and card history row: what a refused save leaves as it was.

@@ -1,6 +1,8 @@
 #include "SettledBillFixture.h"
 
+#include "clinic/TreatmentWorkTable.h"
 #include "core/db/Query.h"
+#include "members/CardHistory.h"
 #include "settlement/PaymentMethod.h"
 
 using db::Query;
@@ -69,6 +71,47 @@ QString SettledBillTest::repay(const RepaymentForm &f)
         Repayment::repay(server(), f, CheckoutContext::current());
     } catch (const CheckoutRefused &r) {
         return r.message();
+    }
+    return QString();
+}
+
+ChargeForm SettledBillTest::treatment(const QString &number)
+{
+    TreatmentWorkTable work(local());
+    work.clear();
+    TreatmentLine l;
+    l.spbh = QStringLiteral("TN");
+    l.xmmc = QStringLiteral("推拿");
+    l.dw = QStringLiteral("次");
+    l.dj = l.xhje = l.yhhje = *Money::parse(QStringLiteral("30"));
+    l.sl = 1;
+    l.fdmc = QStringLiteral("分店1");
+    l.sfkc = QStringLiteral("否");
+    work.add(l);
+    ChargeForm f;
+    f.card = number;
+    f.lookedUp = CardHistory::ofNumber(server(), number);
+    f.memberType = QStringLiteral("金卡");
+    f.discount = QStringLiteral("10");
+    f.branch = QStringLiteral("分店1");
+    f.technicianNumber = QStringLiteral("J01");
+    f.technicianName = QStringLiteral("技师");
+    return f;
+}
+
+QString SettledBillTest::charge(ChargeForm f, bool reversal)
+{
+    try {
+        if (reversal) {
+            const ChargePlan plan = TreatmentCharge::prepareReversal(server(), f);
+            TreatmentCharge::reverse(server(), local(), plan, f, ChargeContext::current());
+        } else {
+            const ChargePlan plan = TreatmentCharge::prepareSave(server(), local(), f);
+            TreatmentCharge::save(server(), local(), plan, f, ChargeContext::current());
+        }
+    } catch (const ChargeRefused &e) {
+        TreatmentWorkTable(local()).clear();
+        return e.message();
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckoutFixture.h"
+#include "clinic/TreatmentCharge.h"
 #include "settlement/Repayment.h"
 
 // Bills settled by the checkout, then left owing or charged to a unit, for
@@ -17,4 +18,9 @@ protected:
     RepaymentForm repayment(RepaymentKind kind, const QString &bill, int method, const char *discount = "0");
     // The refusal's message; empty when the bill was repaid.
     QString repay(const RepaymentForm &f);
+    // One treatment of 30 on the work table, and the charging screen's form
+    // for the card holding `number`, looked up as the screen does.
+    ChargeForm treatment(const QString &number);
+    // Its charge or reversal: the refusal, or empty.
+    QString charge(ChargeForm f, bool reversal);
 };
