@@ -3,48 +3,25 @@
 // clinic), beside the statements it sent, replayed bare. PostgreSQL when
 // VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs it on a few hundred rows.
 #include "BareBeside.h"
-#include "app/AllMigrations.h"
+#include "FilledServer.h"
 #include "core/ProcessSetup.h"
-#include "core/Settings.h"
-#include "core/db/Schema.h"
 #include "data/ClinicData.h"
 #include "members/TopUp.h"
-#include "support/DbFixture.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    TempProgramFolder folder;
-    Settings settings;
-    db::Database db{QStringLiteral("lookup-bench")};
-    ClinicData::Scale scale = bare::small() ? ClinicData::Scale::small() : ClinicData::Scale::full();
-    Fixture()
-    {
-        Settings::setInstance(&settings);
-        registerAllMigrations();
-        db::ConnectParams p = TestEngine::freshServer(dir.path());
-        if (p.engine == db::Engine::SQLite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
-        db.open(p);
-        db::migrate(db, db::registeredMigrations(db::Side::Server));
-        ClinicData::fill(db, scale);
-    }
-    ~Fixture() { TestEngine::dispose(db); }
-};
-
-Fixture &fixture()
+FilledServer &fixture()
 {
-    static Fixture f;
+    static FilledServer f(QStringLiteral("lookup-bench"));
     return f;
 }
 
 void CardLookUp(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    FilledServer &f = fixture();
     int n = 0;
     bare::measure(state, "card look-up at the top-up counter", 20, [&] {
         const Rows rows = TopUp(f.db).lookUp(ClinicData::card(1 + (n++ * 104729) % f.scale.cards));

@@ -7,20 +7,16 @@
 // held). PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs
 // it on a few hundred rows a table, the busy day as busy.
 #include "BareBeside.h"
-#include "app/AllMigrations.h"
+#include "FilledServer.h"
 #include "core/DocumentNumbers.h"
 #include "core/ProcessSetup.h"
-#include "core/Settings.h"
 #include "core/db/InsertRows.h"
 #include "core/db/Query.h"
-#include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "data/ClinicData.h"
-#include "support/DbFixture.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -32,28 +28,15 @@ const QString kBusyOperator = QStringLiteral("902");
 const char *const kEarly = "charge: voucher number after 20 vouchers";
 const char *const kLate = "charge: voucher number after 2,000 vouchers";
 
-struct Fixture {
-    QTemporaryDir dir;
-    TempProgramFolder folder;
-    Settings settings;
-    db::Database db{QStringLiteral("number-bench")};
-    ClinicData::Scale scale = bare::small() ? ClinicData::Scale::small() : ClinicData::Scale::full();
-    Fixture()
+struct Fixture : FilledServer {
+    Fixture() : FilledServer(QStringLiteral("number-bench"))
     {
-        Settings::setInstance(&settings);
-        registerAllMigrations();
-        db::ConnectParams p = TestEngine::freshServer(dir.path());
-        if (p.engine == db::Engine::SQLite) p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
-        db.open(p);
-        db::migrate(db, db::registeredMigrations(db::Side::Server));
-        ClinicData::fill(db, scale);
         charge(kQuietOperator, 20);
         charge(kBusyOperator, 2000);
         // The engine's figures of the tables as they now stand; of these alone,
         // where other tests share the server.
         for (const char *table : {"xhpzhhz", "xhpzh"}) db::Query(db, QStringLiteral("analyze ") + QLatin1String(table)).exec();
     }
-    ~Fixture() { TestEngine::dispose(db); }
 
     // `vouchers` of the last day, each its own row and its lines, as a charge
     // stores them.
