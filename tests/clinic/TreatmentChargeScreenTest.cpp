@@ -52,6 +52,15 @@ protected:
         box->setText(text);
         QTest::keyClick(box, Qt::Key_Return);
     }
+    // The screen's card looked up, its technician typed and one line of A at
+    // 60 taking 8折: a charge of 48, ready to save.
+    void readyToCharge(TreatmentChargeScreen &s)
+    {
+        enter(s.cardBox(), ScreenCard);
+        s.technicianNumberBox()->setText(QStringLiteral("J01"));
+        line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
+        s.refreshLines();
+    }
     // A treatment that takes the card's discount: 全身推拿 at 100.
     void addMassage()
     {
@@ -244,11 +253,8 @@ TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
     addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
     setExpiry(ScreenCard, QDate::currentDate());
     TreatmentChargeScreen s;
-    enter(s.cardBox(), ScreenCard);
-    s.technicianNumberBox()->setText(QStringLiteral("J01"));
+    readyToCharge(s);
     s.remarkBox()->setText(QStringLiteral("复诊"));
-    line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
-    s.refreshLines();
     EXPECT_EQ(s.payableTotal(), QStringLiteral("48"));
     EXPECT_EQ(s.grossTotal(), QStringLiteral("60"));
     EXPECT_EQ(s.discountTotal(), QStringLiteral("12"));
@@ -274,10 +280,7 @@ TEST_F(ChargeScreenTest, AReceiptTemplateThatDoesNotFitSaysSoAndTheChargeStaysBo
 {
     addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
     TreatmentChargeScreen s;
-    enter(s.cardBox(), ScreenCard);
-    s.technicianNumberBox()->setText(QStringLiteral("J01"));
-    line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
-    s.refreshLines();
+    readyToCharge(s);
     report::ReportTemplate::load(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/stbx.rmf"))
         .save(report::ReportTemplate::fileOf(QStringLiteral("sdgckw.rmf")));
     prompt->previewPdf = folder->file(QStringLiteral("receipt.pdf"));
@@ -315,10 +318,7 @@ TEST_F(ChargeScreenTest, ARepeatedSaveOfBookedLinesSaysTheyWereSavedAndChargesOn
 {
     addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
     TreatmentChargeScreen s;
-    enter(s.cardBox(), ScreenCard);
-    s.technicianNumberBox()->setText(QStringLiteral("J01"));
-    line(QStringLiteral("A"), "60", 1, 8, QStringLiteral("否"));
-    s.refreshLines();
+    readyToCharge(s);
     Query(local(), QStringLiteral("create trigger refuse before delete on xhmxlsb "
                                   "begin select raise(abort, '磁盘已满'); end"))
         .exec();
