@@ -4,16 +4,7 @@
 # password or port with blanks around it means what it means to the program.
 # A data folder whose role or database is missing gets them at the next start.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-. "$root/scripts/lib/pg.sh"
-[ -n "$(pg_bindir)" ] || { echo "PostgreSQL is not installed"; exit 77; }
-[ -z "${VELMORA_TEST_PG:-}" ] || { echo "runs in the SQLite pass only"; exit 77; }
-
-tmp=$(mktemp -d /tmp/velmora-startdb-settings.XXXXXX)
-chmod 755 "$tmp"
-export VELMORA_PGDATA=$tmp/pgdata VELMORA_INI=$tmp/velmora.ini
-trap 'pg_stop "$VELMORA_PGDATA"; rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/start-database-lib.sh"
 
 # Ports the program refuses: nothing is made, and the message names the setting.
 for bad in abc "" 0 70000 123456 "12 34" "-5" "0x50"; do
@@ -33,12 +24,6 @@ printf '; port=1\r\n[ Database ]\r\n# port=2\r\nengine = postgresql\r\n  port = 
 out=$("$root/scripts/start-database") || fail "the first start failed: $out"
 grep -q "port $port " <<<"$out" || fail "not on the port of the settings: $out"
 
-try() { # try PASSWORD: connects over TCP as the clinic's role
-  local pass=$tmp/pgpass
-  (umask 077; printf '127.0.0.1:%s:clinic:clerk:%s\n' "$port" "$1" >"$pass")
-  PGPASSFILE=$pass PGCONNECT_TIMEOUT=30 "$(pg_bindir)/psql" -w -h 127.0.0.1 -p "$port" -U clerk -d clinic -qAt \
-    -c "select extname from pg_extension where extname = 'citext'" 2>&1
-}
 got=$(try "s3cret pass") || true
 [ "$got" = citext ] || fail "the password without its blanks does not log in: $got"
 

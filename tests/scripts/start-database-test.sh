@@ -4,18 +4,8 @@
 # refuses another; only the local network may connect; the settings found by
 # $VELMORA_INI or by the program folder given.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-. "$root/scripts/lib/pg.sh"
-[ -n "$(pg_bindir)" ] || { echo "PostgreSQL is not installed"; exit 77; }
-# The script does not depend on the engine of the run; once is enough.
-[ -z "${VELMORA_TEST_PG:-}" ] || { echo "runs in the SQLite pass only"; exit 77; }
-
-tmp=$(mktemp -d /tmp/velmora-startdb.XXXXXX)
-chmod 755 "$tmp"
-export VELMORA_PGDATA=$tmp/pgdata VELMORA_INI=$tmp/velmora.ini
-trap 'pg_stop "$VELMORA_PGDATA"; rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/start-database-lib.sh"
 port=$(free_port)
-fail() { echo "FAIL: $*"; exit 1; }
 
 printf '[Judge]\nstrfd=01\n[database]\nengine=postgresql\nport=%s\nuser=clerk\nname=clinic\n' "$port" >"$VELMORA_INI"
 chmod 644 "$VELMORA_INI"
@@ -32,12 +22,6 @@ if grep -E '^host' <<<"$hba" | grep -vq 'scram-sha-256'; then fail "a network li
 if grep -q '0\.0\.0\.0/0' <<<"$hba"; then fail "every address may connect: $hba"; fi
 if pg_as_owner grep -q -- "$password" "$VELMORA_PGDATA/server.log"; then fail "the password reached the server log"; fi
 
-try() { # try PASSWORD: connects over TCP as the clinic's role
-  local pass=$tmp/pgpass
-  (umask 077; printf '127.0.0.1:%s:clinic:clerk:%s\n' "$port" "$1" >"$pass")
-  PGPASSFILE=$pass PGCONNECT_TIMEOUT=30 "$(pg_bindir)/psql" -w -h 127.0.0.1 -p "$port" -U clerk -d clinic -qAt \
-    -c "select extname from pg_extension where extname = 'citext'" 2>&1
-}
 got=$(try "$password") || true
 [ "$got" = citext ] || fail "the stored password does not log in: $got"
 got=$(try "Wq4tLm8vZp2k") && fail "the well-known password logs in"
