@@ -10,6 +10,7 @@
 #include "support/PdfText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using db::Query;
 using K = StockDocKind;
@@ -327,4 +328,24 @@ TEST_F(StockDocPrintTest, ImportTakesOnlyPlainNumbers)
         EXPECT_EQ(lines[i].dj, cash(cases[i].money)) << cases[i].text;
         EXPECT_EQ(lines[i].je, cash(cases[i].money)) << cases[i].text;
     }
+}
+
+// A print's tables are filled in one transaction, however many its lines:
+// one commit, not one a statement; and so for every print that fills them.
+TEST_F(StockDocPrintTest, ThePrintTablesAreFilledInOneTransaction)
+{
+    StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010007"));
+    for (int i = 1; i <= 40; ++i) line(K::Out, h, QStringLiteral("G%1").arg(i), 1, "2", i == 3 ? "99" : "");
+    QStringList sent;
+    db::Query::setObserver([&](db::Database &db, const QString &sql, const QList<QPair<QString, QVariant>> &) {
+        if (&db == &local()) sent << sql.simplified().toLower();
+    });
+    const bool filled = StockDocPrint::fill(local(), h, QStringLiteral("9"), QStringLiteral("张三"), Company);
+    db::Query::setObserver(nullptr);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^(begin|commit|end)\\b"))).size(), 2) << sent.join(u'\n').toStdString();
+    EXPECT_TRUE(sent.first().startsWith(QStringLiteral("begin"))) << sent.first().toStdString();
+    EXPECT_TRUE(sent.last().startsWith(QStringLiteral("commit"))) << sent.last().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select * from tb_mxb")).size(), 40);
+    EXPECT_EQ(rows(QStringLiteral("select * from tb_khb")).size(), 5);
 }

@@ -2,6 +2,7 @@
 
 #include "core/report/Renderer.h"
 #include "core/report/ui/ReportOutput.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 
 #include <QCheckBox>
@@ -236,6 +237,8 @@ void ReportDesigner::buildControls()
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(closeButton, &QPushButton::clicked, this, &ReportDesigner::reject);
+    // Return in a box confirms it and moves on; it never presses 新增 or another button.
+    setUpEnterKeys(this);
 }
 
 void ReportDesigner::rebuildScene()
