@@ -97,7 +97,7 @@ void BM_StockDocumentFillBesideItsPdf(benchmark::State &state)
     }
     const int runs = int(state.max_iterations);
     // The own side is the fill; the side beside it the same print's layout and PDF.
-    bare::guarded(state, "300-line stock-out: print tables filled",
+    bare::guarded(state, "300-line stock-out fill (beside: layout + PDF)",
                   bare::Bound(bare::NoBudget, 1.0, "no longer than the print's own layout and PDF", 0), [&](bare::Figures &f) {
                       for (int i = 0; i < runs; ++i) {
                           f.own.push_back(bare::timed([&] {

@@ -344,8 +344,14 @@ TEST_F(StockDocPrintTest, ThePrintTablesAreFilledInOneTransaction)
     db::Query::setObserver(nullptr);
     ASSERT_TRUE(filled);
     EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^(begin|commit|end)\\b"))).size(), 2) << sent.join(u'\n').toStdString();
-    EXPECT_TRUE(sent.first().startsWith(QStringLiteral("begin"))) << sent.first().toStdString();
-    EXPECT_TRUE(sent.last().startsWith(QStringLiteral("commit"))) << sent.last().toStdString();
+    // Every write between the one begin and the one commit.
+    const qsizetype begin = sent.indexOf(QRegularExpression(QStringLiteral("begin\\b.*")));
+    const qsizetype commit = sent.indexOf(QRegularExpression(QStringLiteral("commit\\b.*")));
+    ASSERT_GE(begin, 0);
+    EXPECT_EQ(commit, sent.size() - 1);
+    const QRegularExpression write(QStringLiteral("^(insert|update|delete)\\b"));
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        if (write.match(sent[i]).hasMatch()) EXPECT_TRUE(i > begin && i < commit) << sent[i].toStdString();
     EXPECT_EQ(rows(QStringLiteral("select * from tb_mxb")).size(), 40);
     EXPECT_EQ(rows(QStringLiteral("select * from tb_khb")).size(), 5);
 }
