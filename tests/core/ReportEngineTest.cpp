@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTextBoundaryFinder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace report;

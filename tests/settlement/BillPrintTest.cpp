@@ -9,6 +9,8 @@
 #include "support/PdfText.h"
 
 #include <QTemporaryDir>
+#include <memory>
+#include <utility>
 #include "support/Literals.h"
 
 using db::Query;
