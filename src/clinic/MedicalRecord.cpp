@@ -11,6 +11,7 @@
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/report/ReportTemplate.h"
 
 #include <QDateTime>
 
@@ -227,18 +228,17 @@ std::optional<QVariantMap> earlierRecord(db::Database &db, const QString &number
 
 void fillPrintCopy(db::Database &local, const MedicalRecord &r, const QDate &printDay)
 {
-    db::Transaction t(local);
-    Query(local, QStringLiteral("delete from y_dzblb")).exec();
-    QStringList cols = recordColumns();
-    for (int i = 1; i <= 10; ++i) cols << QStringLiteral("mc%1").arg(i);
-    Query ins(local, insertSql(QStringLiteral("y_dzblb"), cols));
-    bindRecord(ins, r);
-    ins.bind(QStringLiteral("kbrq"), QDateTime(printDay, QTime(0, 0)));
-    ins.bind(QStringLiteral("je"), r.je.isEmpty() ? QStringLiteral("0") : r.je);
-    const QList<RecordSection> &s = sections();
-    for (int i = 0; i < s.size(); ++i) ins.bind(QStringLiteral("mc%1").arg(i + 1), s[i].title);
-    ins.exec();
-    t.commit();
+    report::PrintTables::refill(local, {report::PrintBinding::medicalRecord().master}, [&] {
+        QStringList cols = recordColumns();
+        for (int i = 1; i <= 10; ++i) cols << QStringLiteral("mc%1").arg(i);
+        Query ins(local, insertSql(QStringLiteral("y_dzblb"), cols));
+        bindRecord(ins, r);
+        ins.bind(QStringLiteral("kbrq"), QDateTime(printDay, QTime(0, 0)));
+        ins.bind(QStringLiteral("je"), r.je.isEmpty() ? QStringLiteral("0") : r.je);
+        const QList<RecordSection> &s = sections();
+        for (int i = 0; i < s.size(); ++i) ins.bind(QStringLiteral("mc%1").arg(i + 1), s[i].title);
+        ins.exec();
+    });
 }
 
 QList<QVariantMap> list(db::Database &db, const ListFilter &f)

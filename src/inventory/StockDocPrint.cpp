@@ -4,6 +4,7 @@
 #include "core/PrintedAmounts.h"
 #include "inventory/StockDocument.h"
 #include "core/db/Database.h"
+#include "core/db/InsertRows.h"
 #include "core/db/Query.h"
 #include "core/report/Document.h"
 #include "core/report/ReportTemplate.h"
@@ -37,68 +38,79 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
     if (!ok) throw std::runtime_error(QStringLiteral("'%1' 不是有效的整数").arg(linesPerPage).toStdString());
     const QDate day = stockDocDate(h.date);
 
-    work.recomputeAmounts();
-    work.copyHeader(h, false);
-    work.splitPages(perPage);
-    const StockTotals totals = work.totals();
+    // The work lines' touches and the print tables in one transaction: a
+    // document of hundreds of lines commits once.
+    const report::PrintBinding b = report::PrintBinding::headerAndLines();
+    report::PrintTables::refill(local, {b.master, b.detail}, [&] {
+        work.recomputeAmounts();
+        work.copyHeader(h, false);
+        work.splitPages(perPage);
+        const StockTotals totals = work.totals();
 
-    Query(local, QStringLiteral("delete from tb_khb")).exec();
-    Query(local, QStringLiteral("delete from tb_mxb")).exec();
-
-    Query read(local, QStringLiteral("select * from ") + work.table() + QStringLiteral(" order by iid"));
-    read.exec();
-    QStringList pages;
-    int n = 0;
-    while (read.next()) {
-        Query q(local, QStringLiteral("insert into tb_mxb(ddbh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,xhgg,"
-                                      "sppyzjh,dw,ddsl,dj,ddje,czy,yjrq,drq,bzsm,yjsl,wjsl,ddzt,jhdj,zdjh,ixh) "
-                                      "values(:ddbh,:khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,"
-                                      ":sppyzjh,:dw,:ddsl,:dj,:ddje,:czy,:yjrq,:drq,:bzsm,:yjsl,:wjsl,:ddzt,:jhdj,"
-                                      ":zdjh,:ixh)"));
-        q.bind(QStringLiteral("ddbh"), read.text(work.numberColumn()));
-        for (const char *c : {"khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg",
-                              "sppyzjh", "dw", "czy", "bzsm", "zdjh"}) {
-            const QString col = QString::fromLatin1(c);
-            q.bind(col, read.text(col));
+        Query read(local, QStringLiteral("select * from ") + work.table() + QStringLiteral(" order by iid"));
+        read.exec();
+        QList<QVariantMap> lines;
+        QStringList pages;
+        while (read.next()) {
+            QVariantMap l;
+            l.insert(QStringLiteral("ddbh"), read.text(work.numberColumn()));
+            for (const char *c : {"khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh", "spmc", "xhgg",
+                                  "sppyzjh", "dw", "czy", "bzsm", "zdjh"}) {
+                const QString col = QString::fromLatin1(c);
+                l.insert(col, read.text(col));
+            }
+            l.insert(QStringLiteral("ddsl"), quantityText(read.real(QStringLiteral("sl"))));
+            l.insert(QStringLiteral("dj"), PrintedAmounts::unitPrice(read.money(QStringLiteral("dj"))).toString(2));
+            l.insert(QStringLiteral("ddje"), StockTotals::shownLine(read.money(QStringLiteral("je"))).toString(2));
+            l.insert(QStringLiteral("jhdj"), read.money(QStringLiteral("jhdj")).toDouble());
+            const QString key = read.text(QStringLiteral("zdjh"));
+            if (!pages.contains(key)) pages << key;
+            lines << l;
         }
-        q.bind(QStringLiteral("ddsl"), quantityText(read.real(QStringLiteral("sl"))));
-        q.bind(QStringLiteral("dj"), PrintedAmounts::unitPrice(read.money(QStringLiteral("dj"))).toString(2));
-        q.bind(QStringLiteral("ddje"), StockTotals::shownLine(read.money(QStringLiteral("je"))).toString(2));
-        q.bindNull(QStringLiteral("yjrq"));
-        q.bind(QStringLiteral("drq"), day);
-        q.bind(QStringLiteral("yjsl"), 0.0).bind(QStringLiteral("wjsl"), 0.0);
-        q.bind(QStringLiteral("ddzt"), QString());
-        q.bind(QStringLiteral("jhdj"), read.money(QStringLiteral("jhdj")).toDouble());
-        q.bind(QStringLiteral("ixh"), ++n);
-        q.exec();
-        const QString key = read.text(QStringLiteral("zdjh"));
-        if (!pages.contains(key)) pages << key;
-    }
+        db::insertRows(local,
+                       QStringLiteral("insert into tb_mxb(ddbh,khbh,khmc,khdz,khpyzjh,lxr,lxdh,ywy,spbh,spmc,xhgg,sppyzjh,"
+                                      "dw,ddsl,dj,ddje,czy,yjrq,drq,bzsm,yjsl,wjsl,ddzt,jhdj,zdjh,ixh)"),
+                       QStringLiteral("(:ddbh,:khbh,:khmc,:khdz,:khpyzjh,:lxr,:lxdh,:ywy,:spbh,:spmc,:xhgg,:sppyzjh,:dw,"
+                                      ":ddsl,:dj,:ddje,:czy,:yjrq,:drq,:bzsm,:yjsl,:wjsl,:ddzt,:jhdj,:zdjh,:ixh)"),
+                       int(lines.size()), [&](Query &q, int i, const db::RowName &name) {
+                           const QVariantMap &l = lines.at(i);
+                           for (const char *c : {"ddbh", "khbh", "khmc", "khdz", "khpyzjh", "lxr", "lxdh", "ywy", "spbh",
+                                                 "spmc", "xhgg", "sppyzjh", "dw", "czy", "bzsm", "zdjh", "ddsl", "dj",
+                                                 "ddje"})
+                               q.bind(name(c), l.value(QString::fromLatin1(c)).toString());
+                           q.bind(name("jhdj"), l.value(QStringLiteral("jhdj")).toDouble());
+                           q.bindNull(name("yjrq"));
+                           q.bind(name("drq"), day);
+                           q.bind(name("yjsl"), 0.0).bind(name("wjsl"), 0.0);
+                           q.bind(name("ddzt"), QString());
+                           q.bind(name("ixh"), i + 1);
+                       });
 
-    // Pages in page-number order: as text, "_10" would come before "_2".
-    std::stable_sort(pages.begin(), pages.end(), [](const QString &a, const QString &b) {
-        return a.mid(a.lastIndexOf(u'_') + 1).toInt() < b.mid(b.lastIndexOf(u'_') + 1).toInt();
+        // Pages in page-number order: as text, "_10" would come before "_2".
+        std::stable_sort(pages.begin(), pages.end(), [](const QString &a, const QString &b) {
+            return a.mid(a.lastIndexOf(u'_') + 1).toInt() < b.mid(b.lastIndexOf(u'_') + 1).toInt();
+        });
+        db::insertRows(local,
+                       QStringLiteral("insert into tb_khb(ddbh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,ddsl,ddje,drq,czy,bzsm,"
+                                      "htbh,ddzt,zdjh,jedx,gsmc,gsdh,gsdz)"),
+                       QStringLiteral("(:ddbh,:khbh,:khmc,:khdz,:pyzjh,:lxr,:lxdh,:ywy,:ddsl,:ddje,:drq,:czy,:bzsm,:htbh,"
+                                      ":ddzt,:zdjh,:jedx,:gsmc,:gsdh,:gsdz)"),
+                       int(pages.size()), [&](Query &q, int i, const db::RowName &name) {
+                           q.bind(name("ddbh"), h.number).bind(name("khbh"), h.partnerCode);
+                           q.bind(name("khmc"), h.partnerName).bind(name("khdz"), h.address);
+                           q.bind(name("pyzjh"), QString()).bind(name("lxr"), h.contact);
+                           q.bind(name("lxdh"), h.phone).bind(name("ywy"), h.salesman);
+                           q.bind(name("ddsl"), QString::number(totals.quantity, 'f', 2));
+                           q.bind(name("ddje"), totals.shown.toString(2));
+                           q.bind(name("drq"), day).bind(name("czy"), operatorName);
+                           q.bind(name("bzsm"), h.remark).bind(name("htbh"), h.contract);
+                           q.bind(name("ddzt"), QString()).bind(name("zdjh"), pages.at(i));
+                           q.bind(name("jedx"), AmountInCapitals(totals.shown));
+                           q.bind(name("gsmc"), in ? company.name : QString());
+                           q.bind(name("gsdh"), in ? company.phone : QString());
+                           q.bind(name("gsdz"), in ? company.address : QString());
+                       });
     });
-    for (const QString &key : pages) {
-        Query q(local, QStringLiteral("insert into tb_khb(ddbh,khbh,khmc,khdz,pyzjh,lxr,lxdh,ywy,ddsl,ddje,drq,czy,bzsm,"
-                                      "htbh,ddzt,zdjh,jedx,gsmc,gsdh,gsdz) values(:ddbh,:khbh,:khmc,:khdz,:pyzjh,:lxr,"
-                                      ":lxdh,:ywy,:ddsl,:ddje,:drq,:czy,:bzsm,:htbh,:ddzt,:zdjh,:jedx,:gsmc,:gsdh,"
-                                      ":gsdz)"));
-        q.bind(QStringLiteral("ddbh"), h.number).bind(QStringLiteral("khbh"), h.partnerCode);
-        q.bind(QStringLiteral("khmc"), h.partnerName).bind(QStringLiteral("khdz"), h.address);
-        q.bind(QStringLiteral("pyzjh"), QString()).bind(QStringLiteral("lxr"), h.contact);
-        q.bind(QStringLiteral("lxdh"), h.phone).bind(QStringLiteral("ywy"), h.salesman);
-        q.bind(QStringLiteral("ddsl"), QString::number(totals.quantity, 'f', 2));
-        q.bind(QStringLiteral("ddje"), totals.shown.toString(2));
-        q.bind(QStringLiteral("drq"), day).bind(QStringLiteral("czy"), operatorName);
-        q.bind(QStringLiteral("bzsm"), h.remark).bind(QStringLiteral("htbh"), h.contract);
-        q.bind(QStringLiteral("ddzt"), QString()).bind(QStringLiteral("zdjh"), key);
-        q.bind(QStringLiteral("jedx"), AmountInCapitals(totals.shown));
-        q.bind(QStringLiteral("gsmc"), in ? company.name : QString());
-        q.bind(QStringLiteral("gsdh"), in ? company.phone : QString());
-        q.bind(QStringLiteral("gsdz"), in ? company.address : QString());
-        q.exec();
-    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "core/db/Query.h"
 #include "core/report/ui/ReportDesigner.h"
 #include "support/DbFixture.h"
+#include "support/DialogKeys.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
@@ -169,6 +170,35 @@ TEST_F(ReportDesignerTest, BrokenTemplateIsReportedAndAMissingOneOpensEmpty)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].tables(), QStringList({QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")}));
     EXPECT_EQ(opened[1].link, QStringLiteral("zdjh"));
+}
+
+// Return in any box of the designer confirms that box: it presses no button,
+// so no stray element is added on top of the one being edited.
+TEST_F(ReportDesignerTest, ReturnInTheBoxesAddsNoElement)
+{
+    PromptScope prompt;
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    d.show();
+    const int header = index(d.current().layout, BandKind::PageHeader);
+    d.selectElement(header, 1);
+    const qsizetype before = d.current().layout.bands[header].elements.size();
+    QWidget *boxes[] = {d.textBox, d.maskBox, d.xBox, d.yBox, d.wBox, d.hBox, d.fontSizeBox, d.bandHeightBox};
+    for (QWidget *box : boxes) {
+        box->setFocus();
+        enter(box);
+        EXPECT_EQ(d.current().layout.bands[header].elements.size(), before) << box->metaObject()->className();
+    }
+    d.textBox->setFocus();
+    d.textBox->setText(QStringLiteral("治疗收费凭证"));
+    enter(d.textBox);
+    EXPECT_EQ(d.current().layout.bands[header].elements.size(), before);
+    EXPECT_EQ(d.current().layout.bands[header].elements[1].text, QStringLiteral("治疗收费凭证"));
+    for (QPushButton *b : d.findChildren<QPushButton *>()) {
+        EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+    }
+    EXPECT_TRUE(prompt->shown.isEmpty());
+    d.hide();
 }
 
 } // namespace

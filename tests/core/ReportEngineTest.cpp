@@ -1,9 +1,15 @@
 #include "core/report/Format.h"
 #include "core/report/Renderer.h"
+#include "core/report/ui/ReportOutput.h"
+#include "core/ui/PleaseWaitBox.h"
 #include "support/PdfText.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTextBoundaryFinder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -360,6 +366,193 @@ TEST_F(ReportEngine, OnePrintCountsItsPagesOnceAndTheTotalPrintsAtTheEnd)
     }
     EXPECT_EQ(totals, 1);
     EXPECT_TRUE(pages.last().contains(QStringLiteral("合计:")));
+}
+
+// A figure never wraps and is never cut, with a fixed height or without: it
+// prints whole on one line, smaller where its box is too narrow.
+struct FigureCase {
+    ElementKind kind;
+    const char *caption; // the field, or a caption with its token
+    QVariant value;
+    const char *mask;
+    double width;
+    bool fixedHeight;
+    const char *printed; // the figure as it must print, whole
+};
+
+TEST_F(ReportEngine, FiguresPrintWholeOnOneLine)
+{
+    const FigureCase cases[] = {
+        {ElementKind::Field, "sl", 0.333, "", 7, false, "0.333"},
+        {ElementKind::Field, "sl", QStringLiteral("2.333"), "", 7, false, "2.333"},
+        {ElementKind::Field, "je", QStringLiteral("12345.67"), "", 10, false, "12345.67"},
+        {ElementKind::Field, "je", QStringLiteral("12345.67"), "", 10, true, "12345.67"},
+        {ElementKind::Field, "je", QStringLiteral("12345.674"), "0.00", 10, true, "12345.67"},
+        {ElementKind::Sum, "je", QStringLiteral("12345.67"), "0.00", 10, false, "12345.67"},
+        {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 8, false, "2024-03-09"},
+        {ElementKind::Text, "[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67"},
+        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, false, "12345.67"},
+        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67"},
+        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 30, true, "12345.67"},
+    };
+    for (const FigureCase &c : cases) {
+        const QString caption = QString::fromUtf8(c.caption);
+        SCOPED_TRACE(caption.toStdString() + " in " + std::to_string(c.width) + (c.fixedHeight ? " mm, fixed" : " mm"));
+        Layout l;
+        Band &d = l.addBand(BandKind::Detail, 5);
+        Element &e = c.kind == ElementKind::Text ? d.expr(QRectF(20, 0, c.width, 5), caption)
+                                                 : d.field(QRectF(20, 0, c.width, 5), caption, QString::fromUtf8(c.mask));
+        e.kind = c.kind;
+        e.right().fixed(c.fixedHeight);
+        d.text(QRectF(23 + c.width, 0, 20, 5), QStringLiteral("邻"));
+        auto rows = std::make_shared<RecordRows>();
+        rows->append({{QStringLiteral("sl"), c.value}, {QStringLiteral("je"), c.value}, {QStringLiteral("rq"), c.value}});
+        const Renderer r(Document::of(l, rows));
+        const Renderer::Placed &band = r.pages().first().bands.first();
+        const QString figure = QString::fromUtf8(c.printed);
+        // A caption with a figure wraps as text, before the figure.
+        const bool alone = !caption.contains(u'：');
+        EXPECT_FALSE(band.texts[0].contains(QStringLiteral("…"))) << band.texts[0].toStdString();
+        EXPECT_TRUE(band.texts[0].split(u'\n').last().endsWith(figure)) << band.texts[0].toStdString();
+        if (alone || c.fixedHeight) EXPECT_EQ(band.height, 5);
+        if (alone) EXPECT_EQ(band.texts[0], figure);
+        const QString file = pdf("figure.pdf");
+        ASSERT_TRUE(r.toPdf(file));
+        const QList<PdfText::Word> words = PdfText::words(file);
+        const auto w = std::find_if(words.begin(), words.end(), [&](const PdfText::Word &w) { return w.text.endsWith(figure); });
+        ASSERT_NE(w, words.end()) << PdfText::text(file).toStdString();
+        // Inside its box, off its neighbour.
+        EXPECT_LE(w->right, (10 + 20 + c.width) / 25.4 * 72 + 0.5);
+        EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+    }
+}
+
+// Inside a text that wraps, a figure stays on one line: the line breaks before it.
+TEST_F(ReportEngine, TextWrapsAroundTheFiguresItHolds)
+{
+    const QString text = QStringLiteral("本次消费金额12345.67元，日期2024-03-09 08:05，余额-1,234.50元，数量0.333");
+    for (const double width : {14.0, 18.0, 25.0, 33.0}) {
+        const Renderer::Lines set = Renderer::breakLines(Layout(), FontStyle(), text, width);
+        EXPECT_GT(set.lines.size(), 1);
+        EXPECT_EQ(set.lines.join(QString()).remove(u' '), QString(text).remove(u' '));
+        const QString joined = set.lines.join(u'\n');
+        for (const char *figure : {"12345.67", "2024-03-09 08:05", "-1,234.50", "0.333"})
+            EXPECT_TRUE(joined.contains(QString::fromUtf8(figure))) << width << " mm: " << joined.toStdString();
+        EXPECT_LE(set.scale, 1.0);
+    }
+    // A figure wider than the line sets the text smaller, never splits it.
+    const Renderer::Lines narrow = Renderer::breakLines(Layout(), FontStyle(), QStringLiteral("金额1234567890.12"), 8);
+    EXPECT_LT(narrow.scale, 1.0);
+    EXPECT_TRUE(narrow.lines.contains(QStringLiteral("1234567890.12"))) << narrow.lines.join(u'|').toStdString();
+}
+
+// The footer's text prints whole: the footer grows and the body ends above it
+// on every page.
+TEST_F(ReportEngine, ThePageFooterGrowsWithItsText)
+{
+    Layout l = listLayout(false);
+    Band *f = l.band(BandKind::PageFooter);
+    f->elements.clear();
+    f->expr(QRectF(0, 0, 150, 8), QStringLiteral("地址：[dz]  电话：[dh]"));
+    f->expr(QRectF(150, 0, 40, 8), QStringLiteral("第[page]页")).right();
+    const QString address = cycled(Seasons, 120);
+    const Renderer r(Document::of(l, rows(100), {{QStringLiteral("dz"), address}, {QStringLiteral("dh"), QStringLiteral("0571-87654321")}}));
+    ASSERT_GE(r.pageCount(), 3);
+    EXPECT_FALSE(anyOverlap(printedBoxes(r)));
+    const QString file = pdf("footer.pdf");
+    ASSERT_TRUE(r.toPdf(file));
+    const QList<PdfText::Word> words = PdfText::words(file);
+    EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+    const QStringList pages = PdfText::pages(file);
+    int rowsSeen = 0;
+    for (const QString &page : pages) {
+        EXPECT_TRUE(page.contains(QStringLiteral("0571-87654321")));
+        rowsSeen += int(page.count(QStringLiteral("项目")));
+    }
+    EXPECT_EQ(rowsSeen, 100);
+    EXPECT_EQ(PdfText::inReadingOrder(words, Seasons), address.repeated(r.pageCount()));
+    for (const PdfText::Word &w : words) EXPECT_LE(w.bottom, (297 - 10) / 25.4 * 72 + 1) << w.text.toStdString();
+}
+
+// A header grown by its text leaves too little room for the column header
+// above the footer: the column header and the body go to the next page.
+TEST_F(ReportEngine, ABandThatDoesNotFitAboveTheFooterGoesToTheNextPage)
+{
+    Layout l = listLayout(false);
+    l.page.paper = Paper::Custom;
+    l.page.customSizeMm = QSizeF(210, 93);
+    l.page.top = l.page.bottom = 5;
+    l.bands.removeIf([](const Band &b) { return b.kind == BandKind::Title; });
+    Band &h = l.addBand(BandKind::PageHeader, 10);
+    h.expr(QRectF(0, 0, 190, 10), QStringLiteral("姓名：[xm]"));
+    // Names whose header ends at every height of the second page.
+    for (int length = 600; length <= 1400; length += 40) {
+        SCOPED_TRACE(length);
+        const QString name = cycled(Stems, length);
+        const Renderer r(Document::of(l, rows(30), {{QStringLiteral("xm"), name}}));
+        EXPECT_FALSE(anyOverlap(printedBoxes(r)));
+        for (const Renderer::Page &page : r.pages())
+            for (const Renderer::Placed &pl : page.bands)
+                if (pl.band->kind != BandKind::PageFooter)
+                    EXPECT_LE(pl.origin.y() + pl.height, 93 - 5 - 8 + 1e-6) << page.number << " " << int(pl.band->kind);
+        const QString file = pdf("moved.pdf");
+        ASSERT_TRUE(r.toPdf(file));
+        const QList<PdfText::Word> words = PdfText::words(file);
+        EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+        // Later pages repeat the header cut short.
+        EXPECT_TRUE(PdfText::inReadingOrder(words, Stems).startsWith(name));
+        EXPECT_EQ(PdfText::text(file).count(QStringLiteral("项目")), 30);
+    }
+}
+
+// A cut falls between the characters a reader sees: a skin tone stays with its
+// hand, a flag whole, a family never ends in a joiner.
+TEST_F(ReportEngine, ACutFallsBetweenGraphemes)
+{
+    const QString clusters[] = {QString::fromUtf8("👍🏽"), QString::fromUtf8("🇨🇳"),
+                                QString::fromUtf8("👨\u200d👩\u200d👧\u200d👦"), QString::fromUtf8("é")};
+    for (const QString &cluster : clusters) {
+        for (const QString &lead : {QString(), QStringLiteral("甲"), QStringLiteral("ab")}) {
+            const QString value = lead + cluster.repeated(30);
+            for (const double width : {9.0, 10.0, 11.5, 13.0, 17.0, 22.0}) {
+                Layout l;
+                l.addBand(BandKind::Detail, 5).field(QRectF(0, 0, width, 5), QStringLiteral("bz")).fixed();
+                auto rows = std::make_shared<RecordRows>();
+                rows->append({{QStringLiteral("bz"), value}});
+                const Renderer r(Document::of(l, rows));
+                const QString printed = r.pages().first().bands.first().texts[0];
+                ASSERT_TRUE(printed.endsWith(QStringLiteral("…"))) << printed.toStdString();
+                const QString kept = printed.chopped(1);
+                ASSERT_TRUE(value.startsWith(kept));
+                QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, value);
+                graphemes.setPosition(int(kept.size()));
+                EXPECT_TRUE(graphemes.isAtBoundary()) << width << " mm: " << printed.toStdString();
+            }
+        }
+    }
+}
+
+// A long list tells its pages as it lays them out; the preview and the
+// printer show them in the please-wait box while the layout takes long.
+TEST_F(ReportEngine, ALongLayoutShowsItsProgress)
+{
+    QList<int> told;
+    const Renderer r(Document::of(listLayout(true), rows(400, 7)), QDateTime::currentDateTime(),
+                     [&](int pages) { told << pages; });
+    ASSERT_GE(r.pageCount(), 5);
+    QList<int> expected;
+    for (int i = 1; i <= r.pageCount(); ++i) expected << i;
+    EXPECT_EQ(told, expected);
+
+    PromptScope prompt;
+    PleaseWaitBox::instance().Label1()->clear();
+    ReportOutput::setProgressDelay(0);
+    EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
+    ReportOutput::setProgressDelay(400);
+    EXPECT_TRUE(PleaseWaitBox::instance().Label1()->text().contains(QStringLiteral("已排"))) << PleaseWaitBox::instance().Label1()->text().toStdString();
+    EXPECT_FALSE(PleaseWaitBox::instance().isVisible());
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
 }
 
 } // namespace

@@ -332,4 +332,90 @@ TEST_F(ReportTemplateTest, BrokenFilesGiveAMessageAndNoTemplate)
         EXPECT_THROW(ReportTemplate::fileOf(QString::fromUtf8(bad)), TemplateError) << bad;
 }
 
+// Every shipped template prints every amount, quantity and price whole on
+// one line, however large: never split over two lines nor cut.
+TEST_F(ReportTemplateTest, EveryFigureOfTheShippedTemplatesPrintsWhole)
+{
+    db::Query(local(), "insert into tb_khb(zdjh, ddbh, khbh, khmc, ddsl, ddje, yye, xye, jedx, czy, drq) "
+                       "values('DZ1', 'CK1', '800123', '王小明', '37036.00', '3703703.67', '原余额：9876543.21', "
+                       "'现余额：6172839.54', '叁佰柒拾万叁仟柒佰零叁元陆角柒分', '管理员', '2024-05-06')")
+        .exec();
+    for (int i = 1; i <= 3; ++i)
+        db::Query(local(), "insert into tb_mxb(zdjh, ixh, spbh, spmc, dw, ddsl, dj, ddje) "
+                           "values('DZ1', :i, 'X01', '推拿', '次', '12345.333', '123456.78', '1234567.89')")
+            .bind("i", i)
+            .exec();
+    db::Query(local(), "insert into y_dzblb(dzblbh, xm, je) values('B1', '王小明', '1234567.89')").exec();
+    for (const char *name : {"sdgck1w.rmf", "sdgck2w.rmf", "sdgckw.rmf", "sdgckw_fy.rmf", "sdgrk1w.rmf", "sdgrk2w.rmf",
+                             "sdgrkw.rmf", "stbx.rmf"}) {
+        SCOPED_TRACE(name);
+        const ReportTemplate t = ReportTemplate::load(shippedTemplate(name));
+        t.save(ReportTemplate::fileOf(QLatin1String(name)));
+        const bool record = t.master == u"y_dzblb";
+        const auto doc = ReportTemplate::documentOf(local(), QLatin1String(name),
+                                                    record ? PrintBinding::medicalRecord() : PrintBinding::headerAndLines());
+        ASSERT_TRUE(doc.has_value());
+        const QString pdf = out.filePath(QStringLiteral("figures.pdf"));
+        ASSERT_TRUE(Renderer(*doc).toPdf(pdf));
+        const QString text = PdfText::text(pdf);
+        EXPECT_FALSE(text.contains(QStringLiteral("…"))) << text.toStdString();
+        EXPECT_TRUE(PdfText::overlapping(PdfText::words(pdf)).isEmpty());
+        if (record) {
+            EXPECT_EQ(text.count(QStringLiteral("1234567.89")), 1) << text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(text.count(QStringLiteral("1234567.89")), 3) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("123456.78")), 3) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("12345.333")), 3) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("3703703.67")), 1) << text.toStdString();
+        if (QLatin1String(name) == QLatin1String("sdgckw.rmf"))
+            EXPECT_TRUE(text.contains(QStringLiteral("原余额：9876543.21"))) << text.toStdString();
+    }
+}
+
+// The clinic's address of 35 characters and its phone print whole on every
+// page of a receipt, with a member name of 200 characters: the footer grows,
+// the column header moves to the next page where it would reach the footer,
+// and nothing prints over anything else.
+TEST_F(ReportTemplateTest, TheClinicsAddressAndPhonePrintOnEveryPageOfTheReceipt)
+{
+    const QString stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸"), seasons = QStringLiteral("春夏秋冬梅兰竹菊松柏");
+    const QString address = cycled(seasons, 35);
+    for (const int nameLength : {20, 200}) {
+        const QString name = cycled(stems, nameLength);
+        db::Query(local(), "delete from tb_khb").exec();
+        db::Query(local(), "delete from tb_mxb").exec();
+        db::Query(local(), "insert into tb_khb(zdjh, khbh, khmc, ddje, czy, gsmc, gsdh, gsdz) "
+                           "values('DZ1', '800123', :m, '499.8', '管理员', '杏林推拿诊所', '0571-87654321', :a)")
+            .bind("m", name)
+            .bind("a", address)
+            .exec();
+        for (int i = 1; i <= 30; ++i)
+            db::Query(local(), "insert into tb_mxb(zdjh, ixh, spbh, spmc, ddsl, dj, ddje) "
+                               "values('DZ1', :i, 'X', '推拿', '1', '8.33', '8.33')")
+                .bind("i", i)
+                .exec();
+        for (const char *file : {"sdgckw.rmf", "sdgckw_fy.rmf"}) {
+            SCOPED_TRACE(std::string(file) + " " + std::to_string(nameLength));
+            ReportTemplate::load(shippedTemplate(file)).save(ReportTemplate::fileOf(QLatin1String(file)));
+            const auto doc = ReportTemplate::documentOf(local(), QLatin1String(file), PrintBinding::headerAndLines());
+            ASSERT_TRUE(doc.has_value());
+            const Renderer r(*doc);
+            const QString pdf = out.filePath(QStringLiteral("footer.pdf"));
+            ASSERT_TRUE(r.toPdf(pdf));
+            const QStringList pages = PdfText::pages(pdf);
+            ASSERT_EQ(pages.size(), r.pageCount());
+            for (int i = 0; i < pages.size(); ++i)
+                EXPECT_TRUE(pages[i].contains(QStringLiteral("0571-87654321"))) << "page " << i + 1 << "\n" << pages[i].toStdString();
+            const QList<PdfText::Word> words = PdfText::words(pdf);
+            EXPECT_EQ(PdfText::inReadingOrder(words, seasons), address.repeated(r.pageCount()));
+            EXPECT_TRUE(PdfText::inReadingOrder(words, stems).startsWith(name));
+            EXPECT_EQ(PdfText::text(pdf).count(QStringLiteral("推拿")) - PdfText::text(pdf).count(QStringLiteral("杏林推拿诊所")), 30);
+            for (const auto &[a, b] : PdfText::overlapping(words))
+                ADD_FAILURE() << a.text.toStdString() << " over " << b.text.toStdString() << " on page " << a.page;
+            for (const PdfText::Word &w : words) EXPECT_LE(w.bottom, (93 - 5) / 25.4 * 72 + 0.5) << w.text.toStdString();
+        }
+    }
+}
+
 } // namespace

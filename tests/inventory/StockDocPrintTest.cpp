@@ -10,6 +10,7 @@
 #include "support/PdfText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using db::Query;
 using K = StockDocKind;
@@ -327,4 +328,30 @@ TEST_F(StockDocPrintTest, ImportTakesOnlyPlainNumbers)
         EXPECT_EQ(lines[i].dj, cash(cases[i].money)) << cases[i].text;
         EXPECT_EQ(lines[i].je, cash(cases[i].money)) << cases[i].text;
     }
+}
+
+// A print's tables are filled in one transaction, however many its lines:
+// one commit, not one a statement; and so for every print that fills them.
+TEST_F(StockDocPrintTest, ThePrintTablesAreFilledInOneTransaction)
+{
+    StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010007"));
+    for (int i = 1; i <= 40; ++i) line(K::Out, h, QStringLiteral("G%1").arg(i), 1, "2", i == 3 ? "99" : "");
+    QStringList sent;
+    db::Query::setObserver([&](db::Database &db, const QString &sql, const QList<QPair<QString, QVariant>> &) {
+        if (&db == &local()) sent << sql.simplified().toLower();
+    });
+    const bool filled = StockDocPrint::fill(local(), h, QStringLiteral("9"), QStringLiteral("张三"), Company);
+    db::Query::setObserver(nullptr);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^(begin|commit|end)\\b"))).size(), 2) << sent.join(u'\n').toStdString();
+    // Every write between the one begin and the one commit.
+    const qsizetype begin = sent.indexOf(QRegularExpression(QStringLiteral("begin\\b.*")));
+    const qsizetype commit = sent.indexOf(QRegularExpression(QStringLiteral("commit\\b.*")));
+    ASSERT_GE(begin, 0);
+    EXPECT_EQ(commit, sent.size() - 1);
+    const QRegularExpression write(QStringLiteral("^(insert|update|delete)\\b"));
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        if (write.match(sent[i]).hasMatch()) EXPECT_TRUE(i > begin && i < commit) << sent[i].toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select * from tb_mxb")).size(), 40);
+    EXPECT_EQ(rows(QStringLiteral("select * from tb_khb")).size(), 5);
 }

@@ -2,11 +2,15 @@
 
 #include "core/db/Query.h"
 #include "core/report/PrintLayout.h"
+#include "core/report/RowSource.h"
+#include "settlement/BillLayout.h"
 #include "settlement/BillPrint.h"
 #include "settlement/PaymentMethod.h"
 #include "support/PdfText.h"
 
 #include <QTemporaryDir>
+#include <memory>
+#include <utility>
 #include "support/Literals.h"
 
 using db::Query;
@@ -172,4 +176,29 @@ TEST_F(BillPrintTest, ALongGiftNamePrintsWhole)
     ASSERT_EQ(name.page, 1) << PdfText::text(file).toStdString();
     // The bracket's ink ends within a point of where the text ends.
     EXPECT_GT(PdfText::inkRight(file, name, price.x), name.right - 1.0) << name.right;
+}
+
+// The quantity column is 7 mm wide: a quantity prints there whole, on its
+// line, smaller where it needs to, never over the amount beside it.
+TEST(BillLayoutFigures, QuantitiesPrintWholeInTheirNarrowColumn)
+{
+    auto rows = std::make_shared<report::RecordRows>();
+    for (const auto &[name, qty] : {std::pair{"推拿", 0.333}, std::pair{"足疗", 2.333}, std::pair{"拔罐", 1234.5}})
+        rows->append({{QStringLiteral("xmmcbz"), u(name)}, {QStringLiteral("yfhdj"), QStringLiteral("12345.67")},
+                      {QStringLiteral("zkd"), QStringLiteral("12345.67")}, {QStringLiteral("sl"), qty},
+                      {QStringLiteral("zkhje"), QStringLiteral("12345.67")}, {QStringLiteral("dl"), u("厨部")}});
+    BillLabels labels;
+    labels.companyName = u("杏林推拿会所");
+    const BillLayout layout(labels, rows);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(layout.toPdf(file));
+    const QList<PdfText::Word> words = PdfText::words(file);
+    for (const char *qty : {"0.333", "2.333", "1234.5"}) {
+        const PdfText::Word w = PdfText::find(words, QString::fromLatin1(qty));
+        EXPECT_EQ(w.page, 1) << qty << "\n" << PdfText::text(file).toStdString();
+    }
+    EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+    const QString text = PdfText::text(file);
+    EXPECT_GE(text.count(QStringLiteral("12345.67")), 9) << text.toStdString();
 }

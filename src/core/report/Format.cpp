@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace report {
 
@@ -58,7 +59,61 @@ std::optional<QDateTime> toDateTime(const QVariant &v, bool *hasTime)
     return std::nullopt;
 }
 
+const QRegularExpression &figurePattern()
+{
+    // Dates with their times, times, then numbers with sign, currency, groups,
+    // decimals and a percent sign.
+    static const QRegularExpression re(QStringLiteral(
+        "\\d{4}-\\d{1,2}-\\d{1,2}(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2})?)?"
+        "|\\d{1,2}:\\d{2}(?::\\d{2})?"
+        "|[-+]?[￥¥]?(?:\\d[\\d,]*(?:\\.\\d+)?|\\.\\d+)%?"));
+    return re;
+}
+
 } // namespace
+
+QList<QPair<int, int>> figureRuns(const QString &text)
+{
+    QList<QPair<int, int>> runs;
+    auto it = figurePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        runs.append({int(m.capturedStart()), int(m.capturedEnd())});
+    }
+    return runs;
+}
+
+bool isFigureText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    const auto m = figurePattern().match(t, 0, QRegularExpression::NormalMatch,
+                                         QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() && m.capturedLength() == t.size();
+}
+
+bool printsAsFigure(const QVariant &value, const QString &mask)
+{
+    if (value.isNull() || !value.isValid()) return false;
+    if (!mask.isEmpty()) {
+        if (isNumberMask(mask)) return toMoney(value).has_value();
+        bool hasTime = false;
+        if (toDateTime(value, &hasTime)) return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: return true;
+    default: break;
+    }
+    return isFigureText(value.toString());
+}
 
 std::optional<Money> toMoney(const QVariant &value)
 {

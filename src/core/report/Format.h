@@ -2,6 +2,8 @@
 
 #include "core/Money.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -24,5 +26,15 @@ QString formatMoney(Money m, const QString &mask);
 
 // The value as money, for sums; nullopt for empty or non-numeric values.
 std::optional<Money> toMoney(const QVariant &value);
+
+// Whether a field prints a figure (an amount, a quantity, a price, a date):
+// a number or date mask that applies to the value, a value of a number or date
+// type, or a text that reads whole as one ("0.333", "-1,234.50", "2024-03-09").
+// A figure prints whole on one line, never wrapped or cut.
+bool printsAsFigure(const QVariant &value, const QString &mask);
+// The figures inside a text, as [start, end) pairs: runs that read as a
+// number or a date. Lines break around them and a cut keeps them whole.
+QList<QPair<int, int>> figureRuns(const QString &text);
+bool isFigureText(const QString &text);
 
 } // namespace report

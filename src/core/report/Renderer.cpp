@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <optional>
 
@@ -22,6 +23,11 @@ namespace {
 constexpr double FieldPadMm = 0.8;
 // Room for rounding when comparing places, in the layout's unit.
 constexpr double Eps = 1e-6;
+// The part of a line text is set in: the rest is for the rounding of glyph
+// positions on the device.
+constexpr double LineRoom = 0.98;
+// The smallest size a text with a figure sets at to keep the figure whole, of its own.
+constexpr double MinScale = 0.2;
 
 double hpadOf(const Layout &l, const Element &e)
 {
@@ -52,16 +58,16 @@ const QRegularExpression &tokenPattern()
 // sums and moves to a new page when a band does not fit.
 class Paginator {
 public:
-    Paginator(const Section &s, int sectionIndex, const QDateTime &printTime, QList<Renderer::Page> &out)
-        : s_(s), layout_(*s.layout), index_(sectionIndex), printTime_(printTime), out_(out)
+    Paginator(const Section &s, int sectionIndex, const QDateTime &printTime, QList<Renderer::Page> &out,
+              const Renderer::Progress &progress)
+        : s_(s), layout_(*s.layout), index_(sectionIndex), printTime_(printTime), out_(out), progress_(progress)
     {
         for (const Band &b : layout_.bands)
             for (const Element &e : b.elements)
                 if (e.kind == ElementKind::Sum) sumFields_.insert(e.text.toLower());
         for (auto it = s.values.begin(); it != s.values.end(); ++it) values_.insert(it.key().toLower(), it.value());
-        const QSizeF sheet = layout_.page.sheetSize();
-        bottom_ = sheet.height() - layout_.page.bottom;
-        if (const Band *f = layout_.band(BandKind::PageFooter)) bottom_ -= f->height;
+        pageBottom_ = layout_.page.sheetSize().height() - layout_.page.bottom;
+        bottom_ = pageBottom_;
         const int cols = std::max(1, layout_.columns);
         columnWidth_ = cols > 1 ? (layout_.contentWidth() - layout_.columnGap * (cols - 1)) / cols : 0;
     }
@@ -129,23 +135,39 @@ private:
         if (const Band *b = layout_.band(kind, g)) place(*b, row, g);
     }
 
-    void startPage()
+    void startPage(bool carried = false)
     {
         Renderer::Page p;
         p.section = index_;
         p.number = int(out_.size()) + 1;
         const bool first = ++pageNumber_ == 1;
         out_.append(p);
+        if (progress_) progress_(int(out_.size()));
         y_ = layout_.page.top;
         column_ = 0;
         bodyPlaced_ = false;
+        // The footer's text prints whole: the body ends where the footer needs it to.
+        bottom_ = pageBottom_;
+        if (const Band *f = layout_.band(BandKind::PageFooter)) bottom_ -= footer(*f).height;
         // A page that carries on the first page's long header holds nothing else above the body.
         if (!topFlowing_) {
             if (const Band *h = layout_.band(BandKind::PageHeader))
                 if (!h->firstPageOnly || first) putTop(*h, lastRow_, first);
-            if (first)
-                if (const Band *t = layout_.band(BandKind::Title)) putTop(*t, 0, first);
-            if (const Band *c = layout_.band(BandKind::ColumnHeader)) putTop(*c, lastRow_, first);
+            // A band that does not fit above the footer goes to the next page, once.
+            auto fits = [&](const Band &b, int row) {
+                return carried || y_ <= layout_.page.top + Eps
+                       || y_ + placed(b, row, -1, QPointF(layout_.page.left, y_), true).height <= bottom_ + Eps;
+            };
+            const Band *t = titleDue_ ? layout_.band(BandKind::Title) : nullptr;
+            const Band *c = layout_.band(BandKind::ColumnHeader);
+            if ((t && !fits(*t, 0)) || (c && !fits(*c, lastRow_))) {
+                finishPage();
+                startPage(true);
+                return;
+            }
+            if (t) putTop(*t, 0, first);
+            titleDue_ = false;
+            if (c) putTop(*c, lastRow_, first);
         }
         freshRoom_ = bottom_ - y_;
     }
@@ -169,12 +191,24 @@ private:
         out_.last().bands.append(std::move(p));
     }
 
+    // The footer grows with its text while it leaves half the page to the rest.
+    Renderer::Placed footer(const Band &f) const
+    {
+        Renderer::Placed p = placed(f, lastRow_, -1, QPointF(layout_.page.left, 0), true);
+        if (p.height > (pageBottom_ - layout_.page.top) / 2 + Eps)
+            p = placed(f, lastRow_, -1, QPointF(layout_.page.left, 0), false);
+        return p;
+    }
+
     void finishPage()
     {
         if (const Band *f = layout_.band(BandKind::PageFooter)) {
+            Renderer::Placed p = footer(*f);
+            // Texts of the page's last row may need more than the room kept at its start.
+            if (p.height > pageBottom_ - bottom_ + Eps) p = placed(*f, lastRow_, -1, QPointF(), false);
+            p.origin = QPointF(layout_.page.left, bottom_);
             y_ = bottom_;
-            // The footer has the room its height gives and no more.
-            out_.last().bands.append(placed(*f, lastRow_, -1, QPointF(layout_.page.left, y_), false));
+            out_.last().bands.append(std::move(p));
         }
     }
 
@@ -254,7 +288,10 @@ private:
         p.section = index_;
         p.band = &b;
         p.origin = origin;
-        for (const Element &e : b.elements) p.texts.append(resolve(e, row, group));
+        for (const Element &e : b.elements) {
+            p.texts.append(resolve(e, row, group));
+            p.figures.append(isFigure(e, p.texts.last(), row));
+        }
         setTexts(p, grow);
         return p;
     }
@@ -262,6 +299,7 @@ private:
     // Sets each text that does not fit its element in lines; with `grow`
     // the element takes the height its lines need, what lies below it in the
     // band moves down by as much and ruled boxes beside it stretch along.
+    // A figure keeps one line and prints smaller where its box is too narrow.
     void setTexts(Renderer::Placed &p, bool grow) const
     {
         const QList<Element> &els = p.band->elements;
@@ -270,6 +308,7 @@ private:
         for (const Element &e : els) p.rects.append(e.rect);
         p.lineHeights = QList<double>(n, 0);
         p.shown = QList<bool>(n, true);
+        p.scales = QList<double>(n, 1);
         p.height = p.band->height;
         QList<double> growth(n, 0);
         bool grown = false;
@@ -280,17 +319,28 @@ private:
             if (!holdsText(e) || text.isEmpty() || text.contains(QStringLiteral("[page"), Qt::CaseInsensitive)) continue;
             const double width = e.rect.width() - 2 * hpadOf(layout_, e);
             if (width <= 0) continue;
+            if (p.figures.at(i)) {
+                // Within the rounding breakLines allows for the device, so that the painter never clips it.
+                const double need = Renderer::textWidthMm(layout_, e.font, text);
+                if (need > widthMm(width) * LineRoom) p.scales[i] = widthMm(width) * LineRoom / need;
+                continue;
+            }
             if (!text.contains(u'\n') && Renderer::textWidthMm(layout_, e.font, text) <= widthMm(width))
                 continue;
             Renderer::Lines set = Renderer::breakLines(layout_, e.font, text, width);
             const double vpad = vpadOf(layout_, e);
             if (!grow || e.fixedHeight) {
-                const int fit = std::max(1, int((e.rect.height() - 2 * vpad) / set.lineHeight + Eps));
-                if (set.lines.size() > fit) cut(set, fit, e, width);
+                auto fit = [&] { return std::max(1, int((e.rect.height() - 2 * vpad) / set.lineHeight + Eps)); };
+                // A figure is never cut: the text sets smaller until every figure in it stays.
+                while (set.lines.size() > fit() && set.scale > MinScale && !figureRuns(text).isEmpty()
+                       && figuresOf(cutCopy(set, fit(), e, width)) != figuresOf(text))
+                    set = Renderer::breakLines(layout_, e.font, text, width, set.scale * 0.9);
+                if (set.lines.size() > fit()) cut(set, fit(), e, width);
             } else {
                 growth[i] = std::max(0.0, set.lines.size() * set.lineHeight + 2 * vpad - e.rect.height());
                 grown = grown || growth[i] > 0;
             }
+            p.scales[i] = set.scale;
             if (set.lines.size() == 1) {
                 p.texts[i] = set.lines.first();
             } else {
@@ -303,18 +353,38 @@ private:
 
     double widthMm(double units) const { return units * 25.4 / layout_.page.unitsPerInch(); }
 
-    // Keeps the first `fit` lines, the last of them ending in "…".
+    static QStringList figuresOf(const QString &text)
+    {
+        QStringList out;
+        for (const auto &[from, to] : figureRuns(text)) out << text.mid(from, to - from);
+        return out;
+    }
+
+    QString cutCopy(Renderer::Lines set, int fit, const Element &e, double width) const
+    {
+        cut(set, fit, e, width);
+        return set.lines.join(u'\n');
+    }
+
+    // Keeps the first `fit` lines, the last of them ending in "…". The cut
+    // falls between graphemes and before a figure it would split.
     void cut(Renderer::Lines &set, int fit, const Element &e, double width) const
     {
         QString last = set.lines.at(fit - 1);
         set.lines.resize(fit);
         const QString mark = QStringLiteral("…");
-        // Drops characters from the end until the text and its mark fit.
-        while (!last.isEmpty() && Renderer::textWidthMm(layout_, e.font, last + mark) > widthMm(width)) {
-            last.chop(1);
-            if (!last.isEmpty() && last.back().isHighSurrogate()) last.chop(1); // never half a character
+        const FontStyle style = Renderer::scaled(layout_, e.font, set.scale);
+        const QList<QPair<int, int>> runs = figureRuns(last);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, last);
+        qsizetype end = last.size();
+        // Drops graphemes from the end until the text and its mark fit.
+        while (end > 0 && Renderer::textWidthMm(layout_, style, last.left(end) + mark) > widthMm(width)) {
+            graphemes.setPosition(int(end));
+            end = std::max<qsizetype>(0, graphemes.toPreviousBoundary());
+            for (const auto &[from, to] : runs)
+                if (from < end && end < to) end = from;
         }
-        set.lines[fit - 1] = last + mark;
+        set.lines[fit - 1] = last.left(end) + mark;
     }
 
     void stretch(Renderer::Placed &p, const QList<double> &growth) const
@@ -463,6 +533,18 @@ private:
         return values_.value(lower);
     }
 
+    // Sums, fields by their mask and value (printsAsFigure), captions that
+    // come out as one figure ("[tb_khb.ddje:0.00]").
+    bool isFigure(const Element &e, const QString &text, int row) const
+    {
+        switch (e.kind) {
+        case ElementKind::Sum: return true;
+        case ElementKind::Field: return printsAsFigure(fieldValue(e.text, row), e.mask);
+        case ElementKind::Text: return isFigureText(text);
+        default: return false;
+        }
+    }
+
     QString resolve(const Element &e, int row, int group) const
     {
         switch (e.kind) {
@@ -511,12 +593,15 @@ private:
     int index_;
     QDateTime printTime_;
     QList<Renderer::Page> &out_;
+    const Renderer::Progress &progress_;
     QSet<QString> sumFields_;
     QHash<QString, QVariant> values_;
     QHash<QString, Money> running_;
     QHash<int, QHash<QString, Money>> groupSums_;
     double y_ = 0;
-    double bottom_ = 0;
+    double bottom_ = 0; // where this page's body ends: above its footer
+    double pageBottom_ = 0;
+    bool titleDue_ = true;
     double columnWidth_ = 0;
     double lineTop_ = 0;
     double freshRoom_ = 0; // the body's room on a page after its headers
@@ -536,15 +621,16 @@ QPageLayout pageLayoutOf(const Layout &l)
 
 } // namespace
 
-Renderer::Renderer(Document doc, const QDateTime &printTime) : doc_(std::move(doc)), printTime_(printTime)
+Renderer::Renderer(Document doc, const QDateTime &printTime, const Progress &progress)
+    : doc_(std::move(doc)), printTime_(printTime)
 {
     for (int i = 0; i < doc_.sections.size(); ++i)
-        if (doc_.sections.at(i).layout) paginate(i);
+        if (doc_.sections.at(i).layout) paginate(i, progress);
 }
 
-void Renderer::paginate(int sectionIndex)
+void Renderer::paginate(int sectionIndex, const Progress &progress)
 {
-    Paginator(doc_.sections.at(sectionIndex), sectionIndex, printTime_, pages_).run();
+    Paginator(doc_.sections.at(sectionIndex), sectionIndex, printTime_, pages_, progress).run();
 }
 
 QFont Renderer::fontOf(const Layout &layout, const FontStyle &style)
@@ -570,36 +656,72 @@ double Renderer::textWidthMm(const Layout &layout, const FontStyle &style, const
     return QFontMetricsF(f).horizontalAdvance(text) / 720.0 * points * 25.4 / 72.0;
 }
 
-Renderer::Lines Renderer::breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width)
+FontStyle Renderer::scaled(const Layout &layout, const FontStyle &style, double scale)
 {
+    FontStyle out = style;
+    if (scale < 1) out.size = fontOf(layout, style).pointSizeF() * scale;
+    return out;
+}
+
+Renderer::Lines Renderer::breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width,
+                                     double maxScale)
+{
+    QString all = text;
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const QStringList paragraphs = all.split(u'\n');
+    // The widest figure sets the size: it must fit a line whole.
+    const double widthMm = width * 25.4 / layout.page.unitsPerInch();
+    Lines out;
+    out.scale = maxScale;
+    for (const QString &paragraph : paragraphs)
+        for (const auto &[from, to] : figureRuns(paragraph))
+            if (const double need = textWidthMm(layout, style, paragraph.mid(from, to - from));
+                need * out.scale > widthMm * LineRoom)
+                out.scale = widthMm * LineRoom / need;
     // Set large and scaled to the point size, as textWidthMm measures.
-    QFont f = fontOf(layout, style);
+    QFont f = fontOf(layout, scaled(layout, style, out.scale));
     const double points = f.pointSizeF();
     f.setPixelSize(720);
     const double unitsPerPixel = points / 72.0 * layout.page.unitsPerInch() / 720.0;
-    // A little narrower than the box, for the rounding of glyph positions on the device.
-    const double widthPx = width / unitsPerPixel * 0.98;
-    Lines out;
+    const double widthPx = width / unitsPerPixel * LineRoom;
     out.lineHeight = QFontMetricsF(f).lineSpacing() * unitsPerPixel;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QString all = text;
-    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    for (const QString &paragraph : all.split(u'\n')) {
-        QTextLayout tl(paragraph, f);
+    // Where each line of `paragraph` from `start` on begins and how long it is.
+    auto setFrom = [&](const QString &paragraph, int start) {
+        QList<QPair<int, int>> lines;
+        QTextLayout tl(paragraph.mid(start), f);
         tl.setTextOption(option);
         tl.beginLayout();
-        int lines = 0;
         for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
             line.setLineWidth(widthPx);
-            QString piece = paragraph.mid(line.textStart(), line.textLength());
-            // The space a line breaks at prints nowhere; a cut keeps the words apart.
-            while (piece.endsWith(u' ') && line.textStart() + line.textLength() < paragraph.size()) piece.chop(1);
-            out.lines.append(piece);
-            ++lines;
+            lines.append({start + line.textStart(), line.textLength()});
         }
         tl.endLayout();
-        if (lines == 0) out.lines.append(QString());
+        return lines;
+    };
+    for (const QString &paragraph : paragraphs) {
+        QList<QPair<int, int>> lines = setFrom(paragraph, 0);
+        const QList<QPair<int, int>> runs = figureRuns(paragraph);
+        // A line that ends inside a figure ends before it; the rest is set again from there.
+        for (qsizetype i = 0; i < lines.size() && !runs.isEmpty(); ++i) {
+            const int begin = lines[i].first, end = begin + lines[i].second;
+            if (end >= paragraph.size()) break;
+            for (const auto &[from, to] : runs) {
+                if (from >= end || to <= end) continue;
+                const int at = from > begin ? from : to;
+                lines[i].second = at - begin;
+                lines = lines.mid(0, i + 1) + setFrom(paragraph, at);
+                break;
+            }
+        }
+        for (const auto &[start, length] : lines) {
+            QString piece = paragraph.mid(start, length);
+            // The space a line breaks at prints nowhere; a cut keeps the words apart.
+            while (piece.endsWith(u' ') && start + length < paragraph.size()) piece.chop(1);
+            out.lines.append(piece);
+        }
+        if (lines.isEmpty()) out.lines.append(QString());
     }
     return out;
 }
@@ -698,7 +820,8 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
                 text.replace(QStringLiteral("[page]"), pageText, Qt::CaseInsensitive);
                 text.replace(QStringLiteral("[pages]"), pagesText, Qt::CaseInsensitive);
             }
-            p.setFont(fontFor(e.font));
+            const double scale = pl.scales.value(i, 1);
+            p.setFont(fontFor(scale < 1 ? scaled(layout, e.font, scale) : e.font));
             // Keep text off ruled borders and values off their neighbours.
             const double pad = sx * hpadOf(layout, e);
             if (const double lh = pl.lineHeights.value(i) * sy; lh > 0) {
@@ -714,8 +837,9 @@ void Renderer::paintPage(QPainter &p, const Page &page, double dpiX, double dpiY
             }
             // Text set against a ruled top or bottom keeps off that rule too.
             const double vpad = e.borders && !(e.align & Qt::AlignVCenter) ? sy * layout.page.fromMm(FieldPadMm) : 0;
-            int flags = int(e.align) | (e.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-            if (e.kind == ElementKind::Text) flags |= Qt::TextDontClip;
+            const bool figure = pl.figures.value(i, false);
+            int flags = int(e.align) | (e.wrap && !figure ? Qt::TextWordWrap : Qt::TextSingleLine);
+            if (e.kind == ElementKind::Text || figure) flags |= Qt::TextDontClip;
             p.drawText(r.adjusted(pad, vpad, -pad, -vpad), flags, text);
         }
     }

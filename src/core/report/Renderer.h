@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QStringList>
+#include <functional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -17,7 +18,11 @@ namespace report {
 // (a PDF writer, a printer, the preview's printer).
 class Renderer {
 public:
-    explicit Renderer(Document doc, const QDateTime &printTime = QDateTime::currentDateTime());
+    // Told the pages laid out so far as each page starts: a long list shows
+    // its progress with it.
+    using Progress = std::function<void(int pages)>;
+    explicit Renderer(Document doc, const QDateTime &printTime = QDateTime::currentDateTime(),
+                      const Progress &progress = {});
 
     // 0 when nothing prints (every section is empty and prints nothing then).
     int pageCount() const { return int(pages_.size()); }
@@ -43,12 +48,18 @@ public:
     static double fieldWidthMm(const Layout &layout, const FontStyle &style, const QString &text);
 
     // How a text sets in `width` (the layout's unit): its lines, broken at
-    // words or anywhere in a word too long for a line, and the height of one.
+    // words or anywhere in a word too long for a line, never inside a figure
+    // (figureRuns), and the height of one. A figure wider than the line sets
+    // the text smaller: `scale` is the size it sets at, at most `maxScale`.
     struct Lines {
         QStringList lines;
         double lineHeight = 0;
+        double scale = 1;
     };
-    static Lines breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width);
+    static Lines breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width,
+                            double maxScale = 1);
+    // The style at `scale` times its size.
+    static FontStyle scaled(const Layout &layout, const FontStyle &style, double scale);
 
     // The placed bands, for tests and the designer's preview. A band whose
     // text needs more room than its elements have grows, and one taller than
@@ -61,6 +72,8 @@ public:
         QList<QRectF> rects; // per element, relative to origin, as grown
         QList<double> lineHeights; // per element: > 0 when its text is set in lines joined by "\n"
         QList<bool> shown; // per element: false when another piece of the band holds it
+        QList<double> scales; // per element: the size its text prints at, 1 the designed size
+        QList<bool> figures; // per element: a figure, printed whole on one line
         double height = 0;
     };
     struct Page {
@@ -71,7 +84,7 @@ public:
     const QList<Page> &pages() const { return pages_; }
 
 private:
-    void paginate(int sectionIndex);
+    void paginate(int sectionIndex, const Progress &progress);
     void paintPage(QPainter &p, const Page &page, double dpiX, double dpiY) const;
 
     Document doc_;

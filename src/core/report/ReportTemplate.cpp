@@ -2,6 +2,7 @@
 
 #include "core/ProgramFolder.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
 
 #include <QDir>
@@ -146,6 +147,18 @@ PrintTables PrintTables::read(db::Database &local, const QStringList &tables)
         out.set(t, list);
     }
     return out;
+}
+
+void PrintTables::refill(db::Database &local, const QStringList &tables, const std::function<void()> &fill)
+{
+    db::Transaction t(local);
+    for (const QString &table : tables) {
+        // The name is one of the fixed print tables, never a text from outside.
+        if (!isPrintTable(table)) throw TemplateError(QStringLiteral("未知的打印数据表：%1").arg(table));
+        db::Query(local, QStringLiteral("delete from ") + table.toLower()).exec();
+    }
+    fill();
+    t.commit();
 }
 
 void PrintTables::set(const QString &table, const QList<QVariantMap> &rows)

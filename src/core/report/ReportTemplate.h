@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -28,6 +29,10 @@ public:
     static bool isPrintTable(const QString &name);
     // Reads each of the named print tables from the workstation's database.
     static PrintTables read(db::Database &local, const QStringList &tables);
+    // Empties the named print tables and runs `fill` to write the print's rows,
+    // all in one transaction: a print of hundreds of lines commits once, and
+    // a print that fails half-way leaves the tables of the last one.
+    static void refill(db::Database &local, const QStringList &tables, const std::function<void()> &fill);
 
     void set(const QString &table, const QList<QVariantMap> &rows);
     QList<QVariantMap> rows(const QString &table) const { return tables_.value(table.toLower()); }

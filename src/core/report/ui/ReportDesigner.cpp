@@ -2,6 +2,7 @@
 
 #include "core/report/Renderer.h"
 #include "core/report/ui/ReportOutput.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 
 #include <QCheckBox>
@@ -162,7 +163,7 @@ void ReportDesigner::buildControls()
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     borderBox = new QCheckBox(QStringLiteral("边框"), this);
     fixedBox = new QCheckBox(QStringLiteral("固定高度"), this);
-    fixedBox->setToolTip(QStringLiteral("文字放不下时不加高，截断处印“…”"));
+    fixedBox->setToolTip(QStringLiteral("文字放不下时不加高，截断处印“…”；数字不截断，缩小字号印全"));
     alignBox = new QComboBox(this);
     alignBox->addItems({QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右")});
     addButton = new QPushButton(QStringLiteral("新增"), this);
@@ -236,6 +237,8 @@ void ReportDesigner::buildControls()
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(closeButton, &QPushButton::clicked, this, &ReportDesigner::reject);
+    // Return in a box confirms it and moves on; it never presses 新增 or another button.
+    setUpEnterKeys(this);
 }
 
 void ReportDesigner::rebuildScene()

@@ -19,6 +19,10 @@ public:
     static bool printDirect(const Document &doc);
 
     static bool preview(QWidget *parent, const PrintLayout &l) { return preview(parent, l.document()); }
+
+    // A layout that takes longer than this shows its progress in the
+    // please-wait box, page by page.
+    static void setProgressDelay(int ms);
     static bool print(QPrinter &printer, const PrintLayout &l) { return print(printer, l.document()); }
     static bool printDirect(const PrintLayout &l) { return printDirect(l.document()); }
 };
