@@ -351,6 +351,30 @@ TEST_F(TableScreensTest, ALineTypedInPlaceShowsWhatWasStored)
     EXPECT_EQ(stored[0].Fwy, QStringLiteral("小王"));
 }
 
+// Prices and amounts show to the fen, right-aligned, as the prints show them:
+// 38 × 1.5 reads 57.00, not 57.
+TEST_F(TableScreensTest, OrderEntryShowsMoneyToTheFenRightAligned)
+{
+    OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
+    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
+    e.chooseCategory();
+    e.quantityBox()->setText(QStringLiteral("1.5"));
+    e.addCurrentItem();
+    ASSERT_EQ(e.lineGrid()->rowCount(), 1);
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    const struct {
+        QTableWidget *grid;
+        int column;
+        const char *shown;
+    } cells[] = {{e.itemGrid(), 2, "38.00"},
+                 {e.lineGrid(), OrderEntryDialog::ColYfhdj, "38.00"},
+                 {e.lineGrid(), OrderEntryDialog::ColXsje, "57.00"}};
+    for (const auto &c : cells) {
+        EXPECT_EQ(c.grid->item(0, c.column)->text(), QString::fromLatin1(c.shown)) << c.shown;
+        EXPECT_EQ(c.grid->item(0, c.column)->textAlignment(), right) << c.shown;
+    }
+}
+
 TEST_F(TableScreensTest, GiftGivesWhatTheTableHasNotReturnedOfTheLine)
 {
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());

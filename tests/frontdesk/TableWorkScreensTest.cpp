@@ -243,7 +243,8 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
     EXPECT_EQ(boardRefreshes, 1);
 }
 
-// The cashier shows amounts to the fen and hands the checkout the sum as stored.
+// The cashier shows amounts to the fen, right-aligned, as the prints do, and
+// hands the checkout the sum as stored.
 TEST_F(TableWorkScreensTest, CashierShowsAmountsToTheFen)
 {
     PromptScope prompt;
@@ -251,7 +252,10 @@ TEST_F(TableWorkScreensTest, CashierShowsAmountsToTheFen)
     auto *s = new FrontCashierScreen;
     s->candidateGrid()->cellDoubleClicked(2, 0);
     ASSERT_EQ(column(s->chosenGrid(), 0), QStringList{"103"});
-    EXPECT_EQ(column(s->lineGrid(), 5), QStringList{"50"});
+    EXPECT_EQ(column(s->lineGrid(), 4), QStringList{"33.33"});
+    EXPECT_EQ(column(s->lineGrid(), 5), QStringList{"50.00"});
+    for (int c : {4, 5})
+        EXPECT_EQ(s->lineGrid()->item(0, c)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << c;
     EXPECT_EQ(s->totalValue()->text(), QStringLiteral("50"));
     QList<CheckoutHandOver> bills;
     setCheckoutDialog([&](QWidget *, const CheckoutHandOver &bill) {
