@@ -429,7 +429,7 @@ TEST_F(OrderEntryTest, PreCheckoutBillPrintsLinesAsChargedAndAddsThemUp)
     const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
     ASSERT_TRUE(bill->toPdf(pdf));
     const QString t = PdfText::text(pdf);
-    EXPECT_EQ(t.count(QStringLiteral("0.34")), 3) << t.toStdString();
+    EXPECT_EQ(t.count(QStringLiteral("0.34")), 6) << t.toStdString(); // each price and amount
     for (const char *printed : {"1.02", "49.98", "51.00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(printed))) << printed << t.toStdString();
     EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("(^|[^0-9])(1|50)\\.00")))) << t.toStdString();
