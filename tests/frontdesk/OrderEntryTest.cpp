@@ -36,6 +36,14 @@ protected:
                                          quantity, who(), &iid));
         return iid;
     }
+    // The text of the table's pre-checkout bill as printed.
+    static QString printed(const PreCheckoutBillLayout &bill)
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+        EXPECT_TRUE(bill.toPdf(pdf));
+        return PdfText::text(pdf);
+    }
     QStringList numbers()
     {
         QStringList out;
@@ -383,10 +391,7 @@ TEST_F(OrderEntryTest, PreCheckoutBillGroupsByCategory)
     ASSERT_TRUE(bill);
     EXPECT_EQ(bill->layout().text(QStringLiteral("qrfjh")), QStringLiteral("A1 大厅"));
     EXPECT_EQ(bill->layout().page.left, 20);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
-    ASSERT_TRUE(bill->toPdf(pdf));
-    const QString t = PdfText::text(pdf);
+    const QString t = printed(*bill);
     for (const char *expected : {"推拿馆", "预打印结算单", "A1 大厅", "2025-12-01 12:30:05", "结帐前预打印", "小计栏：",
                                  "8.00", "77.00", "总计栏：", "85.00", "谢谢惠顾"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(expected))) << expected;
@@ -401,10 +406,7 @@ TEST_F(OrderEntryTest, PreCheckoutBillPrintsAUnitPriceHalfUp)
     add("姜茶", 2);
     const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
     ASSERT_TRUE(bill);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
-    ASSERT_TRUE(bill->toPdf(pdf));
-    const QString t = PdfText::text(pdf);
+    const QString t = printed(*bill);
     EXPECT_TRUE(t.contains(QStringLiteral("18.89"))) << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("18.88"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("37.77"))) << t.toStdString();
@@ -425,10 +427,7 @@ TEST_F(OrderEntryTest, PreCheckoutBillPrintsLinesAsChargedAndAddsThemUp)
     add("柠檬茶", 1);
     const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
     ASSERT_TRUE(bill);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
-    ASSERT_TRUE(bill->toPdf(pdf));
-    const QString t = PdfText::text(pdf);
+    const QString t = printed(*bill);
     EXPECT_EQ(t.count(QStringLiteral("0.34")), 6) << t.toStdString(); // each price and amount
     for (const char *printed : {"1.02", "49.98", "51.00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(printed))) << printed << t.toStdString();

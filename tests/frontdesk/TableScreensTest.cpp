@@ -61,6 +61,14 @@ protected:
             if (b.shownTiles()[i].fjh == QLatin1String(fjh)) return i;
         return -1;
     }
+    // The first item of the category added to the dialog's table, `quantity` of it (the default when none).
+    static void addFromCategory(OrderEntryDialog &e, const char *category, const char *quantity = nullptr)
+    {
+        e.categoryBox()->setCurrentText(QString::fromUtf8(category));
+        e.chooseCategory();
+        if (quantity) e.quantityBox()->setText(QString::fromLatin1(quantity));
+        e.addCurrentItem();
+    }
     static QShortcut *shortcut(QWidget *w, Qt::Key k)
     {
         for (QShortcut *s : w->findChildren<QShortcut *>())
@@ -331,9 +339,7 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
 TEST_F(TableScreensTest, ALineTypedInPlaceShowsWhatWasStored)
 {
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
-    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
-    e.chooseCategory();
-    e.addCurrentItem();
+    addFromCategory(e, "热菜");
     ASSERT_EQ(e.lineGrid()->rowCount(), 1);
     const auto cell = [&](int column) { return e.lineGrid()->item(0, column)->text(); };
     e.lineGrid()->item(0, OrderEntryDialog::ColDw)->setText(QStringLiteral(" 斤 "));
@@ -356,10 +362,7 @@ TEST_F(TableScreensTest, ALineTypedInPlaceShowsWhatWasStored)
 TEST_F(TableScreensTest, OrderEntryShowsMoneyToTheFenRightAligned)
 {
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
-    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
-    e.chooseCategory();
-    e.quantityBox()->setText(QStringLiteral("1.5"));
-    e.addCurrentItem();
+    addFromCategory(e, "热菜", "1.5");
     ASSERT_EQ(e.lineGrid()->rowCount(), 1);
     const int right = int(Qt::AlignRight | Qt::AlignVCenter);
     const struct {
@@ -378,10 +381,7 @@ TEST_F(TableScreensTest, OrderEntryShowsMoneyToTheFenRightAligned)
 TEST_F(TableScreensTest, GiftGivesWhatTheTableHasNotReturnedOfTheLine)
 {
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
-    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
-    e.chooseCategory();
-    e.quantityBox()->setText(QStringLiteral("3"));
-    e.addCurrentItem();
+    addFromCategory(e, "热菜", "3");
     ASSERT_FALSE(LineChanges::returnLine(server(), lines(QStringLiteral("A2"))[0], QStringLiteral("1"), {}, who()));
     setDialogRunner([&](QDialog &d) -> int {
         auto *g = qobject_cast<GiftDialog *>(&d);
@@ -406,10 +406,7 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     Query(server(), QStringLiteral("insert into tcszb(tcmc,xmmc,dw,sl,yfhdj,dl,xl) values('双人餐','红烧肉','份',1,30,'厨部','热菜')"))
         .exec();
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
-    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
-    e.chooseCategory();
-    e.quantityBox()->setText(QStringLiteral("3"));
-    e.addCurrentItem();
+    addFromCategory(e, "热菜", "3");
     ASSERT_EQ(e.lineGrid()->rowCount(), 1);
 
     setDialogRunner([&](QDialog &d) -> int {
