@@ -78,6 +78,8 @@ TEST_F(TableWorkScreensTest, MergeScreenMergesTheChosenTablesAndRefreshesTheBoar
     EXPECT_EQ(s->totalCaption()->text(), QStringLiteral("合计金额："));
     EXPECT_EQ(s->totalValue()->text(), QStringLiteral("26"));
     EXPECT_EQ(column(s->lineGrid(), 1), (QStringList{"红茶", "绿茶"}));
+    EXPECT_EQ(column(s->lineGrid(), 5), (QStringList{"10.00", "16.00"})); // to the fen, as printed
+    EXPECT_EQ(s->lineGrid()->item(0, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
 
     s->secondList()->setCurrentIndex(0);
     s->actionButton()->click();
