@@ -36,6 +36,15 @@ std::optional<Row> cardByNumber(db::Database &server, const QString &card)
     return rows.first();
 }
 
+std::optional<Row> cardByKey(db::Database &server, qint64 key)
+{
+    Query q(server, QStringLiteral("select * from fkb where iid = :k"));
+    q.bind(QStringLiteral("k"), key).exec();
+    const Rows rows = fetchRows(q);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
 PickLists::Page recordsByCardPhoneOrNumber(db::Database &server, const QString &typed)
 {
     return PickLists::recordsByCardPhoneOrNumber(server, typed);

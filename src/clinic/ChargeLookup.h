@@ -24,6 +24,8 @@ qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate
 Rows openAppointments(db::Database &server, const QString &typed);
 PickLists::Page cardsByNumberOrPhone(db::Database &server, const QString &typed);
 std::optional<Row> cardByNumber(db::Database &server, const QString &card);
+// The card by its own key, under whatever number it holds now.
+std::optional<Row> cardByKey(db::Database &server, qint64 key);
 PickLists::Page recordsByCardPhoneOrNumber(db::Database &server, const QString &typed);
 // Technicians whose number or name begins with `typed`.
 Rows technicians(db::Database &server, const QString &typed);

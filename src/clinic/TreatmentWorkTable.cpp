@@ -1,5 +1,6 @@
 #include "clinic/TreatmentWorkTable.h"
 
+#include "core/PrintedAmounts.h"
 #include "core/TwoDatabaseSave.h"
 #include "core/db/Query.h"
 
@@ -36,9 +37,11 @@ QList<TreatmentLine> TreatmentWorkTable::lines() const
         l.dw = q.text(6);
         l.dj = q.money(7);
         l.sl = q.real(8);
-        l.xhje = q.money(9);
-        l.yhhje = q.money(10);
-        l.yhje = q.money(11);
+        // A line kept past the fen (added before amounts were to the fen) is
+        // shown, totalled and charged as its receipt prints it.
+        l.xhje = PrintedAmounts::shown(q.money(9));
+        l.yhhje = PrintedAmounts::shown(q.money(10));
+        l.yhje = l.xhje - l.yhhje;
         l.yhl = q.isNull(12) ? 10 : q.real(12);
         l.cpbz = q.text(13);
         l.fdmc = q.text(14);
@@ -120,9 +123,12 @@ TreatmentWorkTable::Repriced TreatmentWorkTable::reprice(double rate)
 
 LineAmounts lineAmounts(Money price, double quantity, double discountRate, bool discountable)
 {
+    // Both are taken from the card: to the fen as the receipt prints them,
+    // so that the card is debited what its receipt adds up to.
+    const Money exact = price.times(quantity);
     LineAmounts a;
-    a.gross = price.times(quantity);
-    a.net = discountable ? a.gross.discounted(discountRate) : a.gross;
+    a.gross = PrintedAmounts::shown(exact);
+    a.net = discountable ? PrintedAmounts::shown(exact.discounted(discountRate)) : a.gross;
     return a;
 }
 

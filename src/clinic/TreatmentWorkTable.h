@@ -64,7 +64,8 @@ private:
 };
 
 // The line the add-line dialog computes from price, quantity and card
-// discount: the discount applies only to goods that allow it.
+// discount: the discount applies only to goods that allow it. The price may
+// carry decimals past the fen; both amounts are to the fen, a half going up.
 struct LineAmounts {
     Money gross;
     Money net;

@@ -28,6 +28,22 @@ std::optional<Money> readMoney(const QString &text)
     return isPlain(text) ? Money::parse(text) : std::nullopt;
 }
 
+bool isToTheFen(const Money &amount)
+{
+    return amount.units() % (Money::Scale / 100) == 0;
+}
+
+bool isToTheFen(const QString &text)
+{
+    if (!isPlain(text)) return true;
+    const QString t = text.trimmed();
+    const qsizetype point = t.indexOf(u'.');
+    if (point < 0) return true;
+    for (qsizetype i = point + 3; i < t.size(); ++i)
+        if (t.at(i) != u'0') return false;
+    return true;
+}
+
 }
 
 TypedNumberError::TypedNumberError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -51,6 +67,18 @@ Money ReadTypedMoney(const QString &text, const QString &what)
     const auto m = TypedNumber::readMoney(text);
     if (!m) refuse(text, what, QStringLiteral("不是有效的金额！"));
     return *m;
+}
+
+Money ReadTypedAmount(const QString &text, const QString &what)
+{
+    const Money m = ReadTypedMoney(text, what);
+    if (!TypedNumber::isToTheFen(text)) throw TypedNumberError(PastTheFenMessage(what));
+    return m;
+}
+
+QString PastTheFenMessage(const QString &what)
+{
+    return what + QStringLiteral("最多两位小数！");
 }
 
 int ReadTypedInteger(const QString &text, const QString &what)

@@ -18,6 +18,14 @@ std::optional<double> read(const QString &text);
 // An amount: a plain decimal within Money's range; nothing otherwise.
 std::optional<Money> readMoney(const QString &text);
 
+// An amount taken at the till (an amount off, cash received, a card's issue
+// or top-up, an invoice) is money to the fen: no figure past it is stored.
+bool isToTheFen(const Money &amount);
+// Whether typed text stays within the fen: false only for a plain decimal
+// with a digit other than zero past it ("10.500" is to the fen); text that is
+// no number is left to the read that refuses it.
+bool isToTheFen(const QString &text);
+
 // A rate in tenths ("打几折"): 10 is the full price, 0 free.
 constexpr double MinRate = 0, MaxRate = 10;
 constexpr bool isRate(double rate) { return rate >= MinRate && rate <= MaxRate; }
@@ -36,6 +44,10 @@ public:
 // an empty box test for it first.
 double ReadTypedNumber(const QString &text, const QString &what);
 Money ReadTypedMoney(const QString &text, const QString &what);
+// An amount to the fen: more decimals are refused with PastTheFenMessage.
+Money ReadTypedAmount(const QString &text, const QString &what);
+// "优惠金额最多两位小数！": the refusal of an amount typed past the fen.
+QString PastTheFenMessage(const QString &what);
 // A whole number that fits an int.
 int ReadTypedInteger(const QString &text, const QString &what);
 // A rate from 0 to 10.

@@ -2,6 +2,7 @@
 
 #include "core/PasswordHash.h"
 #include "core/Settings.h"
+#include "core/TypedNumber.h"
 #include "core/db/Query.h"
 
 namespace CashierDiscount {
@@ -18,7 +19,8 @@ AmountCheck checkAmount(const QString &typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty() || t == QLatin1String("0")) return AmountCheck::Missing;
-    return Money::parse(t) ? AmountCheck::Ok : AmountCheck::Malformed;
+    if (!Money::parse(t)) return AmountCheck::Malformed;
+    return TypedNumber::isToTheFen(t) ? AmountCheck::Ok : AmountCheck::PastTheFen;
 }
 
 bool authorise(const QString &typed, Money limit)

@@ -15,8 +15,9 @@ namespace CashierDiscount {
 // when they do not match. A missing limit is 0.
 std::optional<Money> limitOf(db::Database &db, const QString &code, const QString &password);
 
-enum class AmountCheck { Missing, Malformed, Ok };
-// Empty or "0" is missing; anything that is not a money value is malformed.
+enum class AmountCheck { Missing, Malformed, PastTheFen, Ok };
+// Empty or "0" is missing; anything that is not a money value is malformed;
+// an amount off is money given at the till, to the fen.
 AmountCheck checkAmount(const QString &typed);
 
 // Stores the amount as typed in the settings when it is within the limit;

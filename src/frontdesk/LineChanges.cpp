@@ -105,10 +105,16 @@ double returnable(db::Database &db, const ConsumptionLine &line)
     Query q(db, QStringLiteral("select sl,xmmcbz from ftxhmxlsb where fjh=:fjh and xmmc=:xmmc and yfhdj=:yfhdj"));
     q.bind(QStringLiteral("fjh"), line.Fjh).bind(QStringLiteral("xmmc"), line.Xmmc).bind(QStringLiteral("yfhdj"), line.Yfhdj);
     q.exec();
-    double left = 0;
+    double onTable = 0;
     while (q.next())
-        if (!q.text(QStringLiteral("xmmcbz")).contains(GiftSuffix)) left += q.real(QStringLiteral("sl"));
-    return quantityOf(left);
+        if (!q.text(QStringLiteral("xmmcbz")).contains(GiftSuffix)) onTable += q.real(QStringLiteral("sl"));
+    // Its own returns, wherever a move took them: another line of the item
+    // does not widen what this one can give back.
+    Query own(db, QStringLiteral("select sl from ftxhmxlsb where tdiid=:iid"));
+    own.bind(QStringLiteral("iid"), line.iid).exec();
+    double ofLine = line.Sl;
+    while (own.next()) ofLine += own.real(QStringLiteral("sl"));
+    return quantityOf(std::min(ofLine, onTable));
 }
 
 Refusal refuseDeletingReturned(db::Database &db, const ConsumptionLine &line)

@@ -35,8 +35,10 @@ bool isGift(const ConsumptionLine &line);
 // cancel it, returning a gift would pay money back for something free.
 Refusal refuseReturnOrGift(const ConsumptionLine &line);
 
-// How much of the line's item at its price the table can still give back:
-// its lines at that price, returns subtracted, gifts left out.
+// How much of the line can still come back: its quantity less its own
+// returns, and no more than the table holds of its item at its price
+// (returns subtracted, gifts left out), which a return stored without its
+// line's key counts against.
 double returnable(db::Database &db, const ConsumptionLine &line);
 // A line a return stands against: deleting it alone would leave the return
 // paying out at checkout, so the cashier deletes the return first. A return

@@ -3,7 +3,15 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/report/PrintLayout.h"
+#include "core/Money.h"
+#include "core/report/Format.h"
 #include "core/report/RowSource.h"
+
+#include <QHash>
+#include <QList>
+#include <QVariant>
+#include <algorithm>
+#include <numeric>
 
 using namespace report;
 
@@ -15,11 +23,34 @@ constexpr double Row = 6;
 constexpr double NameX = 0, NameW = 90, PriceX = 90, PriceW = 30, QuantityX = 120, QuantityW = 25, AmountX = 145,
                  AmountW = 40;
 
+// Each line's amount as the checkout charges and its receipt prints it: the
+// lines to the fen, taken in the checkout's order, adding up to their sum to
+// the fen. Subtotals and the total are then sums of what is printed.
+std::shared_ptr<const RowSource> asCharged(std::shared_ptr<const RowSource> rows)
+{
+    const QString amount = QStringLiteral("zkhje");
+    QList<int> order(rows->rowCount());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
+        return rows->value(a, QStringLiteral("iid")).toLongLong() < rows->value(b, QStringLiteral("iid")).toLongLong();
+    });
+    QList<Money> exact;
+    for (int row : order) exact << toMoney(rows->value(row, amount)).value_or(Money());
+    const QList<Money> fen = Money::partsToFen(exact);
+    QList<Money> charged(rows->rowCount());
+    for (qsizetype i = 0; i < order.size(); ++i) charged[order.at(i)] = fen.at(i);
+    return std::make_shared<ComputedRows>(
+        std::move(rows), QHash<QString, ComputedRows::Compute>{
+                             {amount, [charged](const RowSource &, int row) {
+                                  return QVariant(charged.value(row).toPlainString());
+                              }}});
+}
+
 }
 
 PreCheckoutBillLayout::PreCheckoutBillLayout(const Header &h, std::shared_ptr<const RowSource> lines, int leftMarginMm)
 {
-    rows_ = withUnitPrices(std::move(lines), {QStringLiteral("yfhdj")});
+    rows_ = withUnitPrices(asCharged(std::move(lines)), {QStringLiteral("yfhdj")});
     layout_.title = QStringLiteral("预打印结算单");
     layout_.page.paper = Paper::A4;
     layout_.page.orientation = Orientation::Portrait;

@@ -49,8 +49,16 @@ std::optional<QDate> CardIssue::birthdayInYear(const QString &birthDate, int yea
 std::optional<Money> CardIssue::parseAmount(const QString &text)
 {
     const auto m = Money::parse(text);
-    if (!m || m->isNegative()) return std::nullopt;
+    if (!m || m->isNegative() || !TypedNumber::isToTheFen(text)) return std::nullopt;
     return m;
+}
+
+std::optional<QString> CardIssue::amountRefusal(const QString &text, const QString &box)
+{
+    const auto m = Money::parse(text);
+    if (!m || m->isNegative()) return box + QStringLiteral("不对，请输入不小于零的数字！");
+    if (!TypedNumber::isToTheFen(text)) return PastTheFenMessage(box);
+    return std::nullopt;
 }
 
 QString CardIssue::failureMessage(CardKind kind)
@@ -95,10 +103,11 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
     if (f.name.trimmed().isEmpty()) f.name = f.cardNumber;
 
     const QString unit = f.kind == CardKind::StoredValue ? QStringLiteral("可消费金额") : QStringLiteral("可消费次数");
+    if (const auto r = amountRefusal(f.cash, QStringLiteral("收现金额")))
+        return Refusal{*r, QStringLiteral("提示"), Focus::Cash};
+    if (const auto r = amountRefusal(f.amount, unit)) return Refusal{*r, QStringLiteral("提示"), Focus::Amount};
     const auto cash = parseAmount(f.cash);
-    if (!cash) return Refusal{QStringLiteral("收现金额不对，请输入不小于零的数字！"), QStringLiteral("提示"), Focus::Cash};
     const auto amount = parseAmount(f.amount);
-    if (!amount) return Refusal{unit + QStringLiteral("不对，请输入不小于零的数字！"), QStringLiteral("提示"), Focus::Amount};
     if (f.kind == CardKind::StoredValue && amount->isZero())
         return Refusal{QStringLiteral("储值卡可消费金额不能为零"), QStringLiteral("提示"), Focus::Amount};
     const bool takesMoney = f.kind == CardKind::StoredValue || !cash->isZero() || !amount->isZero();
@@ -109,8 +118,9 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
                        Focus::IssueDate};
     if (!f.expiry.trimmed().isEmpty() && !parseDateTime(f.expiry))
         return Refusal{QStringLiteral("有效期格式不对！格式如：2027-09-10"), QStringLiteral("提示"), Focus::Expiry};
-    if (f.kind == CardKind::StoredValue && !f.staffName.isEmpty() && !parseAmount(f.staffCommission))
-        return Refusal{QStringLiteral("提成金额不对，请输入不小于零的数字！"), QStringLiteral("提示"), Focus::None};
+    if (f.kind == CardKind::StoredValue && !f.staffName.isEmpty())
+        if (const auto r = amountRefusal(f.staffCommission, QStringLiteral("提成金额")))
+            return Refusal{*r, QStringLiteral("提示"), Focus::None};
 
     const auto type = MemberTypes::find(db_, f.memberType);
     if (!type) return Refusal{QStringLiteral("请选择会员类型"), QStringLiteral("提示"), Focus::MemberType};

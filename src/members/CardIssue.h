@@ -97,8 +97,11 @@ public:
     static std::optional<QDate> birthdayInYear(const QString &birthDate, int year);
     // "yyyy-mm-dd" with an optional time; nullopt when it is no date.
     static std::optional<QDateTime> parseDateTime(const QString &text);
-    // A typed amount: a plain decimal not below zero.
+    // A typed amount: a plain decimal not below zero, to the fen.
     static std::optional<Money> parseAmount(const QString &text);
+    // Why parseAmount takes no amount from `text`, naming the box; nothing
+    // when it takes one.
+    static std::optional<QString> amountRefusal(const QString &text, const QString &box);
 
 private:
     db::Database &db_;

@@ -33,11 +33,14 @@ std::optional<CardNotice> MemberEdit::check(CardIssueForm &f, CardIssue::TypeRul
         return CardNotice{QStringLiteral("出生日期格式不对！格式如：1990-09-10"), QStringLiteral("提示"), F::None};
     if (f.cash.trimmed().isEmpty()) f.cash = QStringLiteral("0");
     if (f.amount.trimmed().isEmpty()) f.amount = QStringLiteral("0");
-    if (!CardIssue::parseAmount(f.cash) || !CardIssue::parseAmount(f.amount))
-        return CardNotice{QStringLiteral("金额不对，请输入不小于零的数字！"), QStringLiteral("提示"), F::None};
+    const QString unit = f.kind == CardKind::StoredValue ? QStringLiteral("可消费金额") : QStringLiteral("可消费次数");
+    const std::pair<QString, QString> amounts[] = {{f.cash, QStringLiteral("收现金额")}, {f.amount, unit}};
+    for (const auto &[text, box] : amounts)
+        if (const auto r = CardIssue::amountRefusal(text, box)) return CardNotice{*r, QStringLiteral("提示"), F::None};
     if (f.staffCommission.trimmed().isEmpty()) f.staffCommission = QStringLiteral("0");
-    if (!f.staffName.isEmpty() && !CardIssue::parseAmount(f.staffCommission))
-        return CardNotice{QStringLiteral("提成金额不对，请输入不小于零的数字！"), QStringLiteral("提示"), F::None};
+    if (!f.staffName.isEmpty())
+        if (const auto r = CardIssue::amountRefusal(f.staffCommission, QStringLiteral("提成金额")))
+            return CardNotice{*r, QStringLiteral("提示"), F::None};
     if (!CardIssue::parseDateTime(f.issueDate))
         return CardNotice{QStringLiteral("办卡日期格式不对！格式如：2026-09-10 08:30:00"), QStringLiteral("提示"), F::None};
     if (!f.expiry.trimmed().isEmpty() && !CardIssue::parseDateTime(f.expiry))

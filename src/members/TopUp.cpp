@@ -56,13 +56,13 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
     if (!found) return refuse(QStringLiteral("会员不存在!"), Focus::CardNumber, QStringLiteral("卡系统"));
     const Money storedBefore = Money::fromDbText(found->value(QStringLiteral("ye")));
 
+    if (const auto r = CardIssue::amountRefusal(f.cash, QStringLiteral("收现金额")))
+        return refuse(*r, Focus::Cash, QStringLiteral("提示"));
+    const QString creditedBox = f.countCard ? QStringLiteral("可消费次数") : QStringLiteral("可消费金额");
+    if (const auto r = CardIssue::amountRefusal(f.credited, creditedBox))
+        return refuse(*r, Focus::Credited, QStringLiteral("提示"));
     const auto cash = CardIssue::parseAmount(f.cash);
-    if (!cash) return refuse(QStringLiteral("收现金额不对，请输入不小于零的数字！"), Focus::Cash, QStringLiteral("提示"));
     const auto credited = CardIssue::parseAmount(f.credited);
-    if (!credited)
-        return refuse(f.countCard ? QStringLiteral("可消费次数不对，请输入不小于零的数字！")
-                                  : QStringLiteral("可消费金额不对，请输入不小于零的数字！"),
-                      Focus::Credited, QStringLiteral("提示"));
     std::optional<QDateTime> expiry;
     if (!f.countCard && !f.expiry.trimmed().isEmpty()) {
         expiry = CardIssue::parseDateTime(f.expiry);

@@ -451,8 +451,7 @@ SettledCheckout settle(db::Database &db, const CheckoutForm &f, const CheckoutCo
     if (!discount) refuse(QStringLiteral("优惠金额格式输入不对！"));
     CheckoutWork::checkGivenOff(f.method, *discount);
     const auto total = Money::parse(f.total.trimmed().isEmpty() ? QStringLiteral("0") : f.total);
-    std::optional<Money> invoice = Money();
-    if (f.invoice) invoice = Money::parse(f.invoiceAmount);
+    const std::optional<Money> invoice = CheckoutWork::invoiceAmount(f.invoice, f.invoiceAmount);
     if (!total || !invoice) refuse(failureMessage(f.method));
 
     try {

@@ -233,17 +233,24 @@ Money price(db::Database &db, const QString &workstation, int method, const Rate
     return applyRate(db, BillWork{QStringLiteral("ftjzmxlsb"), workstation}, rule);
 }
 
-bool isToTheFen(const Money &amount)
-{
-    return amount.units() % (Money::Scale / 100) == 0;
-}
-
 void checkGivenOff(int method, const Money &discount)
 {
     if (discount.isNegative()) throw CheckoutRefused(QStringLiteral("优惠金额不能小于0！"));
-    if (isToTheFen(discount)) return;
+    if (TypedNumber::isToTheFen(discount)) return;
     const bool voucher = PaymentMethod::handling(method) == PaymentMethod::Handling::CashAndVoucher;
-    throw CheckoutRefused(voucher ? QStringLiteral("赠卷金额最多两位小数！") : QStringLiteral("优惠金额最多两位小数！"));
+    throw CheckoutRefused(PastTheFenMessage(voucher ? QStringLiteral("赠卷金额") : QStringLiteral("优惠金额")));
+}
+
+std::optional<Money> invoiceAmount(bool asked, const QString &text)
+{
+    if (!asked) return Money();
+    const auto m = Money::parse(text);
+    if (!m) return std::nullopt;
+    const QString box = QStringLiteral("发票金额");
+    const auto then = CheckoutRefused::Then::FocusInvoice;
+    if (m->isNegative()) throw CheckoutRefused(box + QStringLiteral("不能小于0！"), then);
+    if (!TypedNumber::isToTheFen(text)) throw CheckoutRefused(PastTheFenMessage(box), then);
+    return m;
 }
 
 Money afterDiscount(const Money &amount, const Money &discount)
@@ -268,7 +275,7 @@ std::optional<Money> change(const QString &received, const QString &due, const Q
     const auto r = Money::parse(received);
     const auto d = Money::parse(due);
     const auto off = Money::parse(discount);
-    if (!r || !d || !off || !isToTheFen(*off)) return std::nullopt;
+    if (!r || !d || !off || !TypedNumber::isToTheFen(*off)) return std::nullopt;
     return (*r - afterDiscount(*d, *off)).toFen();
 }
 

@@ -141,7 +141,10 @@ Money applyManualRate(db::Database &db, const QString &workstation, int method, 
 // (CheckoutRefused) with a message naming the box; with cash and voucher the
 // box holds the voucher part.
 void checkGivenOff(int method, const Money &discount);
-bool isToTheFen(const Money &amount);
+// The invoice amount (发票金额) as a bill stores it: zero when no invoice is
+// asked for; money to the fen, not below zero, else refused (CheckoutRefused)
+// naming the box. Nothing for text that is no amount.
+std::optional<Money> invoiceAmount(bool asked, const QString &text);
 
 // What a bill takes once the amount given off is off it: the amount due (a
 // total taken to the fen by due()) less the amount given off, itself to the

@@ -353,8 +353,7 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
 
     const QString discountText = f.discount.trimmed().isEmpty() ? QStringLiteral("0") : f.discount.trimmed();
     const auto discount = Money::parse(discountText);
-    std::optional<Money> invoice = Money();
-    if (f.invoice) invoice = Money::parse(f.invoiceAmount);
+    const std::optional<Money> invoice = CheckoutWork::invoiceAmount(f.invoice, f.invoiceAmount);
     if (!discount || !invoice) refuse(failure);
     CheckoutWork::checkGivenOff(f.method, *discount);
 

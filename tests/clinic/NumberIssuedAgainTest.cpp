@@ -177,6 +177,43 @@ TEST_F(NumberIssuedAgainTest, AReissuedCardTakesItsPhotoAndShowsNoneOfAnEarlierH
     EXPECT_EQ(names, QStringList{QStringLiteral("王五")});
 }
 
+// A charge refused because the number passed to another card meanwhile shows
+// the card the screen looked up, by its key: 张三's 500 wherever his card
+// went, never the next holder's 300 under his name; a card returned since
+// leaves the screen empty.
+TEST_F(NumberIssuedAgainTest, ARefusalForAMovedCardShowsTheCardLookedUpOrNone)
+{
+    const struct {
+        const char *what;
+        bool returned; // else moved to 8009 by reissue
+        const char *balance;
+        const char *name;
+    } cases[] = {{"moved", false, "500", "张三"}, {"returned", true, "", ""}};
+    for (const auto &c : cases) {
+        Query(server(), QStringLiteral("delete from fkb")).exec();
+        Query(server(), QStringLiteral("delete from gsb")).exec();
+        TreatmentWorkTable(local()).clear();
+        issueTo(QStringLiteral("8001"), QStringLiteral("张三"));
+        TreatmentChargeScreen s;
+        s.cardBox()->setText(QStringLiteral("8001"));
+        QTest::keyClick(s.cardBox(), Qt::Key_Return);
+        ASSERT_EQ(s.balanceBox()->text(), QStringLiteral("500")) << c.what;
+        s.technicianNumberBox()->setText(QStringLiteral("J01"));
+        line(QStringLiteral("X"), "100", 1, 8, QStringLiteral("否"));
+        s.refreshLines();
+        if (c.returned) giveBack(QStringLiteral("8001"));
+        else moveLost(QStringLiteral("8001"), QStringLiteral("8009"));
+        issueTo(QStringLiteral("8001"), QStringLiteral("李四"));
+        Query(server(), QStringLiteral("update fkb set ye = 300 where khmc = :m")).bind("m", QStringLiteral("李四")).exec();
+
+        s.saveCharge();
+        EXPECT_EQ(prompt->lastMessage(), CardHistory::movedMessage()) << c.what;
+        EXPECT_EQ(s.balanceBox()->text(), QString::fromUtf8(c.balance)) << c.what;
+        EXPECT_EQ(s.nameBox()->text(), QString::fromUtf8(c.name)) << c.what;
+        EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("300")) << c.what;
+    }
+}
+
 // An appointment belongs to the card that booked it. 张三's 8001 returned
 // and issued to 李四: 李四 is offered none of 张三's appointments, his charge
 // marks none of them, and the register keeps them under 张三's name. 赵六's

@@ -248,6 +248,61 @@ TEST_F(ChargeScreenTest, AddLineDialogComputesAndAppendsLines)
     EXPECT_EQ(l.yhje, cash("4"));
 }
 
+// What is taken from a card is to the fen: a price may keep its decimals,
+// the line's amounts go to the fen a half up, and an amount typed over them
+// past the fen is refused, naming its box.
+TEST_F(ChargeScreenTest, AddLineDialogTakesAmountsToTheFen)
+{
+    addGoods(QStringLiteral("G1"), QStringLiteral("分店1"), QStringLiteral("是"), 5);
+    Query(server(), QStringLiteral("update dd_spmcb set xsdj = 12.345, sfzk = '是' where spbh = 'G1'")).exec();
+    QLineEdit discount(QStringLiteral("8"));
+    AddChargeLineDialog d(QStringLiteral("分店1"), &discount);
+    setDialogRunner([](QDialog &) { return int(QDialog::Accepted); });
+    d.codeBox()->setText(QStringLiteral("G1"));
+    d.lookUp();
+    d.quantityBox()->setText(QStringLiteral("1"));
+    EXPECT_EQ(d.priceBox()->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(d.grossBox()->text(), QStringLiteral("12.35"));
+    EXPECT_EQ(d.netBox()->text(), QStringLiteral("9.88")); // 9.876
+    const struct {
+        const char *gross, *net, *refusal;
+    } typed[] = {{"12.355", "9.88", "消费金额最多两位小数！"}, {"12.35", "9.8765", "优惠后金额最多两位小数！"}};
+    for (const auto &t : typed) {
+        d.grossBox()->setText(QString::fromLatin1(t.gross));
+        d.netBox()->setText(QString::fromLatin1(t.net));
+        d.saveLine();
+        EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(t.refusal));
+        EXPECT_TRUE(TreatmentWorkTable(local()).isEmpty());
+    }
+    d.grossBox()->setText(QStringLiteral("12.350"));
+    d.netBox()->setText(QStringLiteral("9.88"));
+    d.saveLine();
+    const QList<TreatmentLine> l = TreatmentWorkTable(local()).lines();
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].xhje, cash("12.35"));
+    EXPECT_EQ(l[0].yhhje, cash("9.88"));
+}
+
+// Money in the charging grid shows to the fen, right-aligned, as printed.
+TEST_F(ChargeScreenTest, TheGridShowsMoneyToTheFenRightAligned)
+{
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
+    TreatmentChargeScreen s;
+    readyToCharge(s);
+    line(QStringLiteral("B"), "12.345", 1, 8);
+    s.refreshLines();
+    ASSERT_EQ(s.grid()->rowCount(), 2);
+    const QStringList expected[] = {{"60.00", "60.00", "12.00", "48.00"}, {"12.35", "12.35", "2.47", "9.88"}};
+    for (int r = 0; r < 2; ++r) {
+        QStringList shown;
+        for (int c : {4, 6, 7, 8}) {
+            shown << s.grid()->item(r, c)->text();
+            EXPECT_EQ(s.grid()->item(r, c)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << r << ' ' << c;
+        }
+        EXPECT_EQ(shown, expected[r]);
+    }
+}
+
 TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
 {
     addCard(ScreenCard, QStringLiteral("金卡"), "500", false);

@@ -154,10 +154,10 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     EXPECT_EQ(localSafetyLevel(), 2);
 }
 
-// A card is debited what its discounted lines come to, past the fen; its
-// receipt, printed now or again, shows each line to the fen, their sum as
-// the total and that total in capitals, and the balances to the fen; so does
-// the voucher printed again.
+// A card is debited what its receipt adds up to: each discounted line to the
+// fen, their sum. The receipt, printed now or again, shows each line, their
+// sum as the total and that total in capitals, and the balances; so does the
+// voucher printed again.
 TEST_F(TreatmentChargeTest, AReceiptPrintsToTheFenAndItsCapitalsSayItsTotal)
 {
     addCard(Card, QStringLiteral("金卡"), "500", false);
@@ -166,7 +166,7 @@ TEST_F(TreatmentChargeTest, AReceiptPrintsToTheFenAndItsCapitalsSayItsTotal)
     line(QStringLiteral("C"), "99.99", 1, 8, QStringLiteral("否"));   // 79.992
     line(QStringLiteral("D"), "10", 1, 10, QStringLiteral("否"));
     const ChargeResult r = saveMember(memberForm(Card, QStringLiteral("金卡")));
-    EXPECT_EQ(balanceOf(Card), cash("354.028"));
+    EXPECT_EQ(balanceOf(Card), cash("354.03"));
 
     auto receipt = [&] {
         Query k(local(), QStringLiteral("select ddje, jedx, yye, xye from tb_khb"));
@@ -196,6 +196,50 @@ TEST_F(TreatmentChargeTest, AReceiptPrintsToTheFenAndItsCapitalsSayItsTotal)
     EXPECT_EQ(p.before, cash("500"));
     EXPECT_EQ(p.after, cash("354.03"));
     EXPECT_EQ(p.afterInCapitals, QStringLiteral("叁佰伍拾肆元零叁分"));
+}
+
+// A unit price keeps its decimals; every amount taken is to the fen, a half
+// going up: each line's amount and amount after discount, the voucher's
+// totals as the sums of its lines, the card's debit. The card was debited
+// 4 decimals and the receipt printed 2.
+TEST_F(TreatmentChargeTest, EveryAmountTakenIsToTheFenAndTheVoucherIsItsLinesSum)
+{
+    addCard(Card, QStringLiteral("金卡"), "5000", false);
+    const struct {
+        const char *price;
+        double quantity;
+        const char *gross, *net; // 565.332 and 452.2656, ...
+    } lines[] = {{"188.444", 3, "565.33", "452.27"},
+                 {"0.335", 1.5, "0.5", "0.4"},
+                 {"12.345", 0.333, "4.11", "3.29"},
+                 {"27.777", 2.333, "64.8", "51.84"},
+                 {"12.345", 1, "12.35", "9.88"}}; // halves go up
+    int n = 0;
+    for (const auto &l : lines) line(QStringLiteral("L%1").arg(++n), l.price, l.quantity, 8, QStringLiteral("否"));
+    const ChargeResult r = saveMember(memberForm(Card, QStringLiteral("金卡")));
+
+    Query q(server(), QStringLiteral("select dj, xhje, yhhje, yhje from xhpzh where xhpzh = :n order by spbh"));
+    q.bind("n", r.number).exec();
+    for (const auto &l : lines) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.money("dj"), cash(l.price));
+        EXPECT_EQ(q.money("xhje"), cash(l.gross)) << l.price;
+        EXPECT_EQ(q.money("yhhje"), cash(l.net)) << l.price;
+        EXPECT_EQ(q.money("yhje"), cash(l.gross) - cash(l.net)) << l.price;
+    }
+    Query h(server(), QStringLiteral("select xhje, yhhje, yhje, yye, xye from xhpzhhz where xhpzh = :n"));
+    h.bind("n", r.number).exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.money("xhje"), cash("647.09"));
+    EXPECT_EQ(h.money("yhhje"), cash("517.68"));
+    EXPECT_EQ(h.money("yhje"), cash("129.41"));
+    EXPECT_EQ(h.money("xye"), cash("4482.32"));
+    EXPECT_EQ(balanceOf(Card), cash("4482.32"));
+    Query k(local(), QStringLiteral("select ddje, xye from tb_khb"));
+    k.exec();
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.text("ddje"), QStringLiteral("517.68"));
+    EXPECT_EQ(k.text("xye"), QStringLiteral("现余额:4482.32"));
 }
 
 // The server is a network away from the counter: once the connection has

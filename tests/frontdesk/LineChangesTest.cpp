@@ -94,9 +94,10 @@ TEST_F(LineChangesTest, ReturnsOfReturnsAndHowMuchCanComeBack)
             << c.quantity;
         EXPECT_EQ(total().toPlainString(), QString::fromLatin1(c.totalAfter)) << c.quantity;
     }
-    // A second order of the same item can be returned again.
-    add("红茶", 1);
-    EXPECT_FALSE(giveBack(tea, "1"));
+    // A second order of the same item can be returned again, against itself.
+    const ConsumptionLine second = add("红茶", 1);
+    EXPECT_EQ(giveBack(tea, "1"), QStringLiteral("退单数量不能超过未退数量：0"));
+    EXPECT_FALSE(giveBack(second, "1"));
     // A gift is not money to give back.
     const ConsumptionLine pork = add("红烧肉", 1);
     ASSERT_FALSE(LineChanges::giftLine(server(), pork, QStringLiteral("1"), QStringLiteral("老客户")));
@@ -175,6 +176,47 @@ TEST_F(LineChangesTest, AReturnStandsAgainstItsOwnLine)
     EXPECT_FALSE(remove(back));
     EXPECT_FALSE(remove(again));
     EXPECT_EQ(total().toPlainString(), QStringLiteral("16"));
+}
+
+// A return larger than its line, with another line of the item beside it,
+// let that other line be deleted and the bill paid the excess out.
+TEST_F(LineChangesTest, AReturnIsBoundedByItsOwnLine)
+{
+    auto remove = [&](const ConsumptionLine &l) { return OrderEntry::deleteLine(server(), QStringLiteral("A1"), l.iid); };
+    const ConsumptionLine a = add("红茶", 2);
+    const ConsumptionLine b = add("红茶", 1);
+    const struct {
+        const ConsumptionLine &line;
+        const char *quantity;
+        const char *refusal; // nullptr: stored
+        const char *totalAfter;
+    } cases[] = {
+        {a, "3", "退单数量不能超过未退数量：2", "24"},
+        {a, "2", nullptr, "8"},
+        {a, "0.5", "退单数量不能超过未退数量：0", "8"},
+        {b, "1.5", "退单数量不能超过未退数量：1", "8"},
+    };
+    for (const auto &c : cases) {
+        const auto r = giveBack(c.line, c.quantity);
+        EXPECT_EQ(r.value_or(QStringLiteral("(stored)")), c.refusal ? QString::fromUtf8(c.refusal) : QStringLiteral("(stored)"))
+            << c.quantity;
+        EXPECT_EQ(total().toPlainString(), QString::fromLatin1(c.totalAfter)) << c.quantity;
+    }
+    EXPECT_FALSE(remove(b));
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("0"));
+
+    // A return stored without its line's key still counts against every line
+    // of its item at its price: the table holds no more than that.
+    Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
+    const ConsumptionLine c = add("红茶", 2);
+    const ConsumptionLine d = add("红茶", 1);
+    ASSERT_FALSE(giveBack(d, "1"));
+    Query(server(), QStringLiteral("update ftxhmxlsb set tdiid=null")).exec();
+    EXPECT_EQ(LineChanges::returnable(server(), c), 2);
+    EXPECT_FALSE(giveBack(c, "2"));
+    EXPECT_EQ(LineChanges::returnable(server(), d), 0);
+    EXPECT_EQ(giveBack(d, "1"), QStringLiteral("退单数量不能超过未退数量：0"));
+    EXPECT_EQ(total().toPlainString(), QStringLiteral("0"));
 }
 
 TEST_F(LineChangesTest, AGiftKeepsQuantityAndPriceAndZeroesTheAmounts)

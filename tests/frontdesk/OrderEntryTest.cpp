@@ -8,6 +8,7 @@
 #include "frontdesk/TableBoardFixture.h"
 #include "support/PdfText.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,6 +35,14 @@ protected:
         EXPECT_FALSE(OrderEntry::addLine(server(), fjh, fjh + QStringLiteral(" 大厅"), choice(QString::fromUtf8(name)),
                                          quantity, who(), &iid));
         return iid;
+    }
+    // The text of the table's pre-checkout bill as printed.
+    static QString printed(const PreCheckoutBillLayout &bill)
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+        EXPECT_TRUE(bill.toPdf(pdf));
+        return PdfText::text(pdf);
     }
     QStringList numbers()
     {
@@ -382,10 +391,7 @@ TEST_F(OrderEntryTest, PreCheckoutBillGroupsByCategory)
     ASSERT_TRUE(bill);
     EXPECT_EQ(bill->layout().text(QStringLiteral("qrfjh")), QStringLiteral("A1 大厅"));
     EXPECT_EQ(bill->layout().page.left, 20);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
-    ASSERT_TRUE(bill->toPdf(pdf));
-    const QString t = PdfText::text(pdf);
+    const QString t = printed(*bill);
     for (const char *expected : {"推拿馆", "预打印结算单", "A1 大厅", "2025-12-01 12:30:05", "结帐前预打印", "小计栏：",
                                  "8.00", "77.00", "总计栏：", "85.00", "谢谢惠顾"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(expected))) << expected;
@@ -400,13 +406,32 @@ TEST_F(OrderEntryTest, PreCheckoutBillPrintsAUnitPriceHalfUp)
     add("姜茶", 2);
     const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
     ASSERT_TRUE(bill);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
-    ASSERT_TRUE(bill->toPdf(pdf));
-    const QString t = PdfText::text(pdf);
+    const QString t = printed(*bill);
     EXPECT_TRUE(t.contains(QStringLiteral("18.89"))) << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("18.88"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("37.77"))) << t.toStdString();
+}
+
+// Each line prints as the checkout will charge it and its receipt print it,
+// and every subtotal and total is the sum of the lines printed: three lines
+// of 0.335 and 33.33 × 1.5 print 0.34 each and 49.98, 1.02 and 51.00.
+TEST_F(OrderEntryTest, PreCheckoutBillPrintsLinesAsChargedAndAddsThemUp)
+{
+    Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
+    for (const char *tea : {"菊花茶", "玫瑰茶", "柠檬茶"})
+        item(QString::fromUtf8(tea), QStringLiteral("T"), QStringLiteral("吧台"), QStringLiteral("饮料"), "0.335");
+    item(QStringLiteral("推拿"), QStringLiteral("TN"), QStringLiteral("厨部"), QStringLiteral("热菜"), "33.33");
+    add("菊花茶", 1);
+    add("推拿", 1.5);
+    add("玫瑰茶", 1);
+    add("柠檬茶", 1);
+    const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
+    ASSERT_TRUE(bill);
+    const QString t = printed(*bill);
+    EXPECT_EQ(t.count(QStringLiteral("0.34")), 6) << t.toStdString(); // each price and amount
+    for (const char *printed : {"1.02", "49.98", "51.00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(printed))) << printed << t.toStdString();
+    EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("(^|[^0-9])(1|50)\\.00")))) << t.toStdString();
 }
 
 } // namespace

@@ -61,6 +61,14 @@ protected:
             if (b.shownTiles()[i].fjh == QLatin1String(fjh)) return i;
         return -1;
     }
+    // The first item of the category added to the dialog's table, `quantity` of it (the default when none).
+    static void addFromCategory(OrderEntryDialog &e, const char *category, const char *quantity = nullptr)
+    {
+        e.categoryBox()->setCurrentText(QString::fromUtf8(category));
+        e.chooseCategory();
+        if (quantity) e.quantityBox()->setText(QString::fromLatin1(quantity));
+        e.addCurrentItem();
+    }
     static QShortcut *shortcut(QWidget *w, Qt::Key k)
     {
         for (QShortcut *s : w->findChildren<QShortcut *>())
@@ -331,9 +339,7 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
 TEST_F(TableScreensTest, ALineTypedInPlaceShowsWhatWasStored)
 {
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
-    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
-    e.chooseCategory();
-    e.addCurrentItem();
+    addFromCategory(e, "热菜");
     ASSERT_EQ(e.lineGrid()->rowCount(), 1);
     const auto cell = [&](int column) { return e.lineGrid()->item(0, column)->text(); };
     e.lineGrid()->item(0, OrderEntryDialog::ColDw)->setText(QStringLiteral(" 斤 "));
@@ -351,13 +357,31 @@ TEST_F(TableScreensTest, ALineTypedInPlaceShowsWhatWasStored)
     EXPECT_EQ(stored[0].Fwy, QStringLiteral("小王"));
 }
 
+// Prices and amounts show to the fen, right-aligned, as the prints show them:
+// 38 × 1.5 reads 57.00, not 57.
+TEST_F(TableScreensTest, OrderEntryShowsMoneyToTheFenRightAligned)
+{
+    OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
+    addFromCategory(e, "热菜", "1.5");
+    ASSERT_EQ(e.lineGrid()->rowCount(), 1);
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    const struct {
+        QTableWidget *grid;
+        int column;
+        const char *shown;
+    } cells[] = {{e.itemGrid(), 2, "38.00"},
+                 {e.lineGrid(), OrderEntryDialog::ColYfhdj, "38.00"},
+                 {e.lineGrid(), OrderEntryDialog::ColXsje, "57.00"}};
+    for (const auto &c : cells) {
+        EXPECT_EQ(c.grid->item(0, c.column)->text(), QString::fromLatin1(c.shown)) << c.shown;
+        EXPECT_EQ(c.grid->item(0, c.column)->textAlignment(), right) << c.shown;
+    }
+}
+
 TEST_F(TableScreensTest, GiftGivesWhatTheTableHasNotReturnedOfTheLine)
 {
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
-    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
-    e.chooseCategory();
-    e.quantityBox()->setText(QStringLiteral("3"));
-    e.addCurrentItem();
+    addFromCategory(e, "热菜", "3");
     ASSERT_FALSE(LineChanges::returnLine(server(), lines(QStringLiteral("A2"))[0], QStringLiteral("1"), {}, who()));
     setDialogRunner([&](QDialog &d) -> int {
         auto *g = qobject_cast<GiftDialog *>(&d);
@@ -382,10 +406,7 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     Query(server(), QStringLiteral("insert into tcszb(tcmc,xmmc,dw,sl,yfhdj,dl,xl) values('双人餐','红烧肉','份',1,30,'厨部','热菜')"))
         .exec();
     OrderEntryDialog e(QStringLiteral("A2"), QStringLiteral("A2 包厢"), Money());
-    e.categoryBox()->setCurrentText(QStringLiteral("热菜"));
-    e.chooseCategory();
-    e.quantityBox()->setText(QStringLiteral("3"));
-    e.addCurrentItem();
+    addFromCategory(e, "热菜", "3");
     ASSERT_EQ(e.lineGrid()->rowCount(), 1);
 
     setDialogRunner([&](QDialog &d) -> int {

@@ -78,6 +78,8 @@ TEST_F(TableWorkScreensTest, MergeScreenMergesTheChosenTablesAndRefreshesTheBoar
     EXPECT_EQ(s->totalCaption()->text(), QStringLiteral("合计金额："));
     EXPECT_EQ(s->totalValue()->text(), QStringLiteral("26"));
     EXPECT_EQ(column(s->lineGrid(), 1), (QStringList{"红茶", "绿茶"}));
+    EXPECT_EQ(column(s->lineGrid(), 5), (QStringList{"10.00", "16.00"})); // to the fen, as printed
+    EXPECT_EQ(s->lineGrid()->item(0, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
 
     s->secondList()->setCurrentIndex(0);
     s->actionButton()->click();
@@ -243,7 +245,8 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
     EXPECT_EQ(boardRefreshes, 1);
 }
 
-// The cashier shows amounts to the fen and hands the checkout the sum as stored.
+// The cashier shows amounts to the fen, right-aligned, as the prints do, and
+// hands the checkout the sum as stored.
 TEST_F(TableWorkScreensTest, CashierShowsAmountsToTheFen)
 {
     PromptScope prompt;
@@ -251,7 +254,10 @@ TEST_F(TableWorkScreensTest, CashierShowsAmountsToTheFen)
     auto *s = new FrontCashierScreen;
     s->candidateGrid()->cellDoubleClicked(2, 0);
     ASSERT_EQ(column(s->chosenGrid(), 0), QStringList{"103"});
-    EXPECT_EQ(column(s->lineGrid(), 5), QStringList{"50"});
+    EXPECT_EQ(column(s->lineGrid(), 4), QStringList{"33.33"});
+    EXPECT_EQ(column(s->lineGrid(), 5), QStringList{"50.00"});
+    for (int c : {4, 5})
+        EXPECT_EQ(s->lineGrid()->item(0, c)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << c;
     EXPECT_EQ(s->totalValue()->text(), QStringLiteral("50"));
     QList<CheckoutHandOver> bills;
     setCheckoutDialog([&](QWidget *, const CheckoutHandOver &bill) {
@@ -416,6 +422,7 @@ TEST_F(TableWorkScreensTest, DiscountWithinTheOperatorsLimitIsStored)
         {"admin", "1", "", false, QStringLiteral("请输入优惠金额！")},
         {"admin", "1", "0", false, QStringLiteral("请输入优惠金额！")},
         {"admin", "1", "1.2.3", false, QStringLiteral("优惠金额格式输入不对！")},
+        {"admin", "1", "10.005", false, QStringLiteral("优惠金额最多两位小数！")}, // the checkout refuses it
         {"admin", "1", "50.01", true, QStringLiteral("此操作员优惠金额最大不允许超过50元")},
         {"admin", "1", "50", true, QStringLiteral("优惠金额设置成功！")},
     };

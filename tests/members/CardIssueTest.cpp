@@ -37,6 +37,15 @@ TEST_F(CardIssueTest, ChecksRefuseOrPassInTheScreensOrder)
         {"empty amount", [](CardIssueForm &f) { f.amount.clear(); }, "储值卡可消费金额不能为零"},
         {"negative amount", [](CardIssueForm &f) { f.amount = QStringLiteral("-5"); }, "可消费金额不对，请输入不小于零的数字！"},
         {"cash no number", [](CardIssueForm &f) { f.cash = QStringLiteral("12a"); }, "收现金额不对，请输入不小于零的数字！"},
+        // Money taken at the counter is to the fen: a balance of 100.005 was stored.
+        {"amount past the fen", [](CardIssueForm &f) { f.amount = QStringLiteral("100.005"); }, "可消费金额最多两位小数！"},
+        {"cash past the fen", [](CardIssueForm &f) { f.cash = QStringLiteral("0.001"); }, "收现金额最多两位小数！"},
+        {"visits past the fen", [](CardIssueForm &f) { f.kind = CardKind::Count; f.amount = QStringLiteral("1.005"); },
+         "可消费次数最多两位小数！"},
+        {"commission past the fen",
+         [](CardIssueForm &f) { f.staffName = QStringLiteral("王芳"); f.staffCommission = QStringLiteral("5.125"); },
+         "提成金额最多两位小数！"},
+        {"zeros past the fen", [](CardIssueForm &f) { f.amount = QStringLiteral("100.5000"); }, ""},
         {"card number of 21", [](CardIssueForm &f) { f.cardNumber = QString(21, u'9'); f.birthDate = QStringLiteral("x"); },
          "出生日期格式不对！格式如：1990-09-10"},
         {"too long", [](CardIssueForm &f) { f.cardNumber = QString(21, u'9'); }, "卡号长度不能超过20位"},
@@ -67,7 +76,7 @@ TEST_F(CardIssueTest, ChecksRefuseOrPassInTheScreensOrder)
             EXPECT_TRUE(ci.issue(f, rule, QStringLiteral("123")).ok);
         }
     }
-    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 4); // walk-in, A001 and the two good cases
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fkb")), 5); // walk-in, A001 and the three good cases
 
     db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('总店')")).exec();
     CardIssueForm f = storedValueForm(QStringLiteral("B99"));

@@ -93,6 +93,35 @@ TEST_F(MemberEditTest, EditKeepsBalanceAndFollowsTheChosenTypesPasswordRule)
     EXPECT_EQ(lost->text, QStringLiteral("此卡已挂失！"));
 }
 
+// The issue record's amounts are money taken at the counter: to the fen,
+// refused past it by check and by the save alike, naming the box.
+TEST_F(MemberEditTest, AmountsPastTheFenAreRefusedNamingTheBox)
+{
+    MemberEdit edit(server());
+    const struct {
+        const char *cash, *amount, *refusal;
+    } cases[] = {
+        {"100", "100.005", "可消费金额最多两位小数！"},
+        {"0.001", "100", "收现金额最多两位小数！"},
+        {"-1", "100", "收现金额不对，请输入不小于零的数字！"},
+        {"100.10", "100.500", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        CardIssueForm f = storedValueForm(QStringLiteral("A001"), QString::fromLatin1(c.amount));
+        f.cash = QString::fromLatin1(c.cash);
+        CardIssue::TypeRule rule;
+        const auto refusal = edit.check(f, rule);
+        EXPECT_EQ(refusal ? refusal->text : QString(), c.refusal ? QString::fromUtf8(c.refusal) : QString());
+        rule.needsPassword = false;
+        EXPECT_EQ(edit.save(key(f.cardNumber), f, rule, CardIssue::defaultCardPassword(), CardIssue::defaultCardPassword()),
+                  !c.refusal);
+    }
+    EXPECT_EQ(money(QStringLiteral("select ye from bkpzh where khkh = :k"), QStringLiteral("A001")), *Money::parse("100.5"));
+    EXPECT_EQ(money(QStringLiteral("select cvalue from bkpzh where khkh = :k"), QStringLiteral("A001")),
+              *Money::parse("100.1"));
+}
+
 TEST_F(MemberEditTest, QuerySaveAndReprintThroughTheScreen)
 {
     PromptScope prompt;

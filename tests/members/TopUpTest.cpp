@@ -63,6 +63,9 @@ TEST_F(TopUpTest, RefusalsWriteNothing)
         {"card kind not the one looked up", [](TopUpForm &f) { f.countCard = true; }, "请先进行查询！"},
         {"negative credit", [](TopUpForm &f) { f.credited = QStringLiteral("-100"); }, "可消费金额不对，请输入不小于零的数字！"},
         {"cash no number", [](TopUpForm &f) { f.cash = QStringLiteral("abc"); }, "收现金额不对，请输入不小于零的数字！"},
+        // 100.005 and then 0.001 left a balance of 1100.006.
+        {"credit past the fen", [](TopUpForm &f) { f.credited = QStringLiteral("100.005"); }, "可消费金额最多两位小数！"},
+        {"cash past the fen", [](TopUpForm &f) { f.cash = QStringLiteral("0.001"); }, "收现金额最多两位小数！"},
         {"expiry no date", [](TopUpForm &f) { f.expiry = QStringLiteral("2027-13-01"); }, "有效日期格式不对！格式如：2027-09-10"},
         {"fell by 50.00", [](TopUpForm &f) { f.balance = QStringLiteral("1050"); }, "此卡存在错误，不能充值!"},
     };

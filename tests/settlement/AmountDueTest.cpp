@@ -265,4 +265,41 @@ TEST_F(AmountDue, AnAmountOffPastTheFenIsRefusedByEveryRoad)
     }
 }
 
+// The invoice amount (发票金额) was stored as typed: "-3", "10.005",
+// "99999.999". Below zero or past the fen it is refused, naming the box, by
+// the checkout and the repayment, and nothing is stored.
+TEST_F(AmountDue, AnInvoiceAmountBelowZeroOrPastTheFenIsRefused)
+{
+    const QString refusals[] = {u("发票金额不能小于0！"), u("发票金额最多两位小数！")};
+    const struct {
+        const char *typed;
+        int refusal; // -1: stored
+    } cases[] = {{"-3", 0}, {"10.005", 1}, {"99999.999", 1}, {"0.0001", 1}, {"80.50", -1}};
+    int n = 0;
+    for (const auto &c : cases) {
+        for (const bool repaying : {false, true}) {
+            const QString fjh = QStringLiteral("T%1").arg(n++);
+            QString bill, refused;
+            if (repaying) {
+                bill = owed(RepaymentKind::Debt, fjh, today);
+                RepaymentForm f = repayment(RepaymentKind::Debt, bill, PM::Cash);
+                f.invoice = true;
+                f.invoiceAmount = QString::fromLatin1(c.typed);
+                refused = repay(f);
+            } else {
+                chooseTable(fjh, QStringLiteral("XH-") + fjh);
+                line(fjh, u("鱼"), 1);
+                CheckoutForm f = form(PM::Cash);
+                f.invoice = true;
+                f.invoiceAmount = QString::fromLatin1(c.typed);
+                refused = refusal(f);
+            }
+            EXPECT_EQ(refused, c.refusal < 0 ? QString() : refusals[c.refusal]) << c.typed << ' ' << repaying;
+            const QString where = repaying ? "reallsh = '" + bill + "' and sfybz = '" + u("是") + "'" : "fjh = '" + fjh + "'";
+            EXPECT_EQ(count("ftxhhzb", where), c.refusal < 0 ? 1 : 0) << c.typed << ' ' << repaying;
+            if (c.refusal < 0) EXPECT_EQ(money("select fpje from ftxhhzb where " + where), m("80.5")) << repaying;
+        }
+    }
+}
+
 }

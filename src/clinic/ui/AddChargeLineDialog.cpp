@@ -170,6 +170,15 @@ void AddChargeLineDialog::saveLine()
     }
     if (net_->text().trimmed().isEmpty()) net_->setText(QStringLiteral("0"));
     if (gross_->text().trimmed().isEmpty()) gross_->setText(QStringLiteral("0"));
+    // Amounts typed over the computed ones are taken from the card as typed.
+    const std::pair<QLineEdit *, QString> typed[] = {{gross_, QStringLiteral("消费金额")},
+                                                     {net_, QStringLiteral("优惠后金额")}};
+    for (const auto &[box, name] : typed)
+        if (!TypedNumber::isToTheFen(box->text())) {
+            Prompt::info(this, PastTheFenMessage(name));
+            box->setFocus();
+            return;
+        }
     TreatmentLine l;
     l.spbh = code_->text().trimmed();
     l.xmmc = name_->text();

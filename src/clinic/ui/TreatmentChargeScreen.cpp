@@ -17,6 +17,7 @@
 #include "core/report/ui/ReportDesigner.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/FocusButton.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SmallDialogs.h"
 #include "core/ui/LookupBoxes.h"
@@ -250,11 +251,11 @@ void TreatmentChargeScreen::refreshLines()
                                 l.xmmc,
                                 l.xhgg,
                                 l.dw,
-                                l.dj.toPlainString(),
+                                GridCells::moneyText(l.dj),
                                 TC::plainNumber(l.sl),
-                                l.xhje.toPlainString(),
-                                l.yhje.toPlainString(),
-                                l.yhhje.toPlainString()};
+                                GridCells::moneyText(l.xhje),
+                                GridCells::moneyText(l.yhje),
+                                GridCells::moneyText(l.yhhje)};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             item->setData(Qt::UserRole, l.zdid);
@@ -264,6 +265,7 @@ void TreatmentChargeScreen::refreshLines()
         t.payable += l.yhhje;
         t.gross += l.xhje;
     }
+    GridCells::alignAsMoney(grid_, {4, 6, 7, 8});
     if (!lines.isEmpty()) grid_->setCurrentCell(keep >= 0 && keep < lines.size() ? keep : int(lines.size()) - 1, 0);
     setTotals(t.discount.toPlainString(), t.payable.toPlainString(), t.gross.toPlainString());
 }
@@ -495,13 +497,18 @@ void TreatmentChargeScreen::clearCustomer()
 }
 
 // A refused charge may be the balance another workstation spent since the
-// look-up: the box shows what the card holds now.
+// look-up: the box shows what the card looked up holds now. Its number may
+// have passed to another card meanwhile, whose balance is not this holder's:
+// the card is read by its key, and a card gone is cleared from the screen.
 void TreatmentChargeScreen::showStoredBalance()
 {
-    const QString card = cardLookedUp_.key();
-    if (card.isEmpty() || type_->text().trimmed() == TC::walkInType()) return;
-    if (const auto r = ChargeLookup::cardByNumber(server(), card))
+    if (cardLookedUp_.key().isEmpty() || type_->text().trimmed() == TC::walkInType()) return;
+    const std::optional<qint64> key = cardLookedUp_.row();
+    if (!key) return;
+    if (const auto r = ChargeLookup::cardByKey(server(), *key))
         balance_->setText(ChargeLookup::plainNumber(r->value(QStringLiteral("ye"))));
+    else
+        clearCustomer();
 }
 
 void TreatmentChargeScreen::saveCharge()

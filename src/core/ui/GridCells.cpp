@@ -1,5 +1,6 @@
 #include "core/ui/GridCells.h"
 
+#include "core/PrintedAmounts.h"
 #include "core/TypedNumber.h"
 
 #include <QTableWidget>
@@ -21,6 +22,22 @@ QTableWidgetItem *shownItem(const QString &text)
     auto *item = new QTableWidgetItem(text);
     item->setData(ShownRole, text);
     return item;
+}
+
+QString moneyText(Money exact)
+{
+    return PrintedAmounts::shown(exact).toString(2);
+}
+
+void alignAsMoney(QTableWidgetItem *item)
+{
+    if (item) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c : columns) alignAsMoney(grid->item(r, c));
 }
 
 bool edited(const QTableWidget *grid, int row, int column)

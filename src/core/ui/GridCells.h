@@ -3,6 +3,7 @@
 #include "core/Money.h"
 
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 class QTableWidget;
@@ -22,6 +23,14 @@ QTableWidgetItem *shownItem(const QString &text);
 bool edited(const QTableWidget *grid, int row, int column);
 // The cell's text, trimmed.
 QString text(const QTableWidget *grid, int row, int column);
+
+// Money in a work grid: to the fen by the rule the prints use
+// (PrintedAmounts), with both decimals ("128.50"), right-aligned. Unit prices
+// show the same way.
+QString moneyText(Money exact);
+void alignAsMoney(QTableWidgetItem *item);
+// The cells of `columns` in every row of the grid, aligned as money.
+void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns);
 
 // Each reads the cell into `field` when it was edited, else leaves `field`.
 void take(const QTableWidget *grid, int row, int column, QString &field);

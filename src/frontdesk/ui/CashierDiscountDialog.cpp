@@ -1,6 +1,7 @@
 #include "frontdesk/ui/CashierDiscountDialog.h"
 
 #include "core/DataModule.h"
+#include "core/TypedNumber.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
@@ -65,6 +66,10 @@ void CashierDiscountDialog::confirm()
         return;
     case CashierDiscount::AmountCheck::Malformed:
         Prompt::info(this, QStringLiteral("优惠金额格式输入不对！"));
+        amount_->setFocus();
+        return;
+    case CashierDiscount::AmountCheck::PastTheFen:
+        Prompt::info(this, PastTheFenMessage(QStringLiteral("优惠金额")));
         amount_->setFocus();
         return;
     case CashierDiscount::AmountCheck::Ok:

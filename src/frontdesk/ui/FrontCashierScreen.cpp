@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/Workstation.h"
 #include "core/db/DbError.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/BoardRefresh.h"
@@ -290,9 +291,11 @@ void FrontCashierScreen::reloadLines(FrontCashier::LineOrder order)
     const QList<FrontCashier::WorkLine> rows = FrontCashier::lines(server(), ws_, order);
     QList<QStringList> cells;
     for (const FrontCashier::WorkLine &l : rows)
-        cells << QStringList{QString::number(l.xh), l.fjh, l.xmmcbz, QString::number(l.sl), l.yfhdj.shown(),
-                             l.xsje.shown(), l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.czy};
+        cells << QStringList{QString::number(l.xh),         l.fjh, l.xmmcbz, QString::number(l.sl),
+                             GridCells::moneyText(l.yfhdj), GridCells::moneyText(l.xsje),
+                             l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.czy};
     fill(lines_, cells);
+    GridCells::alignAsMoney(lines_, {4, 5});
     for (int r = 0; r < rows.size(); ++r) {
         const QColor ink = rows[r].standsOut() ? QColor(Qt::red) : QColor(96, 89, 74);
         for (int c = 0; c < lines_->columnCount(); ++c) lines_->item(r, c)->setForeground(ink);

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/ConsumptionLine.h"
 #include "frontdesk/LineChanges.h"
@@ -79,7 +80,7 @@ QStringList lineCells(const ConsumptionLine &line)
 {
     return {QString::number(line.xh),   line.xmmcbz,
             line.dw,                    quantityText(line.Sl),
-            line.Yfhdj.shown(),         line.Xsje.shown(),
+            GridCells::moneyText(line.Yfhdj), GridCells::moneyText(line.Xsje),
             line.Dyf,                   line.Kwsm,
             line.Fwy,                   line.Czy};
 }
@@ -200,9 +201,10 @@ void OrderEntryDialog::showItems(const QList<ChargeItemChoice> &items)
     items_->setRowCount(int(items.size()));
     for (int r = 0; r < items.size(); ++r) {
         const ChargeItemChoice &i = items[r];
-        const QStringList cells{i.Pyjsm, i.xmmc, i.yhhdj.toPlainString(), i.dw};
+        const QStringList cells{i.Pyjsm, i.xmmc, GridCells::moneyText(i.yhhdj), i.dw};
         for (int c = 0; c < cells.size(); ++c) items_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    GridCells::alignAsMoney(items_, {2});
     if (!items.isEmpty()) items_->setCurrentCell(0, 1);
     items_->resizeColumnsToContents();
 }
@@ -238,6 +240,7 @@ void OrderEntryDialog::reloadLines()
             lines_->setItem(r, c, item);
         }
     }
+    GridCells::alignAsMoney(lines_, {ColYfhdj, ColXsje});
     filling_ = false;
     if (!shownLines_.isEmpty()) lines_->setCurrentCell(int(shownLines_.size()) - 1, ColXmmcbz);
     lines_->resizeColumnsToContents();

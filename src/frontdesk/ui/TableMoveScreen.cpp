@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/db/DbError.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/BoardRefresh.h"
@@ -190,11 +191,12 @@ void TableMoveScreen::showLines()
     grid_->setRowCount(int(lines_.size()));
     for (int r = 0; r < lines_.size(); ++r) {
         const TableMoves::MovedLine &l = lines_[r];
-        const QStringList cells{QString::number(l.xh), l.xmmcbz, l.dw, QString::number(l.sl), l.yfhdj.shown(),
-                                l.xsje.shown(), l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.fwy,
-                                l.czy};
+        const QStringList cells{QString::number(l.xh),         l.xmmcbz, l.dw, QString::number(l.sl),
+                                GridCells::moneyText(l.yfhdj), GridCells::moneyText(l.xsje),
+                                l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.fwy, l.czy};
         for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    GridCells::alignAsMoney(grid_, {4, 5});
     grid_->resizeColumnsToContents();
 }
 

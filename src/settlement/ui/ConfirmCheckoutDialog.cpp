@@ -386,6 +386,7 @@ void ConfirmCheckoutDialog::settle()
         if (r.then == CheckoutRefused::Then::FocusRate) rate_->setFocus();
         if (r.then == CheckoutRefused::Then::UntickManual) untickManual();
         if (r.then == CheckoutRefused::Then::Refresh) refreshBill();
+        if (r.then == CheckoutRefused::Then::FocusInvoice) invoiceBox()->setFocus();
         return;
     }
     print(*settled_);

@@ -227,6 +227,7 @@ void RepaymentDialog::repay()
         repaid_ = Repayment::repay(server(), f, CheckoutContext::current());
     } catch (const CheckoutRefused &r) {
         Prompt::warn(this, r.message());
+        if (r.then == CheckoutRefused::Then::FocusInvoice) invoiceBox()->setFocus();
         return;
     }
     print();
