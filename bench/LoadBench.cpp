@@ -29,7 +29,8 @@
 // --only runs one kind of action, for a profile. --seed repeats the draws of
 // the run that printed it. --no-warm-up opens the workstations' charging
 // screens without their warm-up, as a program whose warm-up stopped would: the
-// first-charge line must then fail (a count is not run again for it). A card that cannot pay a charge is topped up first,
+// first-charge line must then fail; a count whose bounds all hold is run
+// again once (a busy machine's slower steady state can hide a cold start). A card that cannot pay a charge is topped up first,
 // untimed, so a refusal is a fault however long the run and whatever its mix.
 //
 // It assumes: max_connections at least twice the largest N plus ten, the
@@ -53,8 +54,11 @@
 // line hold within 1.5× of bare, or within 10 ms of it (the median's or the
 // best run's, whichever is nearer, as the other benchmarks hold), the first
 // charges within 2× of the steady ones or 10 ms, again once as above; without
-// VELMORA_TEST_PG it is skipped (exit 77). The suite runs it short with
-// --no-warm-up too, where the first-charge line must exceed its bound.
+// VELMORA_TEST_PG it is skipped (exit 77). The suite also runs
+// `--no-warm-up --workstations 10 --seconds 2 --only charge`, where the
+// first-charge line (the only one held at 10) must exceed its bound: three
+// workstations' first charges, with top-ups and settlements warming their
+// sessions before them and 10 ms of grace, cannot tell a cold start.
 #include "ClinicWork.h"
 #include "app/AllMigrations.h"
 #include "clinic/TreatmentCharge.h"
@@ -706,12 +710,12 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(QCoreApplication::applicationFilePath(),
-                 {mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
-                  QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
-                  QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only,
-                  QStringLiteral("--seed"), QString::number(seed)}
-                     + (warmUp ? QStringList() : QStringList{QStringLiteral("--no-warm-up")}));
+        QStringList args{mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
+                         QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
+                         QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only,
+                         QStringLiteral("--seed"), QString::number(seed)};
+        if (!warmUp) args << QStringLiteral("--no-warm-up");
+        p->start(QCoreApplication::applicationFilePath(), args);
         procs.push_back(std::move(p));
     }
     Side side;
@@ -926,14 +930,18 @@ int runAll(const QStringList &args)
     for (const int n : counts) {
         Verdict v = runCount(n, seconds, only, runSeed, small, warmUp);
         // Figures over a bound once may be the machine's; twice, the
-        // program's. A cold start is meant to fail: once says it.
-        if (!v.faults && !v.figuresHold && warmUp) {
+        // program's. Without the warm-up it is the other way round: a busy
+        // machine slows every steady action too and can hide a cold start
+        // once, so a count whose bounds all hold is run again.
+        if (!v.faults && v.figuresHold != warmUp) {
             getloadavg(load, 3);
-            std::printf("\n%d workstations again, once (load average %.2f): a bound failed\n", n, load[0]);
+            std::printf("\n%d workstations again, once (load average %.2f): %s\n", n, load[0],
+                        warmUp ? "a bound failed" : "every bound held without the warm-up");
             v = runCount(n, seconds, only, runSeed, small, warmUp);
-            std::printf("%d workstations: %s\n", n,
-                        v.figuresHold ? "the second run holds; the first was the machine's"
-                                      : "over a bound twice: the program's");
+            if (warmUp)
+                std::printf("%d workstations: %s\n", n,
+                            v.figuresHold ? "the second run holds; the first was the machine's"
+                                          : "over a bound twice: the program's");
         }
         if (v.faults || !v.figuresHold) status = 1;
     }
