@@ -13,12 +13,11 @@
 // transactions taken back, so that its first charge costs only what every
 // process starting at once costs the machine. Each first action of a kind is
 // printed on a line of its own, and the rest is the steady state the bounds
-// hold. Beside the charge, its server
-// statements alone as the bare side ran them: the server's limit, which the
-// steady charge p50 aims to be within 1.3× of at 10, 25 and 50 workstations
-// (printed, not a bound), and the last third of each workstation's steady
-// charges beside its first third (printed: a save that grew with the day's
-// documents would drift through the run).
+// hold. Beside the charge, its server statements alone as the bare side ran
+// them: the server's limit, which the steady charge p50 aims to be within
+// 1.3× of at 10, 25 and 50 workstations (printed, not a bound), and the last
+// third of each workstation's steady charges beside its first third (printed:
+// a save that grew with the day's documents would drift through the run).
 //
 // Run it against a server of its own:
 //
@@ -30,8 +29,9 @@
 // the run that printed it. --no-warm-up opens the workstations' charging
 // screens without their warm-up, as a program whose warm-up stopped would: the
 // first-charge line must then fail; a count whose bounds all hold is run
-// again once (a busy machine's slower steady state can hide a cold start). A card that cannot pay a charge is topped up first,
-// untimed, so a refusal is a fault however long the run and whatever its mix.
+// again once (a busy machine's slower steady state can hide a cold start).
+// A card that cannot pay a charge is topped up first, untimed, so a refusal
+// is a fault however long the run and whatever its mix.
 //
 // It assumes: max_connections at least twice the largest N plus ten, the
 // citext extension in the database (as for the tests), and the defaults of
