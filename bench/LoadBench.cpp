@@ -8,22 +8,30 @@
 // and the throughput of each side. Each workstation opens the charging screen
 // before its first customer (its statements made ready on the new server
 // session) and draws its cards and pauses from the run's seed and its own
-// index. Its first action of a kind is printed on a line of its own, and the
-// rest is the steady state the bounds hold. Beside the charge, its server
-// statements alone as the bare side ran them: the server's limit, which the
-// steady charge p50 aims to be within 1.3× of at 10, 25 and 50 workstations
-// (printed, not a bound), and the last third of each workstation's steady
-// charges beside its first third (printed: a save that grew with the day's
-// documents would drift through the run).
+// index. Its bare twin makes itself ready before the start too, whatever the
+// program did: its first charge's statements prepared and run six times in
+// transactions taken back, so that its first charge costs only what every
+// process starting at once costs the machine. Each first action of a kind is
+// printed on a line of its own, and the rest is the steady state the bounds
+// hold. Beside the charge, its server statements alone as the bare side ran
+// them: the server's limit, which the steady charge p50 aims to be within
+// 1.3× of at 10, 25 and 50 workstations (printed, not a bound), and the last
+// third of each workstation's steady charges beside its first third (printed:
+// a save that grew with the day's documents would drift through the run).
 //
 // Run it against a server of its own:
 //
 //   export VELMORA_TEST_PG="host=127.0.0.1 port=5432 dbname=velmora_test user=postgres"
 //   build/bench/bench_LoadBench [--workstations 10,25,50,100] [--seconds 30] [--only charge|topup|settle] [--seed N]
+//                              [--no-warm-up]
 //
 // --only runs one kind of action, for a profile. --seed repeats the draws of
-// the run that printed it. A card that cannot pay a charge is topped up first,
-// untimed, so a refusal is a fault however long the run and whatever its mix.
+// the run that printed it. --no-warm-up opens the workstations' charging
+// screens without their warm-up, as a program whose warm-up stopped would: the
+// first-charge line must then fail; a count whose bounds all hold is run
+// again once (a busy machine's slower steady state can hide a cold start).
+// A card that cannot pay a charge is topped up first, untimed, so a refusal
+// is a fault however long the run and whatever its mix.
 //
 // It assumes: max_connections at least twice the largest N plus ten, the
 // citext extension in the database (as for the tests), and the defaults of
@@ -46,7 +54,11 @@
 // line hold within 1.5× of bare, or within 10 ms of it (the median's or the
 // best run's, whichever is nearer, as the other benchmarks hold), the first
 // charges within 2× of the steady ones or 10 ms, again once as above; without
-// VELMORA_TEST_PG it is skipped (exit 77).
+// VELMORA_TEST_PG it is skipped (exit 77). The suite also runs
+// `--no-warm-up --workstations 10 --seconds 2 --only charge`, where the
+// first-charge line (the only one held at 10) must exceed its bound: three
+// workstations' first charges, with top-ups and settlements warming their
+// sessions before them and 10 ms of grace, cannot tell a cold start.
 #include "ClinicWork.h"
 #include "app/AllMigrations.h"
 #include "clinic/TreatmentCharge.h"
@@ -96,6 +108,9 @@ using Values = QList<QPair<QString, QVariant>>;
 
 constexpr int kItems = 30;
 constexpr int kCardsEach = 5;
+// The bare side's warm-up runs the first charge as often as the program's
+// does its save: the server keeps a statement's plan after its fifth run.
+constexpr int kBareWarmRuns = 6;
 const QString kCharge = QStringLiteral("charge save (10 lines, card)");
 const QString kTopUp = QStringLiteral("top-up (look-up and credit)");
 const QString kSettle = QStringLiteral("settle 2 tables, 30 lines, cash");
@@ -284,7 +299,7 @@ int runWorkstation(const QStringList &args)
     QRandomGenerator rng(seeds, 2);
     const QString only = arg(args, QStringLiteral("--only"));
     // The charging screen opens before the counter's first customer.
-    TreatmentCharge::getReady(data.server(), data.local());
+    if (!args.contains(QStringLiteral("--no-warm-up"))) TreatmentCharge::getReady(data.server(), data.local());
     while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
     int failures = 0;
     QSet<QString> begun;
@@ -444,6 +459,38 @@ struct BareServer {
     }
 };
 
+// Its transaction's own begin or end: a warm-up runs the statements inside
+// one of its own, which it takes back.
+bool endsOrBegins(const QString &sql)
+{
+    const QString s = sql.trimmed().toLower();
+    return s.startsWith(u"begin") || s == u"commit" || s == u"rollback" || s == u"end";
+}
+
+// One entry of the log a workstation left.
+struct Logged {
+    qint8 mark = Wait;
+    qint32 ms = 0;      // Wait
+    QString what;       // Begin
+    bool timed = false; // End
+    qint8 on = 0;       // Sent: 0 the server, 1 the local database
+    QString sql;
+    Values values;
+};
+
+// The statements its first charge sends, on each side.
+std::vector<const Logged *> firstCharge(const std::vector<Logged> &log)
+{
+    std::vector<const Logged *> out;
+    bool in = false;
+    for (const Logged &e : log) {
+        if (e.mark == Begin && e.what == kCharge) in = true;
+        else if (e.mark == End && in) break;
+        else if (e.mark == Sent && in) out.push_back(&e);
+    }
+    return out;
+}
+
 int runBare(const QStringList &args)
 {
     const QString folder = arg(args, QStringLiteral("--folder"));
@@ -470,13 +517,64 @@ int runBare(const QStringList &args)
         }
         QSqlDatabase::removeDatabase(programName);
     }
-    QFile logFile(folder + QStringLiteral("/sent.log"));
-    if (!logFile.open(QIODevice::ReadOnly)) return 2;
-    QDataStream log(&logFile);
+    std::vector<Logged> log;
+    {
+        QFile logFile(folder + QStringLiteral("/sent.log"));
+        if (!logFile.open(QIODevice::ReadOnly)) return 2;
+        QDataStream in(&logFile);
+        while (!in.atEnd()) {
+            Logged e;
+            in >> e.mark;
+            if (e.mark == Wait) in >> e.ms;
+            else if (e.mark == Begin) in >> e.what;
+            else if (e.mark == End) in >> e.timed;
+            else in >> e.on >> e.sql >> e.values;
+            log.push_back(std::move(e));
+        }
+    }
     QFile results(folder + QStringLiteral("/bare.txt"));
     if (!results.open(QIODevice::WriteOnly)) return 2;
     QTextStream out(&results);
     int localErrors = 0;
+    const auto runLocal = [&](const QString &sql, const Values &values) {
+        QSqlQuery q(local);
+        q.setForwardOnly(true);
+        bool ok;
+        if (values.isEmpty()) ok = q.exec(sql);
+        else {
+            ok = q.prepare(sql);
+            for (const auto &v : values) q.bindValue(v.first, v.second);
+            ok = ok && q.exec();
+        }
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i) (void)q.value(i);
+        return ok;
+    };
+
+    // Warm before the start, as the program's charging screen is: its first
+    // charge's statements, each prepared and run as often as the server takes
+    // to settle on its plans, in transactions taken back. Its first charge
+    // then costs only what every process starting at once costs the machine,
+    // whether or not the program made itself ready (whose statements it
+    // replays too).
+    {
+        const std::vector<const Logged *> charge = firstCharge(log);
+        const int errors = server.errors;
+        const QString lastError = server.lastError;
+        for (int run = 0; run < kBareWarmRuns && !charge.empty(); ++run) {
+            server.run(QStringLiteral("begin"), {});
+            for (const Logged *e : charge)
+                if (e->on == 0 && !endsOrBegins(e->sql)) server.run(e->sql, e->values);
+            server.run(QStringLiteral("rollback"), {});
+        }
+        if (!charge.empty() && local.transaction()) {
+            for (const Logged *e : charge)
+                if (e->on == 1 && !endsOrBegins(e->sql)) runLocal(e->sql, e->values);
+            local.rollback();
+        }
+        server.errors = errors;
+        server.lastError = lastError;
+    }
 
     while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
     QString what;
@@ -487,24 +585,18 @@ int runBare(const QStringList &args)
     // The server's share of an action: its statements alone, as pgbench
     // -M prepared would replay them.
     qint64 serverNs = 0;
-    while (!log.atEnd()) {
-        qint8 mark = 0;
-        log >> mark;
-        if (mark == Wait) {
-            qint32 ms = 0;
-            log >> ms;
-            QThread::msleep(ulong(ms));
-        } else if (mark == Begin) {
-            log >> what;
+    for (const Logged &e : log) {
+        if (e.mark == Wait) {
+            QThread::msleep(ulong(e.ms));
+        } else if (e.mark == Begin) {
+            what = e.what;
             first = !begun.contains(what);
             begun.insert(what);
             errorsBefore = server.errors + localErrors;
             serverNs = 0;
             t.start();
-        } else if (mark == End) {
-            bool timed = false;
-            log >> timed;
-            if (timed) {
+        } else if (e.mark == End) {
+            if (e.timed) {
                 const double ms = double(t.nsecsElapsed()) / 1e6;
                 if (server.errors + localErrors == errorsBefore)
                     out << what << '\t' << ms << '\t' << (first ? "first" : "steady") << '\t' << double(serverNs) / 1e6
@@ -512,30 +604,13 @@ int runBare(const QStringList &args)
                 else out << "failed\t" << server.lastError << '\n';
             }
             what.clear();
-        } else {
-            qint8 on = 0;
-            QString sql;
-            Values values;
-            log >> on >> sql >> values;
-            if (on == 0) {
-                QElapsedTimer s;
-                s.start();
-                server.run(sql, values);
-                if (!what.isEmpty()) serverNs += s.nsecsElapsed();
-                continue;
-            }
-            QSqlQuery q(local);
-            q.setForwardOnly(true);
-            bool ok;
-            if (values.isEmpty()) ok = q.exec(sql);
-            else {
-                ok = q.prepare(sql);
-                for (const auto &v : values) q.bindValue(v.first, v.second);
-                ok = ok && q.exec();
-            }
-            if (!ok) ++localErrors;
-            while (q.next())
-                for (int i = 0; i < q.record().count(); ++i) (void)q.value(i);
+        } else if (e.on == 0) {
+            QElapsedTimer s;
+            s.start();
+            server.run(e.sql, e.values);
+            if (!what.isEmpty()) serverNs += s.nsecsElapsed();
+        } else if (!runLocal(e.sql, e.values)) {
+            ++localErrors;
         }
     }
     return server.errors + localErrors > 0 ? 3 : 0;
@@ -624,7 +699,7 @@ void checkpoint()
 }
 
 Side runSide(const QString &mode, const QString &schema, const QString &root, int n, int seconds, const QString &only,
-             quint32 seed)
+             quint32 seed, bool warmUp)
 {
     checkpoint();
     const qint64 start = QDateTime::currentMSecsSinceEpoch() + 3000 + 60 * n;
@@ -635,11 +710,12 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(QCoreApplication::applicationFilePath(),
-                 {mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
-                  QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
-                  QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only,
-                  QStringLiteral("--seed"), QString::number(seed)});
+        QStringList args{mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
+                         QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
+                         QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only,
+                         QStringLiteral("--seed"), QString::number(seed)};
+        if (!warmUp) args << QStringLiteral("--no-warm-up");
+        p->start(QCoreApplication::applicationFilePath(), args);
         procs.push_back(std::move(p));
     }
     Side side;
@@ -728,15 +804,15 @@ struct Verdict {
     bool faults = false;
 };
 
-Verdict runCount(int n, int seconds, const QString &only, quint32 runSeed, bool small)
+Verdict runCount(int n, int seconds, const QString &only, quint32 runSeed, bool small, bool warmUp)
 {
     QTemporaryDir root;
     const QString suffix = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
     const QString program = QStringLiteral("load_program_") + suffix, bare = QStringLiteral("load_bare_") + suffix;
     seed(program, n);
     seed(bare, n);
-    const Side own = runSide(QStringLiteral("--workstation-run"), program, root.path(), n, seconds, only, runSeed);
-    const Side twin = runSide(QStringLiteral("--bare-run"), bare, root.path(), n, seconds, only, runSeed);
+    const Side own = runSide(QStringLiteral("--workstation-run"), program, root.path(), n, seconds, only, runSeed, warmUp);
+    const Side twin = runSide(QStringLiteral("--bare-run"), bare, root.path(), n, seconds, only, runSeed, warmUp);
     dropSchema(program);
     dropSchema(bare);
 
@@ -838,6 +914,7 @@ int runAll(const QStringList &args)
         counts << c.toInt();
     const int seconds = arg(args, QStringLiteral("--seconds"), small ? QStringLiteral("4") : QStringLiteral("30")).toInt();
     const QString only = arg(args, QStringLiteral("--only"));
+    const bool warmUp = !args.contains(QStringLiteral("--no-warm-up"));
     // Each run draws its own cards and pauses; a seed given repeats a run's draws.
     const quint32 runSeed = args.contains(QStringLiteral("--seed")) ? arg(args, QStringLiteral("--seed")).toUInt()
                                                                    : QRandomGenerator::system()->generate();
@@ -848,17 +925,23 @@ int runAll(const QStringList &args)
     getloadavg(load, 3);
     std::printf("server: %s\nmachine: %d cores, load average %.2f at the start; --seed %u\n",
                 qPrintable(serverSettings()), QThread::idealThreadCount(), load[0], runSeed);
+    if (!warmUp) std::printf("--no-warm-up: the charging screen does not make its statements ready\n");
     int status = 0;
     for (const int n : counts) {
-        Verdict v = runCount(n, seconds, only, runSeed, small);
-        // Figures over a bound once may be the machine's; twice, the program's.
-        if (!v.faults && !v.figuresHold) {
+        Verdict v = runCount(n, seconds, only, runSeed, small, warmUp);
+        // Figures over a bound once may be the machine's; twice, the
+        // program's. Without the warm-up it is the other way round: a busy
+        // machine slows every steady action too and can hide a cold start
+        // once, so a count whose bounds all hold is run again.
+        if (!v.faults && v.figuresHold != warmUp) {
             getloadavg(load, 3);
-            std::printf("\n%d workstations again, once (load average %.2f): a bound failed\n", n, load[0]);
-            v = runCount(n, seconds, only, runSeed, small);
-            std::printf("%d workstations: %s\n", n,
-                        v.figuresHold ? "the second run holds; the first was the machine's"
-                                      : "over a bound twice: the program's");
+            std::printf("\n%d workstations again, once (load average %.2f): %s\n", n, load[0],
+                        warmUp ? "a bound failed" : "every bound held without the warm-up");
+            v = runCount(n, seconds, only, runSeed, small, warmUp);
+            if (warmUp)
+                std::printf("%d workstations: %s\n", n,
+                            v.figuresHold ? "the second run holds; the first was the machine's"
+                                          : "over a bound twice: the program's");
         }
         if (v.faults || !v.figuresHold) status = 1;
     }
