@@ -29,7 +29,8 @@
 // the run that printed it. --no-warm-up opens the workstations' charging
 // screens without their warm-up, as a program whose warm-up stopped would: the
 // first-charge line must then fail; a count whose bounds all hold is run
-// again once (a busy machine's slower steady state can hide a cold start).
+// again, up to three times (a busy machine's slower steady state can hide a
+// cold start).
 // A card that cannot pay a charge is topped up first, untimed, so a refusal
 // is a fault however long the run and whatever its mix.
 //
@@ -931,11 +932,11 @@ int runAll(const QStringList &args)
         Verdict v = runCount(n, seconds, only, runSeed, small, warmUp);
         // Figures over a bound once may be the machine's; twice, the
         // program's. Without the warm-up it is the other way round: a busy
-        // machine slows every steady action too and can hide a cold start
-        // once, so a count whose bounds all hold is run again.
-        if (!v.faults && v.figuresHold != warmUp) {
+        // machine slows every steady action too and can hide a cold start,
+        // so a count whose bounds all hold is run again, up to three times.
+        for (int again = warmUp ? 1 : 3; again > 0 && !v.faults && v.figuresHold != warmUp; --again) {
             getloadavg(load, 3);
-            std::printf("\n%d workstations again, once (load average %.2f): %s\n", n, load[0],
+            std::printf("\n%d workstations again (load average %.2f): %s\n", n, load[0],
                         warmUp ? "a bound failed" : "every bound held without the warm-up");
             v = runCount(n, seconds, only, runSeed, small, warmUp);
             if (warmUp)
