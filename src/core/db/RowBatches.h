@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+namespace db {
+
+class Database;
+class DbError;
+
+// An import's rows written many to a transaction, each behind a savepoint: a
+// commit a row makes thousands of rows take minutes. `write(i)` writes row i
+// (or nothing); a row whose write is refused is undone and told to
+// `refused(i, error)`, which may rethrow it, and the others are stored. A
+// failure that takes the transaction along (a lost connection, a full disk)
+// is thrown: the transactions before it stay. `progress(done, count)` is
+// heard after each row.
+void writeRows(Database &db, int count, const std::function<void(int)> &write,
+               const std::function<void(int, const DbError &)> &refused,
+               const std::function<void(int, int)> &progress = {});
+
+// Rows a transaction: a few seconds' worth, so that one holds the write
+// lock no longer than the user would wait for a save.
+constexpr int RowsATransaction = 500;
+
+} // namespace db
