@@ -81,7 +81,9 @@ QByteArray pngClaiming(const QSize &size, int bitsPerChannel)
     qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
     header[8] = char(bitsPerChannel);
     header[9] = 6; // RGBA
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", {});
+    // An empty zlib stream: the header is read up to the first pixel data.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+           + chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
 }
 
 QByteArray bmpClaiming(const QSize &size)
