@@ -42,6 +42,20 @@ QString ownSheet(const QString &path)
     BiffCloseFile(*h);
     return path;
 }
+
+// An ".xls" LibreOffice made of a flat spreadsheet document of these table
+// rows; empty when it made none.
+QString xlsOfRows(const QTemporaryDir &dir, const QString &name, const QString &body)
+{
+    const QString fods = writeFile(dir.filePath(name + QStringLiteral(".fods")), QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"s\">%1</table:table></office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
+    return LibreOfficePeer::convert(fods, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path());
+}
 } // namespace
 
 TEST(XlsReader, NumbersReadAsTheyWereTyped)
@@ -254,14 +268,7 @@ TEST(XlsReader, ReadsEmptyTextInALongStringTable)
         rows << row;
         body += QStringLiteral("<table:table-row>") + text(row[0]) + text(row[1]) + text(row[2]) + QStringLiteral("</table:table-row>");
     }
-    const QString fods = writeFile(dir.filePath(QStringLiteral("long.fods")), QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
-        "<table:table table:name=\"s\">%1</table:table></office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
-    const QString xls = LibreOfficePeer::convert(fods, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path());
+    const QString xls = xlsOfRows(dir, QStringLiteral("long"), body);
     ASSERT_FALSE(xls.isEmpty());
     ASSERT_GT(QFileInfo(xls).size(), 3 * 8224);
     XlsReader r;
@@ -354,14 +361,7 @@ TEST(XlsReader, ReadsALargeSheetWithEmptyAndLongTextsAsLibreOfficeDoes)
     body += QStringLiteral("<table:table-row>") + fodsCell(QStringLiteral("L1")) + fodsCell(QString(9000, QChar(0x4E2D)))
             + QStringLiteral("</table:table-row><table:table-row>") + fodsCell(QStringLiteral("L2"))
             + fodsCell(QStringLiteral("Latin ").repeated(3334).left(20000)) + QStringLiteral("</table:table-row>");
-    const QString fods = writeFile(dir.filePath(QStringLiteral("large.fods")), QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
-        "<table:table table:name=\"s\">%1</table:table></office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
-    const QString xls = LibreOfficePeer::convert(fods, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path());
+    const QString xls = xlsOfRows(dir, QStringLiteral("large"), body);
     ASSERT_FALSE(xls.isEmpty());
     ASSERT_GT(QFileInfo(xls).size(), 109 * 128 * 512); // beyond the header's FAT sectors
     const QStringList csv = LibreOfficePeer::csvLines(xls, dir.path());
