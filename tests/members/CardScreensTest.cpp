@@ -279,6 +279,10 @@ TEST_F(CardScreensTest, APhotoIsBoundedOnEveryRoadThatReadsIt)
     panel.chooseButton()->click();
     ASSERT_TRUE(panel.hasPhoto());
     EXPECT_EQ(panel.photo().size(), QSize(600, 450));
+    QImage snapshot(1920, 1080, QImage::Format_RGB32);
+    snapshot.fill(Qt::gray);
+    panel.setPhoto(snapshot);
+    EXPECT_EQ(panel.photo().size(), QSize(600, 337));
 }
 
 // A returned number keeps its photo row until it is issued again, but no

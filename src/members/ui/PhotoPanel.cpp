@@ -155,7 +155,8 @@ void PhotoPanel::setStored(const QByteArray &jpeg)
 
 void PhotoPanel::setPhoto(const QImage &image)
 {
-    photo_ = image;
+    const bool larger = image.width() > Room.width() || image.height() > Room.height();
+    photo_ = larger ? image.scaled(Room, Qt::KeepAspectRatio, Qt::SmoothTransformation) : image;
     showScaled(photoView_, photo_);
 }
 

@@ -20,8 +20,8 @@ public:
     explicit PhotoPanel(QWidget *parent = nullptr);
     ~PhotoPanel() override;
 
-    // A member photo is kept no larger than this: it is shown at 150×180 and
-    // printed small, and a camera's picture decodes scaled down to it.
+    // A member photo is kept no larger than this: it is shown at 150×180. A
+    // picture file decodes scaled down to it, a camera's snapshot is scaled.
     static constexpr QSize Room{600, 720};
 
     bool hasPhoto() const { return !photo_.isNull(); }
