@@ -67,7 +67,10 @@ bare::Statements insertsOnly(const bare::Statements &all)
 void ImportGoods(benchmark::State &state)
 {
     FilledServer &f = fixture();
-    const bare::Bound bound(bare::budget(20000, 3000), 3,
+    // No budget of its own: the import shows how far it is, and what it takes
+    // is its inserts' (on SQLite a statement journal for every index page an
+    // insert touches, the bare side's as much).
+    const bare::Bound bound(bare::NoBudget, 2,
                             "the import reads the file in a child process, looks each code up, keeps a savepoint a row and "
                             "makes each name's pinyin: the bare side only inserts the rows");
     bare::guarded(state, "60,000 goods rows imported (600 small)", bound, [&](bare::Figures &figures) {
