@@ -196,12 +196,12 @@ Result run(db::Database &db, const QString &fileName, const GoodsCategory &categ
     const QList<std::optional<Row>> rows = take(cells, result);
     const QList<int> ancestors = CategoryTable::ancestors(db, CategoryTableDef::goods(), category.id, 8);
     const int total = int(rows.size());
-    db::writeRows(
+    result.imported = db::writeRows(
         db, total,
         [&](int i) {
-            if (!rows[i]) return;
+            if (!rows[i]) return false;
             store(db, *rows[i], category, branch.trimmed(), operatorId, ancestors);
-            ++result.imported;
+            return true;
         },
         [&](int i, const db::DbError &e) { result.refused.append({i + 2, e.message()}); }, progress);
     return result;

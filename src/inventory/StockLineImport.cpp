@@ -31,15 +31,14 @@ int importFile(db::Database &server, db::Database &local, const StockDocHeader &
     XlsReader sheet;
     sheet.open(fileName);
     StockWorkTable work(local, h.kind);
-    int added = 0;
     // A refused line stops the import, as it did before lines went many to a transaction.
-    db::writeRows(
+    return db::writeRows(
         local, sheet.rowCount() - 1,
         [&](int n) {
             const int row = n + 1;
             auto cell = [&](int c) { return sheet.cell(c, row).trimmed(); };
             const QString code = cell(0);
-            if (code.isEmpty()) return;
+            if (code.isEmpty()) return false;
             const QDate day = stockDocDate(h.date);
             const QString name = cell(1);
             Query q(local, QStringLiteral("insert into ") + work.table() + u'(' + work.numberColumn() +
@@ -54,10 +53,9 @@ int importFile(db::Database &server, db::Database &local, const StockDocHeader &
             q.bind(QStringLiteral("drq"), day).bind(QStringLiteral("bzsm"), cell(7));
             q.bind(QStringLiteral("jhdj"), GoodsLookup::purchasePrice(server, code));
             q.exec();
-            ++added;
+            return true;
         },
         [](int, const db::DbError &e) { throw e; });
-    return added;
 }
 
 } // namespace StockLineImport

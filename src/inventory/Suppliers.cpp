@@ -170,7 +170,7 @@ ImportResult importFile(db::Database &db, const QString &fileName, const std::fu
     XlsReader sheet;
     sheet.open(fileName);
     ImportResult result;
-    db::writeRows(
+    result.imported = db::writeRows(
         db, sheet.rowCount() - 1,
         [&](int n) {
             const int i = n + 1;
@@ -185,7 +185,7 @@ ImportResult importFile(db::Database &db, const QString &fileName, const std::fu
                 bool anything = false;
                 for (int c = 0; c < sheet.columnCount() && !anything; ++c) anything = !sheet.cell(c, i).trimmed().isEmpty();
                 if (anything) (s.gysbh.isEmpty() ? result.withoutCode : result.withoutName) << i + 1;
-                return;
+                return false;
             }
             if (exists(db, s.gysbh)) {
                 Query(db, QStringLiteral("update dd_gysmcb set gysmc = :gysmc, gysdz = :gysdz, lxr = :lxr, pyzjh = :pyzjh, "
@@ -201,7 +201,7 @@ ImportResult importFile(db::Database &db, const QString &fileName, const std::fu
             } else {
                 insert(db, s);
             }
-            ++result.imported;
+            return true;
         },
         [&](int n, const db::DbError &e) { result.refused.append({n + 2, e.message()}); }, progress);
     return result;

@@ -488,18 +488,21 @@ TEST_F(DbLayer, RowsGoManyToATransactionAndARefusedOneIsLeftOut)
     Query::setObserver([&](Database &, const QString &sql, const QList<QPair<QString, QVariant>> &) {
         commits += sql.trimmed().compare(QStringLiteral("commit"), Qt::CaseInsensitive) == 0;
     });
-    writeRows(
+    const int stored = writeRows(
         server(), rows,
         [&](int i) {
+            if (i == 5) return false;
             Query(server(), "update t_card set khmc = 'touched' where khkh = :k").bind("k", QStringLiteral("R%1").arg(i)).exec();
-            insert(QStringLiteral("R%1").arg(i), "new", "2");
+            Query(server(), "insert into t_card(khkh, khmc) values(:k, 'new')").bind("k", QStringLiteral("R%1").arg(i)).exec();
+            return true;
         },
         [&](int i, const DbError &) { refused << i; });
     Query::setObserver(nullptr);
+    EXPECT_EQ(stored, rows - 2);
     EXPECT_EQ(commits, 3);
     EXPECT_EQ(refused, QList<int>{700});
     Query count(server(), "select count(*) from t_card where khmc = :m");
-    EXPECT_EQ(scalarInt(count.bind("m", QStringLiteral("new")).exec()), rows - 1);
+    EXPECT_EQ(scalarInt(count.bind("m", QStringLiteral("new")).exec()), rows - 2);
     EXPECT_EQ(scalarInt(count.bind("m", QStringLiteral("earlier")).exec()), 1); // its update undone with it
 
     Query(server(), "delete from t_card").exec();
@@ -507,7 +510,8 @@ TEST_F(DbLayer, RowsGoManyToATransactionAndARefusedOneIsLeftOut)
                      server(), rows,
                      [&](int i) {
                          if (i == RowsATransaction + 3) throw std::runtime_error("stop");
-                         insert(QStringLiteral("S%1").arg(i), "new", "2");
+                         Query(server(), "insert into t_card(khkh) values(:k)").bind("k", QStringLiteral("S%1").arg(i)).exec();
+                         return true;
                      },
                      [](int, const DbError &e) { throw e; }),
                  std::runtime_error);

@@ -7,16 +7,22 @@
 
 namespace db {
 
-void writeRows(Database &db, int count, const std::function<void(int)> &write,
-               const std::function<void(int, const DbError &)> &refused, const std::function<void(int, int)> &progress)
+int writeRows(Database &db, int count, const std::function<bool(int)> &write,
+              const std::function<void(int, const DbError &)> &refused, const std::function<void(int, int)> &progress)
 {
+    int stored = 0;
     for (int i = 0; i < count;) {
+        // On PostgreSQL a row's writes and its savepoint's go out together:
+        // it waits for the server at its look-ups and at its release only.
+        Pipeline ahead(db);
         Transaction t(db);
         for (const int end = std::min(count, i + RowsATransaction); i < end; ++i) {
             Savepoint row(db);
             try {
-                write(i);
+                const bool wrote = write(i);
+                // A write sent ahead is refused at the release at the latest.
                 row.release();
+                stored += wrote;
             } catch (const DbError &e) {
                 if (!row.rollback()) throw;
                 refused(i, e);
@@ -25,6 +31,7 @@ void writeRows(Database &db, int count, const std::function<void(int)> &write,
         }
         t.commit();
     }
+    return stored;
 }
 
 } // namespace db
