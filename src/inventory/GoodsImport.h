@@ -58,7 +58,7 @@ QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipp
 // Rows are written many to a transaction, each behind a savepoint
 // (db::writeRows): a row whose write is refused is left out and named, the
 // others are stored.
-// `progress` hears (done, total) after each row. Throws SpreadsheetError for
+// `progress` hears (done, total) after each transaction of rows. Throws SpreadsheetError for
 // a file that cannot be read, and db::DbError when the connection or the disk
 // fails: the transactions before it stay imported.
 Result run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,

@@ -123,7 +123,7 @@ TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
                                                    [&](int done, int total) { progress << done * 100 + total; });
     EXPECT_EQ(n.imported, 4);
     EXPECT_EQ(n.skippedText(), QStringLiteral("跳过2行：第6行没有商品名称，第7行的商品编号与前面的行重复。"));
-    EXPECT_EQ(progress, (QList<int>{106, 206, 306, 406, 506, 606}));
+    EXPECT_EQ(progress, QList<int>{606}); // the rows of one transaction
 
     // Both branches' records and stock rows of A1 follow the sheet; quantities stay.
     db::Query a(server(), "select * from dd_spmcb where spbh = 'A1'");
@@ -208,21 +208,27 @@ TEST_F(GoodsImportTest, ManyRowsGoManyToATransactionAndARefusedRowIsLeftOut)
     db::Query(server(), QStringLiteral("insert into dd_kcb(spbh, spmc, kcsl, fdmc) values(:c, '旧', 7, '总店')"))
         .bind(QStringLiteral("c"), QStringLiteral("M%1").arg(refusedAt))
         .exec();
-    int commits = 0, heard = 0;
+    int commits = 0;
+    QList<int> heard;
     db::Query::setObserver([&](db::Database &, const QString &sql, const QList<QPair<QString, QVariant>> &) {
         commits += sql.trimmed().compare(QStringLiteral("commit"), Qt::CaseInsensitive) == 0;
     });
     GoodsImport::Result n;
     try {
         n = GoodsImport::run(server(), file, {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002"),
-                             [&](int done, int total) { heard += done == heard + 1 && total == rows; });
+                             [&](int done, int total) {
+                                 heard << done * 10000 + total;
+                                 EXPECT_EQ(server().transactionDepth, 0);
+                             });
     } catch (...) {
         db::Query::setObserver(nullptr);
         throw;
     }
     db::Query::setObserver(nullptr);
     EXPECT_EQ(commits, 3);
-    EXPECT_EQ(heard, rows);
+    // Heard after each transaction, when none is open.
+    EXPECT_EQ(heard, (QList<int>{db::RowsATransaction * 10000 + rows, 2 * db::RowsATransaction * 10000 + rows,
+                                 rows * 10000 + rows}));
     EXPECT_EQ(n.imported, rows - 1);
     ASSERT_EQ(n.refused.size(), 1);
     EXPECT_EQ(n.refused[0].row, refusedAt + 1);

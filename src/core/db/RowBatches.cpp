@@ -27,9 +27,11 @@ int writeRows(Database &db, int count, const std::function<bool(int)> &write,
                 if (!row.rollback()) throw;
                 refused(i, e);
             }
-            if (progress) progress(i + 1, count);
         }
         t.commit();
+        // Heard with no transaction open: a screen that lets its timers run
+        // meanwhile (a board's refresh) must not run them inside this one.
+        if (progress) progress(i, count);
     }
     return stored;
 }

@@ -14,14 +14,15 @@ class DbError;
 // `refused(i, error)`, which may rethrow it, and the others are stored. A
 // failure that takes the transaction along (a lost connection, a full disk)
 // is thrown: the transactions before it stay. `progress(done, count)` is
-// heard after each row. The rows are written inside a Pipeline: `write`
-// uses the connection through Query and Transaction only.
+// heard after each transaction's commit. The rows are written inside a
+// Pipeline: `write` uses the connection through Query and Transaction only.
 int writeRows(Database &db, int count, const std::function<bool(int)> &write,
                const std::function<void(int, const DbError &)> &refused,
                const std::function<void(int, int)> &progress = {});
 
-// Rows a transaction: a few seconds' worth, so that one holds the write
-// lock no longer than the user would wait for a save.
+// Rows a transaction: about a second's worth, so that one holds the write
+// lock no longer than the user would wait for a save, and the progress
+// shown moves on that often.
 constexpr int RowsATransaction = 500;
 
 } // namespace db
