@@ -1,7 +1,6 @@
 #include "clinic/TreatmentPictures.h"
 
 #include "clinic/RecordRows.h"
-#include "core/Jpeg.h"
 #include "core/PictureCheck.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -75,14 +74,7 @@ QByteArray jpegOfFile(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
-    const QByteArray bytes = f.readAll();
-    const PictureCheck::Header h = PictureCheck::header(bytes);
-    if (h.format.isEmpty()) throw std::runtime_error("不能转换为JPEG图片");
-    if (const QString refusal = PictureCheck::refusal(h); !refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
-    if (h.isJpeg()) return bytes;
-    const QImage image = PictureCheck::decode(bytes);
-    if (image.isNull()) throw std::runtime_error("不能转换为JPEG图片");
-    return Jpeg::encode(image);
+    return PictureCheck::jpegToStore(f.readAll());
 }
 
 } // namespace TreatmentPictures

@@ -33,9 +33,10 @@ void add(db::Database &db, const QString &pictureTableNumber, const CardHistory:
          const QString &title, const QByteArray &jpeg, const QDate &day);
 void remove(db::Database &db, const QString &pictureTableNumber, qint64 iid);
 
-// The bytes to store for a picture file: a JPEG file as it is, any other
-// picture Qt reads compressed to JPEG. Throws std::runtime_error with the
-// user's message otherwise, and for a picture too large or cut short.
+// The bytes to store for a picture file (PictureCheck::jpegToStore): a JPEG
+// file's own bytes, any other picture Qt reads compressed to JPEG. Throws
+// std::runtime_error with the user's message otherwise, and for a picture too
+// large, cut short or that does not decode.
 QByteArray jpegOfFile(const QString &fileName);
 
 } // namespace TreatmentPictures

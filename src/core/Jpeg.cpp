@@ -74,6 +74,11 @@ QImage decode(const QByteArray &data)
     d.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d);
     img = QImage(int(d.output_width), int(d.output_height), QImage::Format_RGB888);
+    // A picture this machine cannot hold is refused, not written through a null line.
+    if (img.isNull()) {
+        jpeg_destroy_decompress(&d);
+        return QImage();
+    }
     while (d.output_scanline < d.output_height) {
         JSAMPROW row = img.scanLine(int(d.output_scanline));
         jpeg_read_scanlines(&d, &row, 1);
@@ -81,12 +86,6 @@ QImage decode(const QByteArray &data)
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     return img;
-}
-
-QImage decodeAny(const QByteArray &data)
-{
-    if (data.startsWith("\xFF\xD8")) return decode(data);
-    return QImage::fromData(data);
 }
 
 }

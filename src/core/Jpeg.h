@@ -8,8 +8,8 @@
 namespace Jpeg {
 // The image as a baseline JPEG; throws std::runtime_error when it cannot.
 QByteArray encode(const QImage &image, int quality = 85);
-// A null image when the data is no JPEG.
+// A null image when the data is no JPEG or its image cannot be allocated.
+// Decodes whole: a picture from a file or the database goes through
+// PictureCheck, which looks at its header first.
 QImage decode(const QByteArray &data);
-// A picture file of any format Qt reads, or JPEG data, to an image.
-QImage decodeAny(const QByteArray &data);
 }

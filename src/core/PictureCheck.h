@@ -5,19 +5,26 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+
 // A picture is looked at through its header before anything decodes it: a
 // small file can claim a picture that takes gigabytes once decoded.
 namespace PictureCheck {
 
-// The largest picture a clinic's PC is asked to store and show; decoded it
-// takes about 200 MB.
+// The largest picture a clinic's PC is asked to store and show; decoded at
+// 32 bits a pixel it takes about 200 MB.
 constexpr qint64 MaxPixels = 50'000'000;
 
 struct Header {
     QByteArray format; // as Qt names it ("jpeg", "png", "bmp"…); empty: no picture Qt reads
     QSize size;        // invalid when the header does not tell
+    int depth = 32;    // bits a pixel takes decoded: 64 for a 16-bit PNG
     bool cutShort = false; // a JPEG whose data ends before its end marker
-    bool tooLarge() const { return size.isValid() && qint64(size.width()) * size.height() > MaxPixels; }
+    qsizetype jpegEnd = -1; // a JPEG's own bytes, up to and including its end marker
+    // A picture decoded deeper than 32 bits a pixel takes as much memory as
+    // more pixels do: its limit is lower by as much.
+    qint64 maxPixels() const { return MaxPixels * 32 / std::max(depth, 32); }
+    bool tooLarge() const { return size.isValid() && qint64(size.width()) * size.height() > maxPixels(); }
     bool isJpeg() const { return format == "jpeg" || format == "jpg"; }
 };
 
@@ -33,5 +40,13 @@ QString refusal(const Header &h);
 QImage decodeToFit(const QByteArray &bytes, const QSize &room);
 // Decoded whole; null when it cannot be decoded or is larger than MaxPixels.
 QImage decode(const QByteArray &bytes);
+
+// A picture file taken by a screen, decoded to fit in `room` as decodeToFit
+// does. Throws std::runtime_error with the user's message for a picture that
+// refusal() names, or that does not decode.
+QImage take(const QByteArray &bytes, const QSize &room);
+// What a picture file that decodes stores: a JPEG its own bytes (nothing
+// after its end marker), any other picture compressed to JPEG. Throws as take().
+QByteArray jpegToStore(const QByteArray &bytes);
 
 }

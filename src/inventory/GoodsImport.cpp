@@ -4,7 +4,9 @@
 #include "core/CategoryTable.h"
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/RowBatches.h"
 #include "core/db/Transaction.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "core/spreadsheet/XlsReader.h"
@@ -145,7 +147,8 @@ void store(db::Database &db, Row r, const GoodsCategory &category, const QString
 QString Result::skippedText() const
 {
     return SheetRows::skipped({{withoutName, QStringLiteral("没有商品名称")},
-                               {repeated, QStringLiteral("的商品编号与前面的行重复")}});
+                               {repeated, QStringLiteral("的商品编号与前面的行重复")}},
+                              refused);
 }
 
 QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipped)
@@ -193,13 +196,14 @@ Result run(db::Database &db, const QString &fileName, const GoodsCategory &categ
     const QList<std::optional<Row>> rows = take(cells, result);
     const QList<int> ancestors = CategoryTable::ancestors(db, CategoryTableDef::goods(), category.id, 8);
     const int total = int(rows.size());
-    for (int i = 0; i < total; ++i) {
-        if (rows[i]) {
+    result.imported = db::writeRows(
+        db, total,
+        [&](int i) {
+            if (!rows[i]) return false;
             store(db, *rows[i], category, branch.trimmed(), operatorId, ancestors);
-            ++result.imported;
-        }
-        if (progress) progress(i + 1, total);
-    }
+            return true;
+        },
+        [&](int i, const db::DbError &e) { result.refused.append({i + 2, e.message()}); }, progress);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/Goods.h"
+#include "inventory/SheetRows.h"
 
 #include <functional>
 #include <optional>
@@ -43,6 +44,8 @@ struct Result {
     // code an earlier row has. Empty rows are not counted.
     QList<int> withoutName;
     QList<int> repeated;
+    // Rows whose write the database refused, with its reason: the others are stored.
+    QList<SheetRows::Refused> refused;
     // What was left out and why; empty when nothing was.
     QString skippedText() const;
 };
@@ -52,9 +55,12 @@ struct Result {
 // names. Throws SpreadsheetError as rowFrom does.
 QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipped);
 
-// `progress` hears (done, total) after each row. Throws SpreadsheetError for
-// a file that cannot be read and db::DbError for a refused write: the rows
-// before it stay imported.
+// Rows are written many to a transaction, each behind a savepoint
+// (db::writeRows): a row whose write is refused is left out and named, the
+// others are stored.
+// `progress` hears (done, total) after each transaction of rows. Throws SpreadsheetError for
+// a file that cannot be read, and db::DbError when the connection or the disk
+// fails: the transactions before it stay imported.
 Result run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
            const QString &operatorId, const std::function<void(int, int)> &progress = {});
 

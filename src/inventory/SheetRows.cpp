@@ -18,17 +18,23 @@ QString list(const QList<int> &rows)
 
 namespace SheetRows {
 
-QString skipped(const QList<std::pair<QList<int>, QString>> &reasons)
+QString skipped(const QList<std::pair<QList<int>, QString>> &reasons, const QList<Refused> &refused)
 {
     qsizetype count = 0;
     QStringList why;
-    for (const auto &[rows, words] : reasons) {
-        if (rows.isEmpty()) continue;
+    auto add = [&](const QList<int> &rows, const QString &words) {
+        if (rows.isEmpty()) return;
         count += rows.size();
         why << list(rows) + words;
-    }
+    };
+    for (const auto &[rows, words] : reasons) add(rows, words);
+    QList<int> refusedRows;
+    for (const Refused &r : refused) refusedRows << r.row;
+    add(refusedRows, QStringLiteral("没有保存"));
     if (count == 0) return QString();
-    return QStringLiteral("跳过%1行：%2。").arg(count).arg(why.join(u'，'));
+    QString text = QStringLiteral("跳过%1行：%2。").arg(count).arg(why.join(u'，'));
+    if (!refused.isEmpty()) text += QStringLiteral("第%1行没有保存的原因：%2").arg(refused.first().row).arg(refused.first().why);
+    return text;
 }
 
 }

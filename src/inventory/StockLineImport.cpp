@@ -3,7 +3,9 @@
 #include "core/Pinyin.h"
 #include "core/TypedNumber.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/RowBatches.h"
 #include "core/spreadsheet/XlsReader.h"
 
 using db::Query;
@@ -29,28 +31,31 @@ int importFile(db::Database &server, db::Database &local, const StockDocHeader &
     XlsReader sheet;
     sheet.open(fileName);
     StockWorkTable work(local, h.kind);
-    int added = 0;
-    for (int row = 1; row < sheet.rowCount(); ++row) {
-        auto cell = [&](int c) { return sheet.cell(c, row).trimmed(); };
-        const QString code = cell(0);
-        if (code.isEmpty()) continue;
-        const QDate day = stockDocDate(h.date);
-        const QString name = cell(1);
-        Query q(local, QStringLiteral("insert into ") + work.table() + u'(' + work.numberColumn() +
-                           QStringLiteral(",spbh,spmc,xhgg,sppyzjh,dw,sl,dj,je,czy,yjrq,drq,bzsm,jhdj) values(:num,"
-                                          ":spbh,:spmc,:xhgg,:sppyzjh,:dw,:sl,:dj,:je,:czy,:yjrq,:drq,:bzsm,:jhdj)"));
-        q.bind(QStringLiteral("num"), h.number);
-        q.bind(QStringLiteral("spbh"), code).bind(QStringLiteral("spmc"), name);
-        q.bind(QStringLiteral("xhgg"), cell(2)).bind(QStringLiteral("sppyzjh"), PinyinInitials(name));
-        q.bind(QStringLiteral("dw"), cell(3)).bind(QStringLiteral("sl"), numberCell(cell(4)));
-        q.bind(QStringLiteral("dj"), moneyCell(cell(5))).bind(QStringLiteral("je"), moneyCell(cell(6)));
-        q.bind(QStringLiteral("czy"), operatorName).bindNull(QStringLiteral("yjrq"));
-        q.bind(QStringLiteral("drq"), day).bind(QStringLiteral("bzsm"), cell(7));
-        q.bind(QStringLiteral("jhdj"), GoodsLookup::purchasePrice(server, code));
-        q.exec();
-        ++added;
-    }
-    return added;
+    // A refused line stops the import, as it did before lines went many to a transaction.
+    return db::writeRows(
+        local, sheet.rowCount() - 1,
+        [&](int n) {
+            const int row = n + 1;
+            auto cell = [&](int c) { return sheet.cell(c, row).trimmed(); };
+            const QString code = cell(0);
+            if (code.isEmpty()) return false;
+            const QDate day = stockDocDate(h.date);
+            const QString name = cell(1);
+            Query q(local, QStringLiteral("insert into ") + work.table() + u'(' + work.numberColumn() +
+                               QStringLiteral(",spbh,spmc,xhgg,sppyzjh,dw,sl,dj,je,czy,yjrq,drq,bzsm,jhdj) values(:num,"
+                                              ":spbh,:spmc,:xhgg,:sppyzjh,:dw,:sl,:dj,:je,:czy,:yjrq,:drq,:bzsm,:jhdj)"));
+            q.bind(QStringLiteral("num"), h.number);
+            q.bind(QStringLiteral("spbh"), code).bind(QStringLiteral("spmc"), name);
+            q.bind(QStringLiteral("xhgg"), cell(2)).bind(QStringLiteral("sppyzjh"), PinyinInitials(name));
+            q.bind(QStringLiteral("dw"), cell(3)).bind(QStringLiteral("sl"), numberCell(cell(4)));
+            q.bind(QStringLiteral("dj"), moneyCell(cell(5))).bind(QStringLiteral("je"), moneyCell(cell(6)));
+            q.bind(QStringLiteral("czy"), operatorName).bindNull(QStringLiteral("yjrq"));
+            q.bind(QStringLiteral("drq"), day).bind(QStringLiteral("bzsm"), cell(7));
+            q.bind(QStringLiteral("jhdj"), GoodsLookup::purchasePrice(server, code));
+            q.exec();
+            return true;
+        },
+        [](int, const db::DbError &e) { throw e; });
 }
 
 } // namespace StockLineImport

@@ -3,8 +3,10 @@
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/RowBatches.h"
 #include "core/db/Transaction.h"
 #include "core/spreadsheet/XlsReader.h"
 #include "inventory/SheetRows.h"
@@ -160,25 +162,31 @@ void remove(db::Database &db, qint64 iid)
 
 QString ImportResult::skippedText() const
 {
-    return SheetRows::skipped({{withoutCode, QStringLiteral("没有编号")}, {withoutName, QStringLiteral("没有名称")}});
+    return SheetRows::skipped({{withoutCode, QStringLiteral("没有编号")}, {withoutName, QStringLiteral("没有名称")}}, refused);
 }
 
 ImportResult importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress)
 {
     XlsReader sheet;
     sheet.open(fileName);
-    const int total = sheet.rowCount() - 1;
     ImportResult result;
-    int &imported = result.imported;
-    for (int i = 1; i < sheet.rowCount(); ++i) {
-        Supplier s;
-        s.gysbh = sheet.cell(0, i).trimmed();
-        s.gysmc = sheet.cell(1, i).trimmed();
-        s.gysdz = sheet.cell(2, i).trimmed();
-        s.lxr = sheet.cell(3, i).trimmed();
-        s.lxdh = sheet.cell(4, i).trimmed();
-        s.bzsm = sheet.cell(6, i).trimmed();
-        if (!s.gysbh.isEmpty() && !s.gysmc.isEmpty()) {
+    result.imported = db::writeRows(
+        db, sheet.rowCount() - 1,
+        [&](int n) {
+            const int i = n + 1;
+            Supplier s;
+            s.gysbh = sheet.cell(0, i).trimmed();
+            s.gysmc = sheet.cell(1, i).trimmed();
+            s.gysdz = sheet.cell(2, i).trimmed();
+            s.lxr = sheet.cell(3, i).trimmed();
+            s.lxdh = sheet.cell(4, i).trimmed();
+            s.bzsm = sheet.cell(6, i).trimmed();
+            if (s.gysbh.isEmpty() || s.gysmc.isEmpty()) {
+                bool anything = false;
+                for (int c = 0; c < sheet.columnCount() && !anything; ++c) anything = !sheet.cell(c, i).trimmed().isEmpty();
+                if (anything) (s.gysbh.isEmpty() ? result.withoutCode : result.withoutName) << i + 1;
+                return false;
+            }
             if (exists(db, s.gysbh)) {
                 Query(db, QStringLiteral("update dd_gysmcb set gysmc = :gysmc, gysdz = :gysdz, lxr = :lxr, pyzjh = :pyzjh, "
                                          "lxdh = :lxdh, bzsm = :bzsm where gysbh = :gysbh"))
@@ -193,14 +201,9 @@ ImportResult importFile(db::Database &db, const QString &fileName, const std::fu
             } else {
                 insert(db, s);
             }
-            ++imported;
-        } else {
-            bool anything = false;
-            for (int c = 0; c < sheet.columnCount() && !anything; ++c) anything = !sheet.cell(c, i).trimmed().isEmpty();
-            if (anything) (s.gysbh.isEmpty() ? result.withoutCode : result.withoutName) << i + 1;
-        }
-        if (progress) progress(i, total);
-    }
+            return true;
+        },
+        [&](int n, const db::DbError &e) { result.refused.append({n + 2, e.message()}); }, progress);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/SheetRows.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -58,7 +60,8 @@ void remove(db::Database &db, qint64 iid);
 // without code or name are skipped. A stored code gets the sheet's name,
 // address, contact, telephone, pinyin and remark; its bank, account, tax and
 // fax numbers, which the sheet does not carry, stay as they were. Throws
-// SpreadsheetError or db::DbError (rows before stay).
+// SpreadsheetError, or db::DbError when the connection or the disk fails (the
+// transactions before stay); a row the database refuses is left out and named.
 struct ImportResult {
     int imported = 0;
     // Sheet rows (counted from 1, as the spreadsheet program shows them) left
@@ -66,6 +69,8 @@ struct ImportResult {
     // not counted.
     QList<int> withoutCode;
     QList<int> withoutName;
+    // Rows whose write the database refused: the others are stored.
+    QList<SheetRows::Refused> refused;
     // What was left out and why; empty when nothing was.
     QString skippedText() const;
 };

@@ -344,7 +344,8 @@ TEST_F(PicturesTest, JpegFilesAreStoredAsTheyAreAndBitmapsCompressed)
 
 // A picture file is judged by its header: a few bytes can claim a picture that
 // takes gigabytes once decoded, and a JPEG cut short decodes with what it
-// lacks filled in. One that is taken is stored with its own bytes.
+// lacks filled in. One that is taken is stored with its own bytes, and only
+// those: what follows its end marker is no part of it.
 TEST_F(PicturesTest, APictureFileTooLargeOrCutShortIsRefusedByItsHeader)
 {
     const QByteArray whole = PictureBytes::jpeg(QSize(64, 48));
@@ -353,16 +354,24 @@ TEST_F(PicturesTest, APictureFileTooLargeOrCutShortIsRefusedByItsHeader)
     ASSERT_TRUE(progressive.count("\xFF\xDA") > 1); // several scans
     const QString tooLarge = QStringLiteral("图片太大（%1像素），超过了5000万像素的上限，本机不能显示！请缩小图片后再使用。");
     const QString cut = QStringLiteral("图片文件不完整（JPEG数据被截断），不能使用！");
+    const QString damaged = QStringLiteral("图片文件已损坏，不能显示，不能使用！");
+    const QByteArray hundred = PictureBytes::jpeg(QSize(100, 100));
     struct Case {
         const char *what;
         QByteArray bytes;
-        QString refusal; // empty: stored as it is
+        QString refusal; // empty: stored
+        QByteArray stored = {}; // empty: as it is
     };
     const Case cases[] = {
         {"whole", whole, {}},
         {"progressive", progressive, {}},
         {"with a thumbnail", thumbnailed, {}},
-        {"padding after the end marker", whole + QByteArray(64, '\0'), {}},
+        {"padding after the end marker", whole + QByteArray(64, '\0'), {}, whole},
+        {"30 MB after the end marker", hundred + QByteArray(30 << 20, '\x55'), {}, hundred},
+        {"a height of 0", PictureBytes::jpegClaiming(QSize(100, 0)), damaged},
+        {"a 16-bit PNG of 49.7 million pixels", PictureBytes::pngClaiming(QSize(8100, 6136), 16),
+         QStringLiteral("图片太大（8100×6136像素，每像素64位），超过了此色深2500万像素的上限，本机不能显示！"
+                        "请缩小图片或另存为每像素24位后再使用。")},
         {"at the limit", PictureBytes::jpegClaiming(QSize(7071, 7071)), {}},
         {"a column over the limit", PictureBytes::jpegClaiming(QSize(7072, 7071)), tooLarge.arg(QStringLiteral("7072×7071"))},
         {"a wall", PictureBytes::jpegClaiming(QSize(10000, 10000)), tooLarge.arg(QStringLiteral("10000×10000"))},
@@ -387,7 +396,7 @@ TEST_F(PicturesTest, APictureFileTooLargeOrCutShortIsRefusedByItsHeader)
             refusal = QString::fromUtf8(e.what());
         }
         EXPECT_EQ(refusal, c.refusal);
-        if (c.refusal.isEmpty()) EXPECT_EQ(stored, c.bytes);
+        if (c.refusal.isEmpty()) EXPECT_TRUE(stored == (c.stored.isEmpty() ? c.bytes : c.stored)) << stored.size();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/db/DbError.h"
 #include "core/db/InsertRows.h"
 #include "core/db/Query.h"
+#include "core/db/RowBatches.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "support/DbFixture.h"
@@ -473,6 +474,48 @@ TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)
     }
     Query::setObserver(nullptr);
     EXPECT_EQ(seen, QStringList({"begin", "update", "savepoint", "update", "rollback", "release", "commit", "begin", "rollback"}));
+}
+
+// An import's rows go many to a transaction, each behind a savepoint: a row
+// the database refuses is undone alone and the import goes on; anything else
+// thrown ends it with the rows of its transaction undone and those before kept.
+TEST_F(DbLayer, RowsGoManyToATransactionAndARefusedOneIsLeftOut)
+{
+    const int rows = RowsATransaction * 2 + 1;
+    insert("R700", "earlier", "1");
+    QList<int> refused;
+    int commits = 0;
+    Query::setObserver([&](Database &, const QString &sql, const QList<QPair<QString, QVariant>> &) {
+        commits += sql.trimmed().compare(QStringLiteral("commit"), Qt::CaseInsensitive) == 0;
+    });
+    const int stored = writeRows(
+        server(), rows,
+        [&](int i) {
+            if (i == 5) return false;
+            Query(server(), "update t_card set khmc = 'touched' where khkh = :k").bind("k", QStringLiteral("R%1").arg(i)).exec();
+            Query(server(), "insert into t_card(khkh, khmc) values(:k, 'new')").bind("k", QStringLiteral("R%1").arg(i)).exec();
+            return true;
+        },
+        [&](int i, const DbError &) { refused << i; });
+    Query::setObserver(nullptr);
+    EXPECT_EQ(stored, rows - 2);
+    EXPECT_EQ(commits, 3);
+    EXPECT_EQ(refused, QList<int>{700});
+    Query count(server(), "select count(*) from t_card where khmc = :m");
+    EXPECT_EQ(scalarInt(count.bind("m", QStringLiteral("new")).exec()), rows - 2);
+    EXPECT_EQ(scalarInt(count.bind("m", QStringLiteral("earlier")).exec()), 1); // its update undone with it
+
+    Query(server(), "delete from t_card").exec();
+    EXPECT_THROW(writeRows(
+                     server(), rows,
+                     [&](int i) {
+                         if (i == RowsATransaction + 3) throw std::runtime_error("stop");
+                         Query(server(), "insert into t_card(khkh) values(:k)").bind("k", QStringLiteral("S%1").arg(i)).exec();
+                         return true;
+                     },
+                     [](int, const DbError &e) { throw e; }),
+                 std::runtime_error);
+    EXPECT_EQ(scalarInt(Query(server(), "select count(*) from t_card").exec()), RowsATransaction);
 }
 
 TEST_F(DbLayer, NamesSortInPinyinOrder)

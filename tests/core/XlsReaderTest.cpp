@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QHash>
 #include <cstring>
 #include <functional>
 #include <QRandomGenerator>
@@ -40,6 +41,20 @@ QString ownSheet(const QString &path)
     BiffWriteNumber(*h, 2, 2, 12.5);
     BiffCloseFile(*h);
     return path;
+}
+
+// An ".xls" LibreOffice made of a flat spreadsheet document of these table
+// rows; empty when it made none.
+QString xlsOfRows(const QTemporaryDir &dir, const QString &name, const QString &body)
+{
+    const QString fods = writeFile(dir.filePath(name + QStringLiteral(".fods")), QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"s\">%1</table:table></office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
+    return LibreOfficePeer::convert(fods, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path());
 }
 } // namespace
 
@@ -253,14 +268,7 @@ TEST(XlsReader, ReadsEmptyTextInALongStringTable)
         rows << row;
         body += QStringLiteral("<table:table-row>") + text(row[0]) + text(row[1]) + text(row[2]) + QStringLiteral("</table:table-row>");
     }
-    const QString fods = writeFile(dir.filePath(QStringLiteral("long.fods")), QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
-        "<table:table table:name=\"s\">%1</table:table></office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
-    const QString xls = LibreOfficePeer::convert(fods, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path());
+    const QString xls = xlsOfRows(dir, QStringLiteral("long"), body);
     ASSERT_FALSE(xls.isEmpty());
     ASSERT_GT(QFileInfo(xls).size(), 3 * 8224);
     XlsReader r;
@@ -274,6 +282,146 @@ TEST(XlsReader, ReadsEmptyTextInALongStringTable)
         for (int col = 0; col < 3; ++col) ASSERT_EQ(r.cell(col, row), rows[row][col]) << row << "," << col;
 }
 
+// The copy made for FreeXL holds a workbook of any size: past about 7 MB the
+// header's 109 FAT sectors do not reach, and the others are listed in DIFAT
+// sectors, one or a chain of them.
+TEST(XlsReader, TheCopyForFreeXlHoldsAWorkbookOfAnySize)
+{
+    for (const qsizetype size : {qsizetype(100), qsizetype(4096), qsizetype(7'100'000), qsizetype(7'200'000),
+                                 qsizetype(9'000'000), qsizetype(24'000'000)}) {
+        SCOPED_TRACE(size);
+        QByteArray stream(size, '\0');
+        for (qsizetype i = 0; i < size; i += 4) {
+            const quint32 v = quint32(i) * 2654435761u;
+            std::memcpy(stream.data() + i, &v, size_t(std::min<qsizetype>(4, size - i)));
+        }
+        const auto wrapped = XlsContainer::wrap(stream);
+        ASSERT_TRUE(wrapped);
+        const auto back = XlsContainer::workbookStream(*wrapped);
+        ASSERT_TRUE(back);
+        // A stream below the mini stream's cutoff is padded up to it.
+        EXPECT_TRUE(*back == stream.leftJustified(4096, '\0'));
+    }
+}
+
+namespace {
+// The fields of a CSV line as LibreOffice writes them.
+QStringList csvFields(const QString &line)
+{
+    QStringList out{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+            out.last() += c;
+            ++i;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u',' && !quoted) {
+            out << QString();
+        } else {
+            out.last() += c;
+        }
+    }
+    return out;
+}
+
+QString fodsCell(const QString &t)
+{
+    if (t.isNull()) return QStringLiteral("<table:table-cell/>");
+    if (t.isEmpty()) return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p/></table:table-cell>");
+    bool number = false;
+    t.toDouble(&number);
+    if (number)
+        return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"><text:p>%1</text:p></table:table-cell>").arg(t);
+    return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>").arg(t);
+}
+} // namespace
+
+// A goods sheet of 60,000 rows (a workbook of more than 7 MB, which the copy
+// for FreeXL must list in DIFAT sectors) with one cell of empty text, and
+// cells of 9,000 Chinese and 20,000 Latin characters, whose characters run on
+// over more than one record boundary: every cell reads as LibreOffice's CSV
+// of the same file has it.
+TEST(XlsReader, ReadsALargeSheetWithEmptyAndLongTextsAsLibreOfficeDoes)
+{
+    SKIP_WITHOUT_LIBREOFFICE();
+    QTemporaryDir dir;
+    QString body;
+    // Blocks of repeated rows keep the file LibreOffice reads small.
+    for (int b = 0; b < 600; ++b) {
+        const QStringList row{QStringLiteral("G%1").arg(b, 4, 10, QChar(u'0')), QString(3 + b % 5, QChar(0x827E)) + QString::number(b),
+                              QStringLiteral("x%1").arg(b % 7), QStringLiteral("盒"), QString::number(b) + QStringLiteral(".5"),
+                              QString::number(b * 2), b == 300 ? QStringLiteral("") : QStringLiteral("remark%1").arg(b), QString(),
+                              QString::number(b % 13)};
+        body += QStringLiteral("<table:table-row table:number-rows-repeated=\"100\">");
+        for (const QString &c : row) body += fodsCell(c);
+        body += QStringLiteral("</table:table-row>");
+    }
+    body += QStringLiteral("<table:table-row>") + fodsCell(QStringLiteral("L1")) + fodsCell(QString(9000, QChar(0x4E2D)))
+            + QStringLiteral("</table:table-row><table:table-row>") + fodsCell(QStringLiteral("L2"))
+            + fodsCell(QStringLiteral("Latin ").repeated(3334).left(20000)) + QStringLiteral("</table:table-row>");
+    const QString xls = xlsOfRows(dir, QStringLiteral("large"), body);
+    ASSERT_FALSE(xls.isEmpty());
+    ASSERT_GT(QFileInfo(xls).size(), 109 * 128 * 512); // beyond the header's FAT sectors
+    const QStringList csv = LibreOfficePeer::csvLines(xls, dir.path());
+    ASSERT_EQ(csv.size(), 60002);
+    XlsReader r;
+    try {
+        r.open(xls);
+    } catch (const SpreadsheetError &e) {
+        FAIL() << e.text().toStdString();
+    }
+    ASSERT_EQ(r.rowCount(), 60002);
+    int differ = 0;
+    for (int row = 0; row < r.rowCount() && differ < 5; ++row) {
+        const QStringList fields = csvFields(csv[row]);
+        for (int col = 0; col < 9; ++col) {
+            const QString expected = col < fields.size() ? fields[col] : QString();
+            if (r.cell(col, row) == expected) continue;
+            ADD_FAILURE() << row << "," << col << ": " << r.cell(col, row).left(40).toStdString() << " | "
+                          << expected.left(40).toStdString();
+            ++differ;
+        }
+    }
+    EXPECT_EQ(r.cell(1, 60000).size(), 9000);
+    EXPECT_EQ(r.cell(1, 60001).size(), 20000);
+    EXPECT_EQ(r.cell(6, 30000), QString());
+}
+
+// A file that cannot be read is named for what is wrong with it, not called
+// damaged whatever it is.
+TEST(XlsReader, AFileThatCannotBeReadIsNamedForWhatIsWrong)
+{
+    QTemporaryDir dir;
+    QByteArray noWorkbook = *XlsContainer::wrap(QByteArray(5000, 'x'));
+    const QByteArray name = QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    noWorkbook.replace(noWorkbook.indexOf(name), name.size(), QByteArray("W\0o\0r\0d\0D\0o\0c\0\0\0", 16));
+    QByteArray damagedContainer = *XlsContainer::wrap(QByteArray(5000, 'x'));
+    damagedContainer.truncate(1024);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"a workbook of Excel 2007", QByteArray("PK\x03\x04", 4) + QByteArray(200, '\0'), "文件是Excel 2007以后的格式（.xlsx），不能直接导入"},
+        {"a text file", "编号,名称\nA01,艾条\n", "不是Excel文件（.xls）"},
+        {"another program's file", noWorkbook, "文件中没有Excel工作簿"},
+        {"a container cut short", damagedContainer, "文件已损坏（文件结构无法读取）"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        XlsReader r;
+        try {
+            r.open(writeFile(dir.filePath(QStringLiteral("file.xls")), c.bytes));
+            ADD_FAILURE() << "opened";
+        } catch (const SpreadsheetError &e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.says))) << e.what();
+        }
+    }
+}
+
 // The copy for FreeXL is made in the program itself, not in the child that
 // reads the sheet: damage to the workbook's string table must never crash it.
 TEST(XlsReader, TheCopyOfEmptyTextsSurvivesDamagedTables)
@@ -281,9 +429,9 @@ TEST(XlsReader, TheCopyOfEmptyTextsSurvivesDamagedTables)
     const auto workbook = XlsContainer::workbookStream(
         SheetBytes::readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/core/data/goods-empty-text.xls")));
     ASSERT_TRUE(workbook);
-    const auto whole = SharedStrings::fillEmpty(*workbook);
+    const auto whole = SharedStrings::readable(*workbook);
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->placeholder, QString(QChar(1)));
+    EXPECT_EQ(whole->placeholders, (QHash<QString, QString>{{QString(QChar(1)), QString()}}));
     qsizetype sst = 0;
     bool found = false;
     for (const SheetBytes::Record &r : SheetBytes::records(*workbook)) {
@@ -300,7 +448,7 @@ TEST(XlsReader, TheCopyOfEmptyTextsSurvivesDamagedTables)
             b[at] = char(rng.bounded(256));
         }
         if (rng.bounded(8) == 0) b.truncate(sst + qsizetype(rng.bounded(400)));
-        if (const auto filled = SharedStrings::fillEmpty(b)) (void)XlsContainer::wrap(filled->workbook);
+        if (const auto filled = SharedStrings::readable(b)) (void)XlsContainer::wrap(filled->workbook);
     }
 }
 

@@ -1,8 +1,11 @@
 #include "InventoryFixture.h"
 
 #include "core/db/Query.h"
+#include "core/db/RowBatches.h"
+#include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "inventory/GoodsImport.h"
+
 
 namespace {
 
@@ -120,7 +123,7 @@ TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)
                                                    [&](int done, int total) { progress << done * 100 + total; });
     EXPECT_EQ(n.imported, 4);
     EXPECT_EQ(n.skippedText(), QStringLiteral("跳过2行：第6行没有商品名称，第7行的商品编号与前面的行重复。"));
-    EXPECT_EQ(progress, (QList<int>{106, 206, 306, 406, 506, 606}));
+    EXPECT_EQ(progress, QList<int>{606}); // the rows of one transaction
 
     // Both branches' records and stock rows of A1 follow the sheet; quantities stay.
     db::Query a(server(), "select * from dd_spmcb where spbh = 'A1'");
@@ -182,6 +185,61 @@ TEST_F(GoodsImportTest, CellsOfEmptyTextImportAsEmptyCells)
                                  QStringLiteral("00200001|拔罐器||套|30.00|45.00|")}));
     EXPECT_EQ(column("dd_kcb", "spbh", "kcsl = 10"), QStringList{QStringLiteral("A01")});
     EXPECT_EQ(column("dd_kcb", "spbh", "kcsl = 2"), QStringList{QStringLiteral("00200001")});
+}
+
+// Thousands of rows go many to a transaction, not a commit each; a row the
+// database refuses (its stock row is there already) is left out and named,
+// its goods record with it, and the rows around it, in its transaction and
+// the others, are stored.
+TEST_F(GoodsImportTest, ManyRowsGoManyToATransactionAndARefusedRowIsLeftOut)
+{
+    const int rows = 2 * db::RowsATransaction + 201, refusedAt = db::RowsATransaction + 200; // a data row of the second
+    const QString file = folder->file(QStringLiteral("many.xls"));
+    {
+        auto h = BiffCreateFile(file);
+        BiffWriteLabel(*h, 0, 0, QStringLiteral("编号"));
+        for (int i = 1; i <= rows; ++i) {
+            BiffWriteLabel(*h, i, 0, QStringLiteral("M%1").arg(i));
+            BiffWriteLabel(*h, i, 1, QStringLiteral("商品%1").arg(i));
+            BiffWriteInteger(*h, i, 8, i);
+        }
+        ASSERT_TRUE(BiffCloseFile(*h));
+    }
+    db::Query(server(), QStringLiteral("insert into dd_kcb(spbh, spmc, kcsl, fdmc) values(:c, '旧', 7, '总店')"))
+        .bind(QStringLiteral("c"), QStringLiteral("M%1").arg(refusedAt))
+        .exec();
+    int commits = 0;
+    QList<int> heard;
+    db::Query::setObserver([&](db::Database &, const QString &sql, const QList<QPair<QString, QVariant>> &) {
+        commits += sql.trimmed().compare(QStringLiteral("commit"), Qt::CaseInsensitive) == 0;
+    });
+    GoodsImport::Result n;
+    try {
+        n = GoodsImport::run(server(), file, {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002"),
+                             [&](int done, int total) {
+                                 heard << done * 10000 + total;
+                                 EXPECT_EQ(server().transactionDepth, 0);
+                             });
+    } catch (...) {
+        db::Query::setObserver(nullptr);
+        throw;
+    }
+    db::Query::setObserver(nullptr);
+    EXPECT_EQ(commits, 3);
+    // Heard after each transaction, when none is open.
+    EXPECT_EQ(heard, (QList<int>{db::RowsATransaction * 10000 + rows, 2 * db::RowsATransaction * 10000 + rows,
+                                 rows * 10000 + rows}));
+    EXPECT_EQ(n.imported, rows - 1);
+    ASSERT_EQ(n.refused.size(), 1);
+    EXPECT_EQ(n.refused[0].row, refusedAt + 1);
+    EXPECT_TRUE(n.skippedText().startsWith(QStringLiteral("跳过1行：第%1行没有保存。第%1行没有保存的原因：").arg(refusedAt + 1)))
+        << n.skippedText().toStdString();
+    EXPECT_EQ(count("dd_spmcb"), rows - 1);
+    EXPECT_EQ(count("dd_spmcb", QStringLiteral("spbh = 'M%1'").arg(refusedAt)), 0);
+    EXPECT_EQ(count("dd_kcb", QStringLiteral("spbh = 'M%1'").arg(refusedAt)), 1);
+    EXPECT_EQ(count("dd_kcb", QStringLiteral("spbh = 'M%1' and kcsl = 7").arg(refusedAt)), 1);
+    EXPECT_EQ(count("dd_kcb", QStringLiteral("spbh = 'M%1' and kcsl = %1").arg(refusedAt + 1)), 1);
+    EXPECT_EQ(count("dd_kcb", QStringLiteral("spbh = 'M%1' and kcsl = %1").arg(rows)), 1);
 }
 
 TEST_F(GoodsImportTest, AFileThatIsNotASheetIsRefusedBeforeAnythingIsWritten)

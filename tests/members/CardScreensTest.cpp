@@ -4,6 +4,7 @@
 #include "core/CommonRoutines.h"
 #include "core/Jpeg.h"
 #include "core/PasswordHash.h"
+#include "core/PictureCheck.h"
 #include "core/db/Query.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/PasswordDialogs.h"
@@ -17,6 +18,8 @@
 #include "members/ui/PickListDialog.h"
 #include "members/ui/TopUpScreen.h"
 #include "support/LostConnection.h"
+#include "support/MemoryLimit.h"
+#include "support/PictureBytes.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QCheckBox>
@@ -29,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -229,6 +234,55 @@ TEST_F(CardScreensTest, PhotoFromAFileIsStoredAsJpeg)
     if (s.photoPanel()->cameraList()->count() == 0) {
         EXPECT_EQ(s.photoPanel()->cameraView()->text(), QStringLiteral("没有找到摄像头"));
     }
+}
+
+// A photo is looked at by its header before anything decodes it: a JPEG of a
+// few bytes can claim 30000×30000 pixels, 2.5 GB decoded. Every road that
+// reads a member photo refuses it within 300 MB, as a PC without the memory
+// would have to, and none crashes; a large one that is taken is kept at the
+// size a member photo needs.
+TEST_F(CardScreensTest, APhotoIsBoundedOnEveryRoadThatReadsIt)
+{
+    PromptScope prompt;
+    const QByteArray wall = PictureBytes::jpegClaiming(QSize(30000, 30000));
+    const QString wallFile = folder->file(QStringLiteral("wall.jpg"));
+    const QString large = folder->file(QStringLiteral("large.jpg"));
+    for (const auto &[file, bytes] : {std::pair{wallFile, wall}, {large, PictureBytes::jpeg(QSize(1600, 1200))}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    CardIssueScreen s;
+    PhotoPanel &panel = *s.photoPanel();
+    const QString refusal = QStringLiteral("图片太大（30000×30000像素），超过了5000万像素的上限，本机不能显示！请缩小图片后再使用。");
+    struct Road {
+        const char *what;
+        std::function<bool()> run;
+    };
+    const Road roads[] = {
+        {"chosen as the member photo", [&] {
+             prompt->files.push_back(wallFile);
+             panel.chooseButton()->click();
+             return !panel.hasPhoto() && prompt->lastMessage() == refusal;
+         }},
+        {"a stored photo shown on the card screen", [&] {
+             panel.setStored(wall);
+             return !panel.hasPhoto();
+         }},
+        {"shown on the charging and query screens", [&] { return PictureCheck::decodeToFit(wall, QSize(150, 180)).isNull(); }},
+        {"decoded whole", [&] { return PictureCheck::decode(wall).isNull(); }},
+        {"decoded as a JPEG", [&] { return Jpeg::decode(wall).isNull(); }},
+    };
+    for (const Road &r : roads) EXPECT_EQ(underMemoryLimit(300, r.run), 0) << r.what;
+
+    prompt->files.push_back(large);
+    panel.chooseButton()->click();
+    ASSERT_TRUE(panel.hasPhoto());
+    EXPECT_EQ(panel.photo().size(), QSize(600, 450));
+    QImage snapshot(1920, 1080, QImage::Format_RGB32);
+    snapshot.fill(Qt::gray);
+    panel.setPhoto(snapshot);
+    EXPECT_EQ(panel.photo().size(), QSize(600, 337));
 }
 
 // A returned number keeps its photo row until it is issued again, but no

@@ -9,6 +9,7 @@
 #include "clinic/ui/StaffPickers.h"
 #include "core/DataModule.h"
 #include "core/Dates.h"
+#include "core/PictureCheck.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/CommonRoutines.h"
@@ -330,8 +331,7 @@ void TreatmentChargeScreen::afterCardFound()
         cardLookedUp_.forget();
         return;
     }
-    const QImage img = QImage::fromData(ChargeLookup::photo(server(), card));
-    showPicture(photo_, img);
+    showPicture(photo_, PictureCheck::decodeToFit(ChargeLookup::photo(server(), card), photo_->contentsRect().size()));
     const bool count = ChargeLookup::isCountCard(server(), card);
     balanceLabel_->setText(count ? QStringLiteral("卡内余次数") : QStringLiteral("卡内余额"));
     countCard_->setText(count ? QStringLiteral("是") : QStringLiteral("否"));

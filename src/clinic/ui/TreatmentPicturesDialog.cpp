@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace {
 
@@ -98,11 +99,12 @@ void TreatmentPicturesDialog::choosePicture()
     path->setText(file);
     QFile f(file);
     const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    const QString refusal = PictureCheck::refusal(PictureCheck::header(bytes));
-    if (!refusal.isEmpty()) {
+    try {
+        PictureCheck::take(bytes, previewLabel->contentsRect().size());
+    } catch (const std::runtime_error &e) {
         path->clear();
         setPreview({}, false);
-        Prompt::info(this, refusal);
+        Prompt::info(this, QString::fromUtf8(e.what()));
         return;
     }
     setPreview(bytes, true);

@@ -84,6 +84,15 @@ private:
     qint64 at_ = 8; // behind the two counts
 };
 
+// The characters of a text written anew by records() run over at most one
+// record boundary when they take no more than a record's room after its header.
+bool tooLong(const QString &t)
+{
+    bool wide = false;
+    for (QChar c : t) wide = wide || c.unicode() > 0xFF;
+    return t.size() * (wide ? 2 : 1) > MaxRecord - 32;
+}
+
 void putU16(QByteArray &b, quint32 v)
 {
     b.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF));
@@ -124,7 +133,7 @@ QByteArray records(const QByteArray &counts, const QStringList &texts)
 
 } // namespace
 
-std::optional<SharedStrings::Filled> SharedStrings::fillEmpty(const QByteArray &workbook)
+std::optional<SharedStrings::Filled> SharedStrings::readable(const QByteArray &workbook)
 {
     const ByteReader in{workbook};
     const auto bof = in.u16(0), version = in.u16(4);
@@ -153,22 +162,29 @@ std::optional<SharedStrings::Filled> SharedStrings::fillEmpty(const QByteArray &
     const quint32 unique = *ByteReader{parts.first()}.u32(4);
     Cursor cursor(parts);
     QStringList texts;
-    bool anyEmpty = false;
+    QList<qsizetype> replaced;
     for (quint32 i = 0; i < unique; ++i) {
         const auto t = cursor.text();
         if (!t) return std::nullopt;
-        anyEmpty = anyEmpty || t->isEmpty();
+        if (t->isEmpty() || tooLong(*t)) replaced << texts.size();
         texts << *t;
     }
-    if (!anyEmpty) return std::nullopt;
+    if (replaced.isEmpty()) return std::nullopt;
 
-    // A control character no cell text is likely to be, and no other shared text is.
-    QString placeholder;
-    for (char16_t c = 1; c < 0x20 && placeholder.isEmpty(); ++c)
-        if (!texts.contains(QString(QChar(c)))) placeholder = QString(QChar(c));
-    if (placeholder.isEmpty()) return std::nullopt;
-    for (QString &t : texts)
-        if (t.isEmpty()) t = placeholder;
+    // A control character no cell text is likely to start with, and no shared text does.
+    QChar mark;
+    for (char16_t c = 1; c < 0x20 && mark.isNull(); ++c) {
+        bool taken = false;
+        for (const QString &t : texts) taken = taken || t.startsWith(QChar(c));
+        if (!taken) mark = QChar(c);
+    }
+    if (mark.isNull()) return std::nullopt;
+    Filled filled;
+    for (qsizetype i : replaced) {
+        const QString placeholder = texts[i].isEmpty() ? QString(mark) : mark + QString::number(i);
+        filled.placeholders.insert(placeholder, texts[i]);
+        texts[i] = placeholder;
+    }
 
     const QByteArray table = records(parts.first().left(8), texts);
     QByteArray out = workbook.left(sstAt) + table + workbook.mid(end);
@@ -180,5 +196,6 @@ std::optional<SharedStrings::Filled> SharedStrings::fillEmpty(const QByteArray &
         const quint32 moved = quint32(qint64(position) + grown);
         for (int b = 0; b < 4; ++b) out[r + 4 + b] = char(moved >> (8 * b) & 0xFF);
     }
-    return Filled{out, placeholder};
+    filled.workbook = out;
+    return filled;
 }

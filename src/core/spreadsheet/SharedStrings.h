@@ -1,22 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <optional>
 
-// FreeXL (1.0.6) stops at an empty text in a BIFF8 workbook's shared string
-// table and then reports no sheet at all, yet LibreOffice and Excel write one
-// for every cell that holds empty text.
+// FreeXL (1.0.6) reports no sheet at all for a BIFF8 workbook whose shared
+// string table holds an empty text (it stops there), or a text whose
+// characters run on over more than one record boundary (a cell of some 8,000
+// Chinese or 16,000 Latin characters). LibreOffice and Excel write both.
 namespace SharedStrings {
 
 struct Filled {
-    QByteArray workbook; // the stream with each empty text replaced
-    QString placeholder; // what stands for the empty text: read it as an empty cell
+    QByteArray workbook; // the stream with each such text replaced
+    // What stands for each replaced text, and the text: the empty text
+    // among them, to be read as an empty cell.
+    QHash<QString, QString> placeholders;
 };
 
-// The workbook stream with every empty shared text replaced by a one-character
+// The workbook stream with every such shared text replaced by a short
 // placeholder no other shared text equals; nullopt when the stream is no BIFF8
-// workbook, holds no empty shared text, or its table cannot be read.
-std::optional<Filled> fillEmpty(const QByteArray &workbook);
+// workbook, holds no such text, or its table cannot be read.
+std::optional<Filled> readable(const QByteArray &workbook);
 
 }

@@ -87,8 +87,12 @@ public:
             for (qint64 i = 0; i + 4 <= miniFat->size(); i += 4) mf << *m.u32(i);
             return chain(mf, *start, mini_, [&](quint32 s) { return qint64(s) * mini_; }, *ministream, *size);
         }
+        noWorkbook_ = true;
         return std::nullopt;
     }
+
+    // After workbook(): the directory was read and names no workbook.
+    bool noWorkbook() const { return noWorkbook_; }
 
 private:
     qint64 offset(quint32 s) const { return s >= EndOfChain - 4 ? -1 : (qint64(s) + 1) * sector_; }
@@ -119,6 +123,7 @@ private:
     int sector_ = 512;
     int mini_ = 64;
     QList<quint32> fat_;
+    bool noWorkbook_ = false;
 };
 
 } // namespace
@@ -134,35 +139,59 @@ std::optional<QByteArray> XlsContainer::workbookStream(const QByteArray &file)
     return c.workbook();
 }
 
+bool XlsContainer::holdsNoWorkbook(const QByteArray &file)
+{
+    Container c(file);
+    return !c.workbook() && c.noWorkbook();
+}
+
 std::optional<QByteArray> XlsContainer::wrap(const QByteArray &workbook)
 {
-    constexpr qint64 Sector = 512, PerFat = Sector / 4;
+    constexpr qint64 Sector = 512, PerFat = Sector / 4, PerDifat = PerFat - 1, InHeader = 109;
+    constexpr quint32 FatSector = 0xFFFFFFFD, DifatSector = 0xFFFFFFFC, Free = 0xFFFFFFFF;
     // Below the mini stream's cutoff a stream would live in the mini stream;
     // what follows the last EOF is never read.
     QByteArray stream = workbook;
     if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
+    if (stream.size() > qint64(0xFFFFFFFF) - 2 * Sector) return std::nullopt; // a stream's size is 32 bits
     const qint64 streamSectors = (stream.size() + Sector - 1) / Sector;
-    qint64 fatSectors = 1;
-    while (fatSectors * PerFat < fatSectors + 1 + streamSectors) ++fatSectors;
-    if (fatSectors > 109) return std::nullopt;
+    // The header lists the first 109 FAT sectors; past about 7 MB the others
+    // are listed in DIFAT sectors, which the FAT must cover too.
+    qint64 fatSectors = 1, difatSectors = 0;
+    for (;;) {
+        difatSectors = fatSectors > InHeader ? (fatSectors - InHeader + PerDifat - 1) / PerDifat : 0;
+        if (fatSectors * PerFat >= fatSectors + difatSectors + 1 + streamSectors) break;
+        ++fatSectors;
+    }
+    const qint64 directory = fatSectors + difatSectors, first = directory + 1;
 
     QByteArray out;
+    out.reserve(HeaderSize + (first + streamSectors) * Sector);
     auto u16 = [&out](quint32 v) { out.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
     auto u32 = [&u16](quint32 v) { u16(v & 0xFFFF); u16(v >> 16); };
-    // The header: version 3, 512-byte sectors, 64-byte mini sectors, no mini FAT, no DIFAT.
+    // The header: version 3, 512-byte sectors, 64-byte mini sectors, no mini FAT.
     out += QByteArray::fromHex("d0cf11e0a1b11ae1");
     out += QByteArray(16, '\0');
     u16(0x3E), u16(3), u16(0xFFFE), u16(9), u16(6);
     out += QByteArray(10, '\0');
-    u32(quint32(fatSectors)), u32(quint32(fatSectors)), u32(0), u32(4096);
-    u32(EndOfChain), u32(0), u32(EndOfChain), u32(0);
-    for (qint64 i = 0; i < 109; ++i) u32(i < fatSectors ? quint32(i) : 0xFFFFFFFF);
-    // The FAT: its own sectors, the directory's one, then the stream's chain.
-    for (qint64 i = 0; i < fatSectors; ++i) u32(0xFFFFFFFD);
+    u32(quint32(fatSectors)), u32(quint32(directory)), u32(0), u32(4096);
+    u32(EndOfChain), u32(0), u32(difatSectors ? quint32(fatSectors) : EndOfChain), u32(quint32(difatSectors));
+    for (qint64 i = 0; i < InHeader; ++i) u32(i < fatSectors ? quint32(i) : Free);
+    // The FAT: its own sectors, the DIFAT's, the directory's one, then the stream's chain.
+    for (qint64 i = 0; i < fatSectors; ++i) u32(FatSector);
+    for (qint64 i = 0; i < difatSectors; ++i) u32(DifatSector);
     u32(EndOfChain);
-    const qint64 first = fatSectors + 1;
     for (qint64 i = 0; i < streamSectors; ++i) u32(i + 1 < streamSectors ? quint32(first + i + 1) : EndOfChain);
     out.append(QByteArray(HeaderSize + fatSectors * Sector - out.size(), char(0xFF)));
+    // The DIFAT: the FAT sectors past the header's, 127 a sector, each sector
+    // ending with the next one's number.
+    for (qint64 d = 0; d < difatSectors; ++d) {
+        for (qint64 i = 0; i < PerDifat; ++i) {
+            const qint64 fat = InHeader + d * PerDifat + i;
+            u32(fat < fatSectors ? quint32(fat) : Free);
+        }
+        u32(d + 1 < difatSectors ? quint32(fatSectors + d + 1) : EndOfChain);
+    }
     // The directory: the root and the stream beneath it, then two unused entries.
     auto entry = [&](const QString &name, int type, quint32 child, quint32 start, quint32 size) {
         const qint64 at = out.size();

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cmath>
@@ -96,9 +97,13 @@ QByteArray readSheet(const char *path)
     _exit(0);
 }
 
-// Parent side: runs the child and collects what it wrote; nullopt when it failed.
-std::optional<QByteArray> runChild(const QByteArray &path)
+enum class ChildEnd { Read, Crashed, TimedOut };
+
+// Parent side: runs the child and collects what it wrote; nullopt when it
+// failed, `end` telling how.
+std::optional<QByteArray> runChild(const QByteArray &path, ChildEnd &end)
 {
+    end = ChildEnd::Crashed;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     const pid_t pid = ::fork();
@@ -140,7 +145,9 @@ std::optional<QByteArray> runChild(const QByteArray &path)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (timedOut) end = ChildEnd::TimedOut;
     if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    end = ChildEnd::Read;
     return out;
 }
 
@@ -157,6 +164,28 @@ std::optional<QByteArray> bareBiff5AsBiff4(const QByteArray &bytes)
         return std::nullopt;
     const char start[10] = {0x09, 0x04, 6, 0, 0, 0, 0x10, 0, 0, 0};
     return QByteArray(start, sizeof start) + bytes.mid(4 + *length);
+}
+
+// Why a file FreeXL found no sheet in cannot be read, as far as its first
+// bytes tell.
+QString notReadable(const QByteArray &bytes, const QString &fileName)
+{
+    if (bytes.startsWith("PK\x03\x04"))
+        return QStringLiteral("文件是Excel 2007以后的格式（.xlsx），不能直接导入：请在Excel或WPS中另存为"
+                              "“Excel 97-2003 工作簿（.xls）”后再导入：%1").arg(fileName);
+    if (XlsContainer::isContainer(bytes)) {
+        if (!XlsContainer::workbookStream(bytes)) {
+            if (XlsContainer::holdsNoWorkbook(bytes))
+                return QStringLiteral("文件中没有Excel工作簿（可能是Word等其他程序的文件），无法导入：%1").arg(fileName);
+            return QStringLiteral("文件已损坏（文件结构无法读取），无法导入：%1").arg(fileName);
+        }
+        return QStringLiteral("Excel文件中没有可以读取的工作表，或工作表已损坏：%1").arg(fileName);
+    }
+    const ByteReader in{bytes};
+    const auto id = in.u16(0);
+    if (!id || (*id != 0x0809 && *id != 0x0409 && *id != 0x0209 && *id != 0x0009))
+        return QStringLiteral("不是Excel文件（.xls）：%1").arg(fileName);
+    return QStringLiteral("Excel文件中没有可以读取的工作表，或工作表已损坏：%1").arg(fileName);
 }
 
 std::optional<quint32> u32At(const QByteArray &b, qsizetype at)
@@ -192,19 +221,18 @@ void XlsReader::open(const QString &fileName)
             throw SpreadsheetError(QStringLiteral("无法打开文件 %1：%2").arg(fileName, whole.errorString()));
         bytes = whole.readAll();
     }
-    const QString notSheet = QStringLiteral("不是有效的Excel文件（.xls），或文件已损坏：%1").arg(fileName);
     const bool container = XlsContainer::isContainer(bytes);
     const std::optional<QByteArray> workbook = container ? XlsContainer::workbookStream(bytes) : std::nullopt;
-    if (container && !workbook) throw SpreadsheetError(notSheet);
+    if (container && !workbook) throw SpreadsheetError(notReadable(bytes, fileName));
 
     // FreeXL reads some files only as a copy made readable to it.
     std::optional<QByteArray> copy;
-    QString emptyText; // what stands in the copy for a cell of empty text
+    QHash<QString, QString> replaced; // what stands in the copy for a text FreeXL cannot read
     if (!container) {
         copy = bareBiff5AsBiff4(bytes);
-    } else if (const auto filled = SharedStrings::fillEmpty(*workbook)) {
+    } else if (auto filled = SharedStrings::readable(*workbook)) {
         copy = XlsContainer::wrap(filled->workbook);
-        if (copy) emptyText = filled->placeholder;
+        if (copy) replaced = std::move(filled->placeholders);
     }
     QTemporaryFile readable;
     QString readFrom = fileName;
@@ -213,23 +241,28 @@ void XlsReader::open(const QString &fileName)
             throw SpreadsheetError(QStringLiteral("无法读取文件 %1：临时文件无法写入").arg(fileName));
         readFrom = readable.fileName();
     }
-    const std::optional<QByteArray> sheet = runChild(QFile::encodeName(readFrom));
-    if (!sheet) throw SpreadsheetError(notSheet);
+    ChildEnd end = ChildEnd::Crashed;
+    const std::optional<QByteArray> sheet = runChild(QFile::encodeName(readFrom), end);
+    if (!sheet && end == ChildEnd::TimedOut)
+        throw SpreadsheetError(QStringLiteral("文件太大，%1秒内没有读完，无法导入：%2").arg(ChildTimeoutMs / 1000).arg(fileName));
+    const QString damaged = QStringLiteral("文件已损坏，读取时出错：%1").arg(fileName);
+    if (!sheet) throw SpreadsheetError(damaged);
     const auto status = u32At(*sheet, 0), rows = u32At(*sheet, 4), columns = u32At(*sheet, 8);
-    if (!status || !rows || !columns) throw SpreadsheetError(notSheet);
+    if (!status || !rows || !columns) throw SpreadsheetError(damaged);
     switch (qint32(*status)) {
     case Ok: break;
     case Protected: throw SpreadsheetError(QStringLiteral("文件设有密码保护，无法读取：%1").arg(fileName));
     case NoMemory: throw SpreadsheetError(QStringLiteral("内存不足，无法读取文件：%1").arg(fileName));
     case CannotOpen: throw SpreadsheetError(QStringLiteral("无法打开文件：%1").arg(fileName));
-    default: throw SpreadsheetError(notSheet);
+    default: throw SpreadsheetError(notReadable(bytes, fileName));
     }
     for (qsizetype at = 12; at < sheet->size();) {
         const auto r = u32At(*sheet, at), c = u32At(*sheet, at + 4), n = u32At(*sheet, at + 8);
-        if (!r || !c || !n || at + 12 + qsizetype(*n) > sheet->size()) throw SpreadsheetError(notSheet);
+        if (!r || !c || !n || at + 12 + qsizetype(*n) > sheet->size()) throw SpreadsheetError(damaged);
         QString text = QString::fromUtf8(sheet->constData() + at + 12, *n);
         at += 12 + qsizetype(*n);
-        if (!emptyText.isEmpty() && text == emptyText) continue;
+        if (const auto was = replaced.constFind(text); was != replaced.constEnd()) text = *was;
+        if (text.isEmpty()) continue;
         cells_.insert(FormulaResults::key(int(*r), int(*c)), text);
     }
     rows_ = int(std::min<quint32>(*rows, 1u << 30));

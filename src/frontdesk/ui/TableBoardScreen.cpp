@@ -3,6 +3,7 @@
 #include "frontdesk/BoardRefresh.h"
 
 #include "core/DataModule.h"
+#include "core/PictureCheck.h"
 #include "core/ProgramFolder.h"
 #include "core/Session.h"
 #include "core/ui/Prompt.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -26,6 +28,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr QSize TileIcon(70, 70);
 
 // Drawn when a state's picture file is missing: the tile still shows the state.
 QPixmap drawnPicture(const QString &fjzt)
@@ -73,7 +77,7 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
 
     tiles_ = new QListWidget(this);
     tiles_->setViewMode(QListView::IconMode);
-    tiles_->setIconSize(QSize(70, 70));
+    tiles_->setIconSize(TileIcon);
     tiles_->setGridSize(QSize(96, 104));
     tiles_->setMovement(QListView::Static);
     tiles_->setResizeMode(QListView::Adjust);
@@ -175,7 +179,10 @@ QPixmap TableBoardScreen::statePicture(const QString &fjzt)
                                       : QStringLiteral("drawn table state ") + fjzt;
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
-    if (!file.exists() || !pm.load(file.filePath()) || pm.isNull()) pm = drawnPicture(fjzt);
+    // A file put there is any picture: looked at by its header and decoded at the tile's size.
+    if (QFile f(file.filePath()); f.open(QIODevice::ReadOnly))
+        pm = QPixmap::fromImage(PictureCheck::decodeToFit(f.readAll(), TileIcon));
+    if (pm.isNull()) pm = drawnPicture(fjzt);
     QPixmapCache::insert(key, pm);
     return pm;
 }

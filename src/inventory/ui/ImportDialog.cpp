@@ -46,8 +46,17 @@ void ImportDialog::run()
     const QString file = Prompt::get().openFileName(this, windowTitle(), ProgramFolder::path(),
                                                     QStringLiteral("Excel files (*.xls);;All files (*.*)"));
     if (file.isEmpty()) return;
-    progress_->setValue(0);
-    const QString note = importFile(file);
+    // Busy while the file is read; the rows' count then shows how far it is.
+    progress_->setRange(0, 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QString note;
+    try {
+        note = importFile(file);
+    } catch (...) {
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+        throw;
+    }
     if (onImported) {
         try {
             onImported();

@@ -49,14 +49,7 @@ void CardIssueScreen::queryMember()
     }
     type_->setCurrentIndex(type);
     const QByteArray jpeg = MemberPhoto::load(server(), r.value(QStringLiteral("iid")).toLongLong());
-    photo_->clear();
-    if (!jpeg.isEmpty()) {
-        try {
-            photo_->setPhoto(Jpeg::decode(jpeg));
-        } catch (const std::exception &) {
-            photo_->clear();
-        }
-    }
+    photo_->setStored(jpeg);
     (r.value(QStringLiteral("sfcsk")) == QStringLiteral("否") ? storedValue_ : count_)->setChecked(true);
     name_->setText(r.value(QStringLiteral("khmc")));
     hiddenIdentity_ = r.value(QStringLiteral("sfzh"));

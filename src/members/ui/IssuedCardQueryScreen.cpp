@@ -1,7 +1,7 @@
 #include "members/ui/IssuedCardQueryScreen.h"
 
 #include "core/DataModule.h"
-#include "core/Jpeg.h"
+#include "core/PictureCheck.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
@@ -156,11 +156,6 @@ void IssuedCardQueryScreen::showPhoto(int row)
     photo->clear();
     if (row < 0 || row >= rows_.size()) return;
     const QByteArray jpeg = MemberPhoto::load(server(), rows_[row].value(QStringLiteral("iid")).toLongLong());
-    if (jpeg.isEmpty()) return;
-    try {
-        const QImage img = Jpeg::decode(jpeg);
-        if (!img.isNull()) showPicture(photo, img);
-    } catch (const std::exception &) {
-        // A picture that cannot be read leaves the area empty.
-    }
+    // A picture that cannot be read leaves the area empty.
+    if (!jpeg.isEmpty()) showPicture(photo, PictureCheck::decodeToFit(jpeg, photo->contentsRect().size()));
 }

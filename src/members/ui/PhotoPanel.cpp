@@ -1,6 +1,6 @@
 #include "members/ui/PhotoPanel.h"
 
-#include "core/Jpeg.h"
+#include "core/PictureCheck.h"
 #include "core/ProgramFolder.h"
 #include "core/ui/Prompt.h"
 
@@ -138,12 +138,25 @@ void PhotoPanel::chooseFile()
         clear();
         return;
     }
-    setPhoto(Jpeg::decodeAny(f.readAll()));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    try {
+        setPhoto(PictureCheck::take(bytes, Room));
+    } catch (const std::runtime_error &) {
+        clear();
+        throw;
+    }
+}
+
+void PhotoPanel::setStored(const QByteArray &jpeg)
+{
+    setPhoto(jpeg.isEmpty() ? QImage() : PictureCheck::decodeToFit(jpeg, Room));
 }
 
 void PhotoPanel::setPhoto(const QImage &image)
 {
-    photo_ = image;
+    const bool larger = image.width() > Room.width() || image.height() > Room.height();
+    photo_ = larger ? image.scaled(Room, Qt::KeepAspectRatio, Qt::SmoothTransformation) : image;
     showScaled(photoView_, photo_);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 
 class QComboBox;
@@ -18,9 +20,15 @@ public:
     explicit PhotoPanel(QWidget *parent = nullptr);
     ~PhotoPanel() override;
 
+    // A member photo is kept no larger than this: it is shown at 150×180. A
+    // picture file decodes scaled down to it, a camera's snapshot is scaled.
+    static constexpr QSize Room{600, 720};
+
     bool hasPhoto() const { return !photo_.isNull(); }
     QImage photo() const { return photo_; }
     void setPhoto(const QImage &image);
+    // A stored photo's JPEG; none when empty or it does not decode.
+    void setStored(const QByteArray &jpeg);
     void clear();
 
     QComboBox *cameraList() const { return cameras_; }

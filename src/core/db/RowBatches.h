@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+namespace db {
+
+class Database;
+class DbError;
+
+// An import's rows written many to a transaction, each behind a savepoint: a
+// commit a row makes thousands of rows take minutes. `write(i)` writes row i
+// and returns true, or writes nothing and returns false; the rows stored are
+// counted and their count returned. A row whose write is refused is undone and told to
+// `refused(i, error)`, which may rethrow it, and the others are stored. A
+// failure that takes the transaction along (a lost connection, a full disk)
+// is thrown: the transactions before it stay. `progress(done, count)` is
+// heard after each transaction's commit. The rows are written inside a
+// Pipeline: `write` uses the connection through Query and Transaction only.
+int writeRows(Database &db, int count, const std::function<bool(int)> &write,
+               const std::function<void(int, const DbError &)> &refused,
+               const std::function<void(int, int)> &progress = {});
+
+// Rows a transaction: about a second's worth, so that one holds the write
+// lock no longer than the user would wait for a save, and the progress
+// shown moves on that often.
+constexpr int RowsATransaction = 500;
+
+} // namespace db
