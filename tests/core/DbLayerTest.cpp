@@ -481,8 +481,8 @@ TEST_F(DbLayer, TheObserverSeesTransactionsAsSent)
 // thrown ends it with the rows of its transaction undone and those before kept.
 TEST_F(DbLayer, RowsGoManyToATransactionAndARefusedOneIsLeftOut)
 {
-    const int rows = RowsATransaction * 2 + 1;
-    insert("R700", "earlier", "1");
+    const int rows = RowsATransaction * 2 + 1, taken = RowsATransaction + 10; // a row of the second
+    insert(QStringLiteral("R%1").arg(taken), "earlier", "1");
     QList<int> refused;
     int commits = 0;
     Query::setObserver([&](Database &, const QString &sql, const QList<QPair<QString, QVariant>> &) {
@@ -500,7 +500,7 @@ TEST_F(DbLayer, RowsGoManyToATransactionAndARefusedOneIsLeftOut)
     Query::setObserver(nullptr);
     EXPECT_EQ(stored, rows - 2);
     EXPECT_EQ(commits, 3);
-    EXPECT_EQ(refused, QList<int>{700});
+    EXPECT_EQ(refused, QList<int>{taken});
     Query count(server(), "select count(*) from t_card where khmc = :m");
     EXPECT_EQ(scalarInt(count.bind("m", QStringLiteral("new")).exec()), rows - 2);
     EXPECT_EQ(scalarInt(count.bind("m", QStringLiteral("earlier")).exec()), 1); // its update undone with it

@@ -193,7 +193,8 @@ TEST_F(GoodsImportTest, CellsOfEmptyTextImportAsEmptyCells)
 // the others, are stored.
 TEST_F(GoodsImportTest, ManyRowsGoManyToATransactionAndARefusedRowIsLeftOut)
 {
-    const int rows = 2 * db::RowsATransaction + 201, refusedAt = db::RowsATransaction + 200; // a data row of the second
+    const int rows = 2 * db::RowsATransaction + db::RowsATransaction / 2,
+              refusedAt = db::RowsATransaction + db::RowsATransaction / 2; // a data row of the second
     const QString file = folder->file(QStringLiteral("many.xls"));
     {
         auto h = BiffCreateFile(file);

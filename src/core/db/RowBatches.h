@@ -20,9 +20,10 @@ int writeRows(Database &db, int count, const std::function<bool(int)> &write,
                const std::function<void(int, const DbError &)> &refused,
                const std::function<void(int, int)> &progress = {});
 
-// Rows a transaction: about a second's worth, so that one holds the write
-// lock no longer than the user would wait for a save, and the progress
-// shown moves on that often.
-constexpr int RowsATransaction = 500;
+// Rows a transaction: under the 64 subtransactions a PostgreSQL session
+// keeps in shared memory (past them every other session's snapshot reads
+// pg_subtrans while the import is open), and a fraction of a second's worth,
+// so that one holds the write lock no longer than a save does.
+constexpr int RowsATransaction = 60;
 
 } // namespace db
