@@ -37,11 +37,7 @@ CardReturn::Outcome CardReturn::takeBack(const QString &cardBox, const QString &
     Query now(db_, t.lockForUpdate(QStringLiteral("select iid, khkh, khmc, sfcsk, ye, klx from fkb where khkh = :k")));
     now.bind(QStringLiteral("k"), number).exec();
     if (!now.next()) return {false, CardNotice{QStringLiteral("不存在此卡号！"), QStringLiteral("系统"), F::Card}};
-    // The password was checked on the card read before: the number may have
-    // passed to another card since.
     const qint64 key = now.integer(QStringLiteral("iid"));
-    if (key != card->value(QStringLiteral("iid")).toLongLong())
-        return {false, CardNotice{CardHistory::movedMessage(), QStringLiteral("系统"), F::Card}};
     // The walk-in card is the system's: charges of customers without a card are booked on it.
     if (now.text(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType)
         return {false, CardNotice{QStringLiteral("无卡会员的卡是非会员消费用的，不能退卡！"), QStringLiteral("提示"), F::Card}};

@@ -13,8 +13,10 @@
 #include "members/TopUp.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <utility>
 #include <optional>
+#include <ostream>
 
 using db::Query;
 
@@ -32,6 +34,14 @@ struct IssueRows {
     QString commissionItem;
     bool operator==(const IssueRows &) const = default;
 };
+
+void PrintTo(const IssueRows &r, std::ostream *os)
+{
+    *os << QStringList{r.recordName, r.recordCash.toPlainString(), r.recordAmount.toPlainString(), r.voucherName, r.seller,
+                       r.commission.toPlainString(), r.commissionItem}
+               .join(u'/')
+               .toStdString();
+}
 
 // The issue rows under `number` whose record names `name`; each table's row
 // is found by the name its issue wrote.
