@@ -96,6 +96,18 @@ protected:
         const auto out = CardReturn(server()).takeBack(number, QString());
         ASSERT_TRUE(out.ok) << out.notice.text.toStdString();
     }
+    // 100 put on the card holding `number` when its balance is `balance`.
+    void topUp(const QString &number, const QString &balance)
+    {
+        TopUpForm f;
+        f.cardNumber = number;
+        f.lookedUp = CardHistory::ofNumber(server(), number);
+        f.balance = balance;
+        f.cash = f.credited = QStringLiteral("100");
+        f.branch = QStringLiteral("总店");
+        const auto out = TopUp(server()).topUp(f);
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+    }
     void lostAndReissued(const QString &from, const QString &to)
     {
         CardLoss(server()).setLost(CardHistory::ofNumber(server(), from), true);
@@ -131,14 +143,7 @@ TEST_F(IssueRowsByCardKey, ANumbersNextHolderEditsAndReturnsHisOwnIssueRowsOnly)
     // 张三's own edit under his new number rewrites his rows under the old
     // one, keeping the number his commission line was sold under; his return
     // takes them, and his later top-up stays.
-    TopUpForm top;
-    top.cardNumber = QStringLiteral("9502");
-    top.lookedUp = CardHistory::ofNumber(server(), top.cardNumber);
-    top.balance = QStringLiteral("500");
-    top.cash = top.credited = QStringLiteral("100");
-    top.branch = QStringLiteral("总店");
-    const auto topped = TopUp(server()).topUp(top);
-    ASSERT_TRUE(topped.ok) << topped.message.toStdString();
+    topUp(QStringLiteral("9502"), QStringLiteral("500"));
     edit(sale(QStringLiteral("9502"), QStringLiteral("张三丰"), QStringLiteral("500"), QStringLiteral("甲技师"), QStringLiteral("55")));
     EXPECT_EQ(issueRows(server(), QStringLiteral("9501"), QStringLiteral("张三丰"), QStringLiteral("甲技师")),
               (IssueRows{QStringLiteral("张三丰"), Money::fromInt(500), Money::fromInt(500), QStringLiteral("张三丰"),
@@ -154,13 +159,7 @@ TEST_F(IssueRowsByCardKey, ANumbersNextHolderEditsAndReturnsHisOwnIssueRowsOnly)
 TEST_F(IssueRowsByCardKey, NewRowsRecordTheirCard)
 {
     issue(sale(QStringLiteral("9501"), QStringLiteral("张三"), QStringLiteral("500"), QStringLiteral("甲技师"), QStringLiteral("50")));
-    TopUpForm top;
-    top.cardNumber = QStringLiteral("9501");
-    top.lookedUp = CardHistory::ofNumber(server(), top.cardNumber);
-    top.balance = QStringLiteral("500");
-    top.cash = top.credited = QStringLiteral("100");
-    top.branch = QStringLiteral("总店");
-    ASSERT_TRUE(TopUp(server()).topUp(top).ok);
+    topUp(QStringLiteral("9501"), QStringLiteral("500"));
     const qint64 key = count(QStringLiteral("select iid from fkb where khkh = :k"), QStringLiteral("9501"));
     for (const auto &[table, rows] : {std::pair{"bkpzh", 1}, std::pair{"czpzb", 2}, std::pair{"ygtcb", 1}}) {
         Query q(server(), QStringLiteral("select count(*) from %1 where fkbiid = :k").arg(QString::fromLatin1(table)));
