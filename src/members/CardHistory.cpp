@@ -373,8 +373,10 @@ void recordKeys(db::Database &db, const HistoryTable &t)
                     : QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and not exists (select 1 from tkb r where r.khkh = %3 "
                                      "and r.tkrq > %2)) or (f.dbkrq <= %2 and %4%5))")
                           .arg(at, day, number, noReturnSince, typedOver);
-        return QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
-                              "where %2 is null and %3 in (select khkh from fkb)")
+        // A join: a lookup of the card for each row of a large table costs
+        // minutes on PostgreSQL's case-insensitive text.
+        return QStringLiteral("update %1 set %2 = f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4 "
+                              "and %1.%2 is null")
                    .arg(t.table, Key, number, issued)
              + member;
     };
