@@ -456,12 +456,13 @@ void fill(db::Database &server, const Scale &s, bool analyse)
                                q.pad(QStringLiteral("(i / %1) % 10000 + 1").arg(ops), 4);
         const QString member = QStringLiteral("((i % %1) * 7907) % %1 + 1").arg(s.cards);
         load(s.topUps,
-                        QStringLiteral("czpzb(czpzh, khkh, khmc, sfzh, yye, xye, czrq, czje, jsr, dczrq, xsje, fkbz, fd, sfcsk)"),
+                        QStringLiteral("czpzb(czpzh, khkh, khmc, sfzh, yye, xye, czrq, czje, jsr, dczrq, xsje, fkbz, fd, sfcsk, fkbiid)"),
                         QStringList{number, q.pad(member, 8), q.name(member), QStringLiteral("''"), q.money(QStringLiteral("100")),
                                     q.money(QStringLiteral("100 + 100 * (1 + i % 10)")), q.time(day, QStringLiteral("i % 36000")),
                                     q.money(QStringLiteral("100 * (1 + i % 10)")), opName(i), day, q.money(QStringLiteral("100 * (1 + i % 10)")),
                                     QStringLiteral("case when i % 20 = 0 then '是' else '否' end"), branchOf(i),
-                                    QStringLiteral("case when i % 10 = 0 then '是' else '否' end")}
+                                    QStringLiteral("case when i % 10 = 0 then '是' else '否' end"),
+                                    QStringLiteral("%1 + %2").arg(kCardKey).arg(member)}
                             .join(QStringLiteral(", ")));
     }
 

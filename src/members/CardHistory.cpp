@@ -373,8 +373,10 @@ void recordKeys(db::Database &db, const HistoryTable &t)
                     : QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and not exists (select 1 from tkb r where r.khkh = %3 "
                                      "and r.tkrq > %2)) or (f.dbkrq <= %2 and %4%5))")
                           .arg(at, day, number, noReturnSince, typedOver);
-        return QStringLiteral("update %1 set %2 = (select f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4) "
-                              "where %2 is null and %3 in (select khkh from fkb)")
+        // A join: a lookup of the card for each row of a large table costs
+        // minutes on PostgreSQL's case-insensitive text.
+        return QStringLiteral("update %1 set %2 = f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4 "
+                              "and %1.%2 is null")
                    .arg(t.table, Key, number, issued)
              + member;
     };
@@ -463,6 +465,15 @@ std::optional<Taking> takingOf(db::Database &db, const QString &number)
     return t;
 }
 
+QList<Reissue> reissuedCards(db::Database &db)
+{
+    const QList<Move> all = moves(db);
+    QList<Reissue> out;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (const auto card = movedCard(db, all, i)) out << Reissue{all[i].from, all[i].issued, *card};
+    return out;
+}
+
 QStringList keylessHeldNumbers(db::Database &db, const QString &table, const QString &numberColumn)
 {
     Query q(db, QStringLiteral("select distinct f.khkh from %1 h join fkb f on f.khkh = h.%2 where h.%3 is null "
@@ -479,20 +490,22 @@ void keyRowsOnInsert(db::Database &db, const QString &table, const QString &numb
     // The walk-in card is no member's: its rows keep none.
     const QString holder = QStringLiteral("select f.iid from fkb f where f.khkh = new.%1 and coalesce(f.klx, '') <> '%2'")
                                .arg(numberColumn, MemberTypes::WalkInMemberType);
+    // A row without a number (a commission of a bill) has no card to look up.
+    const QString keyless = QStringLiteral("new.%1 is null and new.%2 is not null").arg(Key, numberColumn);
     if (db.engine() == db::Engine::PostgreSQL) {
         Query(db, QStringLiteral("create function %1_card_key() returns trigger language plpgsql as $$ begin "
                                  "new.%2 = (%3); return new; end $$")
                       .arg(table, Key, holder))
             .exec();
-        Query(db, QStringLiteral("create trigger %1_card_key before insert on %1 for each row when (new.%2 is null) "
+        Query(db, QStringLiteral("create trigger %1_card_key before insert on %1 for each row when (%2) "
                                  "execute function %1_card_key()")
-                      .arg(table, Key))
+                      .arg(table, keyless))
             .exec();
         return;
     }
-    Query(db, QStringLiteral("create trigger %1_card_key after insert on %1 when new.%2 is null begin "
-                             "update %1 set %2 = (%3) where iid = new.iid; end")
-                  .arg(table, Key, holder))
+    Query(db, QStringLiteral("create trigger %1_card_key after insert on %1 when %2 begin "
+                             "update %1 set %3 = (%4) where iid = new.iid; end")
+                  .arg(table, keyless, Key, holder))
         .exec();
 }
 

@@ -3,6 +3,8 @@
 #include "core/db/Rows.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -111,6 +113,15 @@ struct Taking {
     QDate since;
 };
 std::optional<Taking> takingOf(db::Database &db, const QString &number);
+// The reissues whose card is still stored: the number each moved a card
+// from, the card's issue time as stored at the move, and the card's key,
+// wherever later moves took it.
+struct Reissue {
+    QString from;
+    QDateTime issued;
+    qint64 key = 0;
+};
+QList<Reissue> reissuedCards(db::Database &db);
 // The numbers a member card holds now under which `table` has rows without a key.
 QStringList keylessHeldNumbers(db::Database &db, const QString &table, const QString &numberColumn);
 

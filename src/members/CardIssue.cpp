@@ -8,6 +8,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardHistory.h"
 #include "members/CardQueries.h"
 #include "members/CardRules.h"
 #include "members/MemberPhoto.h"
@@ -215,20 +216,25 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         else fkb.bindNull(QStringLiteral("srcx"));
         fkb.exec();
         const qint64 key = db::scalarInt(fkb);
+        // The rows written with the card record it, as its later rows do.
+        const std::optional<qint64> own =
+            f.memberType.trimmed() == MemberTypes::WalkInMemberType ? std::nullopt : std::optional<qint64>(key);
 
         Query(db_, QStringLiteral("insert into gsb(khkh,sfzh,gsflag) values(:khkh2,:sfzh2,:gsflag2)"))
             .bind(QStringLiteral("khkh2"), card)
             .bind(QStringLiteral("sfzh2"), name)
             .bind(QStringLiteral("gsflag2"), QStringLiteral("N"))
             .exec();
-        Query(db_, QStringLiteral("insert into bkpzh(khkh,bkrq,khmc,jbr,cvalue,ye) values(:kh,:bkrq1,:mc1,:jbr1,:cv1,:tj99)"))
-            .bind(QStringLiteral("kh"), card)
+        Query record(db_, QStringLiteral("insert into bkpzh(khkh,bkrq,khmc,jbr,cvalue,ye,fkbiid) "
+                                         "values(:kh,:bkrq1,:mc1,:jbr1,:cv1,:tj99,:k)"));
+        record.bind(QStringLiteral("kh"), card)
             .bind(QStringLiteral("bkrq1"), *issued)
             .bind(QStringLiteral("mc1"), name)
             .bind(QStringLiteral("jbr1"), s.OperatorNameForRecords)
             .bind(QStringLiteral("cv1"), *cash)
-            .bind(QStringLiteral("tj99"), *amount)
-            .exec();
+            .bind(QStringLiteral("tj99"), *amount);
+        CardHistory::bindKey(record, QStringLiteral("k"), CardHistory::Holder{card, own});
+        record.exec();
 
         TopUpVoucher v;
         v.khkh = card;
@@ -244,13 +250,14 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
         v.fkbz = QStringLiteral("是");
         v.fd = branch;
         v.sfcsk = stored ? QStringLiteral("否") : QStringLiteral("是");
+        v.card = own;
         out.voucherNumber = TopUpVouchers::insert(db_, v, s.BusinessDate, s.OperatorId);
 
         if (withStaff) {
             const Money commission = ReadTypedMoney(f.staffCommission, QStringLiteral("提成金额"));
-            Query(db_, QStringLiteral("insert into ygtcb(pyjsm,ygxm,xmmc,xmmcbz,sl,dwtcje,ztcje,rq,zdlsh,xmdj) "
-                                      "values(:pyjsm,:ygxm,:xmmc,:xmmcbz,:sl,:dwtcje,:ztcje,:rq,:zdlsh,:xmdj)"))
-                .bind(QStringLiteral("pyjsm"), QString())
+            Query line(db_, QStringLiteral("insert into ygtcb(pyjsm,ygxm,xmmc,xmmcbz,sl,dwtcje,ztcje,rq,zdlsh,xmdj,fkbiid) "
+                                           "values(:pyjsm,:ygxm,:xmmc,:xmmcbz,:sl,:dwtcje,:ztcje,:rq,:zdlsh,:xmdj,:k)"));
+            line.bind(QStringLiteral("pyjsm"), QString())
                 .bind(QStringLiteral("ygxm"), f.staffName)
                 .bind(QStringLiteral("xmmc"), QStringLiteral("办理新卡提成卡号为") + card)
                 .bind(QStringLiteral("xmmcbz"), card)
@@ -259,8 +266,9 @@ CardIssue::Outcome CardIssue::issue(const CardIssueForm &f, const TypeRule &rule
                 .bind(QStringLiteral("ztcje"), commission)
                 .bind(QStringLiteral("rq"), today)
                 .bind(QStringLiteral("zdlsh"), QStringLiteral("0"))
-                .bind(QStringLiteral("xmdj"), *cash)
-                .exec();
+                .bind(QStringLiteral("xmdj"), *cash);
+            CardHistory::bindKey(line, QStringLiteral("k"), CardHistory::Holder{card, own});
+            line.exec();
         }
         Query(db_, QStringLiteral("insert into fyjfb(khkh,khmc,kdhjf) values(:t0,:t1,:t2)"))
             .bind(QStringLiteral("t0"), card)

@@ -6,6 +6,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardHistory.h"
 #include "members/CardRules.h"
 #include "members/MemberTypes.h"
 
@@ -33,24 +34,31 @@ CardReturn::Outcome CardReturn::takeBack(const QString &cardBox, const QString &
 
     db::Transaction t(db_);
     // The refund is the balance stored when the card goes, not when it was read.
-    Query now(db_, t.lockForUpdate(QStringLiteral("select khmc, sfcsk, ye, klx from fkb where khkh = :k")));
+    Query now(db_, t.lockForUpdate(QStringLiteral("select iid, khkh, khmc, sfcsk, ye, klx from fkb where khkh = :k")));
     now.bind(QStringLiteral("k"), number).exec();
     if (!now.next()) return {false, CardNotice{QStringLiteral("不存在此卡号！"), QStringLiteral("系统"), F::Card}};
+    const qint64 key = now.integer(QStringLiteral("iid"));
     // The walk-in card is the system's: charges of customers without a card are booked on it.
     if (now.text(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType)
         return {false, CardNotice{QStringLiteral("无卡会员的卡是非会员消费用的，不能退卡！"), QStringLiteral("提示"), F::Card}};
     const QString name = now.text(QStringLiteral("khmc"));
     const QString countFlag = now.text(QStringLiteral("sfcsk"));
     const Money balance = now.money(QStringLiteral("ye"));
-    auto remove = [&](const QString &sql) { Query(db_, sql).bind(QStringLiteral("k"), number).exec(); };
-    remove(QStringLiteral("delete from fkb where khkh = :k"));
-    remove(QStringLiteral("delete from ygtcb where xmmcbz = :k"));
-    remove(QStringLiteral("delete from gsb where khkh = :k"));
-    remove(QStringLiteral("delete from bkpzh where khkh = :k"));
-    Query(db_, QStringLiteral("delete from czpzb where khkh = :k and fkbz = :f"))
-        .bind(QStringLiteral("k"), number)
-        .bind(QStringLiteral("f"), QStringLiteral("是"))
-        .exec();
+    // The rows of this card's issue go, under each number it had; those an
+    // earlier card left under its number stay. The flag row is the number's.
+    const CardHistory::Holder own = CardHistory::ofCard(now);
+    const CardHistory::Condition issued = CardHistory::rowsOf(db_, own, QStringLiteral("khkh"));
+    const CardHistory::Condition sold = CardHistory::rowsOf(db_, own, QStringLiteral("xmmcbz"));
+    auto remove = [&](const QString &sql, const CardHistory::Condition &rows) {
+        Query q(db_, sql + rows.sql);
+        rows.bind(q);
+        return q;
+    };
+    Query(db_, QStringLiteral("delete from fkb where iid = :k")).bind(QStringLiteral("k"), key).exec();
+    remove(QStringLiteral("delete from ygtcb where "), sold).exec();
+    Query(db_, QStringLiteral("delete from gsb where khkh = :k")).bind(QStringLiteral("k"), number).exec();
+    remove(QStringLiteral("delete from bkpzh where "), issued).exec();
+    remove(QStringLiteral("delete from czpzb where fkbz = :f and "), issued).bind(QStringLiteral("f"), QStringLiteral("是")).exec();
     Query(db_, QStringLiteral("insert into tkb(khkh,khmc,tkje,tkrq,czy,sfcsk) values(:k,:m,:j,:r,:c,:s)"))
         .bind(QStringLiteral("k"), number)
         .bind(QStringLiteral("m"), name)

@@ -6,6 +6,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "members/CardHistory.h"
 #include "members/CardRules.h"
 #include "members/MemberTypes.h"
 
@@ -125,33 +126,41 @@ bool MemberEdit::save(qint64 loaded, const CardIssueForm &f, const CardIssue::Ty
             .bind(QStringLiteral("awzh"), name)
             .bind(QStringLiteral("eek5"), card)
             .exec();
-        Query(db_, QStringLiteral("update bkpzh set bkrq = :t0, khmc = :t1, jbr = :t2, cvalue = :t3, ye = :t4 where khkh = :t5"))
-            .bind(QStringLiteral("t0"), *issued)
+        // The rows of this card's issue, under each number it had; not those
+        // an earlier card left under its number.
+        const CardHistory::Holder own = CardHistory::ofCard(*held);
+        const CardHistory::Condition record = CardHistory::rowsOf(db_, own, QStringLiteral("khkh"));
+        Query rec(db_, QStringLiteral("update bkpzh set bkrq = :t0, khmc = :t1, jbr = :t2, cvalue = :t3, ye = :t4 where ")
+                           + record.sql);
+        rec.bind(QStringLiteral("t0"), *issued)
             .bind(QStringLiteral("t1"), name)
             .bind(QStringLiteral("t2"), Session::current().OperatorNameForRecords)
             .bind(QStringLiteral("t3"), *cash)
-            .bind(QStringLiteral("t4"), *amount)
-            .bind(QStringLiteral("t5"), card)
-            .exec();
-        Query(db_, QStringLiteral("update czpzb set khmc = :t0, sfzh = :t1 where khkh = :t2 and fkbz = :t3"))
-            .bind(QStringLiteral("t0"), f.name)
+            .bind(QStringLiteral("t4"), *amount);
+        record.bind(rec);
+        rec.exec();
+        Query voucher(db_, QStringLiteral("update czpzb set khmc = :t0, sfzh = :t1 where fkbz = :t3 and ") + record.sql);
+        voucher.bind(QStringLiteral("t0"), f.name)
             .bind(QStringLiteral("t1"), f.hiddenIdentity)
-            .bind(QStringLiteral("t2"), card)
-            .bind(QStringLiteral("t3"), QStringLiteral("是"))
-            .exec();
+            .bind(QStringLiteral("t3"), QStringLiteral("是"));
+        record.bind(voucher);
+        voucher.exec();
         if (!f.staffName.isEmpty()) {
             const Money commission = ReadTypedMoney(f.staffCommission, QStringLiteral("提成金额"));
-            Query(db_, QStringLiteral("update ygtcb set pyjsm = :pyjsm, ygxm = :ygxm, xmmc = :xmmc, sl = :sl, "
-                                      "dwtcje = :dwtcje, ztcje = :ztcje, xmdj = :xmdj where xmmcbz = :xmmcbz"))
-                .bind(QStringLiteral("pyjsm"), QString())
+            const CardHistory::Condition sale = CardHistory::rowsOf(db_, own, QStringLiteral("xmmcbz"));
+            // A line keeps naming the number its card was sold under.
+            Query line(db_, QStringLiteral("update ygtcb set pyjsm = :pyjsm, ygxm = :ygxm, xmmc = :xmmc || xmmcbz, sl = :sl, "
+                                           "dwtcje = :dwtcje, ztcje = :ztcje, xmdj = :xmdj where ")
+                                + sale.sql);
+            line.bind(QStringLiteral("pyjsm"), QString())
                 .bind(QStringLiteral("ygxm"), f.staffName)
-                .bind(QStringLiteral("xmmc"), QStringLiteral("办理新卡提成卡号为") + card)
+                .bind(QStringLiteral("xmmc"), QStringLiteral("办理新卡提成卡号为"))
                 .bind(QStringLiteral("sl"), 1.0)
                 .bind(QStringLiteral("dwtcje"), commission)
                 .bind(QStringLiteral("ztcje"), commission)
-                .bind(QStringLiteral("xmdj"), *cash)
-                .bind(QStringLiteral("xmmcbz"), card)
-                .exec();
+                .bind(QStringLiteral("xmdj"), *cash);
+            sale.bind(line);
+            line.exec();
         }
         t.commit();
         return true;

@@ -6,6 +6,9 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "members/CardHistory.h"
+#include "members/MemberTypes.h"
+
+#include <QPair>
 
 using namespace db;
 
@@ -252,6 +255,48 @@ void photosOfNumbersIssuedAgain(Database &db)
     }
 }
 
+// An issue record copies its card's issue time, and an edit rewrites both:
+// a record is the card's whose issue time it shows, under the number it held
+// then. Of a number's records only the newest can be its holder's; a reissue
+// tells the card's issue time when it left a number. Another record keeps no
+// key: an edit under the number by a later holder wrote its own over it.
+void issueRecordKeys(Database &db)
+{
+    Query held(db, QStringLiteral(
+        "update bkpzh set fkbiid = (select f.iid from fkb f where f.khkh = bkpzh.khkh and f.bkrq = bkpzh.bkrq) "
+        "where fkbiid is null "
+        "and exists (select 1 from fkb f where f.khkh = bkpzh.khkh and f.bkrq = bkpzh.bkrq and coalesce(f.klx, '') <> :w) "
+        "and not exists (select 1 from bkpzh b where b.khkh = bkpzh.khkh and b.iid > bkpzh.iid)"));
+    held.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType).exec();
+    Query moved(db, QStringLiteral("update bkpzh set fkbiid = :k where khkh = :n and bkrq = :b and fkbiid is null"));
+    for (const CardHistory::Reissue &r : CardHistory::reissuedCards(db)) {
+        if (!r.issued.isValid()) continue;
+        moved.bind(QStringLiteral("k"), r.key).bind(QStringLiteral("n"), r.from.trimmed()).bind(QStringLiteral("b"), r.issued);
+        moved.exec();
+    }
+}
+
+// The rows a card's issue and top-ups write record the card beside its
+// number, as photos and appointments do: an edit or a return of the number's
+// next holder leaves an earlier card's alone. A workstation of an earlier
+// version, still running, writes them without the key.
+void issueRowsCardKeys(Database &db)
+{
+    const QList<QPair<QString, QString>> tables{{QStringLiteral("bkpzh"), QStringLiteral("khkh")},
+                                                {QStringLiteral("czpzb"), QStringLiteral("khkh")},
+                                                {QStringLiteral("ygtcb"), QStringLiteral("xmmcbz")}};
+    for (const auto &[table, number] : tables) {
+        addColumn(db, table, bigint(CardHistory::keyColumn()));
+        CardHistory::keyRowsOnInsert(db, table, number);
+    }
+    issueRecordKeys(db);
+    CardHistory::recordKeys(db, {.table = QStringLiteral("czpzb"), .numberColumn = QStringLiteral("khkh"),
+                                 .when = QStringLiteral("czrq")});
+    // A commission line is dated by its day.
+    CardHistory::recordKeys(db, {.table = QStringLiteral("ygtcb"), .numberColumn = QStringLiteral("xmmcbz"),
+                                 .when = QStringLiteral("rq"), .onDay = true});
+}
+
 } // namespace
 
 void registerMembersMigrations()
@@ -293,5 +338,9 @@ void registerMembersMigrations()
                          photoKeysOnInsert},
                         {QStringLiteral("members-013-photos-of-numbers-issued-again"),
                          QStringLiteral("photos under a number issued again take the key of the card issued under it"),
-                         photosOfNumbersIssuedAgain}});
+                         photosOfNumbersIssuedAgain},
+                        {QStringLiteral("members-014-issue-rows-card-keys"),
+                         QStringLiteral("issue records, top-up vouchers and card-sale commissions record the key of "
+                                        "their card"),
+                         issueRowsCardKeys}});
 }

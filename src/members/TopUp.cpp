@@ -114,6 +114,7 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         v.fd = f.branch;
         v.sfcsk = f.countCard ? QStringLiteral("是") : QStringLiteral("否");
         v.savekey = f.saveKey;
+        v.card = CardHistory::ofCard(*now).key;
         out.voucherNumber = TopUpVouchers::insert(db_, v, s.BusinessDate, s.OperatorId);
 
         const db::Dialect &d = db_.dialect();

@@ -19,10 +19,10 @@ QString addczpzh(db::Database &db, const QDate &businessDate, const QString &ope
 QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, const QString &operatorId)
 {
     const QString sql = v.fkbz.isEmpty()
-        ? QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,savekey) "
-                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:savekey)")
-        : QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,fkbz) "
-                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:fkbz)");
+        ? QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,fkbiid,savekey) "
+                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:fkbiid,:savekey)")
+        : QStringLiteral("insert into czpzb(czpzh,khkh,khmc,sfzh,yye,xye,czrq,czje,jsr,dczrq,xsje,fd,sfcsk,fkbiid,fkbz) "
+                         "values(:t1,:t2,:t3,:t4,:t5,:t6,:t7,:t8,:t9,:t10,:t11,:fd,:sfcsk,:fkbiid,:fkbz)");
     return DocumentNumbers::storeNext(
         db, DocumentNumbers::Kind::TopUpVoucher, businessDate, operatorId, [&](const QString &number) {
             v.czpzh = number;
@@ -32,6 +32,8 @@ QString insert(db::Database &db, TopUpVoucher &v, const QDate &businessDate, con
             q.bind(QStringLiteral("t7"), v.czrq).bind(QStringLiteral("t8"), v.czje).bind(QStringLiteral("t9"), v.jsr);
             q.bind(QStringLiteral("t10"), v.dczrq).bind(QStringLiteral("t11"), v.xsje).bind(QStringLiteral("fd"), v.fd);
             q.bind(QStringLiteral("sfcsk"), v.sfcsk);
+            if (v.card) q.bind(QStringLiteral("fkbiid"), *v.card);
+            else q.bindNull(QStringLiteral("fkbiid"));
             if (!v.fkbz.isEmpty()) q.bind(QStringLiteral("fkbz"), v.fkbz);
             else if (v.savekey.isEmpty()) q.bindNull(QStringLiteral("savekey"));
             else q.bind(QStringLiteral("savekey"), v.savekey);

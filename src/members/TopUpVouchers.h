@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace db { class Database; }
 
@@ -26,6 +27,7 @@ struct TopUpVoucher {
     QString fd;
     QString sfcsk;
     QString savekey; // a top-up's key (TopUpForm::saveKey); empty for none
+    std::optional<qint64> card; // the credited card's key; none for a card told by its number
 };
 
 namespace TopUpVouchers {
