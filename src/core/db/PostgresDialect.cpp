@@ -455,6 +455,24 @@ public:
         q.bind(QStringLiteral("n"), table).exec();
         return scalarInt(q) > 0;
     }
+    // A lock of the server's, held by the session: one for the tables of
+    // each schema (a test's own), all of the clinic's in the default one.
+    bool tryLockUpgrade(Database &db) const override
+    {
+        Query q(db, QStringLiteral("select case when pg_try_advisory_lock(%1, hashtext(current_schema())) then 1 else 0 end")
+                        .arg(kUpgradeLock));
+        q.exec();
+        return scalarInt(q) == 1;
+    }
+    void unlockUpgrade(Database &db) const override
+    {
+        try {
+            Query(db, QStringLiteral("select pg_advisory_unlock(%1, hashtext(current_schema()))").arg(kUpgradeLock)).exec();
+        } catch (const DbError &) {
+            // The session is gone, and its lock with it.
+        }
+    }
+    static constexpr int kUpgradeLock = 0x56454c4d; // "VELM"
     bool hasTables(Database &db) const override
     {
         Query q(db, QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema()"));

@@ -7,6 +7,7 @@
 #include "core/db/Transaction.h"
 
 #include <QCollator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSqlDriver>
@@ -14,7 +15,12 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariant>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -202,6 +208,31 @@ public:
         Query q(db, QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name)=lower(:n)"));
         q.bind(QStringLiteral("n"), table).exec();
         return scalarInt(q) > 0;
+    }
+    // The lock of a file beside the database's, which goes with the process
+    // that holds it; the database file's own locks are SQLite's, and a
+    // transaction held for the whole upgrade would keep out its backup.
+    bool tryLockUpgrade(Database &db) const override
+    {
+        if (db.upgradeLockFile >= 0) return true;
+        const QString name = db.params().sqliteFile + QStringLiteral("-lock");
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw DbError(DbError::Kind::Failed, QStringLiteral("cannot open %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK || error == EINTR) return false;
+            throw DbError(DbError::Kind::Failed, QStringLiteral("cannot lock %1: %2").arg(name, QString::fromLocal8Bit(strerror(error))));
+        }
+        db.upgradeLockFile = fd;
+        return true;
+    }
+    void unlockUpgrade(Database &db) const override
+    {
+        if (db.upgradeLockFile < 0) return;
+        ::close(db.upgradeLockFile);
+        db.upgradeLockFile = -1;
     }
     bool hasTables(Database &db) const override
     {
