@@ -266,6 +266,8 @@ TEST(Startup, AnotherProgramsOrADamagedFileIsRefusedByNameAndLeftAsItWas)
         }
         EXPECT_EQ(bytesOf(file), before);
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+        // Nor the lock of an upgrade, where this program never made the file.
+        if (c.spoil != CutShort) EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-lock")));
         EXPECT_TRUE(QDir(s.folder.file(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
     }
 }
@@ -477,19 +479,32 @@ TEST(Startup, UnreachablePostgresFailsQuickly)
 
 namespace {
 
-// The migrations of the release before this one.
+// The migrations of this release.
 const QStringList kThisRelease{"members-012-photo-keys-on-insert", "members-013-photos-of-numbers-issued-again",
                                "clinic-staff-003-appointment-keys-on-insert",
                                "clinic-staff-004-appointments-of-numbers-issued-again"};
 
-// A migration of this release over a large table, which takes its time.
-void registerSlowMigration(int ms)
-{
-    db::registerMigrations(db::Side::Server, {{QStringLiteral("test-together-001"), QStringLiteral("a long one"),
-                                               [ms](db::Database &) {
-                                                   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-                                               }}});
-}
+// A database in `folder` as the release before this one left it, and this
+// release's migrations with one more over a large table, which takes `ms`;
+// the program's own migrations again at the end.
+struct OlderDatabase {
+    db::ConnectParams params;
+    OlderDatabase(const QString &folder, int ms)
+    {
+        db::Database older(QStringLiteral("older"));
+        TestEngine::openOlderServer(older, folder, kThisRelease);
+        params = older.params();
+        db::registerMigrations(db::Side::Server, {{QStringLiteral("test-together-001"), QStringLiteral("a long one"),
+                                                   [ms](db::Database &) {
+                                                       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                                                   }}});
+    }
+    ~OlderDatabase()
+    {
+        db::clearRegisteredMigrations();
+        registerAllMigrations();
+    }
+};
 
 // Copies of the database in a folder's backup/.
 qsizetype backupsIn(const QString &folder)
@@ -513,17 +528,8 @@ TEST(Startup, WorkstationsStartedTogetherOnAnOlderDatabaseUpgradeItOnce)
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 workstations %2 ms apart").arg(c.workstations).arg(c.apartMs).toStdString());
         Start s;
-        db::ConnectParams p;
-        {
-            db::Database older(QStringLiteral("older"));
-            TestEngine::openOlderServer(older, s.folder.path(), kThisRelease);
-            p = older.params();
-        }
-        registerSlowMigration(800);
-        const auto restoreMigrations = qScopeGuard([] {
-            db::clearRegisteredMigrations();
-            registerAllMigrations();
-        });
+        const OlderDatabase older(s.folder.path(), 800);
+        const db::ConnectParams &p = older.params;
         const QList<db::Migration> all = db::registeredMigrations(db::Side::Server);
 
         struct Workstation {
@@ -591,17 +597,8 @@ TEST(Startup, WorkstationsStartedTogetherOnAnOlderDatabaseUpgradeItOnce)
 TEST(Startup, AStartWaitingForAnotherWorkstationsUpgradeSaysSoAndKeepsItsWindowAlive)
 {
     Start s;
-    db::ConnectParams p;
-    {
-        db::Database older(QStringLiteral("older"));
-        TestEngine::openOlderServer(older, s.folder.path(), kThisRelease);
-        p = older.params();
-    }
-    registerSlowMigration(1500);
-    const auto restoreMigrations = qScopeGuard([] {
-        db::clearRegisteredMigrations();
-        registerAllMigrations();
-    });
+    const OlderDatabase older(s.folder.path(), 1500);
+    const db::ConnectParams &p = older.params;
     std::atomic<bool> upgrading{false};
     QString otherFailed;
     std::thread other([&] {

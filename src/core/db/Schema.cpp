@@ -120,6 +120,19 @@ QList<const Migration *> pendingOf(const QList<Migration> &migrations, const QSe
     return pending;
 }
 
+// Tables without our record of them are another program's: taken over,
+// they would be mixed with ours and changed beyond going back.
+[[noreturn]] void refuseAnotherProgramsTables(Database &db)
+{
+    throw DbError(DbError::Kind::Unusable, QStringLiteral("tables but no schema_version in ") + databaseName(db),
+                  db.engine() == Engine::SQLite
+                      ? QStringLiteral("文件 %1 是其他程序的数据库，本程序不能使用它，也没有改动它。"
+                                       "请把它移走，或换回本程序的数据文件。")
+                            .arg(databaseName(db))
+                      : QStringLiteral("数据库 %1 中有其他程序的数据表，本程序不能使用它，也没有改动它。")
+                            .arg(databaseName(db)));
+}
+
 // Held for the length of an upgrade; waited for while another connection holds it.
 class UpgradeLock {
 public:
@@ -145,16 +158,7 @@ private:
 void upgrade(Database &db, const QList<Migration> &migrations, const QString &backupDir)
 {
     const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
-    // Tables without our record of them are another program's: taken over,
-    // they would be mixed with ours and changed beyond going back.
-    if (!existed && db.dialect().hasTables(db))
-        throw DbError(DbError::Kind::Unusable, QStringLiteral("tables but no schema_version in ") + databaseName(db),
-                      db.engine() == Engine::SQLite
-                          ? QStringLiteral("文件 %1 是其他程序的数据库，本程序不能使用它，也没有改动它。"
-                                           "请把它移走，或换回本程序的数据文件。")
-                                .arg(databaseName(db))
-                          : QStringLiteral("数据库 %1 中有其他程序的数据表，本程序不能使用它，也没有改动它。")
-                                .arg(databaseName(db)));
+    if (!existed && db.dialect().hasTables(db)) refuseAnotherProgramsTables(db);
     if (!existed) {
         Transaction t(db);
         createTable(db, Table{QStringLiteral("schema_version"),
@@ -198,9 +202,13 @@ void upgrade(Database &db, const QList<Migration> &migrations, const QString &ba
 void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir, const UpgradeWait &wait)
 {
     // A start with nothing to apply takes no lock.
-    if (db.dialect().tableExists(db, QStringLiteral("schema_version"))
-        && pendingOf(migrations, appliedIn(db)).isEmpty())
-        return;
+    const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
+    if (existed && pendingOf(migrations, appliedIn(db)).isEmpty()) return;
+    // Another program's database is refused before anything is made beside
+    // it. Tables seen without our record of them may be those of a first
+    // upgrade under way, which made the record first.
+    if (!existed && db.dialect().hasTables(db) && !db.dialect().tableExists(db, QStringLiteral("schema_version")))
+        refuseAnotherProgramsTables(db);
     UpgradeLock lock(db, wait);
     upgrade(db, migrations, backupDir);
 }
