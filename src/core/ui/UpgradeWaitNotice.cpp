@@ -9,7 +9,7 @@
 
 QString upgradeWaitText()
 {
-    return QStringLiteral("其他电脑正在升级数据库，升级完成后本机自动继续，请稍候……");
+    return QStringLiteral("其他电脑正在升级数据库，请稍候……");
 }
 
 db::UpgradeWait upgradeWaitNotice()
