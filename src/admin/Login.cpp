@@ -135,8 +135,10 @@ Login::Result Login::attempt(const QString &code, const QString &password, const
     } catch (const std::exception &e) {
         s.DatabaseConnected = false;
         const auto *refusal = dynamic_cast<const db::DbError *>(&e);
-        // A refused password is no network fault: the user is told which it is.
-        const bool own = refusal && (refusal->refusesTheDatabase() || refusal->kind() == db::DbError::Kind::LoginRefused);
+        // Only a server not reached is a connection fault; a refused password,
+        // a database refused, a failed upgrade or a busy one says what it is.
+        using Kind = db::DbError::Kind;
+        const bool own = refusal && refusal->kind() != Kind::CannotConnect && refusal->kind() != Kind::ConnectionLost;
         tell(own ? refusal->message() : QStringLiteral("sql数据库连接不对！"));
         return {Outcome::ConnectFailed, true};
     }

@@ -12,6 +12,7 @@
 #include "core/ui/ProgramIcon.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/Translations.h"
+#include "core/ui/UpgradeWaitNotice.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
         // The connections outlive the window: screens still holding a list's
         // statement give it back to its connection when they close.
         DataModule data;
+        data.setUpgradeWait(upgradeWaitNotice());
         MainWindow window;
         ReminderNotices::install(window);
         window.showHiddenFunctions(settings->ShowHiddenFunctions);

@@ -5,9 +5,8 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "members/CardHistory.h"
+#include "members/MemberTypes.h"
 
-#include <QDate>
-#include <algorithm>
 
 using namespace db;
 
@@ -71,35 +70,61 @@ void appointmentKeysOnInsert(Database &db)
 }
 
 // The day an appointment was booked, as its number tells it: the letters
-// and the day's yymmdd it was drawn with. None when the number is another.
-QDate bookedOn(const QString &number)
+// and the day's yymmdd it was drawn with, as a date the engine compares; null
+// when the number is another. `:letters` is bound to the letters.
+QString bookedOnSql(const Dialect &d, const QString &column)
 {
-    const QString letters = DocumentNumbers::format(DocumentNumbers::Kind::Appointment).letters;
-    const QString n = number.trimmed();
-    if (!n.startsWith(letters)) return QDate();
-    const QString day = n.mid(letters.size(), 6);
-    if (day.size() != 6 || !std::all_of(day.begin(), day.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return QDate();
-    return QDate(2000 + day.left(2).toInt(), day.mid(2, 2).toInt(), day.right(2).toInt());
+    const int letters = int(DocumentNumbers::format(DocumentNumbers::Kind::Appointment).letters.size());
+    const QString n = QStringLiteral("trim(%1)").arg(column);
+    const auto part = [&](int from, int length) {
+        return QStringLiteral("substr(%1, %2, %3)").arg(n).arg(letters + from).arg(length);
+    };
+    const QString yymmdd = part(1, 6), yy = part(1, 2), mm = part(3, 2), dd = part(5, 2);
+    QString noDigits = yymmdd;
+    for (char c = '0'; c <= '9'; ++c) noDigits = QStringLiteral("replace(%1, '%2', '')").arg(noDigits, QString(QLatin1Char(c)));
+    // Years 2000 to 2099: every fourth is a leap year.
+    const QString lastDay = QStringLiteral("case when %1 in ('04', '06', '09', '11') then '30' when %1 = '02' then "
+                                           "case when cast(%2 as integer) - 4 * (cast(%2 as integer) / 4) = 0 then '29' "
+                                           "else '28' end else '31' end")
+                                .arg(mm, yy);
+    const QString day = d.dateFromText(QStringLiteral("'20' || %1 || '-' || %2 || '-' || %3").arg(yy, mm, dd));
+    return QStringLiteral("case when substr(%1, 1, %2) = :letters and length(%3) = 6 and %4 = '' "
+                          "and %5 between '01' and '12' and %6 between '01' and %7 then %8 end")
+        .arg(n)
+        .arg(letters)
+        .arg(yymmdd, noDigits, mm, dd, lastDay, day);
 }
 
 // An appointment under a number that several cards held took no key: one
 // booked on a day after the card holding the number now took it is that
-// card's. Of the day it took it the stored data cannot tell.
+// card's. Of the day it took it the stored data cannot tell: the last day
+// anything of the number is known (its issue, a reissue into or out of it, a
+// return of it) stands for it. One statement for all the appointments, on
+// each such card and its day gathered first.
 void appointmentsOfNumbersIssuedAgain(Database &db)
 {
-    for (const QString &number : CardHistory::keylessHeldNumbers(db, QStringLiteral("x_yyb"), QStringLiteral("khkh"))) {
-        const auto taking = CardHistory::takingOf(db, number);
-        if (!taking || !taking->since.isValid()) continue;
-        Query rows(db, QStringLiteral("select iid, djh from x_yyb where khkh = :n and fkbiid is null"));
-        rows.bind(QStringLiteral("n"), number).exec();
-        QList<qint64> his;
-        while (rows.next())
-            if (const QDate booked = bookedOn(rows.text(1)); booked.isValid() && booked > taking->since)
-                his << rows.integer(0);
-        Query give(db, QStringLiteral("update x_yyb set fkbiid = :k where iid = :iid"));
-        for (const qint64 iid : his) give.bind(QStringLiteral("k"), taking->key).bind(QStringLiteral("iid"), iid).exec();
-    }
+    const Dialect &d = db.dialect();
+    createTable(db, Table{QStringLiteral("x_yyb_taking"),
+                          {text(QStringLiteral("khkh")).key(), bigint(QStringLiteral("fkbiid")), date(QStringLiteral("since"))}});
+    Query(db, QStringLiteral("insert into x_yyb_taking(khkh, fkbiid, since) "
+                             "select f.khkh, f.iid, max(e.d) from fkb f join ("
+                             "select khkh as n, dbkrq as d from fkb "
+                             "union all select khkh, %1 from fkb "
+                             "union all select ybh, %2 from gzkgs "
+                             "union all select xbh, %2 from gzkgs "
+                             "union all select khkh, tkrq from tkb) e on e.n = f.khkh "
+                             "where coalesce(f.klx, '') <> :w and e.d is not null "
+                             "and exists (select 1 from x_yyb h where h.khkh = f.khkh and h.fkbiid is null) "
+                             "group by f.khkh, f.iid")
+                  .arg(d.dayOf(QStringLiteral("bkrq")), d.dayOf(QStringLiteral("hkrq"))))
+        .bind(QStringLiteral("w"), MemberTypes::WalkInMemberType)
+        .exec();
+    Query(db, QStringLiteral("update x_yyb set fkbiid = t.fkbiid from x_yyb_taking t "
+                             "where x_yyb.khkh = t.khkh and x_yyb.fkbiid is null and %1 > t.since")
+                  .arg(bookedOnSql(d, QStringLiteral("x_yyb.djh"))))
+        .bind(QStringLiteral("letters"), DocumentNumbers::format(DocumentNumbers::Kind::Appointment).letters)
+        .exec();
+    Query(db, QStringLiteral("drop table x_yyb_taking")).exec();
 }
 
 } // namespace

@@ -44,7 +44,8 @@ void DataModule::openLocal()
     p.sqliteFile = ProgramFolder::file(QStringLiteral("dat/pdxvo.db"));
     local_.open(p);
     try {
-        db::migrate(local_, db::registeredMigrations(db::Side::Local), ProgramFolder::file(QStringLiteral("backup")));
+        db::migrate(local_, db::registeredMigrations(db::Side::Local), ProgramFolder::file(QStringLiteral("backup")),
+                    upgradeWait_);
         // Write-ahead: a commit waits for the disk once, where the rollback
         // journal waits for it three times and removes a file; a save's local
         // steps are waited for beside the server's. Only once the file is
@@ -95,7 +96,8 @@ void DataModule::connectServer(const db::ConnectParams &params)
     for (int start = 1;; ++start) {
         try {
             server_.open(params);
-            db::migrate(server_, db::registeredMigrations(db::Side::Server), ProgramFolder::file(QStringLiteral("backup")));
+            db::migrate(server_, db::registeredMigrations(db::Side::Server), ProgramFolder::file(QStringLiteral("backup")),
+                        upgradeWait_);
             return;
         } catch (const db::DbError &e) {
             server_.close();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Schema.h"
+
+#include <utility>
 
 class Settings;
 
@@ -31,6 +34,10 @@ public:
     // Reopens the server connection as it was last opened; errors are ignored.
     void reconnectServer();
 
+    // How a start waits while another workstation upgrades the database it
+    // opens (the window's notice); by default it sleeps.
+    void setUpgradeWait(db::UpgradeWait wait) { upgradeWait_ = std::move(wait); }
+
     // Throws db::DbError naming the setting when [database] is wrong.
     static db::ConnectParams serverParams(const QString &serverBox, const Settings &settings);
 
@@ -38,6 +45,7 @@ private:
     db::Database server_;
     db::Database local_;
     db::ConnectParams lastServer_;
+    db::UpgradeWait upgradeWait_;
 };
 
 // The screens' way to the two databases of the run.

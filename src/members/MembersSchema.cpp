@@ -243,16 +243,32 @@ void photoKeysOnInsert(Database &db)
 // removed every photo stored under its number, a reissue none: one under a
 // number held now is its holder's, unless a reissue moved him onto it after
 // another card had left it, whose photo may still be the one stored there.
+// Such holders are gathered first, then one statement keys all the photos.
 void photosOfNumbersIssuedAgain(Database &db)
 {
-    for (const QString &number : CardHistory::keylessHeldNumbers(db, QStringLiteral("x_tpb"), QStringLiteral("khkh"))) {
-        const auto taking = CardHistory::takingOf(db, number);
-        if (!taking || taking->movedOntoHeld) continue;
-        Query(db, QStringLiteral("update x_tpb set fkbiid = :k where khkh = :n and fkbiid is null"))
-            .bind(QStringLiteral("k"), taking->key)
-            .bind(QStringLiteral("n"), number)
-            .exec();
-    }
+    createTable(db, Table{QStringLiteral("x_tpb_moved_onto_held"), {text(QStringLiteral("khkh")).key()}});
+    // The card came by the last reissue into its number (it stayed there
+    // and was not issued under it after), and before it another card had left
+    // the number: by a return, or by a reissue away from it.
+    Query(db, QStringLiteral("insert into x_tpb_moved_onto_held(khkh) "
+                             "select f.khkh from fkb f join (select xbh, max(hkrq) as at from gzkgs group by xbh) l "
+                             "on l.xbh = f.khkh "
+                             "where coalesce(f.klx, '') <> :w "
+                             "and not exists (select 1 from gzkgs o where o.ybh = f.khkh and o.hkrq > l.at) "
+                             "and not (f.bkrq is not null and f.bkrq > l.at and not (f.dbkrq is not null and f.dbkrq < %1)) "
+                             "and (exists (select 1 from tkb r where r.khkh = f.khkh) "
+                             "or exists (select 1 from gzkgs o where o.ybh = f.khkh and o.hkrq < l.at))")
+                  .arg(db.dialect().dayOf(QStringLiteral("l.at"))))
+        .bind(QStringLiteral("w"), MemberTypes::WalkInMemberType)
+        .exec();
+    Query(db, QStringLiteral("update x_tpb set fkbiid = (select f.iid from fkb f where f.khkh = x_tpb.khkh "
+                             "and coalesce(f.klx, '') <> :w) "
+                             "where fkbiid is null and khkh in (select khkh from fkb where coalesce(klx, '') <> :w2) "
+                             "and not exists (select 1 from x_tpb_moved_onto_held m where m.khkh = x_tpb.khkh)"))
+        .bind(QStringLiteral("w"), MemberTypes::WalkInMemberType)
+        .bind(QStringLiteral("w2"), MemberTypes::WalkInMemberType)
+        .exec();
+    Query(db, QStringLiteral("drop table x_tpb_moved_onto_held")).exec();
 }
 
 // An issue record copies its card's issue time, and an edit rewrites both:

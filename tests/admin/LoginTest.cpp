@@ -25,7 +25,7 @@ protected:
         DbTest::SetUp();
         Login::setConnector([this](const QString &) {
             ++connects;
-            if (serverDown) throw db::DbError(QStringLiteral("could not connect"));
+            if (serverDown) throw db::DbError(db::DbError::Kind::CannotConnect, QStringLiteral("could not connect"));
             data->connectServer(data->server().params());
         });
     }
@@ -261,17 +261,29 @@ TEST_F(LoginTest, UnreachableServerEndsWithItsMessage)
 }
 
 // A database the program must not use (damaged, another program's, no copy
-// before an upgrade) is named with its reason, not as a connection fault.
+// before an upgrade, an upgrade that failed), or one that was busy or refused
+// a statement on the way in, is named with its reason; only a server not
+// reached is a connection fault.
 TEST_F(LoginTest, ARefusedDatabaseIsToldWithItsOwnMessage)
 {
     using Kind = db::DbError::Kind;
-    for (const Kind kind : {Kind::Damaged, Kind::Unusable}) {
-        Login::setConnector([kind](const QString &) { throw db::DbError(kind, QStringLiteral("x"), QStringLiteral("文件 a.db 不能用")); });
+    const QString fault = QStringLiteral("sql数据库连接不对！");
+    const struct {
+        Kind kind;
+        bool own;
+    } cases[] = {
+        {Kind::Damaged, true},        {Kind::Unusable, true}, {Kind::Busy, true},
+        {Kind::Duplicate, true},      {Kind::Failed, true},   {Kind::Changed, true},
+        {Kind::CannotConnect, false}, {Kind::ConnectionLost, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Login::setConnector([&c](const QString &) { throw db::DbError(c.kind, QStringLiteral("x"), QStringLiteral("文件 a.db 不能用")); });
         told.clear();
         Login login = makeLogin();
         const Login::Result r = login.attempt(QStringLiteral("admin"), QStringLiteral("1"), "h");
         EXPECT_EQ(r.outcome, Login::Outcome::ConnectFailed);
-        EXPECT_EQ(told, QStringList{QStringLiteral("文件 a.db 不能用")});
+        EXPECT_EQ(told, QStringList{c.own ? QStringLiteral("文件 a.db 不能用") : fault});
     }
 }
 

@@ -7,6 +7,8 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/ui/PleaseWaitBox.h"
+#include "core/ui/UpgradeWaitNotice.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
 
@@ -14,15 +16,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -261,6 +266,8 @@ TEST(Startup, AnotherProgramsOrADamagedFileIsRefusedByNameAndLeftAsItWas)
         }
         EXPECT_EQ(bytesOf(file), before);
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+        // Nor the lock of an upgrade, where this program never made the file.
+        if (c.spoil != CutShort) EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-lock")));
         EXPECT_TRUE(QDir(s.folder.file(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
     }
 }
@@ -468,4 +475,162 @@ TEST(Startup, UnreachablePostgresFailsQuickly)
     t.start();
     EXPECT_THROW(d.open(p), db::DbError);
     EXPECT_LT(t.elapsed(), 6000);
+}
+
+namespace {
+
+// The migrations of this release.
+const QStringList kThisRelease{"members-012-photo-keys-on-insert", "members-013-photos-of-numbers-issued-again",
+                               "clinic-staff-003-appointment-keys-on-insert",
+                               "clinic-staff-004-appointments-of-numbers-issued-again"};
+
+// A database in `folder` as the release before this one left it, and this
+// release's migrations with one more over a large table, which takes `ms`;
+// the program's own migrations again at the end.
+struct OlderDatabase {
+    db::ConnectParams params;
+    OlderDatabase(const QString &folder, int ms)
+    {
+        db::Database older(QStringLiteral("older"));
+        TestEngine::openOlderServer(older, folder, kThisRelease);
+        params = older.params();
+        db::registerMigrations(db::Side::Server, {{QStringLiteral("test-together-001"), QStringLiteral("a long one"),
+                                                   [ms](db::Database &) {
+                                                       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                                                   }}});
+    }
+    ~OlderDatabase()
+    {
+        db::clearRegisteredMigrations();
+        registerAllMigrations();
+    }
+};
+
+// Copies of the database in a folder's backup/.
+qsizetype backupsIn(const QString &folder)
+{
+    return QDir(QDir(folder).filePath(QStringLiteral("backup"))).entryList(QDir::Files).size();
+}
+
+} // namespace
+
+// Workstations of the new version started together, or a moment apart, on a
+// database one upgrade behind: one upgrades it, with one backup, under the
+// database's lock; each other waits for it (and is told it waits) or finds it
+// done, and starts. Each is a connection of its own from a thread of its own,
+// with its own program folder's backup/.
+TEST(Startup, WorkstationsStartedTogetherOnAnOlderDatabaseUpgradeItOnce)
+{
+    const struct {
+        int workstations;
+        int apartMs;
+    } cases[] = {{2, 0}, {5, 0}, {2, 300}, {5, 300}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 workstations %2 ms apart").arg(c.workstations).arg(c.apartMs).toStdString());
+        Start s;
+        const OlderDatabase older(s.folder.path(), 800);
+        const db::ConnectParams &p = older.params;
+        const QList<db::Migration> all = db::registeredMigrations(db::Side::Server);
+
+        struct Workstation {
+            QString folder;
+            std::atomic<int> pauses{0}, overs{0};
+            QString failed;
+        };
+        std::vector<std::unique_ptr<Workstation>> ws;
+        std::vector<std::thread> threads;
+        std::atomic<int> ready{0};
+        for (int i = 0; i < c.workstations; ++i) {
+            ws.push_back(std::make_unique<Workstation>());
+            ws.back()->folder = s.folder.file(QStringLiteral("ws%1").arg(i));
+        }
+        for (int i = 0; i < c.workstations; ++i)
+            threads.emplace_back([&, i] {
+                Workstation &w = *ws[size_t(i)];
+                ++ready;
+                while (ready < c.workstations) std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(i * c.apartMs));
+                db::Database d(QStringLiteral("workstation %1").arg(i));
+                try {
+                    d.open(p);
+                    db::migrate(d, all, QDir(w.folder).filePath(QStringLiteral("backup")),
+                                {[&w] {
+                                     ++w.pauses;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                 },
+                                 [&w] { ++w.overs; }});
+                    // It starts: its first screen reads.
+                    db::Query q(d, QStringLiteral("select count(*) from x_yyb"));
+                    q.exec();
+                } catch (const std::exception &e) {
+                    w.failed = QString::fromUtf8(e.what());
+                }
+            });
+        for (std::thread &t : threads) t.join();
+
+        qsizetype backups = 0;
+        int waited = 0;
+        for (const auto &w : ws) {
+            EXPECT_TRUE(w->failed.isEmpty()) << qPrintable(w->failed);
+            backups += backupsIn(w->folder);
+            if (w->pauses > 0) ++waited;
+            EXPECT_EQ(w->overs.load(), w->pauses > 0 ? 1 : 0);
+        }
+        EXPECT_EQ(backups, 1);
+        if (c.apartMs == 0) EXPECT_EQ(waited, c.workstations - 1);
+        else EXPECT_GE(waited, 1);
+
+        db::Database look(QStringLiteral("look"));
+        look.open(p);
+        db::Query rows(look, QStringLiteral("select count(*), count(distinct id) from schema_version"));
+        rows.exec();
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.integer(0), all.size());
+        EXPECT_EQ(rows.integer(1), all.size());
+        TestEngine::dispose(look);
+    }
+}
+
+// The window of a workstation that waits for another's upgrade stays alive
+// and says why it waits; once the upgrade is over the notice goes and the
+// start goes on.
+TEST(Startup, AStartWaitingForAnotherWorkstationsUpgradeSaysSoAndKeepsItsWindowAlive)
+{
+    Start s;
+    const OlderDatabase older(s.folder.path(), 1500);
+    const db::ConnectParams &p = older.params;
+    std::atomic<bool> upgrading{false};
+    QString otherFailed;
+    std::thread other([&] {
+        db::Database d(QStringLiteral("other workstation"));
+        try {
+            d.open(p);
+            upgrading = true;
+            db::migrate(d, db::registeredMigrations(db::Side::Server), s.folder.file(QStringLiteral("other-backup")));
+        } catch (const std::exception &e) {
+            otherFailed = QString::fromUtf8(e.what());
+        }
+    });
+    while (!upgrading) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    int ticks = 0;
+    QStringList shown;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (box.isVisible()) shown << box.Label1()->text();
+    });
+    tick.start(50);
+    s.data.setUpgradeWait(upgradeWaitNotice());
+    EXPECT_NO_THROW(s.data.connectServer(p));
+    tick.stop();
+    other.join();
+    EXPECT_TRUE(otherFailed.isEmpty()) << qPrintable(otherFailed);
+    EXPECT_GE(ticks, 5);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), upgradeWaitText());
+    EXPECT_FALSE(box.isVisible());
+    TestEngine::dispose(s.data.server());
 }

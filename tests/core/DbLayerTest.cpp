@@ -9,6 +9,7 @@
 
 #include <QSqlQuery>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -570,11 +571,67 @@ TEST_F(DbLayer, AFailedMigrationLeavesNoTrace)
         createTable(d, Table{"t_half", {id("iid")}});
         Query(d, "insert into nowhere values(1)").exec();
     }};
-    EXPECT_THROW(migrate(server(), ms), DbError);
+    // Told as a failed upgrade, whatever the statement's own failure was.
+    try {
+        migrate(server(), ms);
+        ADD_FAILURE() << "migrated";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Unusable);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("升级没有完成"))) << e.what();
+        EXPECT_TRUE(e.detail().startsWith(QStringLiteral("y-001"))) << qPrintable(e.detail());
+    }
     EXPECT_FALSE(server().dialect().tableExists(server(), "t_half"));
     Query q(server(), "select count(*) from schema_version where id = 'y-001'");
     q.exec();
     EXPECT_EQ(scalarInt(q), 0);
+}
+
+// The upgrade lock is held by one connection at a time, whichever workstation
+// it belongs to, and goes with the connection that held it.
+TEST_F(DbLayer, TheUpgradeLockIsOneConnectionsAtATimeAndGoesWithItsConnection)
+{
+    const Dialect &d = server().dialect();
+    Database other(QStringLiteral("other workstation"));
+    other.open(server().params());
+    ASSERT_TRUE(d.tryLockUpgrade(server()));
+    EXPECT_FALSE(d.tryLockUpgrade(other));
+    d.unlockUpgrade(server());
+    ASSERT_TRUE(d.tryLockUpgrade(other));
+    EXPECT_FALSE(d.tryLockUpgrade(server()));
+    other.close();
+    // The server ends a closed session a moment after the close.
+    bool taken = false;
+    for (int i = 0; i < 100 && !(taken = d.tryLockUpgrade(server())); ++i) QThread::msleep(50);
+    EXPECT_TRUE(taken);
+    d.unlockUpgrade(server());
+}
+
+// A start that finds another connection upgrading waits for it, then reads
+// again what is applied and applies nothing twice.
+TEST_F(DbLayer, AnUpgradeWaitsForTheOneUnderWayAndAppliesNothingTwice)
+{
+    std::atomic<int> runs{0};
+    QList<Migration> ms = registeredMigrations(Side::Server);
+    ms << Migration{"x-001", "one", [&](Database &d) {
+        ++runs;
+        createTable(d, Table{"t_once", {id("iid")}});
+    }};
+    Database other(QStringLiteral("other workstation"));
+    other.open(server().params());
+    ASSERT_TRUE(server().dialect().tryLockUpgrade(other));
+    int pauses = 0, overs = 0;
+    const UpgradeWait wait{[&] {
+                               // The other one finishes its upgrade meanwhile.
+                               if (++pauses == 3) {
+                                   server().dialect().unlockUpgrade(other);
+                                   migrate(other, ms);
+                               }
+                           },
+                           [&] { ++overs; }};
+    migrate(server(), ms, QString(), wait);
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(overs, 1);
+    EXPECT_EQ(runs.load(), 1);
 }
 
 // The texts a long list reads are made without the general formatting where

@@ -182,6 +182,14 @@ TEST_F(CardKeysMigration, ANumberIssuedAgainGivesItsHolderHisPhotoAndLaterAppoin
         {"N1", "YY2602100100001", nullptr}, // the day the number changed hands
         {"N1", "YY2602110100001", "N1"},
         {"N1", "YY2613010100001", nullptr}, // no day in its number
+        {"N1", "YY2602290100001", nullptr}, // no such day
+        {"N1", "YY2604310100001", nullptr},
+        {"N1", "YY2604300100001", "N1"},
+        {"N1", "YY2802290100001", "N1"},    // a leap year's
+        {"N1", "YY26a2120100001", nullptr},
+        {"N1", "YY26021", nullptr},
+        {"N1", "yy2602120100001", nullptr}, // not the program's letters
+        {"N1", " YY2602120100002", "N1"},
         {"N1", "手写预约1", nullptr},
         {"N2", nullptr, nullptr},
         {"N2", "YY2602140100001", nullptr},
@@ -224,8 +232,10 @@ TEST_F(CardKeysMigration, ANumberIssuedAgainGivesItsHolderHisPhotoAndLaterAppoin
     // What the counter shows for the holders.
     EXPECT_EQ(ChargeLookup::photo(old, QStringLiteral("N1")), QByteArray("N1"));
     EXPECT_TRUE(ChargeLookup::photo(old, QStringLiteral("N2")).isEmpty());
-    EXPECT_EQ(appointmentNumbers(ChargeLookup::openAppointments(old, QStringLiteral("N1"))),
-              QStringList{QStringLiteral("YY2602110100001")});
+    QStringList open = appointmentNumbers(ChargeLookup::openAppointments(old, QStringLiteral("N1")));
+    open.sort();
+    EXPECT_EQ(open, (QStringList{QStringLiteral(" YY2602120100002"), QStringLiteral("YY2602110100001"),
+                                 QStringLiteral("YY2604300100001"), QStringLiteral("YY2802290100001")}));
     TestEngine::dispose(old);
 }
 

@@ -82,6 +82,8 @@ void Database::open(const ConnectParams &params)
 
 void Database::close()
 {
+    // A lock the file gives goes with the connection.
+    if (upgradeLockFile >= 0) dialect().unlockUpgrade(*this);
     if (!QSqlDatabase::contains(name_)) return;
     if (isOpen()) dialect().onClose(*this);
     for (Query *q : std::as_const(queries_)) q->prepared_ = false;

@@ -72,6 +72,9 @@ public:
     // sent otherwise.
     const void *lastStatement = nullptr;
 
+    // The file whose lock an upgrade of a SQLite database holds; -1 when none.
+    int upgradeLockFile = -1;
+
     // Nesting depth of Transaction objects on this connection.
     int transactionDepth = 0;
     bool transactionFailed = false;

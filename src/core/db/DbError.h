@@ -26,7 +26,7 @@ public:
         OutOfRange,
         DiskFull,
         Damaged,       // the database file is not readable as one
-        Unusable,      // another program's, a newer program's, or no copy before an upgrade
+        Unusable,      // another program's, a newer program's, no copy before an upgrade, an upgrade that failed
         Changed,       // a statement kept prepared was refused: another workstation changed the tables
         OutcomeUnknown, // the connection went between a commit's going out and its answer: it may hold
         Failed,        // anything else the engine refused

@@ -81,6 +81,13 @@ public:
     // Run right before a connection closes; never throws.
     virtual void onClose(Database &) const {}
     virtual bool tableExists(Database &db, const QString &table) const = 0;
+    // The lock of the whole database an upgrade of its tables runs under,
+    // held by one connection of any workstation at a time: taken without
+    // waiting, false while another holds it. Let go by unlockUpgrade(), or
+    // with the connection or the process.
+    virtual bool tryLockUpgrade(Database &db) const = 0;
+    // Never throws.
+    virtual void unlockUpgrade(Database &db) const = 0;
     // Any table or view of the database's user, ours or another program's.
     virtual bool hasTables(Database &db) const = 0;
     // The connection is known to be gone. With `probe` it first reads, without

@@ -1,9 +1,9 @@
 #include "core/db/RowsModel.h"
 
+#include "core/HeaderRoles.h"
 #include "core/Money.h"
 #include "core/db/KeyedList.h"
 #include "core/db/Query.h"
-#include "core/spreadsheet/ModelSheet.h"
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -138,7 +138,7 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role == ModelSheet::NumberColumnRole && orientation == Qt::Horizontal)
+    if (role == HeaderRoles::NumberColumn && orientation == Qt::Horizontal)
         return section < columns_.size() && (columns_[section].number || columns_[section].money);
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return section < columns_.size() ? QVariant(columns_[section].title) : QVariant();

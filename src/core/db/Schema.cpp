@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
+#include <chrono>
+#include <thread>
 
 namespace db {
 
@@ -91,19 +94,71 @@ void addColumn(Database &db, const QString &table, const Column &c)
     Query(db, QStringLiteral("alter table %1 add column %2").arg(table, columnSql(db.dialect(), c))).exec();
 }
 
-void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir)
+namespace {
+
+QSet<QString> appliedIn(Database &db)
+{
+    QSet<QString> applied;
+    Query q(db, QStringLiteral("select id from schema_version"));
+    q.exec();
+    while (q.next()) applied.insert(q.text(QStringLiteral("id")));
+    return applied;
+}
+
+// The migrations not applied yet; refuses a database made by a newer program.
+QList<const Migration *> pendingOf(const QList<Migration> &migrations, const QSet<QString> &applied)
+{
+    QSet<QString> known;
+    for (const Migration &m : migrations) known.insert(m.id);
+    for (const QString &id : applied)
+        if (!known.contains(id))
+            throw DbError(DbError::Kind::Unusable, QStringLiteral("schema_version holds %1").arg(id),
+                          QStringLiteral("数据库由较新版本的程序建立，本程序不能使用它，请先升级程序。"));
+    QList<const Migration *> pending;
+    for (const Migration &m : migrations)
+        if (!applied.contains(m.id)) pending << &m;
+    return pending;
+}
+
+// Tables without our record of them are another program's: taken over,
+// they would be mixed with ours and changed beyond going back.
+[[noreturn]] void refuseAnotherProgramsTables(Database &db)
+{
+    throw DbError(DbError::Kind::Unusable, QStringLiteral("tables but no schema_version in ") + databaseName(db),
+                  db.engine() == Engine::SQLite
+                      ? QStringLiteral("文件 %1 是其他程序的数据库，本程序不能使用它，也没有改动它。"
+                                       "请把它移走，或换回本程序的数据文件。")
+                            .arg(databaseName(db))
+                      : QStringLiteral("数据库 %1 中有其他程序的数据表，本程序不能使用它，也没有改动它。")
+                            .arg(databaseName(db)));
+}
+
+// Held for the length of an upgrade; waited for while another connection holds it.
+class UpgradeLock {
+public:
+    UpgradeLock(Database &db, const UpgradeWait &wait) : db_(db)
+    {
+        if (db.dialect().tryLockUpgrade(db)) return;
+        const auto over = qScopeGuard([&wait] {
+            if (wait.over) wait.over();
+        });
+        do {
+            if (wait.pause) wait.pause();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (!db.dialect().tryLockUpgrade(db));
+    }
+    ~UpgradeLock() { db_.dialect().unlockUpgrade(db_); }
+    UpgradeLock(const UpgradeLock &) = delete;
+    UpgradeLock &operator=(const UpgradeLock &) = delete;
+
+private:
+    Database &db_;
+};
+
+void upgrade(Database &db, const QList<Migration> &migrations, const QString &backupDir)
 {
     const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
-    // Tables without our record of them are another program's: taken over,
-    // they would be mixed with ours and changed beyond going back.
-    if (!existed && db.dialect().hasTables(db))
-        throw DbError(DbError::Kind::Unusable, QStringLiteral("tables but no schema_version in ") + databaseName(db),
-                      db.engine() == Engine::SQLite
-                          ? QStringLiteral("文件 %1 是其他程序的数据库，本程序不能使用它，也没有改动它。"
-                                           "请把它移走，或换回本程序的数据文件。")
-                                .arg(databaseName(db))
-                          : QStringLiteral("数据库 %1 中有其他程序的数据表，本程序不能使用它，也没有改动它。")
-                                .arg(databaseName(db)));
+    if (!existed && db.dialect().hasTables(db)) refuseAnotherProgramsTables(db);
     if (!existed) {
         Transaction t(db);
         createTable(db, Table{QStringLiteral("schema_version"),
@@ -112,36 +167,50 @@ void migrate(Database &db, const QList<Migration> &migrations, const QString &ba
         t.commit();
     }
 
-    QSet<QString> applied;
-    {
-        Query q(db, QStringLiteral("select id from schema_version"));
-        q.exec();
-        while (q.next()) applied.insert(q.text(QStringLiteral("id")));
-    }
-    QSet<QString> known;
-    for (const Migration &m : migrations) known.insert(m.id);
-    for (const QString &id : applied)
-        if (!known.contains(id))
-            throw DbError(DbError::Kind::Unusable, QStringLiteral("schema_version holds %1").arg(id),
-                          QStringLiteral("数据库由较新版本的程序建立，本程序不能使用它，请先升级程序。"));
-
-    QList<const Migration *> pending;
-    for (const Migration &m : migrations)
-        if (!applied.contains(m.id)) pending << &m;
+    const QSet<QString> applied = appliedIn(db);
+    const QList<const Migration *> pending = pendingOf(migrations, applied);
     if (pending.isEmpty()) return;
 
     if (existed && !applied.isEmpty() && !backupDir.isEmpty()) copyBeforeMigrating(db, backupDir);
 
     for (const Migration *m : pending) {
-        Transaction t(db);
-        m->apply(db);
-        Query(db, QStringLiteral("insert into schema_version(id, description, applied_at) values(:id, :d, :at)"))
-            .bind(QStringLiteral("id"), m->id)
-            .bind(QStringLiteral("d"), m->description)
-            .bind(QStringLiteral("at"), Query::dateTimeText(QDateTime::currentDateTime()))
-            .exec();
-        t.commit();
+        try {
+            Transaction t(db);
+            m->apply(db);
+            Query(db, QStringLiteral("insert into schema_version(id, description, applied_at) values(:id, :d, :at)"))
+                .bind(QStringLiteral("id"), m->id)
+                .bind(QStringLiteral("d"), m->description)
+                .bind(QStringLiteral("at"), Query::dateTimeText(QDateTime::currentDateTime()))
+                .exec();
+            t.commit();
+        } catch (const DbError &e) {
+            // A statement kept from before another workstation's change is
+            // the caller's to try again; a refusal says its own reason.
+            if (e.kind() == DbError::Kind::Changed || e.refusesTheDatabase()) throw;
+            QString why = e.message();
+            while (why.endsWith(u'。') || why.endsWith(u'！')) why.chop(1);
+            throw DbError(DbError::Kind::Unusable, m->id + QStringLiteral(": ") + e.detail(),
+                          QStringLiteral("数据库 %1 的升级没有完成：%2。没有完成的一步没有改动数据库，请稍后重新登录；"
+                                         "仍然出错时，请与软件服务人员联系。")
+                              .arg(databaseName(db), why));
+        }
     }
+}
+
+} // namespace
+
+void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir, const UpgradeWait &wait)
+{
+    // A start with nothing to apply takes no lock.
+    const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
+    if (existed && pendingOf(migrations, appliedIn(db)).isEmpty()) return;
+    // Another program's database is refused before anything is made beside
+    // it. Tables seen without our record of them may be those of a first
+    // upgrade under way, which made the record first.
+    if (!existed && db.dialect().hasTables(db) && !db.dialect().tableExists(db, QStringLiteral("schema_version")))
+        refuseAnotherProgramsTables(db);
+    UpgradeLock lock(db, wait);
+    upgrade(db, migrations, backupDir);
 }
 
 void registerMigrations(Side side, const QList<Migration> &migrations)

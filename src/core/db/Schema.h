@@ -68,11 +68,25 @@ struct Migration {
     std::function<void(Database &)> apply;
 };
 
+// How a start waits while another connection upgrades the database: `pause`
+// again and again until that upgrade is over, each call waiting a moment (a
+// tenth of a second) with the window kept alive; then `over`, once. Without
+// them the start just sleeps.
+struct UpgradeWait {
+    std::function<void()> pause;
+    std::function<void()> over;
+};
+
 // Applies the migrations not yet recorded in schema_version, each in its own
-// transaction. Refuses a database that records a migration this program does
-// not know (it was made by a newer program). When `backupDir` is given and the
-// database already had a schema, its SQLite file is copied there first.
-void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir = QString());
+// transaction, all under the database's upgrade lock (Dialect::tryLockUpgrade)
+// and after reading again under it what is applied: workstations started
+// together upgrade once, the others wait (`wait`) and find it done. Refuses a
+// database that records a migration this program does not know (it was made
+// by a newer program). When `backupDir` is given and the database already had
+// a schema, it is copied there first, once per upgrade. A migration that fails
+// is told as a failed upgrade (DbError::Kind::Unusable).
+void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir = QString(),
+             const UpgradeWait &wait = {});
 
 // The migrations of the whole program, registered by each subsystem at start.
 enum class Side { Server, Local };

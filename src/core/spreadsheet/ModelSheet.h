@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/HeaderRoles.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
-#include <qnamespace.h>
 #include <functional>
 
 class QAbstractItemModel;
@@ -34,9 +35,7 @@ struct Options {
     std::function<void(int)> progress;
 };
 
-// A horizontal header role: true for a column of numbers shown as text (a
-// filled grid widget), so its cells are written as numbers, not labels.
-constexpr int NumberColumnRole = Qt::UserRole + 0x4e0;
+constexpr int NumberColumnRole = HeaderRoles::NumberColumn;
 
 // The cell of a number column: empty text leaves no cell, text that reads as a
 // number is a number, any other text stays a label.

@@ -1,0 +1,149 @@
+// The upgrade of a clinic's largest tables: a database one upgrade behind
+// holds 200,000 appointments and 20,000 member photos, none with its card's
+// key, every number returned by its first card and issued again, one in ten
+// of the new cards moved onto it from a lost one. The figures are the seconds
+// each migration of this release takes over them, and the whole upgrade;
+// each is held to a budget of seconds, which a migration that writes a row at
+// a time exceeds by minutes. PostgreSQL when VELMORA_TEST_PG is set;
+// VELMORA_BENCH_SCALE=small runs it on 2,000 appointments.
+#include "BareBeside.h"
+#include "app/AllMigrations.h"
+#include "core/ProcessSetup.h"
+#include "core/Settings.h"
+#include "core/db/InsertRows.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+// The migrations of this release.
+const QStringList kThisRelease{"members-012-photo-keys-on-insert", "members-013-photos-of-numbers-issued-again",
+                               "clinic-staff-003-appointment-keys-on-insert",
+                               "clinic-staff-004-appointments-of-numbers-issued-again"};
+
+const QDate kReturned(2026, 3, 1); // each number's first card returned, its second issued
+const QDate kMoved(2026, 3, 5);    // a lost card moved onto every tenth number
+
+QString number(int card) { return QStringLiteral("N%1").arg(card, 6, 10, QLatin1Char('0')); }
+
+// Half the appointments booked in the weeks before the numbers changed hands, half after.
+QDate bookedOn(int appointment)
+{
+    const int days = (appointment / 2) % 50;
+    return kReturned.addDays(appointment % 2 == 0 ? -1 - days : 1 + days);
+}
+
+// What the earlier version left: the cards, their numbers' history, and the
+// rows it wrote without keys.
+void fill(db::Database &db, int appointments, int cards)
+{
+    db::Transaction t(db);
+    db::insertRows(db, QStringLiteral("insert into fkb(khkh, khmc, klx, bkrq, dbkrq)"),
+                   QStringLiteral("(:k, :m, '金卡', :b, :d)"), cards, [&](db::Query &q, int i, const db::RowName &name) {
+                       q.bind(name("k"), number(i)).bind(name("m"), QStringLiteral("会员%1").arg(i));
+                       q.bind(name("b"), QDateTime(kReturned, QTime(10, 0))).bind(name("d"), kReturned);
+                   });
+    db::insertRows(db, QStringLiteral("insert into tkb(khkh, khmc, tkrq)"), QStringLiteral("(:k, :m, :d)"), cards,
+                   [&](db::Query &q, int i, const db::RowName &name) {
+                       q.bind(name("k"), number(i)).bind(name("m"), QStringLiteral("旧会员%1").arg(i)).bind(name("d"), kReturned);
+                   });
+    db::insertRows(db, QStringLiteral("insert into gzkgs(ybh, xbh, hkrq, bkrq)"), QStringLiteral("(:o, :n, :at, :b)"),
+                   cards / 10, [&](db::Query &q, int i, const db::RowName &name) {
+                       q.bind(name("o"), QStringLiteral("W%1").arg(i)).bind(name("n"), number(i * 10));
+                       q.bind(name("at"), QDateTime(kMoved, QTime(12, 0))).bind(name("b"), QDateTime(QDate(2025, 1, 1), QTime(9, 0)));
+                   });
+    db::insertRows(db, QStringLiteral("insert into x_tpb(khkh, khxm, tp)"), QStringLiteral("(:k, :m, :tp)"), cards,
+                   [&](db::Query &q, int i, const db::RowName &name) {
+                       q.bind(name("k"), number(i)).bind(name("m"), QStringLiteral("会员%1").arg(i));
+                       q.bind(name("tp"), number(i).toUtf8());
+                   });
+    db::insertRows(db, QStringLiteral("insert into x_yyb(djh, khkh, khmc, yysj, drq)"), QStringLiteral("(:n, :k, :m, :at, :d)"),
+                   appointments, [&](db::Query &q, int i, const db::RowName &name) {
+                       const QDate day = bookedOn(i);
+                       q.bind(name("n"), QStringLiteral("YY%1%2").arg(day.toString(QStringLiteral("yyMMdd"))).arg(i, 7, 10, QLatin1Char('0')));
+                       q.bind(name("k"), number(i % cards)).bind(name("m"), QStringLiteral("会员"));
+                       q.bind(name("at"), QDateTime(day, QTime(15, 0))).bind(name("d"), day);
+                   });
+    t.commit();
+    // The statistics a clinic's database has.
+    db::Query(db, QStringLiteral("analyze")).exec();
+}
+
+void upgrade(int appointments, int cards)
+{
+    TempProgramFolder folder;
+    Settings settings;
+    Settings::setInstance(&settings);
+    registerAllMigrations();
+    db::Database db(QStringLiteral("upgrade-bench"));
+    TestEngine::openOlderServer(db, folder.path(), kThisRelease);
+    try {
+        fill(db, appointments, cards);
+        QHash<QString, double> seconds;
+        QList<db::Migration> all = db::registeredMigrations(db::Side::Server);
+        for (db::Migration &m : all) {
+            const auto apply = m.apply;
+            m.apply = [apply, id = m.id, &seconds](db::Database &d) {
+                QElapsedTimer t;
+                t.start();
+                apply(d);
+                seconds[id] = t.nsecsElapsed() / 1e9;
+            };
+        }
+        QElapsedTimer whole;
+        whole.start();
+        db::migrate(db, all);
+        const double total = whole.nsecsElapsed() / 1e9;
+
+        // Those booked after the last day anything of their number is known,
+        // and the photos of the cards no reissue moved onto their number.
+        qint64 after = 0;
+        for (int i = 0; i < appointments; ++i)
+            if (bookedOn(i) > ((i % cards) % 10 == 0 ? kMoved : kReturned)) ++after;
+        const auto keyed = [&](const char *table) {
+            db::Query q(db, QStringLiteral("select count(*) from %1 where fkbiid is not null").arg(QLatin1String(table)));
+            q.exec();
+            return db::scalarInt(q);
+        };
+        if (keyed("x_yyb") != after || keyed("x_tpb") != cards - cards / 10)
+            throw std::runtime_error("keyed " + std::to_string(keyed("x_yyb")) + " appointments and " +
+                                     std::to_string(keyed("x_tpb")) + " photos");
+        // A budget of seconds: rows a statement, not a statement a row.
+        const double budget = bare::small() ? 5 : 30;
+        const QString a = QLocale(QLocale::English).toString(appointments), c = QLocale(QLocale::English).toString(cards);
+        auto line = [&](const QString &what, double s) {
+            bare::lines().append(bare::Line{what.toStdString(), s, 0, bare::Bound(budget), std::string()});
+        };
+        line(QStringLiteral("upgrade: keys of %1 appointments (s)").arg(a),
+             seconds.value(QStringLiteral("clinic-staff-004-appointments-of-numbers-issued-again")));
+        line(QStringLiteral("upgrade: keys of %1 photos (s)").arg(c),
+             seconds.value(QStringLiteral("members-013-photos-of-numbers-issued-again")));
+        line(QStringLiteral("upgrade: the whole upgrade (s)"), total);
+    } catch (const std::exception &e) {
+        bare::lines().append(bare::Line{"upgrade", 0, 0, bare::NoBudget, e.what()});
+    }
+    TestEngine::dispose(db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ProcessSetup::apply();
+    QCoreApplication app(argc, argv);
+    const int appointments = bare::small() ? 2000 : 200000;
+    std::printf("%s\n", TestEngine::postgres() ? "PostgreSQL" : "SQLite");
+    upgrade(appointments, appointments / 10);
+    return bare::finish();
+}

@@ -1,0 +1,254 @@
+#include "core/db/EngineDialects.h"
+
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariant>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace db {
+
+namespace {
+
+int chineseCompare(void *, int n1, const void *s1, int n2, const void *s2)
+{
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale(QLocale::Chinese, QLocale::China)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const QString a = QString::fromUtf8(static_cast<const char *>(s1), n1);
+    const QString b = QString::fromUtf8(static_cast<const char *>(s2), n2);
+    return collator.compare(a, b);
+}
+
+// SQLite parses a statement again at the start of its run when a table
+// changed since it was parsed (another workstation's upgrade), after the
+// driver has sized the statement's row by the old parse: the row of a
+// statement that now has more columns is written past its end. Within the run
+// of a statement the driver prepared, that parse is refused instead
+// (SqliteDialect::runPrepared); what the statement itself runs meanwhile (a
+// virtual table's or a statistics' reading) parses freely.
+thread_local sqlite3_stmt *t_running = nullptr;
+thread_local bool t_parseRefused = false;
+
+int refuseParsingAgain(void *, int, const char *, const char *, const char *, const char *)
+{
+    if (!t_running || sqlite3_stmt_busy(t_running)) return SQLITE_OK;
+    t_parseRefused = true;
+    return SQLITE_DENY;
+}
+
+class SqliteDialect final : public Dialect {
+public:
+    Engine engine() const override { return Engine::SQLite; }
+    QString columnType(const Column &c) const override
+    {
+        switch (c.type) {
+        case ColType::Id: return QStringLiteral("integer primary key autoincrement");
+        case ColType::Int: return QStringLiteral("integer");
+        case ColType::BigInt: return QStringLiteral("integer");
+        case ColType::Real: return QStringLiteral("real");
+        case ColType::Money: return QStringLiteral("numeric");
+        case ColType::Text: return QStringLiteral("text collate nocase");
+        case ColType::ExactText: return QStringLiteral("text");
+        case ColType::Date: return QStringLiteral("text");
+        case ColType::Timestamp: return QStringLiteral("text");
+        case ColType::Bool: return QStringLiteral("integer");
+        case ColType::Blob: return QStringLiteral("blob");
+        }
+        return QStringLiteral("text");
+    }
+    QString boolLiteral(bool v) const override { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+    QString beginTransaction() const override { return QStringLiteral("begin immediate"); }
+    // The first read takes the file's snapshot (or its shared lock) until the end.
+    QString beginReading() const override { return QStringLiteral("begin deferred"); }
+    QString forUpdate() const override { return QString(); }
+    // Text compares byte by byte here (nocase folds ASCII only): the highest
+    // code point, whose UTF-8 form is above that of every other.
+    QString prefixRangeEnd() const override { return QString::fromUcs4(U"\U0010FFFF"); }
+    QString monthDayText(const QString &c) const override { return QStringLiteral("substr(%1, 6, 5)").arg(c); }
+    QString idsInOrder(const QString &param) const override
+    {
+        return QStringLiteral("(select value as k, key as n from json_each(%1))").arg(param);
+    }
+    QString idsAggregate(const QString &, const QString &) const override { return QString(); }
+    QString dateFromText(const QString &e) const override { return e; }
+    QString dayOf(const QString &c) const override { return QStringLiteral("substr(%1, 1, 10)").arg(c); }
+    QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
+    QString orderByCode(const QString &column) const override { return column; }
+    // As SQLite orders them by itself.
+    QString orderTerm(const QString &expression, bool descending) const override
+    {
+        return descending ? expression + QStringLiteral(" desc") : expression;
+    }
+    QString money(const QString &expression) const override
+    {
+        return QStringLiteral("round(") + expression + QStringLiteral(", 4)");
+    }
+    // Summed as whole ten-thousandths: integers add exactly where doubles drift.
+    QString moneySum(const QString &expression) const override
+    {
+        return QStringLiteral("(sum(cast(round((") + expression + QStringLiteral(") * 10000) as integer)) / 10000.0)");
+    }
+    void onOpen(Database &db) const override
+    {
+        const QVariant h = db.handle().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+            sqlite3 *handle = *static_cast<sqlite3 *const *>(h.data());
+            if (handle) {
+                sqlite3_create_collation(handle, "zh", SQLITE_UTF8, nullptr, chineseCompare);
+                sqlite3_set_authorizer(handle, refuseParsingAgain, nullptr);
+                // A plan that depends on the values bound (a like's pattern)
+                // would be parsed again at every run, and refused there.
+                sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_QPSG, 1, static_cast<int *>(nullptr));
+            }
+        }
+        // Fails here, not at the first screen, when the file is not a database.
+        Query(db, QStringLiteral("select count(*) from sqlite_master")).exec();
+        refuseShortFile(db);
+        Query(db, QStringLiteral("pragma foreign_keys = on")).exec();
+        // The default 2 MB page cache spills to the file in the middle of a
+        // write of many rows (the yearly birthday pass), and rereads month lists.
+        Query(db, QStringLiteral("pragma cache_size = -65536")).exec();
+        keepStatistics(db);
+    }
+    bool runPrepared(QSqlQuery &q, QSqlError &error) const override
+    {
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return Dialect::runPrepared(q, error);
+        t_running = *static_cast<sqlite3_stmt *const *>(h.data());
+        t_parseRefused = false;
+        const bool ok = q.exec();
+        t_running = nullptr;
+        if (ok) return true;
+        error = t_parseRefused ? QSqlError(QStringLiteral("Unable to run the statement"),
+                                           QStringLiteral("database schema has changed"), QSqlError::StatementError,
+                                           QString::number(SQLITE_SCHEMA))
+                               : q.lastError();
+        return false;
+    }
+    void onClose(Database &db) const override
+    {
+        // Brings the statistics of the tables this session searched up to date
+        // where they drifted (cheap: the analysis is sampled).
+        try {
+            Query(db, QStringLiteral("pragma optimize")).exec();
+        } catch (const DbError &) {
+        }
+    }
+    static qint64 pragmaValue(Database &db, const char *pragma)
+    {
+        Query q(db, QStringLiteral("pragma ") + QLatin1String(pragma));
+        q.exec();
+        return scalarInt(q);
+    }
+    // A file cut short (a copy that stopped half way) still opens, and fails
+    // only where a screen reads a missing page: its header counts more pages
+    // than it holds. Pages past the end of a write-ahead file live in the log.
+    // The size is taken while the read holds the file's shared lock: no other
+    // workstation's commit, which grows the file and its count together, can
+    // fall between the two figures.
+    static void refuseShortFile(Database &db)
+    {
+        const QString file = db.params().sqliteFile;
+        if (!QFileInfo(file).isFile() || QFileInfo::exists(file + QStringLiteral("-wal"))) return;
+        Transaction reading(db, Transaction::Kind::Reading);
+        const qint64 pages = pragmaValue(db, "page_count");
+        const qint64 pageSize = pragmaValue(db, "page_size");
+        const qint64 size = QFileInfo(file).size();
+        reading.commit();
+        if (size < pages * pageSize)
+            throw DbError(DbError::Kind::Damaged, QStringLiteral("%1 holds %2 bytes of %3 pages").arg(file).arg(size).arg(pages),
+                          DbError::damagedMessage(file));
+    }
+    // A file that grew without statistics (an old one, or one filled by an
+    // import) leaves the planner guessing; a sampled analysis takes
+    // milliseconds even at millions of rows, so it does not hold up the login.
+    // Only in a file of this program: another program's file is never written.
+    static void keepStatistics(Database &db)
+    {
+        if (!db.dialect().tableExists(db, QStringLiteral("schema_version"))) return;
+        Query(db, QStringLiteral("pragma analysis_limit = 1000")).exec();
+        Query pages(db, QStringLiteral("pragma page_count"));
+        pages.exec();
+        if (scalarInt(pages) < kAnalyseFromPages) return;
+        Query stats(db, QStringLiteral("select count(*) from sqlite_master where name = 'sqlite_stat1'"));
+        stats.exec();
+        if (scalarInt(stats) > 0) {
+            Query rows(db, QStringLiteral("select count(*) from sqlite_stat1"));
+            rows.exec();
+            if (scalarInt(rows) > 0) return;
+        }
+        try {
+            Query(db, QStringLiteral("analyze")).exec();
+        } catch (const DbError &) {
+            // Another program holds the file; the next start tries again.
+        }
+    }
+    static constexpr qint64 kAnalyseFromPages = 2000;
+    bool tableExists(Database &db, const QString &table) const override
+    {
+        Query q(db, QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name)=lower(:n)"));
+        q.bind(QStringLiteral("n"), table).exec();
+        return scalarInt(q) > 0;
+    }
+    // The lock of a file beside the database's, which goes with the process
+    // that holds it; the database file's own locks are SQLite's, and a
+    // transaction held for the whole upgrade would keep out its backup.
+    bool tryLockUpgrade(Database &db) const override
+    {
+        if (db.upgradeLockFile >= 0) return true;
+        const QString name = db.params().sqliteFile + QStringLiteral("-lock");
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw DbError(DbError::Kind::Failed, QStringLiteral("cannot open %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK || error == EINTR) return false;
+            throw DbError(DbError::Kind::Failed, QStringLiteral("cannot lock %1: %2").arg(name, QString::fromLocal8Bit(strerror(error))));
+        }
+        db.upgradeLockFile = fd;
+        return true;
+    }
+    void unlockUpgrade(Database &db) const override
+    {
+        if (db.upgradeLockFile < 0) return;
+        ::close(db.upgradeLockFile);
+        db.upgradeLockFile = -1;
+    }
+    bool hasTables(Database &db) const override
+    {
+        Query q(db, QStringLiteral("select count(*) from sqlite_master where type in ('table', 'view') "
+                                   "and name not like 'sqlite\\_%' escape '\\'"));
+        q.exec();
+        return scalarInt(q) > 0;
+    }
+};
+
+} // namespace
+
+const Dialect &sqliteDialect()
+{
+    static const SqliteDialect d;
+    return d;
+}
+
+}
