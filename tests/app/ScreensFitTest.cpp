@@ -30,7 +30,7 @@
 
 namespace {
 
-const QSize kWorkArea(1366, 768);
+const QSize kWorkArea(1024, 768);
 
 class ScreensFitTest : public DbTest {
 protected:

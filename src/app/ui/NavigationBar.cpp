@@ -2,6 +2,7 @@
 
 #include "admin/MainMenuItems.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -77,6 +78,10 @@ NavigationBar::NavigationBar(std::function<void(const Button &)> choose, QWidget
         column->addStretch();
         addItem(page, group.caption);
     }
+    // The group captions take the focus too, so that Tab and Enter open
+    // another group without the mouse.
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        if (b->inherits("QToolBoxButton")) b->setFocusPolicy(Qt::StrongFocus);
 }
 
 QAbstractButton *NavigationBar::button(const QString &caption) const

@@ -17,6 +17,7 @@
 #include "core/report/ui/ReportDesigner.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/FocusButton.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SmallDialogs.h"
 #include "core/ui/LookupBoxes.h"
@@ -504,6 +505,13 @@ void TreatmentChargeScreen::showStoredBalance()
         balance_->setText(ChargeLookup::plainNumber(r->value(QStringLiteral("ye"))));
 }
 
+QWidget *TreatmentChargeScreen::boxOf(ChargeRefused::Box box) const
+{
+    return box == ChargeRefused::Box::Branch ? static_cast<QWidget *>(branch_)
+           : box == ChargeRefused::Box::Card ? card_
+                                             : nullptr;
+}
+
 void TreatmentChargeScreen::saveCharge()
 {
     ChargeForm f = form();
@@ -518,7 +526,7 @@ void TreatmentChargeScreen::saveCharge()
             TC::verifyCardPassword(server(), f.card, *typed);
         }
     } catch (const ChargeRefused &e) {
-        Prompt::info(this, e.message());
+        refuseAt(this, boxOf(e.box()), e.message());
         showStoredBalance();
         return;
     }
@@ -529,7 +537,7 @@ void TreatmentChargeScreen::saveCharge()
         offerToClear(e);
         return;
     } catch (const ChargeRefused &e) {
-        Prompt::info(this, e.message());
+        refuseAt(this, boxOf(e.box()), e.message());
         showStoredBalance();
         return;
     }

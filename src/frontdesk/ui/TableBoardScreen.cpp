@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/ProgramFolder.h"
 #include "core/Session.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SlideInNotice.h"
 #include "frontdesk/ui/OrderEntryDialog.h"
@@ -133,6 +134,7 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     });
     connect(tiles_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { doubleClickTile(tiles_->row(item)); });
+    enterActsAsDoubleClick(tiles_);
     connect(auto_, &QCheckBox::toggled, this, [this] { restartTimer(); });
 
     timer_.setInterval(AutoRefreshMs);

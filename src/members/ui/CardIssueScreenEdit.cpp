@@ -10,6 +10,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardRules.h"
 #include "members/CardVoucherLabels.h"
 #include "members/MemberEdit.h"
@@ -103,8 +104,7 @@ void CardIssueScreen::saveMember()
     MemberEdit edit(server());
     CardIssue::TypeRule rule;
     if (const auto refusal = edit.check(f, rule)) {
-        CardUi::show(this, *refusal);
-        if (refusal->focus == CardNotice::Focus::Card) card_->setFocus();
+        refuseAt(this, refusal->focus == CardNotice::Focus::Card ? card_ : nullptr, refusal->text, refusal->title);
         return;
     }
     EnteredPassword.clear();

@@ -223,6 +223,7 @@ SettledBillPicker::SettledBillPicker(QWidget *parent) : QDialog(parent)
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });
     connect(ok, &QPushButton::clicked, this, [this] { take(); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { take(); });
+    enterActsAsDoubleClick(grid_);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     setUpEnterKeys(this, EnterKeys::Nothing);
 }
