@@ -112,7 +112,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     row->setSpacing(0);
     side_ = new QWidget(central);
     side_->setObjectName(QStringLiteral("sidePanel"));
-    side_->setFixedWidth(140);
+    // Narrow enough that beside the navigation bar a 1024-wide screen keeps
+    // room for the work screens; the longest caption still reads whole.
+    side_->setFixedWidth(124);
     sideLayout_ = new QVBoxLayout(side_);
     sideLayout_->setContentsMargins(4, 4, 4, 4);
     area_ = new PictureArea(central);

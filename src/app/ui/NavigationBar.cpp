@@ -63,7 +63,7 @@ const QList<NavigationBar::Group> &NavigationBar::groups()
 NavigationBar::NavigationBar(std::function<void(const Button &)> choose, QWidget *parent) : QToolBox(parent)
 {
     setObjectName(QStringLiteral("navigationBar"));
-    setFixedWidth(170);
+    setFixedWidth(144);
     for (const Group &group : groups()) {
         auto *page = new QWidget(this);
         auto *column = new QVBoxLayout(page);
