@@ -544,7 +544,8 @@ void checkBranch(const ChargeForm &f)
 ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
 {
     checkBranch(f);
-    if (f.memberType.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("卡类型不能为空！"));
+    // The type comes with the card looked up: the card box is where to go.
+    if (f.memberType.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("卡类型不能为空！"), ChargeRefused::Box::Card);
     ChargePlan plan;
     if (f.memberType.trimmed() == walkInType()) {
         plan.road = ChargeRoad::WalkIn;

@@ -252,6 +252,30 @@ TEST_F(TableScreensTest, TheButtonsActOnTheTileTheArrowKeysHighlighted)
     EXPECT_EQ(status("A2"), TableStatus::Occupied);
 }
 
+// Enter on the highlighted tile does what a double click does: a free table
+// opens, an occupied one goes to its order entry.
+TEST_F(TableScreensTest, EnterOnATileDoesWhatADoubleClickDoes)
+{
+    TableBoardScreen board;
+    board.resize(800, 500);
+    board.show();
+    board.RefreshBoard();
+    ASSERT_EQ(board.tileCount(), 3);
+    QStringList opened;
+    setDialogRunner([&](QDialog &d) -> int {
+        if (qobject_cast<OrderEntryDialog *>(&d)) opened << QStringLiteral("order entry");
+        if (auto *o = qobject_cast<TableOpeningDialog *>(&d)) opened << QStringLiteral("opening ") + o->tableBox()->text();
+        return int(QDialog::Rejected);
+    });
+    board.tileView()->setFocus();
+    board.selectTile(indexOf(board, "A1"));
+    QTest::keyClick(board.tileView(), Qt::Key_Return);
+    QTest::keyClick(board.tileView(), Qt::Key_Right);
+    QTest::keyClick(board.tileView(), Qt::Key_Enter);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("opening A1 大厅"), QStringLiteral("order entry")}));
+    EXPECT_TRUE(prompt->shown.isEmpty());
+}
+
 TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
 {
     TableBoardScreen board;
