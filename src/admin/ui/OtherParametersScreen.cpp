@@ -6,6 +6,7 @@
 #include "core/ui/EnterKeys.h"
 #include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/TextFit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -222,10 +223,8 @@ QPushButton *OtherParametersScreen::addButton(QGroupBox *box, const QString &cap
 {
     auto *g = static_cast<QGridLayout *>(box->layout());
     auto *b = new QPushButton(caption, box);
-    // Narrower than a button's usual least width, as wide as its two
-    // characters need: four boxes share a line beside the navigation bar of
-    // a 1024-wide screen.
-    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(caption) + 24);
+    // Four boxes share a line.
+    TextFit::narrowToCaption(b);
     g->addWidget(b, 20, int(box->findChildren<QPushButton *>().size()) - 1);
     connect(b, &QPushButton::clicked, this, [this, fn] { guarded(this, fn); });
     return b;
