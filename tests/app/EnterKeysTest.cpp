@@ -350,7 +350,7 @@ TEST_F(EnterKeysTest, EveryPickListChoosesTheHighlightedRowOnEnter)
 }
 
 // Every ">>>" shown beside its box is reached by Tab from the box, and Enter
-// on it runs its look-up; Enter in the box still moves on past it.
+// on it runs its look-up.
 TEST_F(EnterKeysTest, TabFromABoxReachesItsLookUpAndEnterRunsIt)
 {
     struct Case {

@@ -61,6 +61,23 @@ protected:
             if (b.shownTiles()[i].fjh == QLatin1String(fjh)) return i;
         return -1;
     }
+    static void showBoard(TableBoardScreen &board)
+    {
+        board.resize(800, 500);
+        board.show();
+        board.RefreshBoard();
+        ASSERT_EQ(board.tileCount(), 3);
+    }
+    // The table dialog the board ran: order entry with its list's title, or
+    // the opening with its table.
+    static QString whatOpened(QDialog &d)
+    {
+        if (auto *e = qobject_cast<OrderEntryDialog *>(&d))
+            for (QGroupBox *g : e->findChildren<QGroupBox *>())
+                if (g->title().endsWith(QStringLiteral("->消费清单"))) return QStringLiteral("order entry ") + g->title();
+        if (auto *o = qobject_cast<TableOpeningDialog *>(&d)) return QStringLiteral("opening ") + o->tableBox()->text();
+        return {};
+    }
     static QShortcut *shortcut(QWidget *w, Qt::Key k)
     {
         for (QShortcut *s : w->findChildren<QShortcut *>())
@@ -209,17 +226,11 @@ TEST_F(TableScreensTest, OpeningAFreeAndAReservedTable)
 TEST_F(TableScreensTest, TheButtonsActOnTheTileTheArrowKeysHighlighted)
 {
     TableBoardScreen board;
-    board.resize(800, 500);
-    board.show();
-    board.RefreshBoard();
-    ASSERT_EQ(board.tileCount(), 3);
+    showBoard(board);
     const auto button = [&](const char *name) { return board.findChild<QPushButton *>(QString::fromLatin1(name)); };
     QString opened;
     setDialogRunner([&](QDialog &d) -> int {
-        if (auto *e = qobject_cast<OrderEntryDialog *>(&d))
-            for (QGroupBox *g : e->findChildren<QGroupBox *>())
-                if (g->title().endsWith(QStringLiteral("->消费清单"))) opened = QStringLiteral("order entry ") + g->title();
-        if (auto *o = qobject_cast<TableOpeningDialog *>(&d)) opened = QStringLiteral("opening ") + o->tableBox()->text();
+        opened = whatOpened(d);
         return int(QDialog::Rejected);
     });
 
@@ -257,14 +268,10 @@ TEST_F(TableScreensTest, TheButtonsActOnTheTileTheArrowKeysHighlighted)
 TEST_F(TableScreensTest, EnterOnATileDoesWhatADoubleClickDoes)
 {
     TableBoardScreen board;
-    board.resize(800, 500);
-    board.show();
-    board.RefreshBoard();
-    ASSERT_EQ(board.tileCount(), 3);
+    showBoard(board);
     QStringList opened;
     setDialogRunner([&](QDialog &d) -> int {
-        if (qobject_cast<OrderEntryDialog *>(&d)) opened << QStringLiteral("order entry");
-        if (auto *o = qobject_cast<TableOpeningDialog *>(&d)) opened << QStringLiteral("opening ") + o->tableBox()->text();
+        opened << whatOpened(d);
         return int(QDialog::Rejected);
     });
     board.tileView()->setFocus();
@@ -272,7 +279,10 @@ TEST_F(TableScreensTest, EnterOnATileDoesWhatADoubleClickDoes)
     QTest::keyClick(board.tileView(), Qt::Key_Return);
     QTest::keyClick(board.tileView(), Qt::Key_Right);
     QTest::keyClick(board.tileView(), Qt::Key_Enter);
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("opening A1 大厅"), QStringLiteral("order entry")}));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QStringLiteral("opening A1 大厅"));
+    EXPECT_TRUE(opened[1].startsWith(QStringLiteral("order entry")) && opened[1].contains(QStringLiteral("A2")))
+        << opened[1].toStdString();
     EXPECT_TRUE(prompt->shown.isEmpty());
 }
 
