@@ -13,6 +13,7 @@
 #include "core/ui/SaveEnding.h"
 #include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardRules.h"
 #include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
@@ -230,8 +231,7 @@ void AppointmentEditorDialog::save()
 {
     // The type, name and phone shown are another customer's.
     if (cardLookedUp_.typedOver()) {
-        Prompt::info(this, CardRules::changedMessage());
-        card_->setFocus();
+        refuseAt(this, card_, CardRules::changedMessage());
         return;
     }
     const Appointment a = appointment();

@@ -592,8 +592,7 @@ void TreatmentChargeScreen::reverseCharge()
 void TreatmentChargeScreen::reprint()
 {
     if (card_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("就诊卡号或病历编号不能为空！"));
-        card_->setFocus();
+        refuseAt(this, card_, QStringLiteral("就诊卡号或病历编号不能为空！"));
         return;
     }
     if (type_->text().trimmed().isEmpty()) {

@@ -5,9 +5,9 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-void refuseAt(QWidget *parent, QWidget *box, const QString &text, const QString &title)
+void refuseAt(QWidget *parent, QWidget *box, const QString &text, const QString &title, Prompt::Icon icon)
 {
-    Prompt::get().message(parent, title, text, Prompt::Icon::Information);
+    Prompt::get().message(parent, title, text, icon);
     if (!box) return;
     for (QWidget *w = box; w && !w->isWindow(); w = w->parentWidget())
         if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget())) stack->setCurrentWidget(w);

@@ -89,15 +89,13 @@ void CardIssueScreen::saveMember()
 {
     // The boxes hold another card's member: saving them would write it over this one.
     if (memberLookedUp_.typedOver()) {
-        Prompt::info(this, CardRules::changedMessage());
-        card_->setFocus();
+        refuseAt(this, card_, CardRules::changedMessage());
         return;
     }
     // Only the card the query loaded is written: boxes never filled from it
     // would overwrite its holder, type and password.
     if (memberLookedUp_.key().isEmpty() && !card_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("请先点“单个会员查询”查出此卡，再修改保存！"));
-        card_->setFocus();
+        refuseAt(this, card_, QStringLiteral("请先点“单个会员查询”查出此卡，再修改保存！"));
         return;
     }
     CardIssueForm f = form();

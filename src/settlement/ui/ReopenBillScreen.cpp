@@ -6,6 +6,7 @@
 #include "core/ui/EnterKeys.h"
 #include "core/ui/FocusButton.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "frontdesk/BoardRefresh.h"
 #include "settlement/Reopening.h"
 
@@ -131,8 +132,7 @@ void ReopenBillScreen::search()
 {
     const QString number = number_->text().trimmed();
     if (number.isEmpty()) {
-        Prompt::info(this, QStringLiteral("结帐单号不能为空！"));
-        number_->setFocus();
+        refuseAt(this, number_, QStringLiteral("结帐单号不能为空！"));
         return;
     }
     topUp_->setText(QStringLiteral("0"));
