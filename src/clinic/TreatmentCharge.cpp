@@ -536,19 +536,21 @@ double pointsFor(Money gross, double pointsRate)
 
 void checkBranch(const ChargeForm &f)
 {
-    if (f.branch.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("分店名称不能为空！"));
-    if (f.branch.trimmed() == QStringLiteral("所有")) throw ChargeRefused(QStringLiteral("分店名称不能为所有！"));
+    using Box = ChargeRefused::Box;
+    if (f.branch.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("分店名称不能为空！"), Box::Branch);
+    if (f.branch.trimmed() == QStringLiteral("所有")) throw ChargeRefused(QStringLiteral("分店名称不能为所有！"), Box::Branch);
 }
 
 ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
 {
     checkBranch(f);
-    if (f.memberType.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("卡类型不能为空！"));
+    // The type comes with the card looked up: the card box is where to go.
+    if (f.memberType.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("卡类型不能为空！"), ChargeRefused::Box::Card);
     ChargePlan plan;
     if (f.memberType.trimmed() == walkInType()) {
         plan.road = ChargeRoad::WalkIn;
         plan.cardFlag = No;
-        if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号或病历编号 不能为空！"));
+        if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号或病历编号 不能为空！"), ChargeRefused::Box::Card);
         shownCard(server, f, plan.road);
         if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
         if (f.discount.trimmed().isEmpty()) f.discount = QStringLiteral("10");
@@ -556,7 +558,7 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
         return plan;
     }
     plan.road = ChargeRoad::Member;
-    if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"));
+    if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"), ChargeRefused::Box::Card);
     if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
     if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
     if (f.technicianNumber.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("技师编号不能为空！"));
@@ -618,7 +620,7 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &f)
 {
     ChargePlan plan;
     plan.road = f.memberType.trimmed() == walkInType() ? ChargeRoad::WalkIn : ChargeRoad::Member;
-    if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"));
+    if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"), ChargeRefused::Box::Card);
     if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
     if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
     const auto c = shownCard(server, f, plan.road);

@@ -45,8 +45,17 @@ struct ChargeContext {
 // message for the operator.
 class ChargeRefused : public std::runtime_error {
 public:
-    explicit ChargeRefused(const QString &message) : std::runtime_error(message.toStdString()) {}
+    // The box the refusal names, where the screen puts the focus.
+    enum class Box { None, Branch, Card };
+    explicit ChargeRefused(const QString &message, Box box = Box::None)
+        : std::runtime_error(message.toStdString()), box_(box)
+    {
+    }
     QString message() const { return QString::fromStdString(what()); }
+    Box box() const { return box_; }
+
+private:
+    Box box_;
 };
 
 // A save of pending lines that a save before already booked (its clearing of

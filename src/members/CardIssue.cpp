@@ -95,7 +95,7 @@ std::optional<CardIssue::Refusal> CardIssue::check(CardIssueForm &f, TypeRule &r
     if (f.memberType.isEmpty())
         return Refusal{f.kind == CardKind::StoredValue ? QStringLiteral("请选择会员类型") : QStringLiteral("请先选择会员类型！"),
                        QStringLiteral("提示"), Focus::MemberType};
-    if (const auto refusal = branchRefusal(db_, f.branch)) return Refusal{*refusal, kSystem, Focus::None};
+    if (const auto refusal = branchRefusal(db_, f.branch)) return Refusal{*refusal, kSystem, Focus::Branch};
 
     Query dup(db_, QStringLiteral("select count(*) from fkb where khkh = :kvq1"));
     dup.bind(QStringLiteral("kvq1"), card).exec();

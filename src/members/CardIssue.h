@@ -45,7 +45,7 @@ struct CardIssueForm {
 // Card issue: the checks before the password, then the one transaction.
 class CardIssue {
 public:
-    enum class Focus { None, CardNumber, MemberType, Cash, Amount, BirthDate, Expiry, IssueDate };
+    enum class Focus { None, CardNumber, MemberType, Cash, Amount, BirthDate, Expiry, IssueDate, Branch };
     struct Refusal {
         QString text;
         QString title = QStringLiteral("提示");

@@ -49,8 +49,8 @@ std::optional<PointsRedemption::Outcome> PointsRedemption::check(const Form &f) 
         o.focus = focus;
         return o;
     };
-    if (f.branch.isEmpty()) return refuse(QStringLiteral("分店名不能为空！"));
-    if (f.branch == CardQueries::AllBranches) return refuse(QStringLiteral("分店名不能为所有！"));
+    if (f.branch.isEmpty()) return refuse(QStringLiteral("分店名不能为空！"), Outcome::Focus::Branch);
+    if (f.branch == CardQueries::AllBranches) return refuse(QStringLiteral("分店名不能为所有！"), Outcome::Focus::Branch);
     if (f.redeemable.isEmpty()) return refuse(QStringLiteral("可兑换积分不能为空！"));
     if (f.redeemable == QStringLiteral("0")) return refuse(QStringLiteral("可兑换积分不能0！"));
     if (f.card.isEmpty()) return refuse(QStringLiteral("卡号不能为空！"), Outcome::Focus::Points);

@@ -23,7 +23,7 @@ public:
     struct Outcome {
         bool ok = false;
         QString message;
-        enum class Focus { None, Points, Card } focus = Focus::None;
+        enum class Focus { None, Points, Card, Branch } focus = Focus::None;
         double left = 0; // points left on the card
     };
 

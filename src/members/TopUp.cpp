@@ -36,7 +36,7 @@ TopUp::Outcome TopUp::topUp(const TopUpForm &f) const
         out.title = title;
         return out;
     };
-    if (const auto refusal = CardIssue::branchRefusal(db_, f.branch)) return refuse(*refusal);
+    if (const auto refusal = CardIssue::branchRefusal(db_, f.branch)) return refuse(*refusal, Focus::Branch);
     const QString card = f.cardNumber.trimmed();
     // Only the card the boxes were filled from is credited.
     if (card.isEmpty() || f.lookedUp.number.trimmed().compare(card, Qt::CaseInsensitive) != 0)

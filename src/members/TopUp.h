@@ -33,7 +33,7 @@ struct TopUpForm {
 // TFormczpzb's logic: look-up, the two top-up paths, daily report rows.
 class TopUp {
 public:
-    enum class Focus { None, CardNumber, Cash, Credited, Expiry };
+    enum class Focus { None, CardNumber, Cash, Credited, Expiry, Branch };
     struct Outcome {
         bool ok = false;
         QString message; // refusal or failure text; the success text when ok

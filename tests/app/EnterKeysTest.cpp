@@ -5,6 +5,7 @@
 #include "clinic/ui/TemplateEditorDialog.h"
 #include "clinic/ui/TreatmentItemScreen.h"
 #include "clinic/ui/VisitRecordsDialog.h"
+#include "core/db/Query.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/PickRowDialog.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
@@ -12,6 +13,11 @@
 #include "inventory/ui/GoodsSearchDialog.h"
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockDocEditor.h"
+#include "inventory/ui/StockDocListScreen.h"
+#include "inventory/ui/StockInLineQueryScreen.h"
+#include "clinic/ui/TreatmentChargeScreen.h"
+#include "settlement/ui/ReopenBillScreen.h"
+#include "core/ui/FocusButton.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockListScreen.h"
 #include "inventory/ui/StockPickerDialog.h"
@@ -341,4 +347,81 @@ TEST_F(EnterKeysTest, EveryPickListChoosesTheHighlightedRowOnEnter)
         EXPECT_EQ(d->result(), QDialog::Accepted);
         EXPECT_EQ(c.chosen(d.get()), QString::fromLatin1(c.second));
     }
+}
+
+// Every ">>>" shown beside its box is reached by Tab from the box, and Enter
+// on it runs its look-up.
+TEST_F(EnterKeysTest, TabFromABoxReachesItsLookUpAndEnterRunsIt)
+{
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<QLineEdit *(QWidget *)> box;
+        std::function<QPushButton *(QWidget *)> button;
+    };
+    const Case cases[] = {
+        {"technician of the treatment counter", [] { return new TreatmentChargeScreen; },
+         [](QWidget *s) { return static_cast<TreatmentChargeScreen *>(s)->technicianNumberBox(); },
+         [](QWidget *s) { return static_cast<TreatmentChargeScreen *>(s)->technicianButton(); }},
+        {"supplier of the stock-in editor", [] { return new StockDocEditor(StockDocKind::In); },
+         [](QWidget *s) { return static_cast<StockDocEditor *>(s)->partnerCode; },
+         [](QWidget *s) { return static_cast<StockDocEditor *>(s)->partnerButton; }},
+        {"goods of the stock-out editor", [] { return new StockDocEditor(StockDocKind::Out); },
+         [](QWidget *s) { return static_cast<StockDocEditor *>(s)->goodsCode; },
+         [](QWidget *s) { return static_cast<StockDocEditor *>(s)->goodsButton; }},
+        {"supplier of the stock-in list", [] { return new StockDocListScreen(StockDocKind::In); },
+         [](QWidget *s) { return static_cast<StockDocListScreen *>(s)->partner; },
+         [](QWidget *s) { return static_cast<StockDocListScreen *>(s)->partnerButton; }},
+        {"goods of the stock list", [] { return new StockListScreen; },
+         [](QWidget *s) { return static_cast<StockListScreen *>(s)->goods; },
+         [](QWidget *s) { return static_cast<StockListScreen *>(s)->goodsButton; }},
+        {"supplier of the stock-in lines", [] { return new StockInLineQueryScreen; },
+         [](QWidget *s) { return static_cast<StockInLineQueryScreen *>(s)->supplier; },
+         [](QWidget *s) { return static_cast<StockInLineQueryScreen *>(s)->supplierButton; }},
+        {"bill to reopen", [] { return new ReopenBillScreen; },
+         [](QWidget *s) { return static_cast<ReopenBillScreen *>(s)->numberBox(); },
+         [](QWidget *s) { return static_cast<ReopenBillScreen *>(s)->pickButton(); }},
+        {"card to top up", [] { return new TopUpScreen; },
+         [](QWidget *s) { return static_cast<TopUpScreen *>(s)->cardBox(); },
+         [](QWidget *s) { return static_cast<TopUpScreen *>(s)->lookUpButton(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> s(c.make());
+        s->setAttribute(Qt::WA_DeleteOnClose, false);
+        activate(s.get());
+        QLineEdit *box = c.box(s.get());
+        QPushButton *button = c.button(s.get());
+        EXPECT_TRUE(isLookUpButton(button));
+        box->setFocus();
+        ASSERT_TRUE(button->isVisible());
+        QTest::keyClick(box, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::qWait(250);
+        EXPECT_TRUE(button->isVisible());
+        // Only the press is counted: the look-up itself would reach the database.
+        if (!QByteArray(c.name).startsWith("technician")) QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        prompt->shown.clear();
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(pressed.count(), 1);
+    }
+}
+
+// The technician look-up runs from the keyboard alone: no technician found is
+// said so, and one found fills the number and the name.
+TEST_F(EnterKeysTest, TheTechnicianLookUpRunsFromTheKeyboard)
+{
+    TreatmentChargeScreen s;
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    activate(&s);
+    s.technicianNumberBox()->setText(QStringLiteral("07"));
+    s.technicianNumberBox()->setFocus();
+    QTest::keyClick(s.technicianNumberBox(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), s.technicianButton());
+    QTest::keyClick(s.technicianButton(), Qt::Key_Return);
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("没有查询到您需要的记录"));
+    db::Query(server(), QStringLiteral("insert into x_jsb(jsbh, jsxm) values('07', '王技师')")).exec();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(s.technicianNameBox()->text(), QStringLiteral("王技师"));
 }

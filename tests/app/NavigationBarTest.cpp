@@ -10,6 +10,10 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBox>
 #include <QAction>
 #include <QCoreApplication>
 
@@ -19,6 +23,13 @@ class Board : public WorkScreen {
 public:
     Board() : WorkScreen(QStringLiteral("开台管理")) {}
     bool isTableBoard() const override { return true; }
+};
+
+// A screen with a box to type into.
+class Typing : public WorkScreen {
+public:
+    Typing() : WorkScreen(QStringLiteral("套餐设置")), box(new QLineEdit(this)) {}
+    QLineEdit *box;
 };
 
 class NavigationBarTest : public ::testing::Test {
@@ -44,6 +55,18 @@ protected:
     static void registerTitled(const QString &key, const QString &title)
     {
         ScreenRegistry::add(key, [title] { return new WorkScreen(title); });
+    }
+    void showWindow()
+    {
+        w.showHiddenFunctions(true);
+        w.resize(1024, 768);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    static void press(QKeyCombination key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
     }
     MainWindow w;
     PromptScope prompt;
@@ -144,4 +167,63 @@ TEST_F(NavigationBarTest, TheBoardOpensBesideOthersAndBoardButtonsKeepIt)
     EXPECT_EQ(open(), (QStringList{"开台管理", "换餐台"}));
     click("会员类型设置"); // all kind
     EXPECT_EQ(open(), QStringList{"会员类型设置"});
+}
+
+// From an open screen F6 goes to the side buttons, then to the bar, then back
+// to the box the screen had the focus in; Shift+F6 goes the other way.
+TEST_F(NavigationBarTest, F6ReachesTheSideButtonsAndTheBarFromAnOpenScreen)
+{
+    ScreenRegistry::add(QStringLiteral("TFormtcsz"), [] { return new Typing; });
+    registerTitled(QStringLiteral("TFormhct"), QStringLiteral("换餐台"));
+    w.menu()->applyRights({QStringLiteral("s_qtcs"), QStringLiteral("s_qtcy")});
+    showWindow();
+    click("套餐设置");
+    auto *screen = dynamic_cast<Typing *>(w.host()->find(QStringLiteral("TFormtcsz")));
+    ASSERT_TRUE(screen);
+    screen->box->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), screen->box);
+
+    const auto in = [](QWidget *pane) { return pane->isAncestorOf(QApplication::focusWidget()); };
+    press(Qt::Key_F6);
+    EXPECT_TRUE(in(w.sidePanel()));
+    press(Qt::Key_F6);
+    EXPECT_TRUE(in(w.navigationBar()));
+    press(Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), screen->box);
+    press(Qt::SHIFT | Qt::Key_F6);
+    ASSERT_TRUE(in(w.navigationBar()));
+    // From there a bar button is Tab and Enter away.
+    QAbstractButton *move = w.navigationBar()->button(QStringLiteral("换餐台"));
+    while (QApplication::focusWidget() != move && in(w.navigationBar())) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), move);
+    press(Qt::Key_Return);
+    EXPECT_EQ(open(), QStringList{QStringLiteral("换餐台")});
+    press(Qt::SHIFT | Qt::Key_F6);
+    EXPECT_TRUE(in(w.sidePanel()));
+}
+
+// Enter on a focused side or bar button presses it, before any screen was
+// opened; Enter on a group's caption opens the group.
+TEST_F(NavigationBarTest, EnterOnAFocusedSideOrBarButtonPressesIt)
+{
+    registerTitled(QStringLiteral("TFormhct"), QStringLiteral("换餐台"));
+    registerTitled(QStringLiteral("s_fyxhcx"), QStringLiteral("营业查询"));
+    w.menu()->applyRights({QStringLiteral("s_qtcy"), QStringLiteral("s_fyxhcx")});
+    showWindow();
+    w.sideButton(QStringLiteral("spSkinSpeedButton8"))->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(open(), QStringList{QStringLiteral("营业查询")});
+    w.host()->closeOthers(ScreenHost::CloseKind::All);
+    w.navigationBar()->button(QStringLiteral("换餐台"))->setFocus();
+    press(Qt::Key_Enter);
+    EXPECT_EQ(open(), QStringList{QStringLiteral("换餐台")});
+
+    QAbstractButton *cards = nullptr;
+    for (QAbstractButton *b : w.navigationBar()->findChildren<QAbstractButton *>())
+        if (b->inherits("QToolBoxButton") && b->text() == QStringLiteral("会员卡管理")) cards = b;
+    ASSERT_TRUE(cards);
+    cards->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), cards);
+    press(Qt::Key_Return);
+    EXPECT_EQ(w.navigationBar()->itemText(w.navigationBar()->currentIndex()), QStringLiteral("会员卡管理"));
 }

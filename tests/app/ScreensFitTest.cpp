@@ -3,6 +3,7 @@
 #include "app/EveryRight.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/NavigationBar.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/Query.h"
@@ -30,7 +31,11 @@
 
 namespace {
 
-const QSize kWorkArea(1366, 768);
+// The smallest screen a clinic has: every control of every screen in view,
+// beside the navigation bar.
+const QSize kWorkArea(1024, 768);
+// The usual counter screen: there, lists of a few columns read whole.
+const QSize kWideArea(1366, 768);
 
 class ScreensFitTest : public DbTest {
 protected:
@@ -174,18 +179,18 @@ void query(QWidget *screen)
 
 // Opens every registered screen (or those named), and with rows presses its
 // 查询 and makes the first choice of its lists, checking that it and every
-// dialog it runs fit the work area; everyday rows show in their grids without
-// a sideways scroll.
-void everyScreenFits(FitData rows, const QStringList &only = {})
+// dialog it runs fit the work area; on the wide screen, everyday rows show in
+// their grids without a sideways scroll.
+void everyScreenFits(FitData rows, const QStringList &only = {}, const QSize &workArea = kWorkArea)
 {
     const bool loaded = rows != FitData::None;
     PromptScope prompt;
     QStringList dialogs;
-    setDialogRunner([&dialogs](QDialog &d) {
+    setDialogRunner([&dialogs, workArea](QDialog &d) {
         d.show();
         QCoreApplication::processEvents();
         const QSize s = d.frameGeometry().size();
-        if (s.width() > kWorkArea.width() || s.height() > kWorkArea.height())
+        if (s.width() > workArea.width() || s.height() > workArea.height())
             dialogs << QStringLiteral("%1 %2x%3").arg(d.windowTitle()).arg(s.width()).arg(s.height());
         for (const QString &o : outside(&d, d.rect())) dialogs << d.windowTitle() + QStringLiteral(": ") + o;
         d.hide();
@@ -198,13 +203,18 @@ void everyScreenFits(FitData rows, const QStringList &only = {})
     w.setLoginHandler([](MainWindow &) { Session::current().LoginSucceeded = true; });
     DataGrid::keepEveryGridSized(*qApp);
     TextFit::keepPickListsInRoom(*qApp);
-    w.resize(kWorkArea);
+    w.resize(workArea);
     // With what the default hides shown, as a full installation has it: the
     // navigation bar narrows the work area, and screens show their hidden boxes.
     Settings::instance().ShowHiddenFunctions = true;
     w.showHiddenFunctions(true);
     w.show();
     QCoreApplication::processEvents();
+    // The side buttons and the bar narrowed for the screens still read whole.
+    for (QWidget *pane : {w.sidePanel(), static_cast<QWidget *>(w.navigationBar())})
+        for (QPushButton *b : pane->findChildren<QPushButton *>())
+            if (b->isVisibleTo(pane) && b->fontMetrics().horizontalAdvance(b->text()) + 8 > b->width())
+                dialogs << QStringLiteral("button \"%1\" cut to %2").arg(b->text()).arg(b->width());
     int seen = 0;
     for (const QString &key : only.isEmpty() ? ScreenRegistry::names() : only) {
         w.openScreen(key, key, ScreenHost::CloseKind::All);
@@ -231,7 +241,7 @@ void everyScreenFits(FitData rows, const QStringList &only = {})
                     !g->isColumnHidden(c) && fieldName.match(t).hasMatch())
                     wrong << QStringLiteral("a column titled %1").arg(t);
         // A list of a few columns reads whole; a wider one may scroll.
-        if (rows == FitData::Everyday)
+        if (rows == FitData::Everyday && workArea == kWideArea)
             for (QTableView *g : screen->findChildren<QTableView *>()) {
                 const int columns = g->horizontalHeader()->count() - g->horizontalHeader()->hiddenSectionCount();
                 if (g->isVisibleTo(screen) && columns <= 15 && g->model()->rowCount() && g->horizontalScrollBar()->isVisible())
@@ -264,6 +274,7 @@ TEST_F(ScreensFitTest, EverydayRowsShowWithoutScrollingSideways)
 {
     fill(server(), FitData::Everyday);
     everyScreenFits(FitData::Everyday);
+    everyScreenFits(FitData::Everyday, {}, kWideArea);
 }
 
 // Settled bills as the counter leaves them: the lists of bills to reprint or
@@ -284,5 +295,7 @@ TEST_F(ScreensFitTest, SettledBillListsShowEveryColumn)
             .bind("m", QString::fromUtf8(methods[i]))
             .exec();
     }
-    everyScreenFits(FitData::Everyday, {QStringLiteral("TFormzdbdy"), QStringLiteral("TFormqdbj"), QStringLiteral("TFormqkbj")});
+    const QStringList lists{QStringLiteral("TFormzdbdy"), QStringLiteral("TFormqdbj"), QStringLiteral("TFormqkbj")};
+    everyScreenFits(FitData::Everyday, lists);
+    everyScreenFits(FitData::Everyday, lists, kWideArea);
 }

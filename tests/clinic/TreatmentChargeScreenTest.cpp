@@ -13,6 +13,7 @@
 #include "core/ui/SmallDialogs.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QComboBox>
 #include <QLabel>
@@ -667,4 +668,35 @@ TEST_F(ChargeScreenTest, AnAmountTypedByHandIsChargedOnlyAtTheRateItWasTypedUnde
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     s.saveCharge();
     EXPECT_EQ(balanceOf(ScreenCard), cash("425"));
+}
+
+// A save refused for the branch or the card leaves the focus in that box, so
+// the operator corrects it without the mouse.
+TEST_F(ChargeScreenTest, ARefusedSaveLeavesTheFocusInTheBoxItNames)
+{
+    Session::current().OperatorBranch = QStringLiteral("所有");
+    TreatmentChargeScreen s;
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    s.show();
+    QApplication::setActiveWindow(&s);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    readyToCharge(s);
+    const struct {
+        const char *branch, *card, *refusal;
+        QWidget *box;
+    } cases[] = {
+        {"所有", nullptr, "分店名称不能为所有！", s.branchBox()},
+        {"分店1", "", "卡类型不能为空！", s.cardBox()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        if (s.branchBox()->findText(QString::fromUtf8(c.branch)) < 0) s.branchBox()->addItem(QString::fromUtf8(c.branch));
+        s.branchBox()->setCurrentText(QString::fromUtf8(c.branch));
+        if (c.card) s.cardBox()->clear();
+        s.remarkBox()->setFocus();
+        s.saveCharge();
+        EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(QApplication::focusWidget(), c.box);
+    }
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("48")); // the lines wait for the save
 }

@@ -2,6 +2,9 @@
 #include "core/db/Query.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/EnterKeys.h"
+#include "core/ui/FocusButton.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ui/ScreenHost.h"
 #include "core/ui/Translations.h"
 #include "support/DbFixture.h"
@@ -14,7 +17,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolBox>
+#include <QToolButton>
+#include <QCheckBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -232,4 +241,162 @@ TEST(CommonUi, ANumberInABoxIsReplacedByWhatIsTyped)
         QTest::keyClicks(box, QStringLiteral("2"));
         EXPECT_EQ(box->text() == QStringLiteral("2"), c.selected) << c.what << " " << box->text().toStdString();
     }
+}
+
+namespace {
+
+void activate(QWidget *w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+// Past the delay with which a look-up button hides.
+void waitForHiding()
+{
+    QTest::qWait(250);
+}
+
+} // namespace
+
+// Tab from the box reaches its ">>>", made after the next box as screens make
+// them; Enter and Space on it press it, and it stays out while it has the
+// focus. Enter in the box moves on past it; the focus leaving for another box
+// hides it.
+TEST(CommonUi, ALookUpButtonIsReachedByTabAndPressedByEnterOrSpace)
+{
+    QWidget form;
+    auto *box = new QLineEdit(&form);
+    auto *next = new QLineEdit(&form);
+    auto *lookUp = new QPushButton(QStringLiteral(">>>"), &form);
+    lookUp->move(0, 60);
+    next->move(0, 30);
+    showWhileFocused(box, lookUp);
+    setUpEnterKeys(&form);
+    QSignalSpy pressed(lookUp, &QPushButton::clicked);
+    EXPECT_TRUE(lookUp->isHidden());
+    activate(&form);
+
+    box->setFocus();
+    EXPECT_TRUE(lookUp->isVisible());
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), lookUp);
+    waitForHiding();
+    EXPECT_TRUE(lookUp->isVisible());
+    QTest::keyClick(lookUp, Qt::Key_Return);
+    QTest::keyClick(lookUp, Qt::Key_Space);
+    EXPECT_EQ(pressed.count(), 2);
+    // On from the button to where Tab went from the box before.
+    QTest::keyClick(lookUp, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    waitForHiding();
+    EXPECT_TRUE(lookUp->isHidden());
+
+    // Enter goes from box to box; the button beside is no stop.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    waitForHiding();
+    EXPECT_TRUE(lookUp->isHidden());
+    EXPECT_EQ(pressed.count(), 2);
+
+    // The date box's picker button is one of them.
+    QWidget dates;
+    auto *date = new DateBox(&dates);
+    auto *after = new QLineEdit(&dates);
+    after->move(0, 40);
+    activate(&dates);
+    date->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(isLookUpButton(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+}
+
+// A refusal for one box shows its message and leaves the focus in that box,
+// bringing up the tab page it is on; without a box the focus stays.
+TEST(CommonUi, ARefusalForOneBoxLeavesTheFocusInIt)
+{
+    PromptScope prompt;
+    QTabWidget form;
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    auto *typed = new QLineEdit(first);
+    auto *branch = new QComboBox(second);
+    form.addTab(first, QStringLiteral("一"));
+    form.addTab(second, QStringLiteral("二"));
+    activate(&form);
+    const struct {
+        const char *text;
+        QWidget *box;
+        QWidget *focused; // afterwards
+    } cases[] = {
+        {"分店名称不能为所有", branch, branch},
+        {"卡号不能为空", typed, typed},
+        {"数据操作失败", nullptr, typed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        typed->setFocus();
+        refuseAt(&form, c.box, QString::fromUtf8(c.text));
+        EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(c.text));
+        EXPECT_EQ(prompt->shown.last().title, QStringLiteral("提示"));
+        EXPECT_EQ(QApplication::focusWidget(), c.focused);
+        form.setCurrentIndex(0);
+    }
+}
+
+// Enter on a focused button of any kind presses it, as Space does; a tick or
+// a choice is left to Space.
+TEST(CommonUi, EnterOnAFocusedButtonPressesIt)
+{
+    installButtonEnterKeys();
+    QWidget form;
+    auto *push = new QPushButton(QStringLiteral("确定"), &form);
+    auto *tool = new QToolButton(&form);
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto *tick = new QCheckBox(&form);
+    auto *groups = new QToolBox(&form);
+    groups->addItem(new QWidget, QStringLiteral("前台管理"));
+    groups->addItem(new QWidget, QStringLiteral("会员卡管理"));
+    QAbstractButton *caption = nullptr;
+    for (QAbstractButton *b : groups->findChildren<QAbstractButton *>())
+        if (b->inherits("QToolBoxButton") && b->text() == QStringLiteral("会员卡管理")) caption = b;
+    ASSERT_TRUE(caption);
+    caption->setFocusPolicy(Qt::StrongFocus);
+    activate(&form);
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(push), static_cast<QAbstractButton *>(tool), caption}) {
+        SCOPED_TRACE(b->metaObject()->className());
+        QSignalSpy pressed(b, &QAbstractButton::clicked);
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Return);
+        QTest::keyClick(b, Qt::Key_Enter);
+        EXPECT_EQ(pressed.count(), 2);
+    }
+    EXPECT_EQ(groups->currentIndex(), 1);
+    tick->setFocus();
+    QTest::keyClick(tick, Qt::Key_Return);
+    EXPECT_FALSE(tick->isChecked());
+}
+
+// Enter on a list whose double click acts does it on the current entry; on a
+// list without one it does nothing.
+TEST(CommonUi, EnterOnAListDoesWhatItsDoubleClickDoes)
+{
+    QListWidget list;
+    list.addItems({QStringLiteral("A1"), QStringLiteral("A2")});
+    enterActsAsDoubleClick(&list);
+    QStringList opened;
+    QObject::connect(&list, &QListWidget::itemDoubleClicked, &list, [&](QListWidgetItem *i) { opened << i->text(); });
+    activate(&list);
+    list.setFocus();
+    list.setCurrentRow(-1);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_TRUE(opened.isEmpty());
+    list.setCurrentRow(1);
+    QTest::keyClick(&list, Qt::Key_Return);
+    list.setCurrentRow(0);
+    QTest::keyClick(&list, Qt::Key_Enter);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("A2"), QStringLiteral("A1")}));
 }

@@ -69,6 +69,23 @@ protected:
         if (quantity) e.quantityBox()->setText(QString::fromLatin1(quantity));
         e.addCurrentItem();
     }
+    static void showBoard(TableBoardScreen &board)
+    {
+        board.resize(800, 500);
+        board.show();
+        board.RefreshBoard();
+        ASSERT_EQ(board.tileCount(), 3);
+    }
+    // The table dialog the board ran: order entry with its list's title, or
+    // the opening with its table.
+    static QString whatOpened(QDialog &d)
+    {
+        if (auto *e = qobject_cast<OrderEntryDialog *>(&d))
+            for (QGroupBox *g : e->findChildren<QGroupBox *>())
+                if (g->title().endsWith(QStringLiteral("->消费清单"))) return QStringLiteral("order entry ") + g->title();
+        if (auto *o = qobject_cast<TableOpeningDialog *>(&d)) return QStringLiteral("opening ") + o->tableBox()->text();
+        return {};
+    }
     static QShortcut *shortcut(QWidget *w, Qt::Key k)
     {
         for (QShortcut *s : w->findChildren<QShortcut *>())
@@ -217,17 +234,11 @@ TEST_F(TableScreensTest, OpeningAFreeAndAReservedTable)
 TEST_F(TableScreensTest, TheButtonsActOnTheTileTheArrowKeysHighlighted)
 {
     TableBoardScreen board;
-    board.resize(800, 500);
-    board.show();
-    board.RefreshBoard();
-    ASSERT_EQ(board.tileCount(), 3);
+    showBoard(board);
     const auto button = [&](const char *name) { return board.findChild<QPushButton *>(QString::fromLatin1(name)); };
     QString opened;
     setDialogRunner([&](QDialog &d) -> int {
-        if (auto *e = qobject_cast<OrderEntryDialog *>(&d))
-            for (QGroupBox *g : e->findChildren<QGroupBox *>())
-                if (g->title().endsWith(QStringLiteral("->消费清单"))) opened = QStringLiteral("order entry ") + g->title();
-        if (auto *o = qobject_cast<TableOpeningDialog *>(&d)) opened = QStringLiteral("opening ") + o->tableBox()->text();
+        opened = whatOpened(d);
         return int(QDialog::Rejected);
     });
 
@@ -258,6 +269,29 @@ TEST_F(TableScreensTest, TheButtonsActOnTheTileTheArrowKeysHighlighted)
     ASSERT_FALSE(prompt->shown.isEmpty());
     EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要取消台号为：A2 包厢的开台吗"));
     EXPECT_EQ(status("A2"), TableStatus::Occupied);
+}
+
+// Enter on the highlighted tile does what a double click does: a free table
+// opens, an occupied one goes to its order entry.
+TEST_F(TableScreensTest, EnterOnATileDoesWhatADoubleClickDoes)
+{
+    TableBoardScreen board;
+    showBoard(board);
+    QStringList opened;
+    setDialogRunner([&](QDialog &d) -> int {
+        opened << whatOpened(d);
+        return int(QDialog::Rejected);
+    });
+    board.tileView()->setFocus();
+    board.selectTile(indexOf(board, "A1"));
+    QTest::keyClick(board.tileView(), Qt::Key_Return);
+    QTest::keyClick(board.tileView(), Qt::Key_Right);
+    QTest::keyClick(board.tileView(), Qt::Key_Enter);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QStringLiteral("opening A1 大厅"));
+    EXPECT_TRUE(opened[1].startsWith(QStringLiteral("order entry")) && opened[1].contains(QStringLiteral("A2")))
+        << opened[1].toStdString();
+    EXPECT_TRUE(prompt->shown.isEmpty());
 }
 
 TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)

@@ -22,6 +22,7 @@
 #include "support/PictureBytes.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +35,7 @@
 #include <QTableWidget>
 #include <functional>
 #include <utility>
+#include <QTest>
 
 namespace {
 
@@ -719,4 +721,44 @@ TEST_F(CardScreensTest, MemberTypesGridRefusesABadRateAndKeepsOtherChanges)
     EXPECT_EQ(stored.Jfl, 7.0);
 }
 
+}
+
+// A keyboard operator of every branch walks the card issue's Enter path, which
+// passes the branch list by: the refusal of "所有" leaves the focus in that
+// list, and the top-up refuses it the same way.
+TEST_F(CardScreensTest, ARefusalOfTheBranchLeavesTheFocusInItsList)
+{
+    db::Query(server(), QStringLiteral("insert into x_fdmcb(fdmc) values('西区')")).exec();
+    Session::current().OperatorBranch = QStringLiteral("所有");
+    PromptScope prompt;
+    const auto activate = [](QWidget *w) {
+        w->show();
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    };
+    {
+        CardIssueScreen s;
+        s.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(activate(&s));
+        fillIssue(s, QStringLiteral("金卡"), QStringLiteral("K001"), QStringLiteral("100"));
+        s.typeList()->setFocus();
+        for (int i = 0; i < 40 && QApplication::focusWidget() != s.issueButton(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), s.issueButton());
+        EXPECT_EQ(s.branchBox()->currentText(), QStringLiteral("所有"));
+        QTest::keyClick(s.issueButton(), Qt::Key_Return);
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("分店名称不能为所有"));
+        EXPECT_EQ(QApplication::focusWidget(), s.branchBox());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from fkb where khkh = 'K001'")), 0);
+    }
+    {
+        TopUpScreen s;
+        s.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(activate(&s));
+        s.branchBox()->setCurrentText(QStringLiteral("所有"));
+        s.cardBox()->setFocus();
+        s.topUpButton()->click();
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("分店名称不能为所有"));
+        EXPECT_EQ(QApplication::focusWidget(), s.branchBox());
+    }
 }

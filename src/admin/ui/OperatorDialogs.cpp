@@ -5,6 +5,7 @@
 #include "core/ui/EnterKeys.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -58,8 +59,7 @@ void OperatorPasswordDialog::confirm()
     }
     // A pasted text passes the key filter; the login could not take it.
     if (const QString refusal = Login::passwordRefusal(box_->text()); !box_->text().isEmpty() && !refusal.isEmpty()) {
-        Prompt::get().message(this, QString(), refusal, Prompt::Icon::None);
-        box_->setFocus();
+        refuseAt(this, box_, refusal, QString(), Prompt::Icon::None);
         return;
     }
     accept();

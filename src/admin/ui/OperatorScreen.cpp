@@ -6,6 +6,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -224,8 +225,8 @@ void OperatorScreen::save()
             plain(r->message);
             return;
         }
-        Prompt::info(this, r->message);
-        (r->box == OperatorRefusal::Box::Code ? code_ : r->box == OperatorRefusal::Box::Name ? name_ : id_)->setFocus();
+        refuseAt(this, r->box == OperatorRefusal::Box::Code ? code_ : r->box == OperatorRefusal::Box::Name ? name_ : id_,
+                 r->message);
         return;
     }
     OperatorPasswordDialog dialog(!originalCode_.isEmpty(), this);

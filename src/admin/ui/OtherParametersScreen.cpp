@@ -6,6 +6,7 @@
 #include "core/ui/EnterKeys.h"
 #include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/TextFit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,6 +37,8 @@ QLineEdit *otherField(QGroupBox *box, const QString &label)
 OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStringLiteral("其它参数设置"), parent)
 {
     auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     Settings &settings = Settings::instance();
 
     const struct {
@@ -54,7 +57,7 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
         combo->setMaxVisibleItems(30);
         // As wide as a name is typed, not as the longest name: four boxes share a line.
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(10);
+        combo->setMinimumContentsLength(6);
         static_cast<QGridLayout *>(b->layout())->addWidget(new QLabel(QString::fromUtf8(lb.label), b), 0, 0);
         static_cast<QGridLayout *>(b->layout())->addWidget(combo, 0, 1);
         lists_[int(lb.list)] = combo;
@@ -209,7 +212,7 @@ OtherParametersScreen::OtherParametersScreen(QWidget *parent) : WorkScreen(QStri
 QGroupBox *OtherParametersScreen::addBox(const QString &title, bool shown)
 {
     auto *b = new QGroupBox(title, this);
-    new QGridLayout(b);
+    (new QGridLayout(b))->setContentsMargins(4, 4, 4, 4);
     // The lists the table front desk needs are here: shown with it.
     b->setVisible(shown || Settings::hiddenFunctionsShown());
     boxes_ << b;
@@ -220,6 +223,8 @@ QPushButton *OtherParametersScreen::addButton(QGroupBox *box, const QString &cap
 {
     auto *g = static_cast<QGridLayout *>(box->layout());
     auto *b = new QPushButton(caption, box);
+    // Four boxes share a line.
+    TextFit::narrowToCaption(b);
     g->addWidget(b, 20, int(box->findChildren<QPushButton *>().size()) - 1);
     connect(b, &QPushButton::clicked, this, [this, fn] { guarded(this, fn); });
     return b;

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -145,8 +146,7 @@ void RightsScreen::enterList(List list)
 bool RightsScreen::codeMissing()
 {
     if (!code_->currentText().trimmed().isEmpty()) return false;
-    Prompt::get().message(this, QString(), QStringLiteral("代号不能为空！"), Prompt::Icon::None);
-    code_->setFocus();
+    refuseAt(this, code_, QStringLiteral("代号不能为空！"), QString(), Prompt::Icon::None);
     return true;
 }
 

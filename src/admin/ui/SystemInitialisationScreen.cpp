@@ -5,6 +5,7 @@
 #include "core/ui/Help.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -91,8 +92,7 @@ void SystemInitialisationScreen::initialise()
     options.upTo = date_->date();
     // Checked before anything is deleted, so that a run is never cut in half.
     if (options.groups.contains(Group::Consumption) && !options.upTo.isValid()) {
-        Prompt::get().message(this, QStringLiteral("提示"), QStringLiteral("日期不能为空!"), Prompt::Icon::None);
-        date_->setFocus();
+        refuseAt(this, date_, QStringLiteral("日期不能为空!"), QStringLiteral("提示"), Prompt::Icon::None);
         return;
     }
     {

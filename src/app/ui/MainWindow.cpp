@@ -16,6 +16,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/ui/Desktop.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -110,7 +112,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     row->setSpacing(0);
     side_ = new QWidget(central);
     side_->setObjectName(QStringLiteral("sidePanel"));
-    side_->setFixedWidth(140);
+    // Narrow enough that beside the navigation bar a 1024-wide screen keeps
+    // room for the work screens; the longest caption still reads whole.
+    side_->setFixedWidth(124);
     sideLayout_ = new QVBoxLayout(side_);
     sideLayout_->setContentsMargins(4, 4, 4, 4);
     area_ = new PictureArea(central);
@@ -135,6 +139,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // The help item is never shown, so its key lives on the window.
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { choose(QStringLiteral("N9")); });
+    // From any open screen the keyboard reaches the side buttons and the
+    // navigation bar: F6 goes on to the next pane, Shift+F6 back.
+    auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(f6, &QShortcut::activated, this, [this] { focusNextPane(1); });
+    auto *shiftF6 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+    connect(shiftF6, &QShortcut::activated, this, [this] { focusNextPane(-1); });
+    installButtonEnterKeys();
     buildSideButtons();
     login_ = [](MainWindow &w) { w.runLoginDialog(); };
 
@@ -341,6 +352,50 @@ NavigationBar *MainWindow::navigationBar()
         row_->insertWidget(1, nav_);
     }
     return nav_;
+}
+
+namespace {
+
+// The control a pane's focus goes to: the one it had last, else its first
+// that takes the focus.
+QWidget *focusTarget(QWidget *pane)
+{
+    const auto takes = [pane](QWidget *w) {
+        return w && w != pane && pane->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+               && (w->focusPolicy() & Qt::TabFocus);
+    };
+    if (QWidget *last = pane->focusWidget(); takes(last)) return last;
+    for (QWidget *w = pane->nextInFocusChain(); w && w != pane; w = w->nextInFocusChain())
+        if (takes(w)) return w;
+    return nullptr;
+}
+
+} // namespace
+
+void MainWindow::focusNextPane(int step)
+{
+    // The open screen, the side buttons, the navigation bar, as they stand on screen.
+    QList<QWidget *> panes;
+    QMdiSubWindow *sub = area_->activeSubWindow() ? area_->activeSubWindow() : area_->currentSubWindow();
+    if (!sub && !area_->subWindowList().isEmpty()) sub = area_->subWindowList().last();
+    if (sub && sub->widget() && sub->isVisible()) panes << sub->widget();
+    panes << side_;
+    if (nav_ && nav_->isVisible()) panes << nav_;
+    QWidget *now = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < panes.size(); ++i)
+        if (now && (now == panes[i] || panes[i]->isAncestorOf(now))) at = i;
+    // From outside every pane (the menu bar, nothing) F6 starts at the side buttons.
+    if (at < 0) at = panes.indexOf(side_) - step;
+    for (qsizetype n = 1; n <= panes.size(); ++n) {
+        QWidget *pane = panes[((at + n * step) % panes.size() + panes.size()) % panes.size()];
+        if (pane == now || pane->isAncestorOf(now)) break;
+        if (QWidget *target = focusTarget(pane)) {
+            if (sub && pane == sub->widget()) area_->setActiveSubWindow(sub);
+            target->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
 }
 
 void MainWindow::showHiddenFunctions(bool shown)

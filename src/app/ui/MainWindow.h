@@ -72,6 +72,10 @@ public:
     // A navigation-bar button: its screen, or a message when that screen is
     // not part of this program yet.
     void chooseFromBar(const QString &caption, const QString &key, ScreenHost::CloseKind kind);
+    // F6 and Shift+F6: the focus goes to the next (step 1) or previous (-1)
+    // pane of the window among the open screen, the side buttons and the
+    // navigation bar, to the control it had there last.
+    void focusNextPane(int step);
 
 signals:
     void runEnded(int exitCode);

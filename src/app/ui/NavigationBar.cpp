@@ -2,6 +2,7 @@
 
 #include "admin/MainMenuItems.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,7 +63,7 @@ const QList<NavigationBar::Group> &NavigationBar::groups()
 NavigationBar::NavigationBar(std::function<void(const Button &)> choose, QWidget *parent) : QToolBox(parent)
 {
     setObjectName(QStringLiteral("navigationBar"));
-    setFixedWidth(170);
+    setFixedWidth(144);
     for (const Group &group : groups()) {
         auto *page = new QWidget(this);
         auto *column = new QVBoxLayout(page);
@@ -77,6 +78,10 @@ NavigationBar::NavigationBar(std::function<void(const Button &)> choose, QWidget
         column->addStretch();
         addItem(page, group.caption);
     }
+    // The group captions take the focus too, so that Tab and Enter open
+    // another group without the mouse.
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        if (b->inherits("QToolBoxButton")) b->setFocusPolicy(Qt::StrongFocus);
 }
 
 QAbstractButton *NavigationBar::button(const QString &caption) const

@@ -13,6 +13,7 @@
 #include "core/ui/SaveEnding.h"
 #include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardRules.h"
 #include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
@@ -230,8 +231,7 @@ void AppointmentEditorDialog::save()
 {
     // The type, name and phone shown are another customer's.
     if (cardLookedUp_.typedOver()) {
-        Prompt::info(this, CardRules::changedMessage());
-        card_->setFocus();
+        refuseAt(this, card_, CardRules::changedMessage());
         return;
     }
     const Appointment a = appointment();
@@ -264,7 +264,7 @@ AppointmentScreen::AppointmentScreen(QWidget *parent) : WorkScreen(QStringLitera
                                         {QStringLiteral("到"), to_},
                                         {QStringLiteral("分店名称"), branch_},
                                         {QStringLiteral("是否完成"), finished_}},
-                                       4, &g);
+                                       3, &g);
     auto *buttons = new QHBoxLayout;
     QueryPanel::addActions(this, buttons,
                            {{QStringLiteral("查询"), [this] { runQuery(); }},
@@ -273,7 +273,8 @@ AppointmentScreen::AppointmentScreen(QWidget *parent) : WorkScreen(QStringLitera
                             {QStringLiteral("新增"), [this] { addAppointment(); }},
                             {QStringLiteral("修改"), [this] { modifyCurrent(); }},
                             {QStringLiteral("删除"), [this] { deleteCurrent(); }}});
-    g->addLayout(buttons, 1, 4, 1, 4);
+    // Below the boxes, three to a line: beside the navigation bar a 1024-wide screen has no room for more.
+    g->addLayout(buttons, 2, 0, 1, 6);
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
     connect(to_, &DateBox::picked, this, [this] { finished_->setFocus(); });
 

@@ -193,7 +193,7 @@ TechnicianScreen::TechnicianScreen(QWidget *parent) : WorkScreen(QStringLiteral(
                                         {QStringLiteral("登记日期从"), from_},
                                         {QStringLiteral("到"), to_},
                                         {QStringLiteral("分店名称"), branch_}},
-                                       4, &g);
+                                       3, &g);
     auto *buttons = new QHBoxLayout;
     QueryPanel::addActions(this, buttons,
                            {{QStringLiteral("查询"), [this] { runQuery(); }},
@@ -202,7 +202,8 @@ TechnicianScreen::TechnicianScreen(QWidget *parent) : WorkScreen(QStringLiteral(
                             {QStringLiteral("新增"), [this] { addTechnician(); }},
                             {QStringLiteral("修改"), [this] { modifyCurrent(); }},
                             {QStringLiteral("删除"), [this] { deleteCurrent(); }}});
-    g->addLayout(buttons, 1, 2, 1, 6);
+    // Below the boxes, three to a line: beside the navigation bar a 1024-wide screen has no room for more.
+    g->addLayout(buttons, 2, 0, 1, 6);
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
 
     grid_ = StaffGrid::make(this, listColumns());
@@ -283,7 +284,7 @@ TechnicianRankingScreen::TechnicianRankingScreen(QWidget *parent)
                                         {QStringLiteral("消费日期从"), from_},
                                         {QStringLiteral("到"), to_},
                                         {QStringLiteral("分店名称"), branch_}},
-                                       4, &g);
+                                       3, &g);
     g->addWidget(byCount_, 1, 2);
     g->addWidget(byAmount_, 1, 3);
     auto *buttons = new QHBoxLayout;

@@ -19,6 +19,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/FocusButton.h"
 #include "core/ui/GridCells.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SmallDialogs.h"
 #include "core/ui/LookupBoxes.h"
@@ -511,6 +512,13 @@ void TreatmentChargeScreen::showStoredBalance()
         clearCustomer();
 }
 
+QWidget *TreatmentChargeScreen::boxOf(ChargeRefused::Box box) const
+{
+    return box == ChargeRefused::Box::Branch ? static_cast<QWidget *>(branch_)
+           : box == ChargeRefused::Box::Card ? card_
+                                             : nullptr;
+}
+
 void TreatmentChargeScreen::saveCharge()
 {
     ChargeForm f = form();
@@ -525,7 +533,7 @@ void TreatmentChargeScreen::saveCharge()
             TC::verifyCardPassword(server(), f.card, *typed);
         }
     } catch (const ChargeRefused &e) {
-        Prompt::info(this, e.message());
+        refuseAt(this, boxOf(e.box()), e.message());
         showStoredBalance();
         return;
     }
@@ -536,7 +544,7 @@ void TreatmentChargeScreen::saveCharge()
         offerToClear(e);
         return;
     } catch (const ChargeRefused &e) {
-        Prompt::info(this, e.message());
+        refuseAt(this, boxOf(e.box()), e.message());
         showStoredBalance();
         return;
     }
@@ -591,8 +599,7 @@ void TreatmentChargeScreen::reverseCharge()
 void TreatmentChargeScreen::reprint()
 {
     if (card_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("就诊卡号或病历编号不能为空！"));
-        card_->setFocus();
+        refuseAt(this, card_, QStringLiteral("就诊卡号或病历编号不能为空！"));
         return;
     }
     if (type_->text().trimmed().isEmpty()) {

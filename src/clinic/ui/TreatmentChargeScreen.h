@@ -66,6 +66,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The box a refused save names.
+    QWidget *boxOf(ChargeRefused::Box box) const;
     db::Database &server();
     db::Database &local();
     ChargeForm form() const;

@@ -49,7 +49,7 @@ private:
     static bool takesFocus(const QWidget *from, const QWidget *w)
     {
         return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window()) && w->isEnabled() &&
-               !w->focusProxy() && !from->isAncestorOf(w);
+               !w->focusProxy() && !from->isAncestorOf(w) && !isLookUpButton(w);
     }
 
     // The next box of the form in the focus chain. A button beside a box (a

@@ -1,16 +1,19 @@
 #include "core/ui/EnterKeys.h"
 
 #include "core/ui/CommonUi.h"
+#include "core/ui/FocusButton.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 
 bool isEnterPress(const QEvent *e)
 {
@@ -47,16 +50,18 @@ public:
     }
 };
 
-// Outside dialogs a push button takes no Enter of its own, and a focus moved by
-// an Enter chain (not by Tab) leaves the style drawing no focus frame.
+// Outside dialogs a push button takes no Enter of its own (nor does a tool
+// button or a page button of a tool box), and a focus moved by an Enter chain
+// (not by Tab) leaves the style drawing no focus frame. A tick or a choice
+// keeps Space for itself.
 class FocusedButtonFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::FocusIn) return false;
-        auto *b = qobject_cast<QPushButton *>(o);
-        if (!b) return false;
+        auto *b = qobject_cast<QAbstractButton *>(o);
+        if (!b || qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b)) return false;
         if (e->type() == QEvent::FocusIn) {
             if (QWidget *w = b->window(); !w->testAttribute(Qt::WA_KeyboardFocusChange)) {
                 w->setAttribute(Qt::WA_KeyboardFocusChange);
@@ -110,7 +115,8 @@ public:
     {
         QWidget *next = box->nextInFocusChain();
         while (next && next != box && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()
-                                       || !next->isEnabled() || next->focusProxy() || box->isAncestorOf(next)))
+                                       || !next->isEnabled() || next->focusProxy() || box->isAncestorOf(next)
+                                       || isLookUpButton(next)))
             next = next->nextInFocusChain();
         if (next && next != box) next->setFocus(Qt::TabFocusReason);
     }
@@ -120,7 +126,26 @@ private:
     QPointer<QWidget> box_;
 };
 
+class DoubleClickEnter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (!isEnterPress(e)) return false;
+        auto *view = static_cast<QAbstractItemView *>(o);
+        const QModelIndex current = view->currentIndex();
+        if (!current.isValid()) return true;
+        emit view->doubleClicked(current);
+        return true;
+    }
+};
+
 } // namespace
+
+void enterActsAsDoubleClick(QAbstractItemView *view)
+{
+    view->installEventFilter(new DoubleClickEnter(view));
+}
 
 void installButtonEnterKeys()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractItemView;
 class QEvent;
 class QWidget;
 
@@ -26,3 +27,7 @@ void installButtonEnterKeys();
 
 // Whether `e` is a press of Return or of the keypad's Enter.
 bool isEnterPress(const QEvent *e);
+
+// Enter on a list or grid whose double click acts (opens the table, takes the
+// row) does the same on its current entry; without one Enter does nothing.
+void enterActsAsDoubleClick(QAbstractItemView *view);

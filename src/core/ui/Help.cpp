@@ -27,7 +27,7 @@ int topicOf(const QString &fileName)
 
 QString contentsPage()
 {
-    QString html = QStringLiteral("<h1>Velmora 帮助目录</h1><p>点击标题打开相应的帮助页。每个屏幕上的“帮助”按钮直接打开该屏幕的页。</p><ul>");
+    QString html = QStringLiteral("<h1>Velmora 帮助目录</h1><p>点击标题打开相应的帮助页。每个屏幕上的“帮助”按钮直接打开该屏幕的页。按 F6 从打开的屏幕移到左边的按钮和导航栏，见“键盘操作”。</p><ul>");
     for (int t : Help::topics())
         html += QStringLiteral("<li><a href=\"%1.html\">%2</a></li>").arg(t).arg(Help::title(t).toHtmlEscaped());
     return html + QStringLiteral("</ul>");

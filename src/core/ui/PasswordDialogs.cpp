@@ -3,6 +3,7 @@
 #include "core/CommonRoutines.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -33,8 +34,7 @@ QLineEdit *passwordBox(QWidget *parent)
 
 void refuse(QLineEdit *focus, const QString &text, const QString &title)
 {
-    Prompt::get().message(nullptr, title, text, Prompt::Icon::Information);
-    focus->setFocus();
+    refuseAt(nullptr, focus, text, title);
 }
 
 // The context menu "退出" (Esc) that closes without results.

@@ -3,6 +3,7 @@
 #include "core/Dates.h"
 #include "core/ui/DatePickerDialog.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,8 +37,7 @@ DiscountPasswordDialog::DiscountPasswordDialog(QWidget *parent)
 
     connect(ok_, &QPushButton::clicked, this, [this] {
         if (box_->text().isEmpty()) {
-            Prompt::info(this, QStringLiteral("密码不能为空！"));
-            box_->setFocus();
+            refuseAt(this, box_, QStringLiteral("密码不能为空！"));
             return;
         }
         DiscountPasswordEntry = box_->text();

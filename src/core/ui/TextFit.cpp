@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSize>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -64,6 +65,11 @@ QFont fitting(QFont font, const QString &text, const QSize &room)
     while (font.pointSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > width)
         font.setPointSize(font.pointSize() - 1);
     return font;
+}
+
+void narrowToCaption(QPushButton *button)
+{
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
 }
 
 void yieldWidth(QComboBox *box, int chars)

@@ -6,6 +6,7 @@
 class QApplication;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QSize;
 class QWidget;
 
@@ -15,6 +16,10 @@ namespace TextFit {
 // A box at least as wide as `sample` (its own text when empty) with its
 // frame and caret.
 void widenToText(QLineEdit *box, const QString &sample = QString());
+// A button that may be as narrow as its caption, below the style's usual
+// least width: for rows of short captions beside the navigation bar of a
+// 1024-wide screen.
+void narrowToCaption(QPushButton *button);
 // A window at least as wide as its title needs in the title bar, beside the
 // icon and the window buttons.
 void widenToTitle(QWidget *window);

@@ -5,6 +5,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "frontdesk/CashierDiscount.h"
 
 #include <QFormLayout>
@@ -61,12 +62,10 @@ void CashierDiscountDialog::confirm()
     }
     switch (CashierDiscount::checkAmount(amount_->text())) {
     case CashierDiscount::AmountCheck::Missing:
-        Prompt::info(this, QStringLiteral("请输入优惠金额！"));
-        amount_->setFocus();
+        refuseAt(this, amount_, QStringLiteral("请输入优惠金额！"));
         return;
     case CashierDiscount::AmountCheck::Malformed:
-        Prompt::info(this, QStringLiteral("优惠金额格式输入不对！"));
-        amount_->setFocus();
+        refuseAt(this, amount_, QStringLiteral("优惠金额格式输入不对！"));
         return;
     case CashierDiscount::AmountCheck::PastTheFen:
         Prompt::info(this, PastTheFenMessage(QStringLiteral("优惠金额")));

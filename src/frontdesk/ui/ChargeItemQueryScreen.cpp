@@ -38,8 +38,12 @@ ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStri
     auto *exportButton = new QPushButton(QStringLiteral("导出Excel"), this);
     auto *remove = new QPushButton(QStringLiteral("单条删除"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    for (QPushButton *b : {find, exportButton, remove, back}) filters->addWidget(b);
-    filters->addWidget(Help::button(this, 8, QStringLiteral("帮助&H")));
+    // The buttons on a line of their own: beside the navigation bar a
+    // 1024-wide screen has no room for them after the boxes.
+    auto *actions = new QHBoxLayout;
+    for (QPushButton *b : {find, exportButton, remove, back}) actions->addWidget(b);
+    actions->addWidget(Help::button(this, 8, QStringLiteral("帮助&H")));
+    actions->addStretch();
 
     grid_ = new QTableWidget(0, 12, this);
     grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("大类"),
@@ -51,6 +55,7 @@ ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStri
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addLayout(actions);
     layout->addWidget(grid_, 1);
 
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });

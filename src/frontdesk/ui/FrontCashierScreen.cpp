@@ -6,6 +6,7 @@
 #include "core/Workstation.h"
 #include "core/db/DbError.h"
 #include "core/ui/GridCells.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/BoardRefresh.h"
@@ -123,6 +124,8 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
 
     connect(candidates_, &QTableWidget::cellDoubleClicked, this, [this](int row) { guarded(this, [&] { chooseRow(row); }); });
     connect(chosen_, &QTableWidget::cellDoubleClicked, this, [this](int row) { guarded(this, [&] { unchooseRow(row); }); });
+    enterActsAsDoubleClick(candidates_);
+    enterActsAsDoubleClick(chosen_);
     connect(take, &QPushButton::clicked, this, [this] { guarded(this, [this] { chooseByNumber(); }); });
     connect(number_, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { chooseByNumber(); }); });
     connect(checkout_, &QPushButton::clicked, this, [this] { guarded(this, [this] { checkout(); }); });

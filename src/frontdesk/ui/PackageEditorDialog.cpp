@@ -5,6 +5,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -154,13 +155,11 @@ void PackageEditorDialog::addCurrent()
     PackageItemEntry e{name_->text(), persons_->text(), commission_->text(),
                        r >= 0 && r < shown_.size() ? shown_[r].xmmc : QString(), price_->text(), quantity_->text()};
     if (e.tcmc.trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("请输入套餐名称！"));
-        name_->setFocus();
+        refuseAt(this, name_, QStringLiteral("请输入套餐名称！"));
         return;
     }
     if (e.price.trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("请输入套餐单价！"));
-        price_->setFocus();
+        refuseAt(this, price_, QStringLiteral("请输入套餐单价！"));
         return;
     }
     if (!e.xmmc.isEmpty() && Packages::check(server(), e) == Packages::AddCheck::SameAsSalePrice &&

@@ -46,6 +46,8 @@ PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLitera
     auto *start = new QPushButton(QStringLiteral("开始调整"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
 
+    // Three boxes to a line and the buttons below them: beside the navigation
+    // bar a 1024-wide screen has no room for more.
     auto *box = new QGridLayout;
     box->addWidget(new QLabel(QStringLiteral("项目名称"), this), 0, 0);
     box->addWidget(name_, 0, 1);
@@ -53,24 +55,31 @@ PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLitera
     box->addWidget(dl_, 0, 3);
     box->addWidget(new QLabel(QStringLiteral("小类"), this), 0, 4);
     box->addWidget(xl_, 0, 5);
-    box->addWidget(new QLabel(QStringLiteral("拼音检索码"), this), 0, 6);
-    box->addWidget(code_, 0, 7);
-    box->addWidget(find, 0, 8);
-    box->addWidget(new QLabel(QStringLiteral("调整类型"), this), 1, 0);
-    box->addWidget(kind_, 1, 1);
-    box->addWidget(new QLabel(QStringLiteral("调整方式"), this), 1, 2);
-    box->addWidget(up_, 1, 3);
-    box->addWidget(down_, 1, 4);
-    box->addWidget(whole_, 1, 5);
+    box->addWidget(new QLabel(QStringLiteral("拼音检索码"), this), 1, 0);
+    box->addWidget(code_, 1, 1);
+    box->addWidget(new QLabel(QStringLiteral("调整类型"), this), 1, 2);
+    box->addWidget(kind_, 1, 3);
+    box->addWidget(new QLabel(QStringLiteral("调整方式"), this), 1, 4);
+    auto *direction = new QHBoxLayout;
+    direction->addWidget(up_);
+    direction->addWidget(down_);
+    direction->addWidget(whole_);
+    box->addLayout(direction, 1, 5);
+    const auto percent = [this](QLineEdit *e) {
+        auto *l = new QHBoxLayout;
+        l->addWidget(e);
+        l->addWidget(new QLabel(QStringLiteral("%"), this));
+        return l;
+    };
     box->addWidget(upLabel_, 2, 0);
-    box->addWidget(upPercent_, 2, 1);
-    box->addWidget(new QLabel(QStringLiteral("%"), this), 2, 2);
-    box->addWidget(downLabel_, 2, 3);
-    box->addWidget(downPercent_, 2, 4);
-    box->addWidget(new QLabel(QStringLiteral("%"), this), 2, 5);
-    box->addWidget(start, 2, 7);
-    box->addWidget(back, 2, 8);
-    box->addWidget(Help::button(this, 4, QStringLiteral("帮助&H")), 2, 9);
+    box->addLayout(percent(upPercent_), 2, 1);
+    box->addWidget(downLabel_, 2, 2);
+    box->addLayout(percent(downPercent_), 2, 3);
+    auto *actions = new QHBoxLayout;
+    for (QPushButton *b : {find, start, back}) actions->addWidget(b);
+    actions->addWidget(Help::button(this, 4, QStringLiteral("帮助&H")));
+    actions->addStretch();
+    box->addLayout(actions, 3, 0, 1, 6);
 
     grid_ = new QTableWidget(0, 8, this);
     grid_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("大类"),

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "frontdesk/LineChanges.h"
 
 #include <QComboBox>
@@ -27,8 +28,7 @@ ReturnDialog::ReturnDialog(const ConsumptionLine &line, QWidget *parent)
 bool ReturnDialog::confirm()
 {
     if (quantity_->text().trimmed().isEmpty()) {
-        Prompt::info(this, LineChanges::EmptyReturnQuantity);
-        quantity_->setFocus();
+        refuseAt(this, quantity_, LineChanges::EmptyReturnQuantity);
         return false;
     }
     if (const auto refusal = LineChanges::returnLine(DataModule::instance().server(), line_, quantity_->text(),

@@ -6,6 +6,7 @@
 #include "core/PictureCheck.h"
 #include "core/ProgramFolder.h"
 #include "core/Session.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/SlideInNotice.h"
 #include "frontdesk/ui/OrderEntryDialog.h"
@@ -137,6 +138,7 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     });
     connect(tiles_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { doubleClickTile(tiles_->row(item)); });
+    enterActsAsDoubleClick(tiles_);
     connect(auto_, &QCheckBox::toggled, this, [this] { restartTimer(); });
 
     timer_.setInterval(AutoRefreshMs);

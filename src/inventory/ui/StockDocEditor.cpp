@@ -234,6 +234,7 @@ StockDocEditor::StockDocEditor(StockDocKind kind, QWidget *parent) : QDialog(par
     connect(quantity, &QLineEdit::textChanged, this, [this] { computeAmount(); });
     connect(price, &QLineEdit::textChanged, this, [this] { computeAmount(); });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { guarded(this, [&] { editLine(); }); });
+    enterActsAsDoubleClick(grid);
     connect(grid, &QTableWidget::cellChanged, this, [this](int r, int c) { gridEdited(r, c); });
     setUpEnterKeys(this, EnterKeys::Nothing);
     if (!in) installEnterOrder();

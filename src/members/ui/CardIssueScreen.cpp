@@ -8,6 +8,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/EnterKeys.h"
 #include "members/CardVoucherLabels.h"
@@ -260,18 +261,20 @@ CardIssueForm CardIssueScreen::form() const
     return f;
 }
 
-void CardIssueScreen::focusOn(CardIssue::Focus f)
+QWidget *CardIssueScreen::boxOf(CardIssue::Focus f)
 {
     switch (f) {
-    case CardIssue::Focus::CardNumber: card_->setFocus(); break;
-    case CardIssue::Focus::MemberType: reloadTypes(); type_->setFocus(); break;
-    case CardIssue::Focus::Cash: cash_->setFocus(); break;
-    case CardIssue::Focus::Amount: amount_->setFocus(); break;
-    case CardIssue::Focus::BirthDate: birth_->edit()->setFocus(); break;
-    case CardIssue::Focus::Expiry: expiry_->edit()->setFocus(); break;
-    case CardIssue::Focus::IssueDate: issueDate_->setFocus(); break;
+    case CardIssue::Focus::CardNumber: return card_;
+    case CardIssue::Focus::MemberType: reloadTypes(); return type_;
+    case CardIssue::Focus::Cash: return cash_;
+    case CardIssue::Focus::Amount: return amount_;
+    case CardIssue::Focus::BirthDate: return birth_->edit();
+    case CardIssue::Focus::Expiry: return expiry_->edit();
+    case CardIssue::Focus::IssueDate: return issueDate_;
+    case CardIssue::Focus::Branch: return branch_;
     case CardIssue::Focus::None: break;
     }
+    return nullptr;
 }
 
 void CardIssueScreen::issue()
@@ -281,8 +284,7 @@ void CardIssueScreen::issue()
     CardIssue ci(server());
     CardIssue::TypeRule rule;
     if (const auto refusal = ci.check(f, rule)) {
-        Prompt::get().message(this, refusal->title, refusal->text, Prompt::Icon::Information);
-        focusOn(refusal->focus);
+        refuseAt(this, boxOf(refusal->focus), refusal->text, refusal->title);
         return;
     }
     if (f.name != name_->text()) name_->setText(f.name);
@@ -307,8 +309,8 @@ void CardIssueScreen::issue()
     const QByteArray photo = photo_->hasPhoto() ? Jpeg::encode(photo_->photo()) : QByteArray();
     const CardIssue::Outcome out = ci.issue(f, rule, password, photo);
     if (!out.ok) {
-        Prompt::info(this, out.message);
-        if (out.message == MemberTypes::typeChangedMessage()) focusOn(CardIssue::Focus::MemberType);
+        refuseAt(this, out.message == MemberTypes::typeChangedMessage() ? boxOf(CardIssue::Focus::MemberType) : nullptr,
+                 out.message);
         return;
     }
     // The card is issued already: a printer fault is reported but must not

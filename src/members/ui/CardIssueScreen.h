@@ -69,7 +69,8 @@ protected:
 
 private:
     CardIssueForm form() const;
-    void focusOn(CardIssue::Focus f);
+    // The box a refusal names; the member-type list is read anew first.
+    QWidget *boxOf(CardIssue::Focus f);
     void clearAfterIssue();
     void reloadTypes();
 

@@ -10,6 +10,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardRules.h"
 #include "members/CardVoucherLabels.h"
 #include "members/MemberEdit.h"
@@ -81,23 +82,20 @@ void CardIssueScreen::saveMember()
 {
     // The boxes hold another card's member: saving them would write it over this one.
     if (memberLookedUp_.typedOver()) {
-        Prompt::info(this, CardRules::changedMessage());
-        card_->setFocus();
+        refuseAt(this, card_, CardRules::changedMessage());
         return;
     }
     // Only the card the query loaded is written: boxes never filled from it
     // would overwrite its holder, type and password.
     if (memberLookedUp_.key().isEmpty() && !card_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("请先点“单个会员查询”查出此卡，再修改保存！"));
-        card_->setFocus();
+        refuseAt(this, card_, QStringLiteral("请先点“单个会员查询”查出此卡，再修改保存！"));
         return;
     }
     CardIssueForm f = form();
     MemberEdit edit(server());
     CardIssue::TypeRule rule;
     if (const auto refusal = edit.check(f, rule)) {
-        CardUi::show(this, *refusal);
-        if (refusal->focus == CardNotice::Focus::Card) card_->setFocus();
+        refuseAt(this, refusal->focus == CardNotice::Focus::Card ? card_ : nullptr, refusal->text, refusal->title);
         return;
     }
     EnteredPassword.clear();

@@ -4,6 +4,7 @@
 #include "core/ui/Help.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardRules.h"
 #include "members/ui/CardUi.h"
 
@@ -95,10 +96,11 @@ void CardLossScreen::preview()
     }
 }
 
-void CardLossScreen::focusOn(CardNotice::Focus f)
+QWidget *CardLossScreen::boxOf(CardNotice::Focus f) const
 {
-    if (f == CardNotice::Focus::Card) card_->setFocus();
-    else if (f == CardNotice::Focus::Password) password_->setFocus();
+    if (f == CardNotice::Focus::Card) return card_;
+    if (f == CardNotice::Focus::Password) return password_;
+    return nullptr;
 }
 
 void CardLossScreen::confirm()
@@ -122,8 +124,7 @@ void CardLossScreen::confirm()
         card_->setText(c.card.value(QStringLiteral("khkh")));
     }
     if (c.refusal) {
-        CardUi::show(this, *c.refusal);
-        focusOn(c.refusal->focus);
+        refuseAt(this, boxOf(c.refusal->focus), c.refusal->text, c.refusal->title);
         return;
     }
     if (!Prompt::ask(this, CardLoss::question(cancel_), QStringLiteral("系统"))) return;

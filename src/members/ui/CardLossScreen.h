@@ -27,7 +27,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void focusOn(CardNotice::Focus f);
+    QWidget *boxOf(CardNotice::Focus f) const;
 
     bool cancel_;
     QLineEdit *card_, *password_, *name_;

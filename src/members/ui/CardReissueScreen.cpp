@@ -5,6 +5,7 @@
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardIssue.h"
 #include "members/CardReissue.h"
 #include "members/CardRules.h"
@@ -97,13 +98,12 @@ void CardReissueScreen::confirm()
         name_->setText(c.card.value(QStringLiteral("khmc")));
     }
     if (c.refusal) {
-        CardUi::show(this, *c.refusal);
-        switch (c.refusal->focus) {
-        case CardNotice::Focus::Card: old_->setFocus(); break;
-        case CardNotice::Focus::Password: password_->setFocus(); break;
-        case CardNotice::Focus::NewCard: new_->setFocus(); break;
-        case CardNotice::Focus::None: break;
-        }
+        const CardNotice::Focus f = c.refusal->focus;
+        QWidget *box = f == CardNotice::Focus::Card       ? old_
+                       : f == CardNotice::Focus::Password ? password_
+                       : f == CardNotice::Focus::NewCard  ? new_
+                                                          : nullptr;
+        refuseAt(this, box, c.refusal->text, c.refusal->title);
         return;
     }
     if (!Prompt::ask(this, QStringLiteral("你是否真的要换卡吗?"), QStringLiteral("系统"))) return;

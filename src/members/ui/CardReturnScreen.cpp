@@ -5,6 +5,7 @@
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/PleaseWaitBox.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardReturn.h"
 #include "members/CardRules.h"
 #include "members/ui/CardUi.h"
@@ -63,8 +64,7 @@ void CardReturnScreen::confirm()
 {
     CardReturn ret(server());
     if (const auto refusal = ret.checkPasswordGiven(card_->text(), password_->text())) {
-        CardUi::show(this, *refusal);
-        password_->setFocus();
+        refuseAt(this, password_, refusal->text, refusal->title);
         return;
     }
     CardReturn::Outcome out;

@@ -10,6 +10,7 @@
 #include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/TextGrid.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardQueries.h"
 #include "members/MemberPhoto.h"
 #include "members/ui/QueryPrints.h"
@@ -106,8 +107,7 @@ bool IssuedCardQueryScreen::eventFilter(QObject *o, QEvent *e)
 {
     if (o == birthdayBox && e->type() == QEvent::FocusOut && !birthdayBox->text().isEmpty()
         && birthdayBox->text().size() != 5) {
-        Prompt::info(this, QStringLiteral("生日输入格式不对,应输入像如下格式(12-11)长度为5位"));
-        birthdayBox->setFocus();
+        refuseAt(this, birthdayBox, QStringLiteral("生日输入格式不对,应输入像如下格式(12-11)长度为5位"));
     }
     return WorkScreen::eventFilter(o, e);
 }

@@ -21,8 +21,10 @@ QString number(const std::optional<double> &v) { return v ? QString::number(*v) 
 MemberTypesScreen::MemberTypesScreen(QWidget *parent) : WorkScreen(QStringLiteral("会员类型设置"), parent)
 {
     resize(720, 460);
+    // The hint on a line of its own: beside the navigation bar a 1024-wide
+    // screen has no room for it and the buttons in one line.
+    auto *hint = new QLabel(QStringLiteral("提示：如不打折设置折扣为：10"), this);
     auto *tools = new QHBoxLayout;
-    tools->addWidget(new QLabel(QStringLiteral("提示：如不打折设置折扣为：10"), this));
     add_ = new QPushButton(QStringLiteral("新增"), this);
     delete_ = new QPushButton(QStringLiteral("删除"), this);
     save_ = new QPushButton(QStringLiteral("保存"), this);
@@ -40,6 +42,7 @@ MemberTypesScreen::MemberTypesScreen(QWidget *parent) : WorkScreen(QStringLitera
     grid_->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
     layout->addLayout(tools);
     layout->addWidget(grid_, 1);
 

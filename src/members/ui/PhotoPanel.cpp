@@ -3,6 +3,7 @@
 #include "core/PictureCheck.h"
 #include "core/ProgramFolder.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/TextFit.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -49,8 +50,13 @@ PhotoPanel::PhotoPanel(QWidget *parent) : QWidget(parent)
     auto *camRow = new QHBoxLayout;
     camRow->addWidget(new QLabel(QStringLiteral("摄像设置"), this));
     camRow->addWidget(cameras_, 1);
+    // As narrow as the picture above them, so that the card issue beside
+    // them fits a 1024-wide screen.
     auto *camButtons = new QHBoxLayout;
-    for (QPushButton *b : {connect_, disconnect_, snapshot_}) camButtons->addWidget(b);
+    for (QPushButton *b : {connect_, disconnect_, snapshot_}) {
+        TextFit::narrowToCaption(b);
+        camButtons->addWidget(b);
+    }
     auto *photoButtons = new QHBoxLayout;
     photoButtons->addWidget(choose_);
     photoButtons->addWidget(clear_);
@@ -58,7 +64,9 @@ PhotoPanel::PhotoPanel(QWidget *parent) : QWidget(parent)
     layout->addLayout(camRow);
     layout->addWidget(view_, 0, Qt::AlignHCenter);
     layout->addLayout(camButtons);
-    layout->addWidget(new QLabel(QStringLiteral("提示:先点\"连结摄像头\"按钮，再点“拍照”按钮"), this));
+    auto *hint = new QLabel(QStringLiteral("提示:先点\"连结摄像头\"按钮，再点“拍照”按钮"), this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
     layout->addWidget(photoView_, 0, Qt::AlignHCenter);
     layout->addLayout(photoButtons);
 

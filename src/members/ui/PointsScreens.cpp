@@ -11,6 +11,7 @@
 #include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/TextGrid.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardQueries.h"
 #include "members/PointsRedemption.h"
 #include "members/ui/QueryPrints.h"
@@ -125,9 +126,10 @@ void PointsRedemptionScreen::redeem()
     f.branch = branch->currentText();
     PointsRedemption p(server());
     if (const auto refusal = p.check(f)) {
-        Prompt::info(this, refusal->message);
-        if (refusal->focus == PointsRedemption::Outcome::Focus::Points) pointsBox->setFocus();
-        else if (refusal->focus == PointsRedemption::Outcome::Focus::Card) cardBox->setFocus();
+        using F = PointsRedemption::Outcome::Focus;
+        const F f = refusal->focus;
+        refuseAt(this, f == F::Points ? static_cast<QWidget *>(pointsBox) : f == F::Card ? cardBox : f == F::Branch ? static_cast<QWidget *>(branch) : nullptr,
+                 refusal->message);
         return;
     }
     if (!Prompt::ask(this, PointsRedemption::question(f))) return;

@@ -10,6 +10,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/RefusedBox.h"
 #include "members/CardVoucherLabels.h"
 #include "members/TopUpVouchers.h"
 #include "members/ui/CardPrints.h"
@@ -177,11 +178,13 @@ void TopUpScreen::topUp()
     f.saveKey = saveKey_;
     const TopUp::Outcome out = TopUp(server()).topUp(f);
     if (!out.ok) {
-        Prompt::info(this, out.message, out.title);
-        if (out.focus == TopUp::Focus::Credited) credited_->setFocus();
-        else if (out.focus == TopUp::Focus::Cash) cash_->setFocus();
-        else if (out.focus == TopUp::Focus::CardNumber) card_->setFocus();
-        else if (out.focus == TopUp::Focus::Expiry) expiry_->edit()->setFocus();
+        QWidget *box = out.focus == TopUp::Focus::Credited     ? static_cast<QWidget *>(credited_)
+                       : out.focus == TopUp::Focus::Cash       ? cash_
+                       : out.focus == TopUp::Focus::CardNumber ? card_
+                       : out.focus == TopUp::Focus::Expiry     ? expiry_->edit()
+                       : out.focus == TopUp::Focus::Branch     ? static_cast<QWidget *>(branch_)
+                                                               : nullptr;
+        refuseAt(this, box, out.message, out.title);
         return;
     }
     if (printTick_->isChecked())

@@ -10,6 +10,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/SmallDialogs.h"
+#include "core/ui/RefusedBox.h"
 #include "members/ui/CardUi.h"
 #include "settlement/BillPrint.h"
 #include "settlement/CheckoutWork.h"
@@ -382,8 +383,7 @@ void ConfirmCheckoutDialog::settle()
     try {
         settled_ = Checkout::settle(server(), form(), CheckoutContext::current());
     } catch (const CheckoutRefused &r) {
-        Prompt::info(this, r.message());
-        if (r.then == CheckoutRefused::Then::FocusRate) rate_->setFocus();
+        refuseAt(this, r.then == CheckoutRefused::Then::FocusRate ? rate_ : nullptr, r.message());
         if (r.then == CheckoutRefused::Then::UntickManual) untickManual();
         if (r.then == CheckoutRefused::Then::Refresh) refreshBill();
         if (r.then == CheckoutRefused::Then::FocusInvoice) invoiceBox()->setFocus();

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/QueryPanel.h"
 #include "settlement/BusinessQuery.h"
@@ -108,6 +109,7 @@ SettledBillsScreen::SettledBillsScreen(QWidget *parent)
     buttons->insertWidget(2, detailsButton);
     connect(detailsButton, &QPushButton::clicked, this, [this] { guarded(this, [&] { showDetails(); }); });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { guarded(this, [&] { showDetails(); }); });
+    enterActsAsDoubleClick(grid);
 }
 
 MQ::Result SettledBillsScreen::run(const QDate &first, const QDate &last)

@@ -6,6 +6,7 @@
 #include "core/ui/EnterKeys.h"
 #include "core/ui/FocusButton.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "frontdesk/BoardRefresh.h"
 #include "settlement/Reopening.h"
 
@@ -131,8 +132,7 @@ void ReopenBillScreen::search()
 {
     const QString number = number_->text().trimmed();
     if (number.isEmpty()) {
-        Prompt::info(this, QStringLiteral("结帐单号不能为空！"));
-        number_->setFocus();
+        refuseAt(this, number_, QStringLiteral("结帐单号不能为空！"));
         return;
     }
     topUp_->setText(QStringLiteral("0"));
@@ -223,6 +223,7 @@ SettledBillPicker::SettledBillPicker(QWidget *parent) : QDialog(parent)
     connect(find, &QPushButton::clicked, this, [this] { guarded(this, [this] { search(); }); });
     connect(ok, &QPushButton::clicked, this, [this] { take(); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { take(); });
+    enterActsAsDoubleClick(grid_);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     setUpEnterKeys(this, EnterKeys::Nothing);
 }

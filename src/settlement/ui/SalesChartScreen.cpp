@@ -97,13 +97,17 @@ SalesChartScreen::SalesChartScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     zoomOutButton = new QPushButton(QStringLiteral("缩 小"), conditions);
     resetButton = new QPushButton(QStringLiteral("重 设"), conditions);
     saveButton = new QPushButton(QStringLiteral("保存&S"), conditions);
+    // Paging beside the page size, the view's buttons on a line below: in one
+    // line they would not fit beside the navigation bar of a 1024-wide screen.
     auto *paging = new QHBoxLayout;
     paging->addWidget(new QLabel(QStringLiteral("页面位置："), conditions));
     paging->addWidget(pageLabel);
-    for (QPushButton *b : {firstButton, backPageButton, nextButton, lastButton, zoomInButton, zoomOutButton,
-                           resetButton, saveButton})
-        paging->addWidget(b);
+    for (QPushButton *b : {firstButton, backPageButton, nextButton, lastButton}) paging->addWidget(b);
     g->addLayout(paging, 2, 3, 1, 5);
+    auto *view = new QHBoxLayout;
+    for (QPushButton *b : {zoomInButton, zoomOutButton, resetButton, saveButton}) view->addWidget(b);
+    view->addStretch();
+    g->addLayout(view, 3, 3, 1, 5);
 
     dailyChart = new SalesChartView(this);
     monthlyChart = new SalesChartView(this);
