@@ -434,37 +434,6 @@ void recordKeys(db::Database &db, const HistoryTable &t)
     }
 }
 
-std::optional<Taking> takingOf(db::Database &db, const QString &number)
-{
-    Query f(db, QStringLiteral("select iid, klx, bkrq, dbkrq from fkb where khkh = :n"));
-    f.bind(QStringLiteral("n"), number.trimmed()).exec();
-    if (!f.next() || f.text(QStringLiteral("klx")).trimmed() == MemberTypes::WalkInMemberType) return std::nullopt;
-    Taking t;
-    t.key = f.integer(QStringLiteral("iid"));
-    // The latest day anything of the number is known: an issue time typed over
-    // by an edit may stand before or after its business day.
-    auto seen = [&t](const QDate &d) {
-        if (d.isValid() && (!t.since.isValid() || d > t.since)) t.since = d;
-    };
-    if (!f.isNull(QStringLiteral("dbkrq"))) seen(f.date(QStringLiteral("dbkrq")));
-    if (!f.isNull(QStringLiteral("bkrq"))) seen(f.dateTime(QStringLiteral("bkrq")).date());
-    const QList<Move> all = moves(db);
-    qsizetype lastIn = -1;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const bool in = sameNumber(all[i].to, number);
-        if (in || sameNumber(all[i].from, number)) seen(all[i].at.date());
-        if (in && (lastIn < 0 || all[i].at >= all[lastIn].at)) lastIn = i;
-    }
-    const QList<QDate> returns = historyOf(db, number).returns;
-    for (const QDate &r : returns) seen(r);
-    if (lastIn >= 0 && movedCard(db, all, lastIn) == t.key) {
-        bool left = !returns.isEmpty();
-        for (qsizetype i = 0; i < all.size(); ++i) left = left || (sameNumber(all[i].from, number) && all[i].at < all[lastIn].at);
-        t.movedOntoHeld = left;
-    }
-    return t;
-}
-
 QList<Reissue> reissuedCards(db::Database &db)
 {
     const QList<Move> all = moves(db);
@@ -472,17 +441,6 @@ QList<Reissue> reissuedCards(db::Database &db)
     for (qsizetype i = 0; i < all.size(); ++i)
         if (const auto card = movedCard(db, all, i)) out << Reissue{all[i].from, all[i].issued, *card};
     return out;
-}
-
-QStringList keylessHeldNumbers(db::Database &db, const QString &table, const QString &numberColumn)
-{
-    Query q(db, QStringLiteral("select distinct f.khkh from %1 h join fkb f on f.khkh = h.%2 where h.%3 is null "
-                               "and coalesce(f.klx, '') <> :w")
-                    .arg(table, numberColumn, Key));
-    q.bind(QStringLiteral("w"), MemberTypes::WalkInMemberType).exec();
-    QStringList numbers;
-    while (q.next()) numbers << q.text(0);
-    return numbers;
 }
 
 void keyRowsOnInsert(db::Database &db, const QString &table, const QString &numberColumn)

@@ -102,17 +102,6 @@ struct HistoryTable {
 };
 void recordKeys(db::Database &db, const HistoryTable &t);
 
-// The card that holds a number now and how it took it: `movedOntoHeld` when
-// a reissue moved it there after another card had left the number (by a
-// return or a move of its own); `since` the last day on which another card
-// may still have held the number (none known: no day tells). None for the
-// walk-in card or a free number.
-struct Taking {
-    qint64 key = 0;
-    bool movedOntoHeld = false;
-    QDate since;
-};
-std::optional<Taking> takingOf(db::Database &db, const QString &number);
 // The reissues whose card is still stored: the number each moved a card
 // from, the card's issue time as stored at the move, and the card's key,
 // wherever later moves took it.
@@ -122,8 +111,6 @@ struct Reissue {
     qint64 key = 0;
 };
 QList<Reissue> reissuedCards(db::Database &db);
-// The numbers a member card holds now under which `table` has rows without a key.
-QStringList keylessHeldNumbers(db::Database &db, const QString &table, const QString &numberColumn);
 
 // Makes the database give a row of `table` written without a key the key of
 // the card holding its number when it is written: a workstation of an
