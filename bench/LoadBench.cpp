@@ -40,7 +40,7 @@
 // server's own settings. Each side starts after a checkpoint, which takes a
 // superuser (without one it says so and goes on). Budget at 25 workstations: the charge save and the
 // settlement p50 within 1.5× of bare and p90 within 2×; at up to 50, the
-// workstations' first charges p50 within 2× of the steady one, times the bare
+// workstations' first charges p50 within 1.5× of the steady one, times the bare
 // side's own first charge over its steady one where that is more than 1 (the
 // machine's cost of every process starting at once, not the program's). The p99 is
 // printed, not held: a few slowest actions, which another program's work on
@@ -54,7 +54,7 @@
 // 4 s, on the test server): every action must succeed on both sides and each
 // line hold within 1.5× of bare, or within 10 ms of it (the median's or the
 // best run's, whichever is nearer, as the other benchmarks hold), the first
-// charges within 2× of the steady ones or 10 ms, again once as above; without
+// charges within 1.5× of the steady ones or 10 ms, again once as above; without
 // VELMORA_TEST_PG it is skipped (exit 77). The suite also runs
 // `--no-warm-up --workstations 10 --seconds 2 --only charge`, where the
 // first-charge line (the only one held at 10) must exceed its bound: three
@@ -853,21 +853,22 @@ Verdict runCount(int n, int seconds, const QString &only, quint32 runSeed, bool 
         QString firstVerdict;
         if (what == kCharge && !fv.empty() && !ov.empty()) {
             // The charging screen made its statements ready when it opened:
-            // the first save costs at most twice a steady one, alone and with
-            // every workstation starting at once. A short run's figures are
+            // the first save costs at most one and a half times a steady one,
+            // alone and with every workstation starting at once (a stopped
+            // warm-up costs about twice: at 2x it went unseen). A short run's figures are
             // few: a difference within a time slice says nothing.
             // Beyond 50 workstations, as many processes as server sessions
             // start on the machine's cores at once: printed, not held.
             // Every process starting at once on a busy machine slows the bare
             // side's first action too (2-3x its steady one on two cores beside
-            // a build): the bound widens by that, never below 2x.
+            // a build): the bound widens by that, never below 1.5x.
             const double f50 = percentile(fv, 0.5), steady = percentile(ov, 0.5);
             const std::vector<double> bf = of(twin.first, what);
             const double b50 = percentile(bv, 0.5);
             const double machine = bf.empty() || b50 <= 0 ? 1.0 : std::max(1.0, percentile(bf, 0.5) / b50);
-            const double bound = 2 * machine;
+            const double bound = 1.5 * machine;
             const bool holds = f50 <= bound * steady || (small && f50 - steady <= 10);
-            const QString boundText = machine > 1 ? QStringLiteral("2x bare's %1").arg(machine, 0, 'f', 2) : QStringLiteral("2x");
+            const QString boundText = machine > 1 ? QStringLiteral("1.5x bare's %1").arg(machine, 0, 'f', 2) : QStringLiteral("1.5x");
             firstVerdict = QStringLiteral("%1x steady").arg(f50 / steady, 0, 'f', 2);
             if (n <= 50)
                 firstVerdict += holds ? QStringLiteral(": holds (%1)").arg(boundText) : QStringLiteral(": EXCEEDS (%1)").arg(boundText);
