@@ -1,6 +1,6 @@
 #include "core/db/RowsModel.h"
-
 #include "core/GridMoney.h"
+
 #include "core/Money.h"
 #include "core/db/KeyedList.h"
 #include "core/db/Query.h"

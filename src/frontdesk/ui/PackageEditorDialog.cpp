@@ -2,10 +2,10 @@
 
 #include "core/DataModule.h"
 #include "core/Session.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/EnterKeys.h"
-#include "core/ui/GridCells.h"
 
 #include <QComboBox>
 #include <QGridLayout>
