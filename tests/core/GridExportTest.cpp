@@ -9,7 +9,9 @@
 #include "core/db/Rows.h"
 #include "core/ui/WorkScreen.h"
 #include "core/Money.h"
+#include "core/db/KeyedList.h"
 #include "core/db/Query.h"
+#include "core/db/RowsModel.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "support/DbFixture.h"
@@ -523,6 +525,92 @@ TEST_F(GridExportDb, FilledGridsExportNumberColumnsAsNumbers)
         const QList<CellRec> expected{{4, 1, 0}, {3, 1, 1}, {3, 1, 2}, {3, 1, 3}, {3, 1, 4},
                                       {4, 2, 0}, {3, 2, 1}, {4, 2, 4}};
         EXPECT_EQ(cells, expected) << out.toStdString();
+    }
+}
+
+// Every list grid shows money as the work grids and the prints do: to the
+// fen, a half going up, both decimals, right-aligned, an empty amount empty.
+// Its export still writes the figure the list read, as a number.
+TEST_F(GridExportDb, ListGridsShowMoneyToTheFenRightAlignedAndExportTheFigureRead)
+{
+    using namespace db;
+    {
+        Transaction t(server());
+        createTable(server(), Table{"t_money", {id("iid"), text("khmc"), money("je")}});
+        t.commit();
+    }
+    const struct {
+        const char *stored; // null: none
+        const char *shown;
+        const char *exported;      // an amount's, to the fen as a list reads it
+        const char *exportedPrice; // a unit price's, as printed
+    } cases[] = {
+        {"12.345", "12.35", "12.34", "12.35"}, {"128.5", "128.50", "128.5", "128.5"},
+        {"0.005", "0.01", "0", "0.01"},         {"-12.345", "-12.35", "-12.34", "-12.35"},
+        {"88", "88.00", "88", "88"},            {nullptr, "", "", ""},
+    };
+    Query ins(server(), "insert into t_money(khmc, je) values('甲', :je)");
+    for (const auto &c : cases) {
+        if (c.stored) ins.bind("je", *Money::parse(QString::fromLatin1(c.stored)));
+        else ins.bindNull("je");
+        ins.exec();
+    }
+    const QString sql = QStringLiteral("select iid, khmc, je from t_money where 1 = 1");
+
+    QWidget parent;
+    const QList<DataGrid::Column> dataColumns{{"khmc", "名称"}, {"je", "金额", true, true}, {"je", "单价", true, false, true}};
+    QTableWidget *dataGrid = DataGrid::make(&parent, dataColumns);
+    {
+        Query q(server(), sql + QStringLiteral(" order by iid"));
+        q.exec();
+        DataGrid::fill(dataGrid, dataColumns, report::RecordRows::fromQuery(q).maps());
+    }
+    const QList<TextGrid::Column> textColumns{{"khmc", "名称"}, {"je", "金额", false, true}};
+    QTableWidget *textGrid = TextGrid::make(&parent, textColumns);
+    {
+        Query q(server(), sql + QStringLiteral(" order by iid"));
+        q.exec();
+        TextGrid::fill(textGrid, textColumns, fetchRows(q));
+    }
+    RowsModel rowsModel(QList<RowsModel::Column>{{"khmc", "名称"}, {"je", "金额", false, true}});
+    rowsModel.show(std::make_shared<KeyedList>(server(), QStringList{sql}, QList<KeyedList::Key>{{.column = "iid", .field = "iid"}}));
+    QTableView rowsView(&parent);
+    rowsView.setModel(&rowsModel);
+
+    struct Grid {
+        const char *name;
+        QTableView *view;
+        int column;
+        bool unitPrice;
+    };
+    const Grid grids[] = {{"data grid amount", dataGrid, 1, false}, {"data grid unit price", dataGrid, 2, true},
+                          {"text grid", textGrid, 1, false}, {"rows model", &rowsView, 1, false}};
+    PromptScope prompt;
+    DesktopScope desktop;
+    QTemporaryDir dir;
+    for (const Grid &g : grids) {
+        SCOPED_TRACE(g.name);
+        const QAbstractItemModel *m = g.view->model();
+        ASSERT_EQ(m->rowCount(), int(std::size(cases)));
+        const QString out = dir.filePath(QString::fromUtf8(g.name) + QStringLiteral(".xls"));
+        prompt->files.push_back(out);
+        ExportGridToXls(g.view);
+        XlsReader r;
+        r.open(out);
+        QList<int> kinds; // of the money column's records
+        for (const CellRec &c : cellRecords(out))
+            if (c.row > 0 && c.column == g.column) kinds << c.id;
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const auto &c = cases[row];
+            SCOPED_TRACE(c.shown);
+            EXPECT_EQ(m->index(row, g.column).data().toString(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(m->index(row, g.column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                      Qt::AlignRight | Qt::AlignVCenter);
+            EXPECT_FALSE(m->index(row, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+            EXPECT_EQ(r.cell(g.column, row + 1), QString::fromLatin1(g.unitPrice ? c.exportedPrice : c.exported));
+        }
+        // Numbers, the empty amount no cell.
+        EXPECT_EQ(kinds, QList<int>(int(std::size(cases)) - 1, 3));
     }
 }
 

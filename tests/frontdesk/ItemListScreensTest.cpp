@@ -81,8 +81,8 @@ TEST_F(ItemListScreensTest, PriceChangeNeedsThePercentOfItsDirection)
     s.upButton()->setChecked(true);
     s.upBox()->setText(QStringLiteral("10"));
     s.apply();
-    EXPECT_EQ(s.grid()->item(0, 6)->text(), QStringLiteral("14"));
-    EXPECT_EQ(s.grid()->item(0, 5)->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(s.grid()->item(0, 6)->text(), QStringLiteral("14.00"));
+    EXPECT_EQ(s.grid()->item(0, 5)->text(), QStringLiteral("12.50"));
 }
 
 } // namespace

@@ -36,17 +36,26 @@ TEST_F(PackageScreensTest, EditorBuildsAPackageTheListShowsAndDeletes)
 {
     PromptScope prompt;
     PackagesScreen s;
+    // Prices and the commission show as money in every grid: to the fen, right-aligned.
+    auto expectMoney = [](QTableWidget *grid, int column, const char *shown) {
+        SCOPED_TRACE(column);
+        ASSERT_GT(grid->rowCount(), 0);
+        EXPECT_EQ(grid->item(0, column)->text(), QString::fromLatin1(shown));
+        EXPECT_EQ(grid->item(0, column)->data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    };
     setDialogRunner([&](QDialog &d) {
         auto &e = static_cast<PackageEditorDialog &>(d);
         e.nameBox()->setText(QStringLiteral("下午茶"));
         e.searchBox()->setText(QStringLiteral("H"));
         EXPECT_EQ(e.itemGrid()->rowCount(), 1);
+        expectMoney(e.itemGrid(), 2, "10.00");
         e.takePrice();
         EXPECT_EQ(e.priceBox()->text(), QStringLiteral("10"));
         prompt->answers = {true};
         e.addCurrent();
         EXPECT_EQ(prompt->shown.last().text, QStringLiteral("套餐里的项目单价和原来的单价一样，您还要继续设置吗？"));
         EXPECT_EQ(e.packageGrid()->rowCount(), 1);
+        expectMoney(e.packageGrid(), 2, "10.00");
         EXPECT_TRUE(e.priceBox()->text().isEmpty());
         return int(QDialog::Rejected);
     });
@@ -54,6 +63,8 @@ TEST_F(PackageScreensTest, EditorBuildsAPackageTheListShowsAndDeletes)
     ASSERT_EQ(s.packageGrid()->rowCount(), 1);
     s.showItems(0);
     EXPECT_EQ(s.itemGrid()->item(0, 0)->text(), QStringLiteral("红茶"));
+    expectMoney(s.itemGrid(), 3, "10.00");
+    expectMoney(s.packageGrid(), 2, "0.00");
 
     s.itemGrid()->setCurrentCell(0, 0);
     prompt->answers = {true};

@@ -220,7 +220,7 @@ TEST_F(StockScreensTest, SeveralGoodsGoThroughThePickersMarks)
     ASSERT_EQ(out.grid->rowCount(), 2);
     EXPECT_EQ(out.grid->item(1, 0)->text(), QStringLiteral("A3"));
     EXPECT_EQ(out.grid->item(1, 4)->text(), QStringLiteral("1"));
-    EXPECT_EQ(out.grid->item(1, 6)->text(), QStringLiteral("9"));
+    EXPECT_EQ(out.grid->item(1, 6)->text(), QStringLiteral("9.00"));
     EXPECT_EQ(StockWorkTable(local(), K::Out).lines().at(1).jhdj, cash("1"));
 }
 
@@ -247,7 +247,7 @@ TEST_F(StockScreensTest, LineDialogComputesAndTheEditorStoresItsValues)
     e.ini();
     fillHeader(e);
     typeLine(e, "A1", "2");
-    ASSERT_EQ(e.grid->item(0, 5)->text(), QStringLiteral("4")); // the sale price
+    ASSERT_EQ(e.grid->item(0, 5)->text(), QStringLiteral("4.00")); // the sale price
     bool accept = false;
     setDialogRunner([&](QDialog &dlg) {
         auto *line = qobject_cast<LineEditDialog *>(&dlg);
@@ -261,7 +261,7 @@ TEST_F(StockScreensTest, LineDialogComputesAndTheEditorStoresItsValues)
     accept = true;
     e.editLine();
     EXPECT_EQ(e.grid->item(0, 4)->text(), QStringLiteral("3"));
-    EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("12"));
+    EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("12.00"));
     EXPECT_EQ(e.grid->item(0, 7)->text(), QStringLiteral("改"));
 
     prompt->answers = {true};
@@ -362,7 +362,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         fillHeader(e);
         for (int i = 0; i < 2; ++i) typeOwnLine(e, QStringLiteral("1.5"), QStringLiteral("0.33"));
         ASSERT_EQ(e.grid->rowCount(), 2);
-        EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.5"));
+        EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.50"));
         EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1"));
         // A remark changed in place leaves the line's own amount.
         editCell(e, 0, 7, QStringLiteral("备注"));
@@ -374,10 +374,10 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
 
         StockDocListScreen list(kind);
         ASSERT_EQ(list.headers->rowCount(), 1);
-        EXPECT_EQ(list.headers->item(0, 7)->text(), QStringLiteral("1"));
+        EXPECT_EQ(list.headers->item(0, 7)->text(), QStringLiteral("1.00"));
         EXPECT_EQ(list.totalAmount->text(), QStringLiteral("1"));
         ASSERT_EQ(list.lines->rowCount(), 2);
-        EXPECT_EQ(list.lines->item(1, 7)->text(), QStringLiteral("0.5"));
+        EXPECT_EQ(list.lines->item(1, 7)->text(), QStringLiteral("0.50"));
         const QString header = in ? QStringLiteral("select je from dd_rkhzb") : QStringLiteral("select je from dd_ckhzb");
         Query h(server(), header);
         h.exec();
@@ -386,7 +386,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
     }
     StockInLineQueryScreen query;
     ASSERT_EQ(query.grid->rowCount(), 2);
-    EXPECT_EQ(query.grid->item(0, 9)->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(query.grid->item(0, 9)->text(), QStringLiteral("0.50"));
     EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
 }
 
@@ -399,7 +399,7 @@ TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
     Settings::instance().PrintOnSave = QStringLiteral("否");
     const struct {
         const char *price, *shown;
-    } cases[] = {{"0.335", "0.34"}, {"12.345", "12.35"}, {"0.005", "0.01"}, {"18.884", "18.88"}, {"7", "7"}};
+    } cases[] = {{"0.335", "0.34"}, {"12.345", "12.35"}, {"0.005", "0.01"}, {"18.884", "18.88"}, {"7", "7.00"}};
     for (const K kind : {K::In, K::Out}) {
         const bool in = kind == K::In;
         SCOPED_TRACE(in ? "stock-in" : "stock-out");

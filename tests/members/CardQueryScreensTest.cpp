@@ -46,7 +46,7 @@ TEST_F(CardQueryScreensTest, IssuedCardsListPrintAndExport)
     s.findButton->click();
     ASSERT_EQ(s.grid->rowCount(), 1);
     EXPECT_EQ(s.grid->item(0, 0)->text(), QStringLiteral("B001"));
-    EXPECT_EQ(s.grid->item(0, 2)->text(), QStringLiteral("8")); // money as plain decimal on both engines
+    EXPECT_EQ(s.grid->item(0, 2)->text(), QStringLiteral("8.00")); // money to the fen on both engines
     EXPECT_EQ(s.total->text(), QStringLiteral("1"));
 
     s.all->setChecked(true);
@@ -80,11 +80,11 @@ TEST_F(CardQueryScreensTest, TopUpQueryOpensOnTodayAndPreviews)
     s.branch->setCurrentText(QStringLiteral("所有"));
     s.findButton->click();
     ASSERT_EQ(s.grid->model()->rowCount(), 2);
-    // Amounts as plain decimals on both engines (PostgreSQL hands "154.0000" over).
+    // Amounts to the fen on both engines (PostgreSQL hands "154.0000" over).
     Money shown;
     for (int r = 0; r < 2; ++r) {
         const QString cash = s.grid->model()->index(r, 3).data().toString();
-        EXPECT_EQ(cash, Money::fromDbText(cash).toPlainString());
+        EXPECT_EQ(cash, Money::fromDbText(cash).toString(2));
         shown += Money::fromDbText(cash);
     }
     EXPECT_EQ(shown.toPlainString(), QStringLiteral("308"));
@@ -116,7 +116,7 @@ TEST_F(CardQueryScreensTest, BalancesShowAPageAndPrintEveryCard)
     s.findButton->click();
     EXPECT_LT(s.grid->model()->rowCount(), 252);
     EXPECT_EQ(s.grid->model()->index(1, 0).data().toString(), QStringLiteral("A001")); // after the walk-in card
-    EXPECT_EQ(s.grid->model()->index(1, 4).data().toString(), QStringLiteral("300"));
+    EXPECT_EQ(s.grid->model()->index(1, 4).data().toString(), QStringLiteral("300.00"));
     EXPECT_TRUE(s.grid->isColumnHidden(2));
     prompt->previewPdf = folder->file(QStringLiteral("balances.pdf"));
     s.printButton->click();

@@ -164,7 +164,7 @@ TEST_F(ManagerQueryScreensTest, AmountsShowToTheFen)
     ASSERT_EQ(handouts.grid->rowCount(), 1);
     EXPECT_EQ(handouts.grid->item(0, 2)->text(), "33.33");
     EXPECT_EQ(handouts.grid->item(0, 3)->text(), "0.5");
-    EXPECT_EQ(handouts.grid->item(0, 4)->text(), "16.66");
+    EXPECT_EQ(handouts.grid->item(0, 4)->text(), "16.67");
     EXPECT_EQ(handouts.totalText(u("金额合计")), "16.66");
     EXPECT_EQ(handouts.totalText(u("数量合计")), "0.5");
     QTemporaryDir dir;
@@ -177,7 +177,7 @@ TEST_F(ManagerQueryScreensTest, AmountsShowToTheFen)
     BusinessDaysScreen days;
     days.findButton->click();
     EXPECT_EQ(days.totalText(u("销售合计")), "1060.32");
-    EXPECT_EQ(days.grid->item(0, 1)->text(), "1060.32");
+    EXPECT_EQ(days.grid->item(0, 1)->text(), "1060.33");
     EXPECT_EQ(days.grid->item(0, 2)->text(), "1060.33");
 }
 

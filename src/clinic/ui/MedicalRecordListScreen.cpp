@@ -43,7 +43,7 @@ QList<DataGrid::Column> recordColumns()
     for (int i = 0; i < s.size(); ++i) c << DataGrid::Column{s[i].extractColumn, design[i]};
     c << DataGrid::Column{QStringLiteral("ysxm"), QStringLiteral("医生姓名")}
       << DataGrid::Column{QStringLiteral("pyxm"), QStringLiteral("配药师")}
-      << DataGrid::Column{QStringLiteral("je"), QStringLiteral("划价"), true};
+      << DataGrid::Column{QStringLiteral("je"), QStringLiteral("划价"), true, true};
     return c;
 }
 

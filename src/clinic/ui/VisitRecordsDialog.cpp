@@ -23,8 +23,8 @@ namespace {
 const QList<DataGrid::Column> kVisitColumns{
     {QStringLiteral("_n"), QStringLiteral("序号")},           {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
     {QStringLiteral("cpbz"), QStringLiteral("项目类别")},     {QStringLiteral("sl"), QStringLiteral("消费数量"), true},
-    {QStringLiteral("dj"), QStringLiteral("单价"), true},           {QStringLiteral("xhje"), QStringLiteral("消费金额"), true},
-    {QStringLiteral("yhje"), QStringLiteral("优惠金额"), true},     {QStringLiteral("yhhje"), QStringLiteral("折扣后金额"), true},
+    {QStringLiteral("dj"), QStringLiteral("单价"), true},           {QStringLiteral("xhje"), QStringLiteral("消费金额"), true, true},
+    {QStringLiteral("yhje"), QStringLiteral("优惠金额"), true, true},     {QStringLiteral("yhhje"), QStringLiteral("折扣后金额"), true, true},
     {QStringLiteral("kzk"), QStringLiteral("打几折"), true},        {QStringLiteral("khkh"), QStringLiteral("会员卡号/病历号")},
     {QStringLiteral("khmc"), QStringLiteral("姓名")},         {QStringLiteral("dxhrq"), QStringLiteral("消费日期")},
     {QStringLiteral("jsr"), QStringLiteral("操作员")},        {QStringLiteral("klx"), QStringLiteral("卡类型")},

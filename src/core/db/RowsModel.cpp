@@ -1,4 +1,5 @@
 #include "core/db/RowsModel.h"
+#include "core/GridMoney.h"
 
 #include "core/HeaderRoles.h"
 #include "core/Money.h"
@@ -129,11 +130,16 @@ int RowsModel::columnCount(const QModelIndex &parent) const
 
 QVariant RowsModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const bool money = columns_[index.column()].money;
+    if (role == Qt::TextAlignmentRole && money) return QVariant::fromValue(GridMoney::alignment);
+    // The edit role of a money cell is what an export writes: the figure as read.
+    if (role != Qt::DisplayRole && !(role == Qt::EditRole && money)) return {};
     const int p = positions_.value(index.column(), -1);
     if (p < 0) return {};
     const QString text = rows_->text(stored_[size_t(index.row())], p);
-    return columns_[index.column()].money ? Money::plainDbText(text) : text;
+    if (!money) return text;
+    return role == Qt::EditRole ? Money::plainDbText(text) : GridMoney::text(text);
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const

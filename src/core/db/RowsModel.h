@@ -23,7 +23,7 @@ public:
         QString field; // column of the query, any case
         QString title;
         bool number = false; // amounts and quantities: exported as number cells
-        bool money = false;  // shown as plain decimal text on both engines; a number cell
+        bool money = false;  // shown as money (GridMoney), exported as plain decimal text on both engines; a number cell
     };
     explicit RowsModel(const QList<Column> &columns, QObject *parent = nullptr);
     ~RowsModel() override;

@@ -301,10 +301,11 @@ void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> 
             // A time from the server reads as the clinic writes it, not in Qt's "T" form.
             const QString text = v.isNull()                            ? QString()
                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                 : shown[c] == Shown::Amount           ? Money::plainDbText(v.toString())
-                                 : shown[c] == Shown::UnitPrice        ? unitPriceText(v.toString())
                                                                        : v.toString();
-            auto *item = new QTableWidgetItem(text);
+            // An export writes the figures it wrote before amounts showed to the fen.
+            QTableWidgetItem *item = shown[c] == Shown::Amount      ? GridCells::moneyItem(text)
+                                     : shown[c] == Shown::UnitPrice ? GridCells::moneyItem(text, unitPriceText(text))
+                                                                    : new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);
         }

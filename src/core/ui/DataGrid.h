@@ -17,8 +17,8 @@ struct Column {
     QString field;
     QString title;
     bool number = false; // amounts and quantities: exported as number cells
-    bool money = false;  // an amount: shown to the fen (Money::plainDbText)
-    bool unitPrice = false; // a unit price: shown as printed (PrintedAmounts::unitPrice)
+    bool money = false;  // an amount: shown as money (GridCells::moneyItem)
+    bool unitPrice = false; // a unit price: shown as money, exported as printed (PrintedAmounts::unitPrice)
 };
 
 // A grid that selects whole rows and sorts the loaded rows by a click on a

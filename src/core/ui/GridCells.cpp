@@ -1,6 +1,6 @@
 #include "core/ui/GridCells.h"
 
-#include "core/PrintedAmounts.h"
+#include "core/GridMoney.h"
 #include "core/TypedNumber.h"
 
 #include <QTableWidget>
@@ -15,6 +15,23 @@ QString title(const QTableWidget *grid, int column)
     const QTableWidgetItem *h = grid->horizontalHeaderItem(column);
     return h ? h->text() : QString();
 }
+
+class MoneyItem : public QTableWidgetItem {
+public:
+    MoneyItem(const QString &stored, const QString &exported)
+        : QTableWidgetItem(GridMoney::text(stored), UserType), exported_(exported)
+    {
+        setTextAlignment(GridMoney::alignment);
+    }
+    QVariant data(int role) const override
+    {
+        return role == Qt::EditRole ? QVariant(exported_) : QTableWidgetItem::data(role);
+    }
+    QTableWidgetItem *clone() const override { return new MoneyItem(*this); }
+
+private:
+    QString exported_;
+};
 }
 
 QTableWidgetItem *shownItem(const QString &text)
@@ -26,12 +43,22 @@ QTableWidgetItem *shownItem(const QString &text)
 
 QString moneyText(Money exact)
 {
-    return PrintedAmounts::shown(exact).toString(2);
+    return GridMoney::text(exact);
 }
 
 void alignAsMoney(QTableWidgetItem *item)
 {
-    if (item) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (item) item->setTextAlignment(GridMoney::alignment);
+}
+
+QTableWidgetItem *moneyItem(const QString &stored)
+{
+    return new MoneyItem(stored, Money::plainDbText(stored));
+}
+
+QTableWidgetItem *moneyItem(const QString &stored, const QString &exported)
+{
+    return new MoneyItem(stored, exported);
 }
 
 void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns)

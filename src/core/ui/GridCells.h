@@ -24,11 +24,14 @@ bool edited(const QTableWidget *grid, int row, int column);
 // The cell's text, trimmed.
 QString text(const QTableWidget *grid, int row, int column);
 
-// Money in a work grid: to the fen by the rule the prints use
-// (PrintedAmounts), with both decimals ("128.50"), right-aligned. Unit prices
-// show the same way.
+// Money in a work grid as in every grid (GridMoney): "128.50", right-aligned.
 QString moneyText(Money exact);
 void alignAsMoney(QTableWidgetItem *item);
+// A list grid's money cell for an amount as the database hands it over: shown
+// as GridMoney shows it, right-aligned, while an export of the grid (which
+// reads the edit role) writes `exported`, by default Money::plainDbText.
+QTableWidgetItem *moneyItem(const QString &stored);
+QTableWidgetItem *moneyItem(const QString &stored, const QString &exported);
 // The cells of `columns` in every row of the grid, aligned as money.
 void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns);
 

@@ -1,8 +1,8 @@
 #include "core/ui/TextGrid.h"
 
-#include "core/Money.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/GridCells.h"
 
 #include <QTableWidget>
 
@@ -32,7 +32,7 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const Rows &rows)
         for (int r = from; r < to; ++r)
             for (int c = 0; c < columns.size(); ++c) {
                 const QString v = rows[r].value(fields[c]);
-                grid->setItem(r, c, new QTableWidgetItem(columns[c].money ? Money::plainDbText(v) : v));
+                grid->setItem(r, c, columns[c].money ? GridCells::moneyItem(v) : new QTableWidgetItem(v));
             }
     }, false);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);

@@ -16,7 +16,7 @@ struct Column {
     QString field;
     QString title;
     bool hidden = false;
-    bool money = false; // shown as plain decimal text on both engines
+    bool money = false; // shown as money (GridCells::moneyItem)
     bool number = false; // quantities; number and money columns export as number cells
 };
 

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/spreadsheet/Export2Excel.h"
 #include "core/spreadsheet/SheetText.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 
@@ -16,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString itemQueryPlain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
+QString itemQueryPlain(const std::optional<Money> &m) { return m ? GridCells::moneyText(*m) : QString(); }
 }
 
 ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目查询"), parent)
@@ -88,6 +89,7 @@ void ChargeItemQueryScreen::show(const QList<ChargeItemRow> &rows)
         grid_->setItem(r, c++, new QTableWidgetItem(itemQueryPlain(i.Ygtc)));
         grid_->setItem(r, c, new QTableWidgetItem(i.Pyjsm));
     }
+    GridCells::alignAsMoney(grid_, {5, 6, 10});
 }
 
 bool ChargeItemQueryScreen::search()

@@ -1,6 +1,7 @@
 #include "frontdesk/ui/PackagesScreen.h"
 
 #include "core/DataModule.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
@@ -56,9 +57,10 @@ void PackagesScreen::reload()
     rows_ = Packages::list(server());
     packages_->setRowCount(int(rows_.size()));
     for (int r = 0; r < rows_.size(); ++r) {
-        const QStringList cells{rows_[r].tcmc, QString::number(rows_[r].zrs), QString::number(rows_[r].tcje)};
+        const QStringList cells{rows_[r].tcmc, QString::number(rows_[r].zrs), GridCells::moneyText(Money::fromDouble(rows_[r].tcje))};
         for (int c = 0; c < cells.size(); ++c) packages_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    GridCells::alignAsMoney(packages_, {2});
     itemRows_.clear();
     shownPackage_.clear();
     items_->setRowCount(0);
@@ -72,10 +74,11 @@ void PackagesScreen::showItems(int packageRow)
     items_->setRowCount(int(itemRows_.size()));
     for (int r = 0; r < itemRows_.size(); ++r) {
         const PackageItemRow &i = itemRows_[r];
-        const QStringList cells{i.xmmc, i.dw, QString::number(i.sl), i.yfhdj.toPlainString(),
+        const QStringList cells{i.xmmc, i.dw, QString::number(i.sl), GridCells::moneyText(i.yfhdj),
                                 i.djrq.toString(QStringLiteral("yyyy-MM-dd"))};
         for (int c = 0; c < cells.size(); ++c) items_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    GridCells::alignAsMoney(items_, {3});
 }
 
 void PackagesScreen::openEditor()

@@ -3,6 +3,7 @@
 #include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 
@@ -20,7 +21,7 @@
 #include <stdexcept>
 
 namespace {
-QString priceChangePlain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
+QString priceChangePlain(const std::optional<Money> &m) { return m ? GridCells::moneyText(*m) : QString(); }
 }
 
 PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目价格批量调整"), parent)
@@ -123,6 +124,7 @@ void PriceChangeScreen::refresh()
         const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, priceChangePlain(i.cbdj), priceChangePlain(i.yhhdj), i.Pyjsm};
         for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    GridCells::alignAsMoney(grid_, {5, 6});
 }
 
 bool PriceChangeScreen::search()

@@ -1,6 +1,7 @@
 #include "inventory/ui/GoodsGrid.h"
 
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/ui/GridCells.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -25,6 +26,11 @@ QString text(Field f, const GoodsRecord &r)
     case Field::Branch: return r.fdmc;
     }
     return QString();
+}
+
+const Money *price(Field f, const GoodsRecord &r)
+{
+    return f == Field::PurchasePrice ? &r.jhdj : f == Field::SalePrice ? &r.xsdj : nullptr;
 }
 }
 
@@ -51,7 +57,10 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<GoodsRec
     grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
-            auto *item = new QTableWidgetItem(text(columns[c].field, rows[r]));
+            const QString cell = text(columns[c].field, rows[r]);
+            // An export writes a price as it wrote it before prices showed as money.
+            const Money *p = price(columns[c].field, rows[r]);
+            QTableWidgetItem *item = p ? GridCells::moneyItem(p->toPlainString(), cell) : new QTableWidgetItem(cell);
             item->setData(Qt::UserRole, r);
             if (columns[c].field == Field::Mark) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

@@ -1,6 +1,5 @@
 #include "inventory/ui/StockDocEditor.h"
 
-#include "core/PrintedAmounts.h"
 #include "core/TypedNumber.h"
 #include "core/DataModule.h"
 #include "core/DocumentNumbers.h"
@@ -13,6 +12,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DatePickerDialog.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ProgramFolder.h"
@@ -71,7 +71,7 @@ Money priceOf(const QTableWidget *grid, int row)
 {
     const QTableWidgetItem *cell = grid->item(row, ColPrice);
     const Money stored = Money::fromDbText(cell->data(Qt::UserRole).toString());
-    if (cell->text() == PrintedAmounts::unitPrice(stored).toPlainString()) return stored;
+    if (cell->text() == GridCells::moneyText(stored)) return stored;
     return moneyOf(cell->text());
 }
 
@@ -337,8 +337,7 @@ void StockDocEditor::refresh()
         // them; the line keeps its own, which an edit of another cell writes
         // back.
         const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl),
-                                PrintedAmounts::unitPrice(l.dj).toPlainString(), StockTotals::shownLine(l.je).toPlainString(),
-                                l.bzsm};
+                                GridCells::moneyText(l.dj), GridCells::moneyText(l.je), l.bzsm};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c < ColQty) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -348,6 +347,7 @@ void StockDocEditor::refresh()
             grid->setItem(r, c, item);
         }
     }
+    GridCells::alignAsMoney(grid, {ColPrice, ColAmount});
     if (!lines.isEmpty()) grid->setCurrentCell(qBound(0, keep, int(lines.size()) - 1), 0);
     const StockTotals t = StockWorkTable(local(), kind_).totals();
     totalQuantity->setText(quantityText(t.quantity));

@@ -93,7 +93,7 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
     if (in) {
         headerColumns_ = {C{"ddbh", "入库单号"}, C{"khbh", "供货商编号"}, C{"khmc", "供货商名称"}, C{"khdz", "地址"},
                           C{"lxr", "联系人"},    C{"lxdh", "电话"},       C{"sl", "数量", true},         C{"je", "金额", true, true},
-                          C{"yfkje", "已付款金额", true}, C{"wfkje", "未付款金额", true}, C{"drq", "日期"},   C{"bzsm", "备注说明"},
+                          C{"yfkje", "已付款金额", true, true}, C{"wfkje", "未付款金额", true, true}, C{"drq", "日期"},   C{"bzsm", "备注说明"},
                           C{"cgdh", "采购单号"}, C{"ywy", "业务员"},     C{"czy", "操作员"},       C{"fdmc", "分店名称"}};
         lineColumns_ = {C{"ddbh", "入库单号"}, C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},
                         C{"dw", "单位"},       C{"sl", "数量", true},       C{"dj", "单价", true, false, true},       C{"je", "金额", true, true},

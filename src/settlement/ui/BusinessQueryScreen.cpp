@@ -8,6 +8,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/ui/DateBox.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
@@ -178,7 +179,7 @@ void BusinessQueryScreen::fill()
             const QVariant v =
                 c == 0 ? QVariant(r + 1) : result_.rows->value(r, QString::fromLatin1(kBusinessColumns[c].field));
             const QString text = v.isNull() ? QString() : v.toString();
-            grid->setItem(r, c, new QTableWidgetItem(kBusinessColumns[c].money ? Money::plainDbText(text) : text));
+            grid->setItem(r, c, kBusinessColumns[c].money ? GridCells::moneyItem(text) : new QTableWidgetItem(text));
         }
     if (rows > 0) grid->setCurrentCell(0, 1);
 }

@@ -1,8 +1,8 @@
 #include "settlement/ui/ConsumptionDetailDialog.h"
 
-#include "core/Money.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/GridCells.h"
 #include "core/ui/Prompt.h"
 #include "settlement/ConsumptionDetailReportLayout.h"
 
@@ -35,7 +35,7 @@ ConsumptionDetailDialog::ConsumptionDetailDialog(std::shared_ptr<const report::R
             const QVariant v = lines_->value(r, field);
             const QString text = v.isNull() ? QString() : v.toString();
             const bool money = field == QLatin1String("yfhdj") || field == QLatin1String("zkhje");
-            grid->setItem(r, c, new QTableWidgetItem(money ? Money::plainDbText(text) : text));
+            grid->setItem(r, c, money ? GridCells::moneyItem(text) : new QTableWidgetItem(text));
         }
 
     previewButton = new QPushButton(QStringLiteral("打印预览"), this);
