@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -91,33 +92,22 @@ void fill(db::Database &db, int appointments, int cards, int topUps)
     // first cards, then the cards holding them now; the lost cards' under
     // their old numbers.
     const int lost = cards / 10;
-    auto sold = [&](int i, QString &n, QDateTime &at) {
-        if (i < cards) {
-            n = number(i);
-            at = kFirstIssued;
-        } else if (i < 2 * cards - lost) {
-            const int card = (i - cards) / 9 * 10 + 1 + (i - cards) % 9;
-            n = number(card);
-            at = QDateTime(kReturned, QTime(10, 0));
-        } else {
-            n = QStringLiteral("W%1").arg(i - (2 * cards - lost));
-            at = kLostIssued;
-        }
+    const auto sold = [&](int i) -> std::pair<QString, QDateTime> {
+        if (i < cards) return {number(i), kFirstIssued};
+        const int held = i - cards;
+        if (held < cards - lost) return {number(held / 9 * 10 + 1 + held % 9), QDateTime(kReturned, QTime(10, 0))};
+        return {QStringLiteral("W%1").arg(held - (cards - lost)), kLostIssued};
     };
     db::insertRows(db, QStringLiteral("insert into bkpzh(khkh, bkrq, khmc, jbr, cvalue, ye)"),
                    QStringLiteral("(:k, :b, :m, '前台', 1000, 1000)"), 2 * cards,
                    [&](db::Query &q, int i, const db::RowName &name) {
-                       QString n;
-                       QDateTime at;
-                       sold(i, n, at);
+                       const auto [n, at] = sold(i);
                        q.bind(name("k"), n).bind(name("b"), at).bind(name("m"), QStringLiteral("会员%1").arg(i));
                    });
     db::insertRows(db, QStringLiteral("insert into ygtcb(ygxm, xmmc, xmmcbz, sl, dwtcje, ztcje, rq)"),
                    QStringLiteral("('前台', '售卡', :k, 1, 20, 20, :d)"), 2 * cards,
                    [&](db::Query &q, int i, const db::RowName &name) {
-                       QString n;
-                       QDateTime at;
-                       sold(i, n, at);
+                       const auto [n, at] = sold(i);
                        q.bind(name("k"), n).bind(name("d"), at.date());
                    });
     db::insertRows(db, QStringLiteral("insert into czpzb(czpzh, khkh, khmc, yye, xye, czrq, czje, jsr, dczrq)"),
