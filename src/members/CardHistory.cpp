@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
-#include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "members/CardRules.h"
 #include "members/MemberTypes.h"
@@ -17,8 +16,6 @@ namespace CardHistory {
 namespace {
 
 const QString Key = QStringLiteral("fkbiid");
-// Held while a migration fills the keys of a history table.
-const QString LastReturns = QStringLiteral("card_last_returns");
 
 bool sameNumber(const QString &a, const QString &b)
 {
@@ -366,27 +363,21 @@ void recordKeys(db::Database &db, const HistoryTable &t)
     // card left the number. Its issue time may have been typed over by an
     // edit since; its business day of issue stays, but tells only to the day,
     // and a return of the number on or after that day leaves the row untold.
-    // Each number's last return, gathered once and joined to its card: a
-    // search of the returns for each row of a large table costs a lookup in
-    // case-insensitive text a row.
-    db::createTable(db, db::Table{LastReturns, {db::text(QStringLiteral("khkh")).key(), db::date(QStringLiteral("tkrq"))}});
-    Query(db, QStringLiteral("insert into %1(khkh, tkrq) select khkh, max(tkrq) from tkb where khkh is not null group by khkh")
-                  .arg(LastReturns))
-        .exec();
-    const QString noReturnSince = QStringLiteral("(r.tkrq is null or r.tkrq < %1)").arg(day);
+    const QString noReturnSince =
+        QStringLiteral("not exists (select 1 from tkb r where r.khkh = %1 and r.tkrq >= %2)").arg(number, day);
     // `typedOver`: what more the business day of issue needs of the row.
     auto heldSql = [&](const QString &typedOver) {
         const QString issued =
             t.onDay ? QStringLiteral(" and (f.bkrq is null or %1 <= %2 or f.dbkrq <= %2) and %3")
                           .arg(d.dayOf(QStringLiteral("f.bkrq")), day, noReturnSince)
-                    : QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and (r.tkrq is null or r.tkrq <= %2)) "
-                                     "or (f.dbkrq <= %2 and %3%4))")
-                          .arg(at, day, noReturnSince, typedOver);
+                    : QStringLiteral(" and (f.bkrq is null or (f.bkrq <= %1 and not exists (select 1 from tkb r where r.khkh = %3 "
+                                     "and r.tkrq > %2)) or (f.dbkrq <= %2 and %4%5))")
+                          .arg(at, day, number, noReturnSince, typedOver);
         // A join: a lookup of the card for each row of a large table costs
         // minutes on PostgreSQL's case-insensitive text.
-        return QStringLiteral("update %1 set %2 = f.iid from fkb f left join %5 r on r.khkh = f.khkh "
-                              "where f.khkh = %3 and coalesce(f.klx, '') <> :w%4 and %1.%2 is null")
-                   .arg(t.table, Key, number, issued, LastReturns)
+        return QStringLiteral("update %1 set %2 = f.iid from fkb f where f.khkh = %3 and coalesce(f.klx, '') <> :w%4 "
+                              "and %1.%2 is null")
+                   .arg(t.table, Key, number, issued)
              + member;
     };
     auto bindHeld = [&](Query &q) {
@@ -441,7 +432,6 @@ void recordKeys(db::Database &db, const HistoryTable &t)
         }
         q.exec();
     }
-    Query(db, QStringLiteral("drop table %1").arg(LastReturns)).exec();
 }
 
 std::optional<Taking> takingOf(db::Database &db, const QString &number)
