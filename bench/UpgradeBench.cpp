@@ -57,6 +57,10 @@ QDateTime toppedUpAt(int topUp, int cards)
     return QDateTime(kReturned.addDays(turn % 2 == 0 ? -1 - turn / 2 : 1 + turn / 2), QTime(15, 0));
 }
 
+// One turn of the top-ups is the cards' issue vouchers, the only top-ups a
+// card's own writes select by its key.
+bool issueVoucher(int topUp, int cards) { return topUp / cards == 1; }
+
 // What the earlier version left: the cards, their numbers' history, and the
 // rows it wrote without keys.
 void fill(db::Database &db, int appointments, int cards, int topUps)
@@ -110,11 +114,12 @@ void fill(db::Database &db, int appointments, int cards, int topUps)
                        const auto [n, at] = sold(i);
                        q.bind(name("k"), n).bind(name("d"), at.date());
                    });
-    db::insertRows(db, QStringLiteral("insert into czpzb(czpzh, khkh, khmc, yye, xye, czrq, czje, jsr, dczrq)"),
-                   QStringLiteral("(:v, :k, :m, 0, 100, :at, 100, '前台', :d)"), topUps,
+    db::insertRows(db, QStringLiteral("insert into czpzb(czpzh, khkh, khmc, yye, xye, czrq, czje, jsr, dczrq, fkbz)"),
+                   QStringLiteral("(:v, :k, :m, 0, 100, :at, 100, '前台', :d, :f)"), topUps,
                    [&](db::Query &q, int i, const db::RowName &name) {
                        const QDateTime at = toppedUpAt(i, cards);
                        q.bind(name("v"), QStringLiteral("CZ%1").arg(i, 8, 10, QLatin1Char('0')));
+                       q.bind(name("f"), issueVoucher(i, cards) ? QStringLiteral("是") : QStringLiteral("否"));
                        q.bind(name("k"), number(i % cards)).bind(name("m"), QStringLiteral("会员"));
                        q.bind(name("at"), at).bind(name("d"), at.date());
                    });
@@ -164,10 +169,10 @@ void upgrade(int appointments, int cards, int topUps)
                                      std::to_string(keyed("x_tpb")) + " photos");
         // Every card's own issue record, and the lost cards' sale commissions
         // (a sale on the day of the number's return is neither card's); the
-        // top-ups since the card holding the number took it.
+        // issue vouchers since the card holding the number took it.
         qint64 toppedUp = 0;
         for (int i = 0; i < topUps; ++i)
-            if (toppedUpAt(i, cards) > ((i % cards) % 10 == 0 ? QDateTime(kMoved, QTime(12, 0)) : QDateTime(kReturned, QTime(10, 0))))
+            if (issueVoucher(i, cards) && toppedUpAt(i, cards) > ((i % cards) % 10 == 0 ? QDateTime(kMoved, QTime(12, 0)) : QDateTime(kReturned, QTime(10, 0))))
                 ++toppedUp;
         if (keyed("bkpzh") != cards || keyed("ygtcb") != cards / 10 || keyed("czpzb") != toppedUp)
             throw std::runtime_error("keyed " + std::to_string(keyed("bkpzh")) + " issue records, " +

@@ -270,7 +270,8 @@ Charged heldCharged(db::Database &db, const db::Transaction &t, const Holder &ch
 void recordKeys(db::Database &db, const HistoryTable &t)
 {
     const db::Dialect &d = db.dialect();
-    const QString member = t.typed ? QStringLiteral(" and coalesce(%1.klx, '') <> :wt").arg(t.table) : QString();
+    const QString member = (t.typed ? QStringLiteral(" and coalesce(%1.klx, '') <> :wt").arg(t.table) : QString())
+                         + (t.only.isEmpty() ? QString() : QStringLiteral(" and %1.%2").arg(t.table, t.only));
     const QString number = t.table + u'.' + t.numberColumn;
     const QList<Move> all = moves(db);
     if (t.when.isEmpty()) {

@@ -99,6 +99,9 @@ struct HistoryTable {
     QString when;
     bool onDay = false;
     bool typed = false;
+    // A condition on the table's own columns: only the rows a card's own
+    // writes select by its key need one.
+    QString only;
 };
 void recordKeys(db::Database &db, const HistoryTable &t);
 

@@ -306,8 +306,12 @@ void issueRowsCardKeys(Database &db)
         CardHistory::keyRowsOnInsert(db, table, number);
     }
     issueRecordKeys(db);
+    // Of the top-ups only a card's issue voucher: the edit and the return
+    // select it by its card, and no write selects another top-up by its
+    // number. Keying every top-up rewrote a million rows, over a minute on
+    // PostgreSQL with the table's case-insensitive indexes.
     CardHistory::recordKeys(db, {.table = QStringLiteral("czpzb"), .numberColumn = QStringLiteral("khkh"),
-                                 .when = QStringLiteral("czrq")});
+                                 .when = QStringLiteral("czrq"), .only = QStringLiteral("fkbz = '是'")});
     // A commission line is dated by its day.
     CardHistory::recordKeys(db, {.table = QStringLiteral("ygtcb"), .numberColumn = QStringLiteral("xmmcbz"),
                                  .when = QStringLiteral("rq"), .onDay = true});

@@ -237,10 +237,10 @@ TEST_F(IssueRowsKeysMigration, ExistingRowsTakeTheKeyOfTheCardThatWroteThem)
         {"bkpzh", "h.khmc = '孙八'", "9503"},
         {"bkpzh", "h.khmc = '甲'", "K1"},
         {"czpzb", "h.czpzh = 'CZ1'", "9502"},
-        {"czpzb", "h.czpzh = 'CZ2'", "9502"},
+        {"czpzb", "h.czpzh = 'CZ2'", nullptr}, // a plain top-up: no write selects it by its card
         {"czpzb", "h.czpzh = 'CZ3'", "9501"},
         {"czpzb", "h.czpzh = 'CZ4'", nullptr}, // a returned card's
-        {"czpzb", "h.czpzh = 'CZ5'", "K1"},
+        {"czpzb", "h.czpzh = 'CZ5'", nullptr},
         {"czpzb", "h.czpzh = 'CZ6'", nullptr}, // the walk-in card is no member's
         {"ygtcb", "h.ygxm = '甲技师'", "9502"},
         {"ygtcb", "h.ygxm = '乙技师'", nullptr}, // dated the day the number changed hands
