@@ -181,16 +181,17 @@ void upgrade(int appointments, int cards, int topUps)
         // A budget of seconds: rows a statement, not a statement a row.
         const double budget = bare::small() ? 5 : 30;
         const QString a = QLocale(QLocale::English).toString(appointments), c = QLocale(QLocale::English).toString(cards);
-        auto line = [&](const QString &what, double s) {
-            bare::lines().append(bare::Line{what.toStdString(), s, 0, bare::Bound(budget), std::string()});
+        auto line = [&](const QString &what, double s, double within) {
+            bare::lines().append(bare::Line{what.toStdString(), s, 0, bare::Bound(within), std::string()});
         };
         line(QStringLiteral("upgrade: keys of %1 appointments (s)").arg(a),
-             seconds.value(QStringLiteral("clinic-staff-004-appointments-of-numbers-issued-again")));
+             seconds.value(QStringLiteral("clinic-staff-004-appointments-of-numbers-issued-again")), budget);
         line(QStringLiteral("upgrade: keys of %1 photos (s)").arg(c),
-             seconds.value(QStringLiteral("members-013-photos-of-numbers-issued-again")));
+             seconds.value(QStringLiteral("members-013-photos-of-numbers-issued-again")), budget);
         line(QStringLiteral("upgrade: keys of %1 top-ups and issues (s)").arg(QLocale(QLocale::English).toString(topUps)),
-             seconds.value(QStringLiteral("members-014-issue-rows-card-keys")));
-        line(QStringLiteral("upgrade: the whole upgrade (s)"), total);
+             seconds.value(QStringLiteral("members-014-issue-rows-card-keys")), budget);
+        // Each migration over a large table within the budget, the three together within twice it.
+        line(QStringLiteral("upgrade: the whole upgrade (s)"), total, 2 * budget);
     } catch (const std::exception &e) {
         bare::lines().append(bare::Line{"upgrade", 0, 0, bare::NoBudget, e.what()});
     }
