@@ -13,11 +13,13 @@ sanitizer_build() {
   cmake --build build-asan "$@"
 }
 
+# A failed allocation returns null as in the plain build, so that the tests
+# of what a picture too large for the memory does run here too.
 # Leaks are looked for in every test, widget tests included: Qt's own
 # allocations are still reachable at exit and raise nothing, so a report is
 # ours. Undefined behaviour stops the test (the build does not recover).
 sanitizer_env() {
-  export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+  export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1:allocator_may_return_null=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 }
 

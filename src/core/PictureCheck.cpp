@@ -75,8 +75,11 @@ Header header(const QByteArray &bytes)
     if (!reader.canRead()) return h;
     h.format = reader.format();
     h.size = reader.size();
-    if (const QImage::Format f = reader.imageFormat(); f != QImage::Format_Invalid)
-        h.depth = QImage::toPixelFormat(f).bitsPerPixel();
+    // A reader that found no size (a JPEG whose header says height 0) answers
+    // imageFormat() with whatever its handler holds: ask only one that did.
+    if (!h.size.isEmpty())
+        if (const QImage::Format f = reader.imageFormat(); f > QImage::Format_Invalid && f < QImage::NImageFormats)
+            h.depth = QImage::toPixelFormat(f).bitsPerPixel();
     if (h.isJpeg()) {
         const qsizetype end = jpegEnd(bytes);
         h.cutShort = end == CutShort;
