@@ -6,6 +6,7 @@
 #include "clinic/ui/TreatmentItemScreen.h"
 #include "clinic/ui/VisitRecordsDialog.h"
 #include "core/db/Query.h"
+#include "core/ui/DataGrid.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/PickRowDialog.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
@@ -26,6 +27,7 @@
 #include "core/ui/DateBox.h"
 #include "members/ui/CardIssueScreen.h"
 #include "members/ui/CardReissueScreen.h"
+#include "members/ui/MemberTypesScreen.h"
 #include "members/ui/PickListDialog.h"
 #include "members/ui/TopUpQueryScreen.h"
 #include "members/ui/TopUpScreen.h"
@@ -424,4 +426,28 @@ TEST_F(EnterKeysTest, TheTechnicianLookUpRunsFromTheKeyboard)
     db::Query(server(), QStringLiteral("insert into x_jsb(jsbh, jsxm) values('07', '王技师')")).exec();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(s.technicianNameBox()->text(), QStringLiteral("王技师"));
+}
+
+// A grid with rows keeps neither Tab nor Shift+Tab: both go on to the buttons
+// around 会员类型设置's grid, from a cell being typed into as well.
+TEST_F(EnterKeysTest, TabAndShiftTabLeaveAGridWithRows)
+{
+    DataGrid::keepEveryGridSized(*qApp);
+    MemberTypesScreen s;
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    activate(&s);
+    QTableWidget *grid = s.grid();
+    ASSERT_GT(grid->rowCount(), 0);
+    const auto inGrid = [grid] { return QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget()); };
+    for (bool typing : {false, true})
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            SCOPED_TRACE(typing ? "typing" : "on a cell");
+            grid->setFocus(Qt::TabFocusReason);
+            grid->setCurrentCell(0, 1);
+            if (typing) grid->editItem(grid->item(0, 1));
+            ASSERT_TRUE(inGrid());
+            QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_FALSE(inGrid()) << key;
+            EXPECT_TRUE(qobject_cast<QPushButton *>(QApplication::focusWidget())) << key;
+        }
 }

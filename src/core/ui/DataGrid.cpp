@@ -229,6 +229,8 @@ public:
     {
         if (e->type() == QEvent::Show || e->type() == QEvent::Polish)
             if (auto *grid = qobject_cast<QTableView *>(o)) {
+                // Tab and Shift+Tab leave a grid; its cells move with the arrows.
+                grid->setTabKeyNavigation(false);
                 keepColumnsSized(grid);
                 GridCells::useCellEditors(grid);
             }

@@ -48,7 +48,8 @@ void sizeColumnsToContent(QTableView *grid, int cap = 320);
 // made by make() do this already.
 void keepColumnsSized(QTableView *grid);
 // Does keepColumnsSized for every grid of the program as it is first shown,
-// and gives it the shared cell editors (GridCells).
+// gives it the shared cell editors (GridCells), and lets Tab and Shift+Tab
+// leave it (its cells move with the arrows).
 void keepEveryGridSized(QApplication &app);
 
 // While the grid has the focus, a wheel turn moves its current row by one

@@ -118,6 +118,7 @@ void take(const QTableWidget *grid, int row, int column, std::optional<double> &
 }
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -180,6 +181,17 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
             emit commitData(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             return false;
+        }
+        // Tab leaves the grid from an open cell too, what was typed kept.
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            auto *view = qobject_cast<QAbstractItemView *>(editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr);
+            if (!view || view->tabKeyNavigation()) return QStyledItemDelegate::eventFilter(object, event);
+            const auto *k = static_cast<QKeyEvent *>(event);
+            QKeyEvent again(QEvent::KeyPress, k->key(), k->modifiers());
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QCoreApplication::sendEvent(view, &again);
+            return true;
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
