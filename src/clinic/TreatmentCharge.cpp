@@ -560,8 +560,8 @@ ChargePlan prepareSave(db::Database &server, db::Database &local, ChargeForm &f)
     plan.road = ChargeRoad::Member;
     if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"), ChargeRefused::Box::Card);
     if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
-    if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
-    if (f.technicianNumber.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("技师编号不能为空！"));
+    if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"), ChargeRefused::Box::Discount);
+    if (f.technicianNumber.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("技师编号不能为空！"), ChargeRefused::Box::Technician);
 
     // The card and the rules of the type shown go out together while the
     // workstation reads its lines; the stored type decides.
@@ -622,7 +622,7 @@ ChargePlan prepareReversal(db::Database &server, ChargeForm &f)
     plan.road = f.memberType.trimmed() == walkInType() ? ChargeRoad::WalkIn : ChargeRoad::Member;
     if (f.card.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡号不能为空！"), ChargeRefused::Box::Card);
     if (f.balance.trimmed().isEmpty()) f.balance = QStringLiteral("0");
-    if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"));
+    if (f.discount.trimmed().isEmpty()) throw ChargeRefused(QStringLiteral("会员卡折扣不能为空！"), ChargeRefused::Box::Discount);
     const auto c = shownCard(server, f, plan.road);
     if (plan.road == ChargeRoad::WalkIn) {
         plan.cardFlag = No;

@@ -46,7 +46,7 @@ struct ChargeContext {
 class ChargeRefused : public std::runtime_error {
 public:
     // The box the refusal names, where the screen puts the focus.
-    enum class Box { None, Branch, Card };
+    enum class Box { None, Branch, Card, Discount, Technician };
     explicit ChargeRefused(const QString &message, Box box = Box::None)
         : std::runtime_error(message.toStdString()), box_(box)
     {

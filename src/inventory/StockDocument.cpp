@@ -299,32 +299,33 @@ std::optional<StockDocHeader> storedHeader(db::Database &server, StockDocKind ki
     return h;
 }
 
-QString check(const StockDocHeader &h, Action action, const QString &spbh, const QString &spmc)
+Refusal refusal(const StockDocHeader &h, Action action, const QString &spbh, const QString &spmc)
 {
     const bool in = h.kind == StockDocKind::In;
     auto empty = [](const QString &s) { return s.trimmed().isEmpty(); };
-    if (empty(h.date)) return QStringLiteral("日期不能为空！");
+    auto at = [](Box box, const QString &message) { return Refusal{message, box}; };
+    if (empty(h.date)) return at(Box::Date, QStringLiteral("日期不能为空！"));
     const bool printing = action == Action::Preview || action == Action::Print;
     if (printing && empty(h.number))
-        return in ? QStringLiteral("入库单号不能为空！") : QStringLiteral("订单号不能为空！");
+        return at(Box::Number, in ? QStringLiteral("入库单号不能为空！") : QStringLiteral("订单号不能为空！"));
     if (in) {
         if (empty(h.partnerCode))
-            return printing ? QStringLiteral("供商商编号不能为空！") : QStringLiteral("供货商编号不能为空！");
+            return at(Box::PartnerCode, printing ? QStringLiteral("供商商编号不能为空！") : QStringLiteral("供货商编号不能为空！"));
         if (empty(h.partnerName))
-            return printing ? QStringLiteral("供商商名称不能为空！") : QStringLiteral("供货商名称不能为空！");
+            return at(Box::PartnerName, printing ? QStringLiteral("供商商名称不能为空！") : QStringLiteral("供货商名称不能为空！"));
     } else {
-        if (empty(h.partnerCode)) return QStringLiteral("客户编号不能为空！");
-        if (empty(h.partnerName)) return QStringLiteral("客户名称不能为空！");
+        if (empty(h.partnerCode)) return at(Box::PartnerCode, QStringLiteral("客户编号不能为空！"));
+        if (empty(h.partnerName)) return at(Box::PartnerName, QStringLiteral("客户名称不能为空！"));
     }
     if (action == Action::AddLine) {
-        if (empty(spbh)) return QStringLiteral("商品编号不能为空！");
-        if (empty(spmc)) return QStringLiteral("商品名称不能为空！");
+        if (empty(spbh)) return at(Box::GoodsCode, QStringLiteral("商品编号不能为空！"));
+        if (empty(spmc)) return at(Box::GoodsName, QStringLiteral("商品名称不能为空！"));
     }
     if (in && action != Action::Print) {
-        if (empty(h.branch)) return QStringLiteral("分店名称不能为空！");
-        if (h.branch.trimmed() == QStringLiteral("所有")) return QStringLiteral("分店名称不能为“所有”！");
+        if (empty(h.branch)) return at(Box::Branch, QStringLiteral("分店名称不能为空！"));
+        if (h.branch.trimmed() == QStringLiteral("所有")) return at(Box::Branch, QStringLiteral("分店名称不能为“所有”！"));
     }
-    return QString();
+    return {};
 }
 
 } // namespace StockDocs

@@ -113,7 +113,17 @@ namespace StockDocs {
 // The stored header of a document; nullopt without a header row.
 std::optional<StockDocHeader> storedHeader(db::Database &server, StockDocKind kind, const QString &number);
 
-// The message of the first failed check of the editor's action, or empty.
+// The first failed check of the editor's action: its message (empty when
+// none) and the box it names, where the editor puts the focus.
 enum class Action { AddLine, Save, Preview, Print };
-QString check(const StockDocHeader &h, Action action, const QString &spbh = QString(), const QString &spmc = QString());
+enum class Box { None, Date, Number, PartnerCode, PartnerName, GoodsCode, GoodsName, Branch };
+struct Refusal {
+    QString message;
+    Box box = Box::None;
+};
+Refusal refusal(const StockDocHeader &h, Action action, const QString &spbh = QString(), const QString &spmc = QString());
+inline QString check(const StockDocHeader &h, Action action, const QString &spbh = QString(), const QString &spmc = QString())
+{
+    return refusal(h, action, spbh, spmc).message;
+}
 }

@@ -670,11 +670,12 @@ TEST_F(ChargeScreenTest, AnAmountTypedByHandIsChargedOnlyAtTheRateItWasTypedUnde
     EXPECT_EQ(balanceOf(ScreenCard), cash("425"));
 }
 
-// A save refused for the branch or the card leaves the focus in that box, so
-// the operator corrects it without the mouse.
+// A save refused for the branch, the card, its discount or the technician
+// leaves the focus in that box, so the operator corrects it without the mouse.
 TEST_F(ChargeScreenTest, ARefusedSaveLeavesTheFocusInTheBoxItNames)
 {
     Session::current().OperatorBranch = QStringLiteral("所有");
+    addCard(ScreenCard, QStringLiteral("金卡"), "500", false);
     TreatmentChargeScreen s;
     s.setAttribute(Qt::WA_DeleteOnClose, false);
     s.show();
@@ -682,17 +683,26 @@ TEST_F(ChargeScreenTest, ARefusedSaveLeavesTheFocusInTheBoxItNames)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
     readyToCharge(s);
     const struct {
-        const char *branch, *card, *refusal;
+        const char *branch;
+        QLineEdit *cleared;
+        const char *refusal;
         QWidget *box;
     } cases[] = {
         {"所有", nullptr, "分店名称不能为所有！", s.branchBox()},
-        {"分店1", "", "卡类型不能为空！", s.cardBox()},
+        {"分店1", s.technicianNumberBox(), "技师编号不能为空！", s.technicianNumberBox()},
+        {"分店1", s.discountBox(), "会员卡折扣不能为空！", s.discountBox()},
+        {"分店1", s.cardBox(), "会员卡号不能为空！", s.cardBox()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.refusal);
+        if (c.cleared) {
+            // The card looked up again, one box then emptied.
+            enter(s.cardBox(), ScreenCard);
+            s.technicianNumberBox()->setText(QStringLiteral("J01"));
+            c.cleared->clear();
+        }
         if (s.branchBox()->findText(QString::fromUtf8(c.branch)) < 0) s.branchBox()->addItem(QString::fromUtf8(c.branch));
         s.branchBox()->setCurrentText(QString::fromUtf8(c.branch));
-        if (c.card) s.cardBox()->clear();
         s.remarkBox()->setFocus();
         s.saveCharge();
         EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(c.refusal));

@@ -685,3 +685,88 @@ TEST_F(StockScreensTest, FirstSupplierIsAddedThroughThePickerOfAnEmptyList)
     EXPECT_EQ(e.partnerName->text(), QStringLiteral("同仁药业"));
     EXPECT_EQ(e.contact->text(), QStringLiteral("王"));
 }
+
+// Once the document has a line, Tab walks on through the lines grid to the
+// buttons after it, and Shift+Tab walks back out of it; a cell being typed
+// into is left by Tab too, what was typed kept.
+TEST_F(StockScreensTest, TabWalksThroughTheLinesGridToTheSaveButton)
+{
+    PromptScope prompt;
+    DataGrid::keepEveryGridSized(*qApp);
+    StockDocEditor e(K::In);
+    e.ini();
+    e.resize(1024, 768);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    fillHeader(e);
+    typeOwnLine(e, "2", "1.25");
+    ASSERT_EQ(e.grid->rowCount(), 1);
+
+    const auto walk = [](QWidget *from, QWidget *to, Qt::Key key) {
+        from->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 60 && QApplication::focusWidget() != to; ++i)
+            QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget() == to;
+    };
+    EXPECT_TRUE(walk(e.deleteLineButton, e.saveButton, Qt::Key_Tab));
+    EXPECT_TRUE(walk(e.saveButton, e.deleteLineButton, Qt::Key_Backtab));
+    // Out of the grid straight, both ways.
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        e.grid->setFocus(Qt::TabFocusReason);
+        e.grid->setCurrentCell(0, 0);
+        QTest::keyClick(e.grid, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_FALSE(e.grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == e.grid) << key;
+    }
+    // From a cell open for typing.
+    int qty = -1;
+    for (int c = 0; c < e.grid->columnCount(); ++c)
+        if (e.grid->horizontalHeaderItem(c)->text() == QStringLiteral("数量")) qty = c;
+    ASSERT_GE(qty, 0);
+    e.grid->setFocus();
+    e.grid->setCurrentCell(0, qty);
+    e.grid->editItem(e.grid->item(0, qty));
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(e.grid->isAncestorOf(editor));
+    static_cast<QLineEdit *>(editor)->setText(QStringLiteral("3"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(e.grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == e.grid);
+    EXPECT_EQ(e.totalQuantity->text(), QStringLiteral("3"));
+}
+
+// A refusal that names a box leaves the focus in that box.
+TEST_F(StockScreensTest, ARefusalPutsTheFocusInTheBoxItNames)
+{
+    PromptScope prompt;
+    Session::current().OperatorBranch = QStringLiteral("所有"); // any branch may be chosen
+    StockDocEditor e(K::In);
+    e.ini();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    ASSERT_TRUE(e.branch->isEnabled());
+    e.branch->setCurrentText(QStringLiteral("所有"));
+    fillHeader(e);
+    e.goodsCode->setText("ZZ");
+    e.goodsName->setText("自备");
+    e.addLineButton->setFocus();
+    e.addLineButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("分店名称不能为“所有”！"));
+    EXPECT_EQ(QApplication::focusWidget(), e.branch);
+    e.partnerName->clear();
+    e.addLineButton->setFocus();
+    e.addLineButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("供货商名称不能为空！"));
+    EXPECT_EQ(QApplication::focusWidget(), e.partnerName);
+    // The save of a document with lines likewise.
+    fillHeader(e);
+    e.branch->setCurrentText(Branch1);
+    e.addLineButton->click();
+    ASSERT_EQ(e.grid->rowCount(), 1);
+    e.branch->setCurrentText(QStringLiteral("所有"));
+    e.saveButton->setFocus();
+    e.saveButton->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("分店名称不能为“所有”！"));
+    EXPECT_EQ(QApplication::focusWidget(), e.branch);
+}

@@ -516,6 +516,8 @@ QWidget *TreatmentChargeScreen::boxOf(ChargeRefused::Box box) const
 {
     return box == ChargeRefused::Box::Branch ? static_cast<QWidget *>(branch_)
            : box == ChargeRefused::Box::Card ? card_
+           : box == ChargeRefused::Box::Discount ? discount_
+           : box == ChargeRefused::Box::Technician ? techNumber_
                                              : nullptr;
 }
 
@@ -588,7 +590,7 @@ void TreatmentChargeScreen::reverseCharge()
         offerToClear(e);
         return;
     } catch (const ChargeRefused &e) {
-        Prompt::info(this, e.message());
+        refuseAt(this, boxOf(e.box()), e.message());
         return;
     }
     clearCustomer();

@@ -15,6 +15,7 @@
 #include "core/ui/GridCells.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ProgramFolder.h"
 #include "inventory/StockDocPrint.h"
 #include "inventory/StockDocSave.h"
@@ -482,11 +483,7 @@ void StockDocEditor::computeAmount()
 void StockDocEditor::addLine()
 {
     const StockDocHeader h = header();
-    const QString message = StockDocs::check(h, StockDocs::Action::AddLine, goodsCode->text(), goodsName->text());
-    if (!message.isEmpty()) {
-        Prompt::info(this, message);
-        return;
-    }
+    if (refused(StockDocs::refusal(h, StockDocs::Action::AddLine, goodsCode->text(), goodsName->text()))) return;
     for (QLineEdit *e : {quantity, price, amount})
         if (e->text().trimmed().isEmpty()) e->setText(QStringLiteral("0"));
     StockWorkTable::NewLine l;
@@ -501,6 +498,22 @@ void StockDocEditor::addLine()
     l.jhdj = GoodsLookup::purchasePrice(server(), l.spbh);
     StockWorkTable(local(), kind_).addLine(h, l, Session::current().OperatorNameForRecords);
     clearLine();
+}
+
+bool StockDocEditor::refused(const StockDocs::Refusal &r)
+{
+    if (r.message.isEmpty()) return false;
+    using B = StockDocs::Box;
+    QWidget *box = r.box == B::Date          ? static_cast<QWidget *>(dateBox)
+                   : r.box == B::Number      ? numberBox
+                   : r.box == B::PartnerCode ? partnerCode
+                   : r.box == B::PartnerName ? partnerName
+                   : r.box == B::GoodsCode   ? goodsCode
+                   : r.box == B::GoodsName   ? goodsName
+                   : r.box == B::Branch      ? static_cast<QWidget *>(branch)
+                                             : nullptr;
+    refuseAt(this, box, r.message);
+    return true;
 }
 
 void StockDocEditor::clearLine()
@@ -574,11 +587,7 @@ void StockDocEditor::save()
     StockWorkTable work(local(), kind_);
     if (work.isEmpty()) return;
     StockDocHeader h = header();
-    const QString message = StockDocs::check(h, StockDocs::Action::Save);
-    if (!message.isEmpty()) {
-        Prompt::info(this, message);
-        return;
-    }
+    if (refused(StockDocs::refusal(h, StockDocs::Action::Save))) return;
     const Session &s = Session::current();
     const auto r = StockDocSave::save(server(), local(), h, openedIid_, s.OperatorNameForRecords, s.OperatorId);
     if (!r.saved) {
@@ -607,11 +616,7 @@ void StockDocEditor::print(bool preview)
     StockWorkTable work(local(), kind_);
     if (work.isEmpty()) return;
     const StockDocHeader h = header();
-    const QString message = StockDocs::check(h, preview ? StockDocs::Action::Preview : StockDocs::Action::Print);
-    if (!message.isEmpty()) {
-        Prompt::info(this, message);
-        return;
-    }
+    if (refused(StockDocs::refusal(h, preview ? StockDocs::Action::Preview : StockDocs::Action::Print))) return;
     Settings &st = Settings::instance();
     StockDocPrint::fill(local(), h, st.StockDocLinesPerPage, Session::current().OperatorNameForRecords,
                         {st.CompanyName, st.CompanyPhone, st.CompanyAddress});

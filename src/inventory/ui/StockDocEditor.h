@@ -62,6 +62,8 @@ public:
     QLabel *totalQuantity, *totalAmount;
 
 private:
+    // Shows a failed check with the focus in the box it names; false when none failed.
+    bool refused(const StockDocs::Refusal &r);
     qint64 currentIid() const;
     void gridEdited(int row, int column);
     void pickDate();
