@@ -1,5 +1,6 @@
 // Every registered screen, and every dialog it runs on opening, fits the work
-// area of the smallest counter screen with all its controls in view.
+// area of the smallest counter screen with all its controls in view and none
+// over another.
 #include "app/EveryRight.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
@@ -15,6 +16,8 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -22,12 +25,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTabBar>
 
 namespace {
 
@@ -67,6 +72,38 @@ QStringList outside(QWidget *form, const QRect &room)
                        .arg(QString::fromLatin1(w->metaObject()->className()), w->property("text").toString())
                        .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
+    return out;
+}
+
+// The controls of `form` that lie over one another. A control here is what a
+// user reads or works (a caption, a box, a button, a list); the parts a
+// control is made of and what a scrolled view holds are the control's own.
+QStringList overlapping(QWidget *form)
+{
+    const auto isControl = [](const QWidget *w) {
+        return qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w)
+               || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w)
+               || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractScrollArea *>(w)
+               || qobject_cast<const QTabBar *>(w);
+    };
+    QList<std::pair<QWidget *, QRect>> controls;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (!isControl(w) || !w->isVisibleTo(form) || w->size().isEmpty() || w->isWindow()) continue;
+        bool part = false;
+        for (QWidget *p = w->parentWidget(); p && p != form && !part; p = p->parentWidget())
+            part = isControl(p) || p->isWindow();
+        if (part) continue;
+        controls.append({w, QRect(w->mapTo(form, QPoint(0, 0)), w->size())});
+    }
+    const auto name = [](const QWidget *w) {
+        const QString text = w->property("text").toString();
+        return QString::fromLatin1(w->metaObject()->className()) + (text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text));
+    };
+    QStringList out;
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            if (controls[i].second.intersects(controls[j].second))
+                out << QStringLiteral("%1 over %2").arg(name(controls[i].first), name(controls[j].first));
     return out;
 }
 
@@ -192,7 +229,7 @@ void everyScreenFits(FitData rows, const QStringList &only = {}, const QSize &wo
         const QSize s = d.frameGeometry().size();
         if (s.width() > workArea.width() || s.height() > workArea.height())
             dialogs << QStringLiteral("%1 %2x%3").arg(d.windowTitle()).arg(s.width()).arg(s.height());
-        for (const QString &o : outside(&d, d.rect())) dialogs << d.windowTitle() + QStringLiteral(": ") + o;
+        for (const QString &o : outside(&d, d.rect()) + overlapping(&d)) dialogs << d.windowTitle() + QStringLiteral(": ") + o;
         d.hide();
         return int(QDialog::Rejected);
     });
@@ -229,7 +266,7 @@ void everyScreenFits(FitData rows, const QStringList &only = {}, const QSize &wo
         }
         QMdiArea *area = w.area();
         const QRect room = roomOf(area->viewport());
-        QStringList wrong = outside(screen, room);
+        QStringList wrong = outside(screen, room) + overlapping(screen);
         if (QWidget *sub = screen->parentWidget(); sub && !room.contains(roomOf(sub)))
             wrong.prepend(QStringLiteral("frame %1x%2").arg(sub->width()).arg(sub->height()));
         if (area->horizontalScrollBar()->isVisible()) wrong.prepend(QStringLiteral("scrolls sideways"));

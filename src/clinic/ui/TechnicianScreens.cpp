@@ -285,14 +285,15 @@ TechnicianRankingScreen::TechnicianRankingScreen(QWidget *parent)
                                         {QStringLiteral("到"), to_},
                                         {QStringLiteral("分店名称"), branch_}},
                                        3, &g);
-    g->addWidget(byCount_, 1, 2);
-    g->addWidget(byAmount_, 1, 3);
+    // The choice after 分店名称, the buttons on a line of their own.
+    QueryPanel::putTogether(g, {byCount_, byAmount_}, 1, 4, 2);
     auto *buttons = new QHBoxLayout;
     QueryPanel::addActions(this, buttons,
                            {{QStringLiteral("查询"), [this] { runQuery(); }},
                             {QStringLiteral("导出Excel"), [this] { exportGrid(); }},
                             {QStringLiteral("返回"), [this] { close(); }}});
-    g->addLayout(buttons, 1, 4, 1, 4);
+    buttons->addStretch();
+    g->addLayout(buttons, 2, 0, 1, 6);
     connect(from_, &DateBox::picked, this, [this] { to_->edit()->setFocus(); });
 
     grid_ = StaffGrid::make(this, rankingColumns());
