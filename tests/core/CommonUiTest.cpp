@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -312,6 +313,59 @@ TEST(CommonUi, ALookUpButtonIsReachedByTabAndPressedByEnterOrSpace)
     EXPECT_TRUE(isLookUpButton(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after);
+}
+
+// A look-up button's room is kept whether it shows or not: the boxes right of
+// it stay where they are as the focus comes and goes. A date picked moves on
+// to the next box, and the first box's button hides as the focus left it.
+TEST(CommonUi, ALookUpButtonsRoomIsKeptAndItHidesAfterAPick)
+{
+    QWidget form;
+    auto *line = new QHBoxLayout(&form);
+    auto *box = new QLineEdit(&form);
+    auto *lookUp = new QPushButton(QStringLiteral(">>>"), &form);
+    auto *from = new DateBox(&form);
+    auto *to = new DateBox(&form);
+    for (QWidget *w : {static_cast<QWidget *>(box), static_cast<QWidget *>(lookUp), static_cast<QWidget *>(from),
+                       static_cast<QWidget *>(to)})
+        line->addWidget(w);
+    line->addStretch();
+    showWhileFocused(box, lookUp);
+    form.resize(1024, 60);
+    activate(&form);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    settle();
+    const int right = from->x();
+    box->setFocus();
+    settle();
+    ASSERT_TRUE(lookUp->isVisible());
+    EXPECT_EQ(from->x(), right);
+    to->setFocus();
+    waitForHiding();
+    settle();
+    EXPECT_TRUE(lookUp->isHidden());
+    EXPECT_EQ(from->x(), right);
+
+    // The picker is a window of its own: the focus leaves the form and comes back.
+    DateBox::setPicker([](QWidget *, const QDate &) {
+        QWidget picker;
+        activate(&picker);
+        return QDate(2026, 12, 1);
+    });
+    QObject::connect(from, &DateBox::picked, to, [to] { to->edit()->setFocus(); });
+    from->setFocus();
+    QWidget *pickButton = QApplication::focusWidget()->nextInFocusChain();
+    ASSERT_TRUE(isLookUpButton(pickButton));
+    pickButton->setFocus();
+    QTest::keyClick(pickButton, Qt::Key_Space);
+    EXPECT_EQ(from->date(), QDate(2026, 12, 1));
+    activate(&form);
+    EXPECT_EQ(QApplication::focusWidget(), to->edit());
+    waitForHiding();
+    EXPECT_TRUE(pickButton->isHidden());
+    DateBox::setPicker(nullptr);
 }
 
 // A refusal for one box shows its message and leaves the focus in that box,

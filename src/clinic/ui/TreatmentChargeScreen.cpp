@@ -133,11 +133,13 @@ TreatmentChargeScreen::TreatmentChargeScreen(QWidget *parent) : WorkScreen(QStri
     customer->addWidget(branch_, row, 5);
     ++row;
     customer->addWidget(new QLabel(QStringLiteral("技师编号")), row, 0);
+    customer->addWidget(techNumber_, row, 1);
+    // The look-up's room, kept while it hides, comes out of the wide caption
+    // column, not the boxes' column.
     auto *tech = new QHBoxLayout;
-    tech->addWidget(techNumber_);
     tech->addWidget(techButton_);
-    customer->addLayout(tech, row, 1);
-    customer->addWidget(new QLabel(QStringLiteral("技师姓名")), row, 2);
+    tech->addWidget(new QLabel(QStringLiteral("技师姓名")));
+    customer->addLayout(tech, row, 2);
     customer->addWidget(techName_, row, 3);
     customer->addWidget(new QLabel(QStringLiteral("备注")), row, 4);
     customer->addWidget(remark_, row, 5);

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFocusEvent>
+#include <QSizePolicy>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -18,26 +19,31 @@ public:
     {
         button->setProperty(kLookUp, true);
         button->setFocusPolicy(Qt::StrongFocus);
+        // Its room is kept while it is hidden, so the boxes beside it never
+        // move: no more room than its caption needs, taken from its box.
+        if (auto *b = qobject_cast<QPushButton *>(button); b && b->maximumWidth() == QWIDGETSIZE_MAX)
+            b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+        QSizePolicy keep = button->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(keep);
         button->hide();
         // Tab goes from the box to the button, and on from it to where it went before.
         QWidget::setTabOrder(box, button);
         box->installEventFilter(this);
-        button->installEventFilter(this);
+        // Followed wherever the focus goes in the box's window, also when it
+        // comes back there from a look-up or message box and lands elsewhere.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (!now || now == box_ || now == button_ || now->window() != box_->window()) return;
+            QTimer::singleShot(150, this, [this] {
+                if (!button_) return;
+                const QWidget *now = QApplication::focusWidget();
+                if (now && now->window() == box_->window()) button_->setVisible(now == box_ || now == button_);
+            });
+        });
     }
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o == box_ && e->type() == QEvent::FocusIn) {
-            button_->show();
-        } else if ((o == box_ || o == button_) && e->type() == QEvent::FocusOut) {
-            // The window losing the focus (a look-up or message box over it)
-            // gives it back to the same control.
-            if (static_cast<QFocusEvent *>(e)->reason() != Qt::ActiveWindowFocusReason)
-                QTimer::singleShot(150, this, [this] {
-                    if (!button_) return;
-                    const QWidget *now = QApplication::focusWidget();
-                    if (now && now->window() == box_->window()) button_->setVisible(now == box_ || now == button_);
-                });
-        }
+        if (o == box_ && e->type() == QEvent::FocusIn) button_->show();
         return QObject::eventFilter(o, e);
     }
 

@@ -347,8 +347,8 @@ CreditAccountsScreen::CreditAccountsScreen(QWidget *parent)
     mode->addButton(received);
     receivable->setChecked(true);
     QueryPanel::put(conditionGrid, QStringLiteral("挂帐单位"), unit, 0, 4);
-    conditionGrid->addWidget(receivable, 0, 6);
-    conditionGrid->addWidget(received, 0, 7);
+    // The choice on a line of its own: beside the dates' look-up room it would run out of a 1024-wide screen.
+    QueryPanel::putTogether(conditionGrid, {receivable, received}, 1, 0, 6);
     focusAfterDates(unit);
 
     receivedGrid = DataGrid::make(this, receivedColumns());
