@@ -227,3 +227,32 @@ TEST_F(NavigationBarTest, EnterOnAFocusedSideOrBarButtonPressesIt)
     press(Qt::Key_Return);
     EXPECT_EQ(w.navigationBar()->itemText(w.navigationBar()->currentIndex()), QStringLiteral("会员卡管理"));
 }
+
+// By keyboard the bar reads in order: a group's caption, its buttons, the next
+// caption; no invisible stop between them, and a focused caption looks focused.
+TEST_F(NavigationBarTest, TabGoesCaptionThenItsButtonsThenTheNextCaptionAndTheFocusShows)
+{
+    showWindow();
+    QList<QAbstractButton *> captions;
+    for (QAbstractButton *b : w.navigationBar()->findChildren<QAbstractButton *>())
+        if (b->inherits("QToolBoxButton")) captions << b;
+    ASSERT_EQ(captions.size(), NavigationBar::groups().size());
+    for (int g = 0; g + 1 < captions.size(); ++g) {
+        SCOPED_TRACE(g);
+        QAbstractButton *caption = captions[g];
+        caption->setFocus(Qt::TabFocusReason);
+        const QImage focused = caption->grab().toImage();
+        press(Qt::Key_Return); // opens the group
+        ASSERT_EQ(w.navigationBar()->currentIndex(), g);
+        for (const NavigationBar::Button &b : NavigationBar::groups()[g].buttons) {
+            press(Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->objectName(), b.caption) << now->metaObject()->className();
+        }
+        const QImage unfocused = caption->grab().toImage();
+        EXPECT_NE(focused, unfocused);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), captions[g + 1]);
+    }
+}

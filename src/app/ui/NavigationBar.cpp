@@ -3,7 +3,9 @@
 #include "admin/MainMenuItems.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,9 +81,37 @@ NavigationBar::NavigationBar(std::function<void(const Button &)> choose, QWidget
         addItem(page, group.caption);
     }
     // The group captions take the focus too, so that Tab and Enter open
-    // another group without the mouse.
-    for (QAbstractButton *b : findChildren<QAbstractButton *>())
-        if (b->inherits("QToolBoxButton")) b->setFocusPolicy(Qt::StrongFocus);
+    // another group without the mouse; Tab goes from a caption through its
+    // group's buttons to the next caption. The scroll areas the pages sit in
+    // are no stop: nothing of theirs shows a focus.
+    for (QScrollArea *area : findChildren<QScrollArea *>()) area->setFocusPolicy(Qt::NoFocus);
+    QWidget *last = nullptr;
+    const auto chain = [&last](QWidget *w) {
+        if (last) QWidget::setTabOrder(last, w);
+        last = w;
+    };
+    for (QAbstractButton *caption : findChildren<QAbstractButton *>()) {
+        if (!caption->inherits("QToolBoxButton")) continue;
+        caption->setFocusPolicy(Qt::StrongFocus);
+        caption->installEventFilter(this);
+        chain(caption);
+        const int index = int(captions_.size());
+        captions_ << caption;
+        for (QPushButton *b : widget(index)->findChildren<QPushButton *>()) chain(b);
+    }
+}
+
+bool NavigationBar::eventFilter(QObject *o, QEvent *e)
+{
+    // A focused caption reads bold and underlined: the style draws no focus on it.
+    if ((e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) && captions_.contains(o)) {
+        auto *caption = static_cast<QWidget *>(o);
+        QFont f = caption->font();
+        f.setBold(e->type() == QEvent::FocusIn);
+        f.setUnderline(e->type() == QEvent::FocusIn);
+        caption->setFont(f);
+    }
+    return QToolBox::eventFilter(o, e);
 }
 
 QAbstractButton *NavigationBar::button(const QString &caption) const

@@ -31,4 +31,10 @@ public:
     explicit NavigationBar(std::function<void(const Button &)> choose, QWidget *parent = nullptr);
 
     QAbstractButton *button(const QString &caption) const;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    QList<QObject *> captions_; // the groups' captions, in order
 };
