@@ -86,6 +86,25 @@ TEST(ReadableScreens, GridColumnsFitTheirContentUpToACapAfterEveryFill)
         << plain.columnWidth(0) << " < " << textWidth(plain, number + number);
 }
 
+// A long list's amount column is as wide as its widest figure in any row, not
+// only in the rows a size hint samples: no figure shows cut with "…".
+TEST(ReadableScreens, AFigureColumnIsAsWideAsItsWidestFigureInAnyRow)
+{
+    const QList<DataGrid::Column> columns{{QStringLiteral("xhje"), QStringLiteral("消费金额"), true, true},
+                                          {QStringLiteral("sl"), QStringLiteral("数量"), true}};
+    const std::unique_ptr<QTableWidget> grid(DataGrid::make(nullptr, columns));
+    QList<QVariantMap> rows(20000, {{QStringLiteral("xhje"), QStringLiteral("12.3000")}, {QStringLiteral("sl"), 1}});
+    rows[1500][QStringLiteral("xhje")] = QStringLiteral("12800.0000");
+    rows[15000][QStringLiteral("xhje")] = QStringLiteral("99999999.9900");
+    rows[19999][QStringLiteral("sl")] = 1234567;
+    DataGrid::fill(grid.get(), columns, rows);
+    DataGrid::complete(grid.get());
+    for (auto [r, c] : {std::pair{1500, 0}, std::pair{15000, 0}, std::pair{19999, 1}}) {
+        const QModelIndex at = grid->model()->index(r, c);
+        EXPECT_GE(grid->columnWidth(c), grid->sizeHintForIndex(at).width()) << at.data().toString().toStdString();
+    }
+}
+
 // A title wider than its values takes its own width: room for a sort arrow
 // only in the sorted column, where the arrow is drawn. Otherwise a list of
 // bills beside the navigation bar runs over and wraps 手工单号 for nothing.

@@ -1,5 +1,6 @@
 #include "core/ui/DataGrid.h"
 
+#include "core/HeaderRoles.h"
 #include "core/Money.h"
 #include "core/PrintedAmounts.h"
 #include "core/spreadsheet/ModelSheet.h"
@@ -12,6 +13,8 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QHash>
+#include <QSet>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
@@ -59,6 +62,63 @@ struct ContentPeek : QTableView {
     }
 };
 
+// A column of figures: its title says so, or its cells are right-aligned as money.
+bool holdsFigures(const QTableView *grid, int column)
+{
+    const QAbstractItemModel *m = grid->model();
+    if (m->headerData(column, Qt::Horizontal, HeaderRoles::NumberColumn).toBool()) return true;
+    return m->rowCount() > 0
+           && (m->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+}
+
+// The width a column of figures needs for its widest figure in any row, not
+// only the rows a size hint looks at. Figures of one length differ only in
+// their digits and marks, so the rows are compared by length and only the
+// longest figures' shapes (every digit drawn as the widest digit) are
+// measured.
+int widestFigure(const QTableView *grid, int column)
+{
+    const QAbstractItemModel *m = grid->model();
+    qsizetype longest = 0;
+    int longestRow = -1;
+    QSet<QString> shapes;
+    for (int r = 0, rows = m->rowCount(); r < rows; ++r) {
+        QString t = m->index(r, column).data().toString();
+        if (t.size() < longest || t.isEmpty()) continue;
+        if (t.size() > longest) {
+            longest = t.size();
+            longestRow = r;
+            shapes.clear();
+        }
+        if (shapes.size() >= 16) continue;
+        for (QChar &ch : t)
+            if (ch.isDigit()) ch = u'0';
+        shapes.insert(t);
+    }
+    if (longestRow < 0) return 0;
+    const QModelIndex at = m->index(longestRow, column);
+    QFont font = grid->font();
+    if (const QVariant f = at.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+    const QFontMetrics fm(font);
+    QChar widestDigit = u'0';
+    for (QChar d = u'0'; d <= u'9'; d = QChar(d.unicode() + 1))
+        if (fm.horizontalAdvance(d) > fm.horizontalAdvance(widestDigit)) widestDigit = d;
+    int widest = 0;
+    for (QString shape : shapes)
+        widest = std::max(widest, fm.horizontalAdvance(shape.replace(u'0', widestDigit)));
+    // The cell's margins as the row's own hint has them.
+    const int shown = fm.horizontalAdvance(at.data().toString());
+    const int hint = grid->sizeHintForIndex(at).width();
+    return widest + std::max(0, hint - shown) + (grid->showGrid() ? 1 : 0);
+}
+
+// The width a column's cells need, without its title: a figure whole in any row.
+int contentWidth(const QTableView *grid, int column)
+{
+    const int peek = ContentPeek::width(grid, column);
+    return holdsFigures(grid, column) ? std::max(peek, widestFigure(grid, column)) : peek;
+}
+
 void wrapTitles(QHeaderView *h, bool wrap)
 {
     if (h->property(WrappedTitles).toBool() == wrap) return;
@@ -93,11 +153,17 @@ void sizeColumns(QTableView *grid, int cap, int keep)
     h->setStretchLastSection(false);
     int total = 0;
     QList<int> sized;
+    QHash<int, int> content; // by column
+    QSet<int> figures;
     for (int c = 0; c < h->count(); ++c) {
         if (grid->isColumnHidden(c)) continue;
         if (h->sectionResizeMode(c) == QHeaderView::Interactive && c != keep) {
             const int title = h->isHidden() ? 0 : titleWidth(h, c);
-            grid->setColumnWidth(c, std::min(cap, std::max(ContentPeek::width(grid, c), title)));
+            // A figure is never cut: the cap is for texts.
+            const int cells = content[c] = contentWidth(grid, c);
+            const bool figure = holdsFigures(grid, c);
+            if (figure) figures.insert(c);
+            grid->setColumnWidth(c, std::max(std::min(cap, std::max(cells, title)), figure ? cells : 0));
             sized << c;
         }
         total += grid->columnWidth(c);
@@ -118,8 +184,8 @@ void sizeColumns(QTableView *grid, int cap, int keep)
             // Just the room of the two lines, so that the title breaks in the middle.
             int need = twoLineWidth(fm, title) + 2 * margin + 2;
             if (h->isSortIndicatorShown() && h->sortIndicatorSection() == c) need += h->height() / 2 + 2 * margin;
-            const int narrow = std::max({ContentPeek::width(grid, c), need, h->minimumSectionSize()});
-            const int saved = grid->columnWidth(c) - std::min(cap, narrow);
+            const int narrow = std::max({content[c], need, h->minimumSectionSize()});
+            const int saved = grid->columnWidth(c) - std::max(std::min(cap, narrow), figures.contains(c) ? content[c] : 0);
             if (saved > 0) narrower.append({saved, c});
         }
         // The titles that give up most first, until the columns fit.
