@@ -107,6 +107,18 @@ QStringList overlapping(QWidget *form)
     return out;
 }
 
+// The boxes of `form` to type into that hold fewer than five figures.
+QStringList narrowBoxes(QWidget *form)
+{
+    QStringList out;
+    for (QLineEdit *e : form->findChildren<QLineEdit *>())
+        if (e->isVisibleTo(form) && !e->isReadOnly() && !e->parentWidget()->inherits("QComboBox")
+            && !e->parentWidget()->inherits("QAbstractSpinBox")
+            && e->width() < e->fontMetrics().horizontalAdvance(QStringLiteral("00000")))
+            out << QStringLiteral("a box %1 wide").arg(e->width());
+    return out;
+}
+
 QRect roomOf(QWidget *w)
 {
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
@@ -267,6 +279,8 @@ void everyScreenFits(FitData rows, const QStringList &only = {}, const QSize &wo
         QMdiArea *area = w.area();
         const QRect room = roomOf(area->viewport());
         QStringList wrong = outside(screen, room) + overlapping(screen);
+        // Names as a clinic has them leave every box room for a code.
+        if (rows != FitData::Wide) wrong += narrowBoxes(screen);
         if (QWidget *sub = screen->parentWidget(); sub && !room.contains(roomOf(sub)))
             wrong.prepend(QStringLiteral("frame %1x%2").arg(sub->width()).arg(sub->height()));
         if (area->horizontalScrollBar()->isVisible()) wrong.prepend(QStringLiteral("scrolls sideways"));

@@ -68,6 +68,8 @@ FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLite
                          QStringLiteral("登记时间"), QStringLiteral("记帐人")});
     for (QTableWidget *g : {candidates_, chosen_}) g->setToolTip(DoubleClickHint);
     number_ = new QLineEdit(this);
+    // A table number such as "A101" or "VIP08" reads whole beside the list's narrow pane.
+    number_->setMinimumWidth(number_->fontMetrics().horizontalAdvance(QStringLiteral("VIP0000")) + 16);
     auto *take = new QPushButton(QStringLiteral("确定"), this);
     total_ = new QLabel(this);
     refresh_ = new QPushButton(QStringLiteral("刷新&R"), this);
