@@ -1,4 +1,5 @@
 #include "admin/ui/OperatorDialogs.h"
+#include "clinic/ui/AddChargeLineDialog.h"
 #include "clinic/ui/AppointmentScreens.h"
 #include "clinic/ui/StaffPickers.h"
 #include "clinic/ui/TechnicianScreens.h"
@@ -26,6 +27,7 @@
 #include "admin/ui/OtherParametersScreen.h"
 #include "core/ui/DateBox.h"
 #include "members/ui/CardIssueScreen.h"
+#include "members/ui/CardLossScreen.h"
 #include "members/ui/CardReissueScreen.h"
 #include "members/ui/MemberTypesScreen.h"
 #include "members/ui/PickListDialog.h"
@@ -35,6 +37,7 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -450,4 +453,36 @@ TEST_F(EnterKeysTest, TabAndShiftTabLeaveAGridWithRows)
             EXPECT_FALSE(inGrid()) << key;
             EXPECT_TRUE(qobject_cast<QPushButton *>(QApplication::focusWidget())) << key;
         }
+}
+
+// Enter where a form gives it no meaning of its own moves on: 新增消费 from
+// 项目编号 to its look-up and from 优惠后金额 to 保存, 卡挂失 from 客户名称
+// to 确定, and a tick box (消费结帐's 客户要发票开) to the box after it.
+TEST_F(EnterKeysTest, EnterMovesOnWhereItDidNothing)
+{
+    AddChargeLineDialog line(QStringLiteral("分店1"), nullptr);
+    activate(&line);
+    enterIn(line.codeBox());
+    EXPECT_EQ(QApplication::focusWidget(), line.lookUpButton());
+    line.netBox()->setText(QStringLiteral("5"));
+    enterIn(line.netBox());
+    EXPECT_EQ(QApplication::focusWidget(), line.saveButton());
+    line.hide();
+
+    CardLossScreen loss(false);
+    loss.setAttribute(Qt::WA_DeleteOnClose, false);
+    activate(&loss);
+    enterIn(loss.nameBox());
+    EXPECT_EQ(QApplication::focusWidget(), loss.okButton());
+    loss.hide();
+
+    QWidget form;
+    auto *tick = new QCheckBox(QStringLiteral("客户要发票开"), &form);
+    auto *amount = new QLineEdit(&form);
+    amount->move(0, 30);
+    setUpEnterKeys(&form);
+    activate(&form);
+    enterIn(tick);
+    EXPECT_EQ(QApplication::focusWidget(), amount);
+    EXPECT_FALSE(tick->isChecked());
 }

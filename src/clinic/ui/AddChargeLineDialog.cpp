@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/Pinyin.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "inventory/Goods.h"
 #include "inventory/ui/StockPickerDialog.h"
@@ -21,16 +22,11 @@
 
 namespace {
 
-// Digits, "." and backspace; Enter moves on to `next`.
-void amountKeys(QLineEdit *box, QLineEdit *next)
+// Digits, "." and backspace; Enter moves on (setUpEnterKeys).
+void amountKeys(QLineEdit *box)
 {
-    new KeyCharFilter(box, [next](QChar &c) {
-        if (c == QChar(0x0D)) {
-            if (next) next->setFocus();
-            c = QChar();
-            return;
-        }
-        if (!(c.isDigit() || c == u'.' || c == QChar(0x08))) c = QChar();
+    new KeyCharFilter(box, [](QChar &c) {
+        if (!(c.isDigit() || c == u'.' || c == QChar(0x08) || c == QChar(0x0D))) c = QChar();
     });
 }
 
@@ -104,10 +100,12 @@ AddChargeLineDialog::AddChargeLineDialog(const QString &branch, QLineEdit *disco
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(price_, &QLineEdit::textChanged, this, [this] { recalculate(); });
     connect(quantity_, &QLineEdit::textChanged, this, [this] { recalculate(); });
-    amountKeys(quantity_, gross_);
-    amountKeys(gross_, net_);
-    amountKeys(net_, nullptr);
+    for (QLineEdit *box : {quantity_, gross_, net_}) amountKeys(box);
     name_->installEventFilter(this);
+    // Enter on the code goes to its look-up; from 优惠后金额 on to 保存.
+    setTabOrder(code_, lookUp_);
+    setTabOrder(lookUp_, name_);
+    setUpEnterKeys(this);
 
     clearLine();
     code_->setFocus();

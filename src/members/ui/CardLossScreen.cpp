@@ -1,6 +1,7 @@
 #include "members/ui/CardLossScreen.h"
 
 #include "core/DataModule.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/Help.h"
 #include "core/ui/PasswordDialogs.h"
 #include "core/ui/Prompt.h"
@@ -56,6 +57,8 @@ CardLossScreen::CardLossScreen(bool cancel, QWidget *parent)
     password_->installEventFilter(this);
     connect(ok_, &QPushButton::clicked, this, [this] { guarded(this, [this] { confirm(); }); });
     connect(back_, &QPushButton::clicked, this, [this] { closeScreen(); });
+    // Enter in 客户名称 goes on to 确定.
+    setUpEnterKeys(this);
     card_->setFocus();
 }
 
