@@ -100,13 +100,16 @@ TEST_F(TableWorkScreensTest, MergeScreenMergesTheChosenTablesAndRefreshesTheBoar
     EXPECT_EQ(s->secondList()->currentIndex(), -1);
     EXPECT_EQ(s->lineGrid()->rowCount(), 0);
     EXPECT_TRUE(s->totalCaption()->text().isEmpty());
-    // The lists stay as they were shown; the freed table is refused when used.
-    EXPECT_EQ(s->firstList()->count(), 3);
+    // The lists follow the board: 101, freed by the merge, is offered no more.
+    EXPECT_EQ(items(s->firstList()), (QStringList{"102 大厅", "103 大厅"}));
+    // A table another workstation freed meanwhile is refused, and the lists read the board again.
+    Query(server(), QStringLiteral("update ftb set fjzt='空闲' where fjh='102'")).exec();
     s->firstList()->setCurrentIndex(0);
-    s->secondList()->setCurrentIndex(2);
+    s->secondList()->setCurrentIndex(1);
     prompt->answers = {true};
     s->actionButton()->click();
-    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台101 大厅现在是空闲状态，不能合并！"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台102 大厅现在是空闲状态，不能合并！"));
+    EXPECT_EQ(items(s->firstList()), QStringList{"103 大厅"});
 
     EXPECT_EQ(boardRefreshes, 0);
     s->close();
@@ -119,34 +122,44 @@ TEST_F(TableWorkScreensTest, ChangeScreenOffersFreeTablesAndAnswersByWhetherTheT
     auto *s = new TableMoveScreen(TableMoveScreen::Kind::Change);
     EXPECT_EQ(items(s->secondList()), QStringList{"201 大厅"});
 
-    // Without lines the choices stay.
+    // Without lines: the tables change places on the board and in the lists.
     s->firstList()->setCurrentIndex(2);
     s->secondList()->setCurrentIndex(0);
     prompt->answers = {true};
     s->actionButton()->click();
     EXPECT_EQ(prompt->shown.at(prompt->shown.size() - 2).text, QStringLiteral("您确定要换台吗？"));
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("换台成功！"));
-    EXPECT_EQ(s->firstList()->currentIndex(), 2);
     EXPECT_EQ(status(server(), QStringLiteral("201")), QStringLiteral("占用"));
     EXPECT_EQ(status(server(), QStringLiteral("103")), QStringLiteral("空闲"));
+    EXPECT_EQ(items(s->firstList()), (QStringList{"101 大厅", "102 大厅", "201 大厅"}));
+    EXPECT_EQ(items(s->secondList()), QStringList{"103 大厅"});
+    EXPECT_EQ(s->firstList()->currentIndex(), -1);
 
-    // 201 is taken now: moving 101 there is refused and nothing moves.
+    // 103 taken by another workstation since: moving 101 there is refused, nothing moves.
     s->firstList()->setCurrentIndex(0);
+    s->secondList()->setCurrentIndex(0);
+    Query(server(), QStringLiteral("update ftb set fjzt='占用' where fjh='103'")).exec();
     prompt->answers = {true};
     s->actionButton()->click();
-    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台201 大厅现在是占用状态，不能换台！"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("餐台103 大厅现在是占用状态，不能换台！"));
     EXPECT_EQ(lineCount(server(), QStringLiteral("101")), 2);
+    EXPECT_TRUE(items(s->secondList()).isEmpty());
+    s->close();
+    EXPECT_EQ(boardRefreshes, 1);
 
     // With lines the screen is cleared.
-    Query(server(), QStringLiteral("update ftb set fjzt='空闲' where fjh='201'")).exec();
+    Query(server(), QStringLiteral("update ftb set fjzt='空闲' where fjh='103'")).exec();
+    s = new TableMoveScreen(TableMoveScreen::Kind::Change);
+    s->firstList()->setCurrentIndex(0);
+    s->secondList()->setCurrentIndex(0);
     prompt->answers = {true};
     s->actionButton()->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("换餐台成功！"));
-    EXPECT_EQ(lineCount(server(), QStringLiteral("201")), 2);
+    EXPECT_EQ(lineCount(server(), QStringLiteral("103")), 2);
     EXPECT_EQ(s->firstList()->currentIndex(), -1);
     EXPECT_EQ(s->lineGrid()->rowCount(), 0);
     s->close();
-    EXPECT_EQ(boardRefreshes, 1);
+    EXPECT_EQ(boardRefreshes, 2);
 }
 
 // Left on the button, the Enter after "换台成功！" ran the change again.
@@ -168,6 +181,33 @@ TEST_F(TableWorkScreensTest, AfterAMoveTheNextEnterStartsANewChoice)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(prompt->shown.size(), shown);
     EXPECT_EQ(status(server(), QStringLiteral("201")), QStringLiteral("占用"));
+    s->close();
+}
+
+// Enter moves from list to list to the button, and after a move the lists
+// are the board's: the moved-to table is occupied, the one left is free.
+TEST_F(TableWorkScreensTest, TheMoveListsFollowTheBoardAndEnterGoesThroughThem)
+{
+    PromptScope prompt;
+    auto *s = new TableMoveScreen(TableMoveScreen::Kind::Change);
+    s->show();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    s->firstList()->setCurrentIndex(0);
+    s->secondList()->setCurrentIndex(0);
+    const QString left = s->firstList()->currentText(), taken = s->secondList()->currentText();
+    s->firstList()->setFocus();
+    QTest::keyClick(s->firstList(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), s->secondList());
+    QTest::keyClick(s->secondList(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), s->actionButton());
+    prompt->answers = {true};
+    QTest::keyClick(s->actionButton(), Qt::Key_Return);
+    ASSERT_EQ(prompt->lastMessage(), QStringLiteral("换餐台成功！"));
+    EXPECT_TRUE(items(s->firstList()).contains(taken));
+    EXPECT_FALSE(items(s->firstList()).contains(left));
+    EXPECT_TRUE(items(s->secondList()).contains(left));
+    EXPECT_FALSE(items(s->secondList()).contains(taken));
     s->close();
 }
 

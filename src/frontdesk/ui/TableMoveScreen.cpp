@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/db/DbError.h"
+#include "core/ui/EnterKeys.h"
 #include "core/ui/GridCells.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -63,18 +65,29 @@ TableMoveScreen::TableMoveScreen(Kind kind, QWidget *parent)
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    // The lists are filled once; a table moved meanwhile is refused when used.
-    guarded(this, [&] {
-        first_->addItems(TableMoves::tableNames(server(), Occupied));
-        second_->addItems(TableMoves::tableNames(server(), isMerge(kind) ? Occupied : Free));
-    });
-    first_->setCurrentIndex(-1);
-    second_->setCurrentIndex(-1);
+    guarded(this, [this] { startOver(); });
 
     connect(first_, &QComboBox::currentIndexChanged, this, [this] { guarded(this, [this] { chooseFirst(); }); });
     connect(second_, &QComboBox::currentIndexChanged, this, [this] { guarded(this, [this] { chooseSecond(); }); });
     connect(action_, &QPushButton::clicked, this, [this] { guarded(this, [this] { act(); }); });
     connect(back, &QPushButton::clicked, this, [this] { closeScreen(); });
+    // Enter on a list moves on, from the second list to the button.
+    setUpEnterKeys(this);
+}
+
+void TableMoveScreen::startOver()
+{
+    clearLines();
+    totalCaption_->clear();
+    total_->clear();
+    const QSignalBlocker quiet1(first_), quiet2(second_);
+    first_->clear();
+    second_->clear();
+    first_->addItems(TableMoves::tableNames(server(), Occupied));
+    second_->addItems(TableMoves::tableNames(server(), isMerge(kind_) ? Occupied : Free));
+    first_->setCurrentIndex(-1);
+    second_->setCurrentIndex(-1);
+    secondFjh_.reset();
 }
 
 void TableMoveScreen::chooseFirst()
@@ -128,15 +141,17 @@ void TableMoveScreen::merge()
     }
     if (refusal) {
         Prompt::info(this, *refusal);
+        // What another workstation moved meanwhile: the lists as the board is now.
+        startOver();
         return;
     }
-    clearLines();
-    clearChoices();
     moved(QStringLiteral("合并餐台成功！"));
 }
 
 void TableMoveScreen::moved(const QString &message)
 {
+    // The lists follow the board: the moved table is taken, the freed one free.
+    startOver();
     Prompt::info(this, message);
     // The next Enter starts a new choice: left on the button, the Enter after
     // the message would run the move again.
@@ -160,14 +175,14 @@ void TableMoveScreen::change()
     }
     if (refusal) {
         Prompt::info(this, *refusal);
+        // What another workstation moved meanwhile: the lists as the board is now.
+        startOver();
         return;
     }
     if (!hadLines) {
         moved(QStringLiteral("换台成功！"));
         return;
     }
-    clearLines();
-    clearChoices();
     moved(QStringLiteral("换餐台成功！"));
 }
 
@@ -176,14 +191,6 @@ void TableMoveScreen::clearLines()
     lines_.clear();
     linesLoaded_ = false;
     showLines();
-}
-
-void TableMoveScreen::clearChoices()
-{
-    first_->setCurrentIndex(-1);
-    second_->setCurrentIndex(-1);
-    totalCaption_->clear();
-    total_->clear();
 }
 
 void TableMoveScreen::showLines()

@@ -31,12 +31,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // No lines, the lists of occupied and free tables as stored now, nothing chosen.
+    void startOver();
     void merge();
     void change();
     // A move is done: tells it and leaves the focus on the first list.
     void moved(const QString &message);
     void clearLines();
-    void clearChoices();
     void showLines();
 
     Kind kind_;
