@@ -4,6 +4,7 @@
 #include "admin/ui/LoginDialog.h"
 #include "app/ui/MainMenu.h"
 #include "app/ui/MainWindow.h"
+#include "core/ui/Help.h"
 #include "core/PasswordHash.h"
 #include "core/Session.h"
 #include "core/db/Query.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QTextBrowser>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -248,7 +250,8 @@ TEST_F(MenuTest, HelpExitAndManual)
     setDialogRunner(nullptr);
     EXPECT_EQ(aboutTitle, QStringLiteral("关于本软件"));
 
-    // F1 opens the manual in the program folder although its item is hidden.
+    // F1 shows the manual's contents in the program's own help window, though
+    // its item is hidden, and needs no browser of the desktop.
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     QShortcut *f1 = nullptr;
@@ -257,8 +260,11 @@ TEST_F(MenuTest, HelpExitAndManual)
     ASSERT_TRUE(f1);
     emit f1->activated();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_TRUE(catcher.urls[0].toLocalFile().endsWith(QStringLiteral("/Velmora操作说明.html")));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    ASSERT_TRUE(Help::browser());
+    EXPECT_TRUE(Help::browser()->isVisible());
+    EXPECT_TRUE(Help::browser()->toPlainText().contains(Help::title(Help::topics().first())));
+    Help::browser()->window()->close();
 
     CloseSpy spy;
     w.installEventFilter(&spy);

@@ -9,13 +9,12 @@
 #include "core/ui/ProgramIcon.h"
 #include "core/ui/TextFit.h"
 #include "core/DataModule.h"
-#include "core/ProgramFolder.h"
 #include "core/Dates.h"
 #include "core/Session.h"
 #include "core/Settings.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
-#include "core/ui/Desktop.h"
+#include "core/ui/Help.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
@@ -425,9 +424,9 @@ void MainWindow::chooseFromBar(const QString &caption, const QString &key, Scree
 
 void MainWindow::openManual()
 {
-    // The manual is HTML, made from the help pages by the build, so that any
-    // desktop opens it. A missing manual or no program for it: nothing is shown.
-    Desktop::open(ProgramFolder::file(QStringLiteral("Velmora操作说明.html")));
+    // Shown inside the program, from the contents page: a workstation may have
+    // no browser. The manual file in the program folder is there to print.
+    Help::showTopic(this, 0);
 }
 
 bool MainWindow::FormCloseQuery()
