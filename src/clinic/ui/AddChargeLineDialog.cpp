@@ -8,6 +8,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "inventory/Goods.h"
 #include "inventory/ui/StockPickerDialog.h"
 
@@ -159,11 +160,11 @@ void AddChargeLineDialog::lookUp()
 void AddChargeLineDialog::saveLine()
 {
     if (code_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("编号不能为空！"));
+        refuseAt(this, code_, QStringLiteral("编号不能为空！"));
         return;
     }
     if (quantity_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("数量不能为空！"));
+        refuseAt(this, quantity_, QStringLiteral("数量不能为空！"));
         return;
     }
     if (net_->text().trimmed().isEmpty()) net_->setText(QStringLiteral("0"));

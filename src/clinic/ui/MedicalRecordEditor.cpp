@@ -19,6 +19,7 @@
 #include "core/ui/TextFit.h"
 #include "core/ui/SaveEnding.h"
 #include "core/ui/SmallDialogs.h"
+#include "core/ui/RefusedBox.h"
 #include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
 
@@ -347,7 +348,7 @@ void MedicalRecordEditor::zoomSection(int i)
 void MedicalRecordEditor::showHistory()
 {
     if (card->text().isEmpty()) {
-        Prompt::info(this, QStringLiteral("会员卡号不能为空！"));
+        refuseAt(this, card, QStringLiteral("会员卡号不能为空！"));
         return;
     }
     TreatmentHistoryDialog d(CardHistory::forBox(DataModule::instance().server(), card->text(), cardHolder_), this);

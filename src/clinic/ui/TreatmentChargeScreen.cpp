@@ -461,11 +461,11 @@ void TreatmentChargeScreen::lookUpTechnician()
 void TreatmentChargeScreen::addLine()
 {
     if (branch_->currentText().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("分店名称不能为空！"));
+        refuseAt(this, branch_, QStringLiteral("分店名称不能为空！"));
         return;
     }
     if (card_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("会员卡号不能为空！"));
+        refuseAt(this, card_, QStringLiteral("会员卡号不能为空！"));
         return;
     }
     if (!expiry_->text().trimmed().isEmpty()) {
@@ -607,7 +607,7 @@ void TreatmentChargeScreen::reprint()
         return;
     }
     if (type_->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("卡类型不能为空！"));
+        refuseAt(this, card_, QStringLiteral("卡类型不能为空！"));
         return;
     }
     ReprintDialog d(card_->text().trimmed(), this);

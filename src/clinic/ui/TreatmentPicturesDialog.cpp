@@ -8,6 +8,7 @@
 #include "core/ui/Prompt.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -121,7 +122,7 @@ void TreatmentPicturesDialog::savePicture()
         return;
     }
     if (title->text().isEmpty()) {
-        Prompt::info(this, QStringLiteral("图片名称不能为空！"));
+        refuseAt(this, title, QStringLiteral("图片名称不能为空！"));
         return;
     }
     if (!QFileInfo::exists(path->text())) return;
@@ -184,7 +185,7 @@ void TreatmentPicturesDialog::deletePicture()
 void TreatmentPicturesDialog::downloadPicture()
 {
     if (title->text().isEmpty()) {
-        Prompt::info(this, QStringLiteral("图片名称不能为空！"));
+        refuseAt(this, title, QStringLiteral("图片名称不能为空！"));
         return;
     }
     const QString file = Prompt::get().saveFileName(

@@ -9,6 +9,7 @@
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "frontdesk/BoardRefresh.h"
 #include "frontdesk/CheckoutHandOver.h"
 #include "frontdesk/RoomFee.h"
@@ -154,7 +155,7 @@ void FrontCashierScreen::chooseByNumber()
 {
     const QString typed = number_->text().trimmed();
     if (typed.isEmpty()) {
-        Prompt::info(this, QStringLiteral("请输入餐台号！"));
+        refuseAt(this, number_, QStringLiteral("请输入餐台号！"));
         return;
     }
     const auto row = FrontCashier::candidate(server(), ws_, typed);

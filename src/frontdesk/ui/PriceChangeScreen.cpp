@@ -6,6 +6,7 @@
 #include "core/ui/GridCells.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,7 +142,7 @@ void PriceChangeScreen::apply()
     const bool up = up_->isChecked();
     const QString typed = (up ? upPercent_ : downPercent_)->text().trimmed();
     if (typed.isEmpty()) {
-        Prompt::info(this, up ? QStringLiteral("上调百分比不能为空！") : QStringLiteral("下调百分比不能为空！"));
+        refuseAt(this, up ? upPercent_ : downPercent_, up ? QStringLiteral("上调百分比不能为空！") : QStringLiteral("下调百分比不能为空！"));
         return;
     }
     if (kind_->currentIndex() < 0) {

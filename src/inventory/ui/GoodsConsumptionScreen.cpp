@@ -10,6 +10,7 @@
 #include "core/ui/QueryPanel.h"
 #include "core/ui/StatusPairs.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/RefusedBox.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
 
@@ -85,7 +86,7 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
 void GoodsConsumptionScreen::query()
 {
     if (from->text().trimmed().isEmpty() || to->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("日期不能为空！"));
+        refuseAt(this, from->text().trimmed().isEmpty() ? from : to, QStringLiteral("日期不能为空！"));
         return;
     }
     StockQueries::ConsumptionFilter f;

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/LookupBoxes.h"
+#include "core/ui/RefusedBox.h"
 #include "inventory/GoodsImport.h"
 
 #include <QComboBox>
@@ -32,11 +33,11 @@ bool GoodsImportDialog::ready()
 {
     const QString branch = branch_->currentText().trimmed();
     if (branch.isEmpty()) {
-        Prompt::info(this, QStringLiteral("分店名称，不能为空！"));
+        refuseAt(this, branch_, QStringLiteral("分店名称，不能为空！"));
         return false;
     }
     if (branch == Goods::AllBranches) {
-        Prompt::info(this, QStringLiteral("分店名称，不能为所有！"));
+        refuseAt(this, branch_, QStringLiteral("分店名称，不能为所有！"));
         return false;
     }
     return true;

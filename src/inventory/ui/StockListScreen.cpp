@@ -13,6 +13,7 @@
 #include "core/ui/LookupBoxes.h"
 #include "core/ui/FocusButton.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/RefusedBox.h"
 #include "inventory/StockDocument.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
@@ -100,11 +101,11 @@ void OpeningStockDialog::ini()
 void OpeningStockDialog::save()
 {
     if (code->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("商品编号不能为空！"));
+        refuseAt(this, code, QStringLiteral("商品编号不能为空！"));
         return;
     }
     if (quantity->text().trimmed().isEmpty()) {
-        Prompt::info(this, QStringLiteral("期初库存数量不能为空！"));
+        refuseAt(this, quantity, QStringLiteral("期初库存数量不能为空！"));
         return;
     }
     const double q = ReadTypedNumber(quantity->text(), QStringLiteral("期初库存数量"));

@@ -45,7 +45,7 @@ void CardIssueScreen::queryMember()
     const Row &r = *card;
     const int type = type_->findText(r.value(QStringLiteral("klx")), Qt::MatchExactly);
     if (type < 0) {
-        Prompt::info(this, QStringLiteral("会员类型不能为空！"));
+        refuseAt(this, type_, QStringLiteral("会员类型不能为空！"));
         return;
     }
     type_->setCurrentIndex(type);

@@ -184,7 +184,7 @@ RedemptionQueryScreen::RedemptionQueryScreen(QWidget *parent) : WorkScreen(QStri
 bool RedemptionQueryScreen::run(bool tellWhenEmpty)
 {
     if (from->text().isEmpty() || to->text().isEmpty()) {
-        Prompt::info(this, QStringLiteral("日期不能为空！"));
+        refuseAt(this, from->text().isEmpty() ? from : to, QStringLiteral("日期不能为空！"));
         return false;
     }
     PointsRedemption::Filter f;
@@ -259,7 +259,7 @@ PointsEarnedQueryScreen::PointsEarnedQueryScreen(QWidget *parent) : WorkScreen(Q
 void PointsEarnedQueryScreen::query()
 {
     if (fromBox->text().isEmpty() || toBox->text().isEmpty()) {
-        Prompt::info(this, QStringLiteral("日期不能为空！"));
+        refuseAt(this, fromBox->text().isEmpty() ? fromBox : toBox, QStringLiteral("日期不能为空！"));
         return;
     }
     const auto l = CardQueries::pointsEarned(server(), CardQueries::dateOf(fromBox->text()),
