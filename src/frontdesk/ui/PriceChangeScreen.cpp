@@ -146,7 +146,7 @@ void PriceChangeScreen::apply()
         return;
     }
     if (kind_->currentIndex() < 0) {
-        Prompt::info(this, QStringLiteral("请选择调整类型！"));
+        refuseAt(this, kind_, QStringLiteral("请选择调整类型！"));
         return;
     }
     const double percent = ReadTypedNumber(typed, QString());

@@ -6,6 +6,7 @@
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "settlement/BillPrint.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/Repayment.h"
@@ -184,7 +185,7 @@ void CreditRepaymentScreen::chooseUnit()
 void CreditRepaymentScreen::repay()
 {
     if (units_->currentIndex() < 0) {
-        Prompt::info(this, QStringLiteral("请选择挂帐单位！"));
+        refuseAt(this, units_, QStringLiteral("请选择挂帐单位！"));
         return;
     }
     if (grid_->rowCount() == 0) return;
