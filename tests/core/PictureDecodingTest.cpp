@@ -92,6 +92,13 @@ TEST(PictureDecodingTest, APngReadARowAtATimeShowsWhatQtShows)
         ASSERT_FALSE(qt.isNull());
         EXPECT_LE(difference(PictureCheck::decode(bytes), qt), 1);
     }
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "16-bit RGBA, interlaced" : "16-bit RGBA of our own");
+        const QByteArray bytes = PictureBytes::png16(QSize(97, 61), interlaced);
+        const QImage qt = QImage::fromData(bytes);
+        ASSERT_FALSE(qt.isNull());
+        EXPECT_LE(difference(PictureCheck::decode(bytes), qt), 1);
+    }
 
     // Halves of one colour each, the right one half transparent: shrunk,
     // each keeps its colour and the edge between them mixes them.

@@ -145,38 +145,41 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length)
 }
 void pngFlush(png_structp) {}
 
-bool writePng16(QByteArray &out, png_structp png, png_infop info, const QSize &size, std::vector<quint16> &row)
+bool writePng16(QByteArray &out, png_structp png, png_infop info, const QSize &size, bool interlaced,
+                std::vector<quint16> &row)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &out, pngWrite, pngFlush);
     png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), 16, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 1);
     png_set_filter(png, 0, PNG_FILTER_UP);
     png_write_info(png, info);
     png_set_swap(png); // rows are filled in this machine's order
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            quint16 *p = &row[std::size_t(x) * 4];
-            p[0] = quint16(x * 13 + y);
-            p[1] = quint16(y * 11);
-            p[2] = quint16((x / 64) * 4096);
-            p[3] = 0xFFFF;
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                quint16 *p = &row[std::size_t(x) * 4];
+                p[0] = quint16(x * 13 + y);
+                p[1] = quint16(y * 11);
+                p[2] = quint16((x / 64) * 4096);
+                p[3] = quint16(0xFFFF - (x % 7) * 4096);
+            }
+            png_write_row(png, reinterpret_cast<png_bytep>(row.data()));
         }
-        png_write_row(png, reinterpret_cast<png_bytep>(row.data()));
-    }
     png_write_end(png, info);
     return true;
 }
 } // namespace
 
-QByteArray png16(const QSize &size)
+QByteArray png16(const QSize &size, bool interlaced)
 {
     QByteArray out;
     std::vector<quint16> row(std::size_t(size.width()) * 4);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const bool ok = writePng16(out, png, info, size, row);
+    const bool ok = writePng16(out, png, info, size, interlaced, row);
     png_destroy_write_struct(&png, &info);
     return ok ? out : QByteArray();
 }

@@ -29,8 +29,9 @@ QByteArray onItsSide();
 // right edge and red at the left.
 bool upright(const QImage &image);
 
-// A 16-bit RGBA PNG of varied pixels, written a row at a time.
-QByteArray png16(const QSize &size);
+// A 16-bit RGBA PNG of varied pixels, written a row at a time, or in the
+// seven passes of an interlaced one.
+QByteArray png16(const QSize &size, bool interlaced = false);
 // An icon whose one image's bitmap header claims `size`.
 QByteArray icoClaiming(const QSize &size);
 // A GIF whose screen and one frame claim `size`.
