@@ -65,7 +65,8 @@ QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipp
 // others are stored.
 // `progress` hears (done, total) after each transaction of rows. Throws SpreadsheetError for
 // a file that cannot be read, and db::DbError when the connection or the disk
-// fails: the transactions before it stay imported.
+// fails: the transactions before it stay imported, and its message says how
+// many rows and up to which sheet row (SheetRows::write).
 Result run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
            const QString &operatorId, const std::function<void(int, int)> &progress = {});
 
