@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +22,13 @@ struct Header {
     int depth = 32;    // bits a pixel takes decoded: 64 for a 16-bit PNG
     bool cutShort = false; // a JPEG whose data ends before its end marker
     qsizetype jpegEnd = -1; // a JPEG's own bytes, up to and including its end marker
+    int jpegPrecision = 8; // bits a sample; libjpeg here reads 8 only
+    bool jpegLossless = false; // a lossless JPEG, which libjpeg here does not read
+    // The camera's turn (Exif orientation): the picture is shown turned by it.
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    // Turned a quarter, the picture shows its height across.
+    bool turnsAside() const { return turn & QImageIOHandler::TransformationRotate90; }
+    QSize shown() const { return turnsAside() ? size.transposed() : size; }
     // A picture decoded deeper than 32 bits a pixel takes as much memory as
     // more pixels do: its limit is lower by as much.
     qint64 maxPixels() const { return MaxPixels * 32 / std::max(depth, 32); }
@@ -31,14 +39,16 @@ struct Header {
 // Read from the header and the JPEG markers; no pixel is decoded.
 Header header(const QByteArray &bytes);
 
-// Why a picture with this header is not taken: too large (its limit named)
-// or cut short. Empty when it is taken.
+// Why a picture with this header is not taken: too large (its limit named),
+// a kind of JPEG not read here, or cut short. Empty when it is taken.
 QString refusal(const Header &h);
 
-// Decoded to fit in `room`, keeping its proportions and never enlarged; a
-// JPEG is scaled down while it is decoded. Null when it cannot be decoded.
+// Decoded the way up it was taken, to fit in `room`, keeping its proportions
+// and never enlarged; a JPEG or a PNG is scaled down while it is decoded.
+// Null when it cannot be decoded.
 QImage decodeToFit(const QByteArray &bytes, const QSize &room);
-// Decoded whole; null when it cannot be decoded or is larger than MaxPixels.
+// Decoded whole, the way up it was taken; null when it cannot be decoded or
+// is larger than MaxPixels.
 QImage decode(const QByteArray &bytes);
 
 // A picture file taken by a screen, decoded to fit in `room` as decodeToFit
@@ -46,7 +56,8 @@ QImage decode(const QByteArray &bytes);
 // refusal() names, or that does not decode.
 QImage take(const QByteArray &bytes, const QSize &room);
 // What a picture file that decodes stores: a JPEG its own bytes (nothing
-// after its end marker), any other picture compressed to JPEG. Throws as take().
+// after its end marker, its Exif kept), any other picture compressed to JPEG
+// the way up it was taken. Throws as take().
 QByteArray jpegToStore(const QByteArray &bytes);
 
 }

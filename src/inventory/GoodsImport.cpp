@@ -105,6 +105,19 @@ void store(db::Database &db, Row r, const GoodsCategory &category, const QString
     db::Transaction t(db);
     const QString py = PinyinInitials(r.spmc);
     if (r.spbh.isEmpty()) {
+        // A row without a code is the goods an earlier import drew a code
+        // for, when one of that name, model and unit is in the branch: the
+        // same file imported again after a cut creates none twice.
+        Query drawn(db, QStringLiteral("select spbh from dd_spmcb where zdspbh = spbh and spmc = :spmc and "
+                                       "coalesce(xhgg, '') = :xhgg and coalesce(dw, '') = :dw and fdmc = :fdmc order by iid"));
+        drawn.bind(QStringLiteral("spmc"), r.spmc)
+            .bind(QStringLiteral("xhgg"), r.xhgg)
+            .bind(QStringLiteral("dw"), r.dw)
+            .bind(QStringLiteral("fdmc"), branch)
+            .exec();
+        if (drawn.next()) r.spbh = drawn.text(0);
+    }
+    if (r.spbh.isEmpty()) {
         // A code of its own, which no goods of any branch has.
         DocumentNumbers::storeWithCode(db, DocumentNumbers::CodeKind::Goods, operatorId, QString(),
                                        [&](const QString &code) {
@@ -147,14 +160,15 @@ void store(db::Database &db, Row r, const GoodsCategory &category, const QString
 QString Result::skippedText() const
 {
     return SheetRows::skipped({{withoutName, QStringLiteral("没有商品名称")},
-                               {repeated, QStringLiteral("的商品编号与前面的行重复")}},
+                               {repeated, QStringLiteral("的商品编号与前面的行重复")},
+                               {repeatedWithoutCode, QStringLiteral("没有商品编号，名称、规格、单位与前面的行相同")}},
                               refused);
 }
 
 QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipped)
 {
     QList<std::optional<Row>> rows;
-    QSet<QString> codes; // stored codes compare without case
+    QSet<QString> codes; // stored codes compare without case, and so do names
     for (int i = 0; i < dataRows.size(); ++i) {
         const QStringList &cells = dataRows[i];
         const int sheetRow = i + 2;
@@ -167,14 +181,14 @@ QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipp
             continue;
         }
         const Row r = rowFrom(cells, sheetRow);
-        if (!r.spbh.isEmpty()) {
-            const QString key = r.spbh.toCaseFolded();
-            if (codes.contains(key)) {
-                skipped.repeated << sheetRow;
-                continue;
-            }
-            codes.insert(key);
+        // A row without a code is known by its name, model and unit.
+        const QString key = r.spbh.isEmpty() ? QStringList{QString(), r.spmc, r.xhgg, r.dw}.join(u'\t').toCaseFolded()
+                                             : r.spbh.toCaseFolded();
+        if (codes.contains(key)) {
+            (r.spbh.isEmpty() ? skipped.repeatedWithoutCode : skipped.repeated) << sheetRow;
+            continue;
         }
+        codes.insert(key);
         rows.last() = r;
     }
     return rows;
@@ -196,7 +210,7 @@ Result run(db::Database &db, const QString &fileName, const GoodsCategory &categ
     const QList<std::optional<Row>> rows = take(cells, result);
     const QList<int> ancestors = CategoryTable::ancestors(db, CategoryTableDef::goods(), category.id, 8);
     const int total = int(rows.size());
-    result.imported = db::writeRows(
+    result.imported = SheetRows::write(
         db, total,
         [&](int i) {
             if (!rows[i]) return false;

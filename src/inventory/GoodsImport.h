@@ -18,6 +18,9 @@ class Database;
 // `branch`, stock-tracked and discountable, with its stock row holding the
 // opening quantity. Rows without a name are skipped, and so is a row whose
 // code an earlier row of the sheet has: the first row of a code is taken whole.
+// A row without a code is known by its name, model and unit: one that an
+// earlier row has is skipped, and one whose goods an earlier import stored
+// under a drawn code in `branch` changes that record as a code would.
 // A price or quantity cell that holds something other than a plain number, or
 // a negative one, refuses the whole file before anything is written.
 namespace GoodsImport {
@@ -44,6 +47,8 @@ struct Result {
     // code an earlier row has. Empty rows are not counted.
     QList<int> withoutName;
     QList<int> repeated;
+    // Without a code, and the name, model and unit of an earlier row.
+    QList<int> repeatedWithoutCode;
     // Rows whose write the database refused, with its reason: the others are stored.
     QList<SheetRows::Refused> refused;
     // What was left out and why; empty when nothing was.
@@ -60,7 +65,8 @@ QList<std::optional<Row>> take(const QList<QStringList> &dataRows, Result &skipp
 // others are stored.
 // `progress` hears (done, total) after each transaction of rows. Throws SpreadsheetError for
 // a file that cannot be read, and db::DbError when the connection or the disk
-// fails: the transactions before it stay imported.
+// fails: the transactions before it stay imported, and its message says how
+// many rows and up to which sheet row (SheetRows::write).
 Result run(db::Database &db, const QString &fileName, const GoodsCategory &category, const QString &branch,
            const QString &operatorId, const std::function<void(int, int)> &progress = {});
 

@@ -1,5 +1,7 @@
 #include "inventory/SheetRows.h"
 
+#include "core/db/RowBatches.h"
+
 #include <QStringList>
 
 namespace {
@@ -35,6 +37,23 @@ QString skipped(const QList<std::pair<QList<int>, QString>> &reasons, const QLis
     QString text = QStringLiteral("跳过%1行：%2。").arg(count).arg(why.join(u'，'));
     if (!refused.isEmpty()) text += QStringLiteral("第%1行没有保存的原因：%2").arg(refused.first().row).arg(refused.first().why);
     return text;
+}
+
+int write(db::Database &db, int count, const std::function<bool(int)> &write,
+          const std::function<void(int, const db::DbError &)> &refused, const std::function<void(int, int)> &progress)
+{
+    try {
+        return db::writeRows(db, count, write, refused, progress);
+    } catch (const db::RowsCutShort &e) {
+        const QString how = e.passed() == 0
+                                ? QStringLiteral("没有导入任何行。")
+                                : QStringLiteral("已导入%1行：表格第%2行及以前的行已处理，第%3行起没有导入。"
+                                                 "再次导入同一文件时，已导入的行不会重复。")
+                                      .arg(e.stored())
+                                      .arg(e.passed() + 1)
+                                      .arg(e.passed() + 2);
+        throw db::DbError(e.kind(), QString(), e.message() + u'\n' + how);
+    }
 }
 
 }

@@ -2,7 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <utility>
+
+namespace db {
+class Database;
+class DbError;
+}
 
 // Sheet rows named in an import's closing note, counted from 1 as the
 // spreadsheet program shows them.
@@ -18,5 +24,13 @@ struct Refused {
 // each list of rows with the words after it, and the rows the database
 // refused with the first one's reason; empty when no row was left out.
 QString skipped(const QList<std::pair<QList<int>, QString>> &reasons, const QList<Refused> &refused = {});
+
+// An import's rows written as db::writeRows writes them, row i of the data
+// being sheet row i + 2 (under the header). A failure that takes the
+// transaction along is thrown as a db::DbError of its kind whose message says
+// how many rows were stored and up to which sheet row: what follows it.
+int write(db::Database &db, int count, const std::function<bool(int)> &write,
+          const std::function<void(int, const db::DbError &)> &refused,
+          const std::function<void(int, int)> &progress = {});
 
 }

@@ -5,8 +5,10 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
-#include "core/db/RowBatches.h"
 #include "core/spreadsheet/XlsReader.h"
+#include "inventory/SheetRows.h"
+
+#include <optional>
 
 using db::Query;
 
@@ -31,10 +33,13 @@ int importFile(db::Database &server, db::Database &local, const StockDocHeader &
     XlsReader sheet;
     sheet.open(fileName);
     StockWorkTable work(local, h.kind);
-    // A refused line stops the import, as it did before lines went many to a transaction.
-    return db::writeRows(
+    // A refused line stops the import, as it did before lines went many to a
+    // transaction: the lines before it stay, those of its transaction too.
+    std::optional<SheetRows::Refused> stopped;
+    const int added = SheetRows::write(
         local, sheet.rowCount() - 1,
         [&](int n) {
+            if (stopped) return false;
             const int row = n + 1;
             auto cell = [&](int c) { return sheet.cell(c, row).trimmed(); };
             const QString code = cell(0);
@@ -55,7 +60,13 @@ int importFile(db::Database &server, db::Database &local, const StockDocHeader &
             q.exec();
             return true;
         },
-        [](int, const db::DbError &e) { throw e; });
+        [&](int n, const db::DbError &e) { stopped = SheetRows::Refused{n + 2, e.message()}; });
+    if (stopped)
+        throw db::DbError(QStringLiteral("第%1行没有导入：%2\n已导入它前面的%3行，它和它后面的行没有导入。")
+                              .arg(stopped->row)
+                              .arg(stopped->why)
+                              .arg(added));
+    return added;
 }
 
 } // namespace StockLineImport

@@ -13,8 +13,8 @@ namespace StockLineImport {
 // Appends one work-table line per row with a code and returns how many were
 // added. Throws SpreadsheetError when the file cannot be read (nothing added),
 // std::runtime_error for a date box that is not a date. Lines go many to a
-// transaction (db::writeRows); a line the database refuses stops the import
-// with the lines of its transaction.
+// transaction (db::writeRows); a line the database refuses stops the import:
+// the lines before it stay, and db::DbError names its sheet row and why.
 int importFile(db::Database &server, db::Database &local, const StockDocHeader &h, const QString &fileName,
                const QString &operatorName);
 

@@ -170,7 +170,7 @@ ImportResult importFile(db::Database &db, const QString &fileName, const std::fu
     XlsReader sheet;
     sheet.open(fileName);
     ImportResult result;
-    result.imported = db::writeRows(
+    result.imported = SheetRows::write(
         db, sheet.rowCount() - 1,
         [&](int n) {
             const int i = n + 1;

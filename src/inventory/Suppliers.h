@@ -61,7 +61,8 @@ void remove(db::Database &db, qint64 iid);
 // address, contact, telephone, pinyin and remark; its bank, account, tax and
 // fax numbers, which the sheet does not carry, stay as they were. Throws
 // SpreadsheetError, or db::DbError when the connection or the disk fails (the
-// transactions before stay); a row the database refuses is left out and named.
+// transactions before stay, and its message says how far they came); a row
+// the database refuses is left out and named.
 struct ImportResult {
     int imported = 0;
     // Sheet rows (counted from 1, as the spreadsheet program shows them) left

@@ -393,6 +393,39 @@ TEST_F(RecordScreensTest, PicturesTooLargeOrCutShortAreRefusedAndPreviewsDecodeA
     EXPECT_FALSE(d.preview().isNull());
 }
 
+// A phone's picture taken on its side shows the way up it was taken on every
+// road of the album: chosen, stored and shown again, enlarged, downloaded.
+TEST_F(RecordScreensTest, APictureTakenOnItsSideIsUprightOnEveryRoadOfTheAlbum)
+{
+    const QString file = folder->file(QStringLiteral("side.jpg"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PictureBytes::onItsSide());
+    f.close();
+    TreatmentPicturesDialog d({QStringLiteral("K1"), {}}, QStringLiteral("张三"), QStringLiteral("2"));
+    prompt->files = {file};
+    d.chooseButton->click();
+    EXPECT_TRUE(PictureBytes::upright(d.preview()));
+    d.title->setText(QStringLiteral("侧拍"));
+    d.saveButton->click();
+    ASSERT_EQ(d.grid->rowCount(), 1);
+    d.showRow(0);
+    EXPECT_TRUE(PictureBytes::upright(d.preview()));
+    QImage enlarged;
+    setDialogRunner([&](QDialog &dlg) {
+        if (auto *v = qobject_cast<PictureViewer *>(&dlg)) enlarged = v->image();
+        return int(QDialog::Rejected);
+    });
+    d.enlargeButton->click();
+    setDialogRunner(nullptr);
+    EXPECT_TRUE(PictureBytes::upright(enlarged));
+    EXPECT_EQ(enlarged.size(), QSize(480, 640));
+    const QString download = folder->file(QStringLiteral("download.bmp"));
+    prompt->files = {download};
+    d.downloadButton->click();
+    EXPECT_TRUE(PictureBytes::upright(QImage(download)));
+}
+
 // Two patients without a card, 甲 and 乙: pictures filed under the empty
 // number would show under both records.
 TEST_F(RecordScreensTest, ARecordWithoutACardTakesNoPicturesAndShowsNoneOfAnothers)

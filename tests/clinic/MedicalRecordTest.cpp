@@ -376,6 +376,12 @@ TEST_F(PicturesTest, APictureFileTooLargeOrCutShortIsRefusedByItsHeader)
         {"a column over the limit", PictureBytes::jpegClaiming(QSize(7072, 7071)), tooLarge.arg(QStringLiteral("7072×7071"))},
         {"a wall", PictureBytes::jpegClaiming(QSize(10000, 10000)), tooLarge.arg(QStringLiteral("10000×10000"))},
         {"a bitmap", PictureBytes::bmpClaiming(QSize(12000, 9000)), tooLarge.arg(QStringLiteral("12000×9000"))},
+        // Qt's readers give these no size, or the icon directory's 256×256.
+        {"a bitmap of a wall", PictureBytes::bmpClaiming(QSize(30000, 30000)), tooLarge.arg(QStringLiteral("30000×30000"))},
+        {"an icon of a wall", PictureBytes::icoClaiming(QSize(30000, 30000)), tooLarge.arg(QStringLiteral("30000×30000"))},
+        {"a GIF of a wall", PictureBytes::gifClaiming(QSize(30000, 30000)), tooLarge.arg(QStringLiteral("30000×30000"))},
+        {"12 bits a sample", PictureBytes::jpeg12Bit(),
+         QStringLiteral("不支持每通道12位的JPEG图片，本机不能显示！请另存为普通（每通道8位）JPEG后再使用。")},
         {"cut in the scan", whole.left(whole.size() / 2), cut},
         {"only the end marker lost", whole.chopped(2), cut},
         {"progressive, cut after its first scans", progressive.left(progressive.size() * 2 / 3), cut},

@@ -17,6 +17,7 @@
 #include "members/CardReturn.h"
 #include "members/ui/CardIssueScreen.h"
 #include "members/ui/PhotoPanel.h"
+#include "support/PictureBytes.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
@@ -162,6 +163,7 @@ TEST_F(NumberIssuedAgainTest, AReissuedCardTakesItsPhotoAndShowsNoneOfAnEarlierH
     s.cardBox()->setText(QStringLiteral("8005"));
     s.lookUpCard();
     ASSERT_EQ(s.nameBox()->text(), QStringLiteral("王五"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.photoView()->pixmap().isNull(); }, 10000));
     EXPECT_EQ(colourOf(s.photoView()->pixmap().toImage()), QStringLiteral("blue"));
 
     CardIssueScreen card;
@@ -175,6 +177,25 @@ TEST_F(NumberIssuedAgainTest, AReissuedCardTakesItsPhotoAndShowsNoneOfAnEarlierH
     QStringList names;
     while (under.next()) names << under.text("khxm");
     EXPECT_EQ(names, QStringList{QStringLiteral("王五")});
+}
+
+// The charging screen's card look-up does not wait for the card's photo: it
+// is decoded off the screen's thread and shows once ready, the way up it was
+// taken, here a phone's photo written into the table as the phone took it.
+TEST_F(NumberIssuedAgainTest, TheChargingLookUpDoesNotWaitForThePhotoAndShowsItUpright)
+{
+    issueWithPhoto(QStringLiteral("8007"), QStringLiteral("钱七"), Qt::red);
+    Query(server(), QStringLiteral("update x_tpb set tp = :tp where khkh = :k"))
+        .bind("tp", PictureBytes::onItsSide())
+        .bind("k", QStringLiteral("8007"))
+        .exec();
+    TreatmentChargeScreen s;
+    s.cardBox()->setText(QStringLiteral("8007"));
+    s.lookUpCard();
+    ASSERT_EQ(s.nameBox()->text(), QStringLiteral("钱七"));
+    EXPECT_TRUE(s.photoView()->pixmap().isNull()); // not decoded on the look-up's way
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.photoView()->pixmap().isNull(); }, 10000));
+    EXPECT_TRUE(PictureBytes::upright(s.photoView()->pixmap().toImage()));
 }
 
 // A charge refused because the number passed to another card meanwhile shows

@@ -67,7 +67,10 @@ TEST(XlsReader, NumbersReadAsTheyWereTyped)
     const Case cases[] = {{3.0, "3"},          {-4.0, "-4"},
                           {12.5, "12.5"},      {0.1 + 0.2, "0.3"},
                           {13800138000.0, "13800138000"}, {6901234567890123.0, "6901234567890123"},
-                          {0.0, "0"},          {1.0 / 3.0, "0.333333333333333"}};
+                          {0.0, "0"},          {1.0 / 3.0, "0.333333333333333"},
+                          // Written out as the cell shows them, never as "1e-05".
+                          {0.00001, "0.00001"}, {-0.000123, "-0.000123"}, {1.5e20, "150000000000000000000"},
+                          {1.0 / 3.0 / 1000.0, "0.000333333333333333"}};
     for (const Case &c : cases) EXPECT_EQ(XlsReader::numberText(c.value), QString::fromUtf8(c.text)) << c.text;
 }
 

@@ -1,9 +1,12 @@
 #include "InventoryFixture.h"
 
+#include "support/LostConnection.h"
 #include "support/ScriptedPrompt.h"
 
 #include "core/Session.h"
 #include "core/db/Query.h"
+#include "core/db/RowBatches.h"
+#include "core/spreadsheet/BiffWriter.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 #include "inventory/ui/CategoryCaptionDialog.h"
@@ -19,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -246,6 +250,92 @@ TEST_F(GoodsCatalogueScreenTest, ImportFilesSheetRowsUnderTheChosenCategory)
     EXPECT_EQ(codes(s), QStringList{"C9"});
     EXPECT_EQ(column("dd_spmcb", "lb || jiid || fid || fdmc", "spbh = 'C9'"), QStringList{QStringLiteral("敷料54分店")});
     EXPECT_EQ(count("dd_kcb", "spbh = 'C9' and kcsl = 7 and fdmc = '分店'"), 1);
+}
+
+// An import cut short by a lost connection says how many rows it stored and
+// up to which sheet row, and its bar stays where it stopped. Importing the
+// same file again creates none of its rows twice, those without a code (which
+// drew a code the first time) among them.
+TEST_F(GoodsCatalogueScreenTest, AnImportCutShortSaysHowFarItCameAndImportsAgainWithoutDoubles)
+{
+    const int rows = 100;
+    const QString file = folder->file(QStringLiteral("cut.xls"));
+    {
+        auto h = BiffCreateFile(file);
+        BiffWriteLabel(*h, 0, 0, QStringLiteral("编号"));
+        for (int i = 1; i <= rows; ++i) {
+            if (i % 5 != 0) BiffWriteLabel(*h, i, 0, QStringLiteral("K%1").arg(i)); // every fifth without a code
+            BiffWriteLabel(*h, i, 1, QStringLiteral("器材%1").arg(i));
+            BiffWriteLabel(*h, i, 3, QStringLiteral("个"));
+            BiffWriteInteger(*h, i, 8, i);
+        }
+        ASSERT_TRUE(BiffCloseFile(*h));
+    }
+    const int before = count("dd_spmcb");
+    GoodsCatalogueScreen s;
+    click(s, QStringLiteral("敷料"));
+    int barAt = -1, barOf = -1;
+    bool cut = true;
+    setDialogRunner([&](QDialog &d) {
+        auto &i = static_cast<GoodsImportDialog &>(d);
+        i.branchBox()->setCurrentText(QStringLiteral("分店"));
+        if (cut)
+            QObject::connect(i.progress(), &QProgressBar::valueChanged, &i, [&](int v) {
+                if (v == db::RowsATransaction) loseConnection(server());
+            });
+        prompt->files = {file};
+        i.importButton()->click();
+        barAt = i.progress()->value();
+        barOf = i.progress()->maximum();
+        return d.result();
+    });
+    s.button(QStringLiteral("导入商品"))->click();
+    EXPECT_TRUE(prompt->lastMessage().endsWith(
+        QStringLiteral("\n已导入60行：表格第61行及以前的行已处理，第62行起没有导入。再次导入同一文件时，已导入的行不会重复。")))
+        << prompt->lastMessage().toStdString();
+    EXPECT_EQ(barAt, db::RowsATransaction);
+    EXPECT_EQ(barOf, rows);
+    reconnect(server());
+    EXPECT_EQ(count("dd_spmcb"), before + db::RowsATransaction);
+
+    cut = false;
+    s.button(QStringLiteral("导入商品"))->click();
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("导入成功"));
+    EXPECT_EQ(count("dd_spmcb"), before + rows);
+    EXPECT_EQ(count("dd_spmcb", "spmc = '器材5'"), 1);
+    EXPECT_EQ(count("dd_kcb", "spmc = '器材100' and kcsl = 100"), 1);
+}
+
+// A sheet of its header alone, or of nothing, imports nothing: it says so
+// rather than that the import succeeded.
+TEST_F(GoodsCatalogueScreenTest, ASheetWithoutDataRowsSaysNothingWasImported)
+{
+    const QString headerOnly = folder->file(QStringLiteral("header.xls"));
+    {
+        auto h = BiffCreateFile(headerOnly);
+        BiffWriteLabel(*h, 0, 0, QStringLiteral("编号"));
+        BiffWriteLabel(*h, 0, 1, QStringLiteral("名称"));
+        ASSERT_TRUE(BiffCloseFile(*h));
+    }
+    QStringList files{headerOnly};
+    // An empty sheet as the spreadsheet program saves it.
+    if (const QString empty = sheet(QStringLiteral("empty"), QStringLiteral("\n")); !empty.isEmpty()) files << empty;
+    GoodsCatalogueScreen s;
+    click(s, QStringLiteral("敷料"));
+    for (const QString &file : files) {
+        bool stillOpen = false;
+        setDialogRunner([&](QDialog &d) {
+            auto &i = static_cast<GoodsImportDialog &>(d);
+            i.branchBox()->setCurrentText(QStringLiteral("分店"));
+            prompt->files = {file};
+            i.importButton()->click();
+            stillOpen = d.result() != QDialog::Accepted;
+            return d.result();
+        });
+        s.button(QStringLiteral("导入商品"))->click();
+        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("表格中没有可导入的数据，没有导入任何行。")) << prompt->lastMessage().toStdString();
+        EXPECT_TRUE(stillOpen);
+    }
 }
 
 }

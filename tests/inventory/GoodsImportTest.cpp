@@ -70,15 +70,19 @@ TEST_F(GoodsImportTest, ACodeRepeatedInTheSheetIsTakenFromItsFirstRowAndTheOther
         {"a1", "艾绒", "", "", "", "", "", "", "5"},     // row 7: the same code
         {"C1", "", "", "", "", "", "", "", "5"},         // row 8: no name
         {"", "", "", "", "", "", "", "", ""},            // row 9: empty
+        {"", "黄芪", "", "", "", "", "", "", "4"},       // row 10: no code, row 5's name, model and unit
+        {"", "黄芪", "50g", "", "", "", "", "", "4"},    // row 11: another model
     };
     GoodsImport::Result skipped;
     const QList<std::optional<GoodsImport::Row>> rows = GoodsImport::take(sheet, skipped);
     QStringList taken;
     for (const auto &r : rows) taken << (r ? r->spbh + r->spmc + QString::number(r->kcsl) : QStringLiteral("-"));
-    EXPECT_EQ(taken, (QStringList{"A1艾叶10", "B1当归3", "-", "黄芪1", "党参2", "-", "-", "-"}));
+    EXPECT_EQ(taken, (QStringList{"A1艾叶10", "B1当归3", "-", "黄芪1", "党参2", "-", "-", "-", "-", "黄芪4"}));
     EXPECT_EQ(skipped.repeated, (QList<int>{4, 7}));
+    EXPECT_EQ(skipped.repeatedWithoutCode, QList<int>{10});
     EXPECT_EQ(skipped.withoutName, QList<int>{8});
-    EXPECT_EQ(skipped.skippedText(), QStringLiteral("跳过3行：第8行没有商品名称，第4、7行的商品编号与前面的行重复。"));
+    EXPECT_EQ(skipped.skippedText(), QStringLiteral("跳过4行：第8行没有商品名称，第4、7行的商品编号与前面的行重复，"
+                                                    "第10行没有商品编号，名称、规格、单位与前面的行相同。"));
     EXPECT_EQ(GoodsImport::Result{}.skippedText(), QString());
 }
 

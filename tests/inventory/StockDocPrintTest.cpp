@@ -1,5 +1,6 @@
 #include "StockFixture.h"
 
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/report/Renderer.h"
 #include "core/report/ReportTemplate.h"
@@ -292,6 +293,41 @@ TEST_F(StockDocPrintTest, ImportAddsALinePerRowWithACode)
     junk.close();
     EXPECT_THROW(StockLineImport::importFile(server(), local(), h, junk.fileName(), QString()), SpreadsheetError);
     EXPECT_EQ(StockWorkTable(local(), K::Out).lines().size(), 4);
+}
+
+// A line the database refuses stops the import as it always did, but the
+// lines before it stay, those of its own transaction too, and the message
+// names its sheet row.
+TEST_F(StockDocPrintTest, ARefusedLineStopsTheImportKeepingTheLinesBeforeIt)
+{
+    const int rows = 200, refusedAt = 150; // the 150th line is sheet row 151
+    const QString file = folder->file(QStringLiteral("refused.xls"));
+    {
+        auto w = BiffCreateFile(file);
+        BiffWriteLabel(*w, 0, 0, QStringLiteral("编号"));
+        for (int i = 1; i <= rows; ++i) {
+            BiffWriteLabel(*w, i, 0, QStringLiteral("L%1").arg(i));
+            BiffWriteNumber(*w, i, 4, i);
+        }
+        BiffCloseFile(*w);
+    }
+    db::Query(local(), QStringLiteral("create trigger refuse_line before insert on dd_ckmxbls when new.spbh = 'L%1' "
+                                      "begin select raise(abort, 'refused'); end")
+                           .arg(refusedAt))
+        .exec();
+    StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010002"));
+    QString message;
+    try {
+        StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三"));
+    } catch (const db::DbError &e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("第%1行没有导入：").arg(refusedAt + 1))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("已导入它前面的%1行，它和它后面的行没有导入。").arg(refusedAt - 1)))
+        << message.toStdString();
+    const QList<StockDocLine> lines = StockWorkTable(local(), K::Out).lines();
+    ASSERT_EQ(lines.size(), refusedAt - 1);
+    EXPECT_EQ(lines.last().spbh, QStringLiteral("L%1").arg(refusedAt - 1));
 }
 
 // Quantity, price and amount cells are read as a typed number is: what is

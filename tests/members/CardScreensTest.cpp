@@ -13,6 +13,7 @@
 #include "members/MemberTypes.h"
 #include "members/ui/CardIssueScreen.h"
 #include "members/ui/CardPrints.h"
+#include "members/ui/IssuedCardQueryScreen.h"
 #include "members/ui/MemberTypesScreen.h"
 #include "members/ui/PhotoPanel.h"
 #include "members/ui/PickListDialog.h"
@@ -285,6 +286,63 @@ TEST_F(CardScreensTest, APhotoIsBoundedOnEveryRoadThatReadsIt)
     snapshot.fill(Qt::gray);
     panel.setPhoto(snapshot);
     EXPECT_EQ(panel.photo().size(), QSize(600, 337));
+}
+
+// A phone's photo taken on its side is stored the way up it shows: its pixels
+// turned and no orientation left for a reader to miss, on the issue and on
+// the edit; one written straight into the table as the phone took it shows
+// upright on the card screen and in the issued-card query.
+TEST_F(CardScreensTest, APhotoTakenOnItsSideIsStoredAndShownUpright)
+{
+    PromptScope prompt;
+    const QString file = folder->file(QStringLiteral("side.jpg"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(PictureBytes::onItsSide());
+    }
+    const QString card = QStringLiteral("S001");
+    const auto stored = [&] {
+        db::Query q(server(), QStringLiteral("select tp from x_tpb where khkh = :k order by iid desc"));
+        q.bind(QStringLiteral("k"), card).exec();
+        return q.next() ? q.blob(0) : QByteArray();
+    };
+    const auto storedUpright = [&] {
+        const QByteArray bytes = stored();
+        // libjpeg reads no Exif: the pixels themselves stand upright, and
+        // no orientation turns them again for a reader that heeds it.
+        return PictureBytes::upright(Jpeg::decode(bytes)) && PictureBytes::upright(PictureCheck::decode(bytes));
+    };
+    CardIssueScreen s;
+    prompt->files.push_back(file);
+    s.photoPanel()->chooseButton()->click();
+    EXPECT_TRUE(PictureBytes::upright(s.photoPanel()->photo()));
+    fillIssue(s, QStringLiteral("金卡"), card, QStringLiteral("50"));
+    s.issueButton()->click();
+    EXPECT_TRUE(storedUpright());
+
+    s.cardBox()->setText(card);
+    s.queryButton()->click();
+    prompt->files.push_back(file);
+    s.photoPanel()->chooseButton()->click();
+    s.saveButton()->click();
+    ASSERT_EQ(prompt->lastMessage(), QStringLiteral("修改成功"));
+    EXPECT_TRUE(storedUpright());
+
+    db::Query(server(), QStringLiteral("update x_tpb set tp = :tp where khkh = :k"))
+        .bind(QStringLiteral("tp"), PictureBytes::onItsSide())
+        .bind(QStringLiteral("k"), card)
+        .exec();
+    s.cardBox()->setText(card);
+    s.queryButton()->click();
+    EXPECT_TRUE(PictureBytes::upright(s.photoPanel()->photo()));
+    IssuedCardQueryScreen query;
+    query.cardBox->setText(card);
+    query.findButton->click();
+    ASSERT_EQ(query.grid->rowCount(), 1);
+    query.showPhoto(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !query.photo->pixmap().isNull(); }, 10000));
+    EXPECT_TRUE(PictureBytes::upright(query.photo->pixmap().toImage()));
 }
 
 // A returned number keeps its photo row until it is issued again, but no

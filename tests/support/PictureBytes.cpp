@@ -7,6 +7,11 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <csetjmp>
+#include <vector>
+
+#include <png.h>
+
 namespace PictureBytes {
 
 namespace {
@@ -109,6 +114,114 @@ QByteArray withThumbnail(const QByteArray &jpeg)
     segment += thumbnail;
     put16(segment, 2, int(segment.size() - 2));
     return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray onItsSide()
+{
+    QImage img(640, 480, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 640; ++x) img.setPixel(x, y, qRgb(0, 0, 255));
+    const QByteArray jpeg = Jpeg::encode(img);
+    // Exif: a big-endian TIFF header and one entry, Orientation (0x0112),
+    // a SHORT of 6.
+    QByteArray segment("\xFF\xE1\0\0Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 36);
+    put16(segment, 2, int(segment.size() - 2));
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+bool upright(const QImage &image)
+{
+    if (image.isNull() || image.height() <= image.width()) return false;
+    const QColor right = image.pixelColor(image.width() - 2, image.height() / 2);
+    const QColor left = image.pixelColor(1, image.height() / 2);
+    return right.blue() > 200 && right.red() < 60 && left.red() > 200 && left.blue() < 60;
+}
+
+namespace {
+void pngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+void pngFlush(png_structp) {}
+
+bool writePng16(QByteArray &out, png_structp png, png_infop info, const QSize &size, bool interlaced,
+                std::vector<quint16> &row)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), 16, PNG_COLOR_TYPE_RGB_ALPHA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_UP);
+    png_write_info(png, info);
+    png_set_swap(png); // rows are filled in this machine's order
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                quint16 *p = &row[std::size_t(x) * 4];
+                p[0] = quint16(x * 13 + y);
+                p[1] = quint16(y * 11);
+                p[2] = quint16((x / 64) * 4096);
+                p[3] = quint16(0xFFFF - (x % 7) * 4096);
+            }
+            png_write_row(png, reinterpret_cast<png_bytep>(row.data()));
+        }
+    png_write_end(png, info);
+    return true;
+}
+} // namespace
+
+QByteArray png16(const QSize &size, bool interlaced)
+{
+    QByteArray out;
+    std::vector<quint16> row(std::size_t(size.width()) * 4);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const bool ok = writePng16(out, png, info, size, interlaced, row);
+    png_destroy_write_struct(&png, &info);
+    return ok ? out : QByteArray();
+}
+
+QByteArray icoClaiming(const QSize &size)
+{
+    QByteArray b(6 + 16 + 40, '\0');
+    b[2] = 1; // icon
+    b[4] = 1; // one image
+    b[6 + 4] = 1;
+    b[6 + 6] = 32;
+    qToLittleEndian<quint32>(40 + 64, b.data() + 6 + 8);
+    qToLittleEndian<quint32>(6 + 16, b.data() + 6 + 12);
+    char *dib = b.data() + 6 + 16;
+    qToLittleEndian<quint32>(40, dib);
+    qToLittleEndian<qint32>(size.width(), dib + 4);
+    qToLittleEndian<qint32>(size.height() * 2, dib + 8); // with its mask
+    qToLittleEndian<quint16>(1, dib + 12);
+    qToLittleEndian<quint16>(32, dib + 14);
+    return b + QByteArray(64, '\0');
+}
+
+QByteArray gifClaiming(const QSize &size)
+{
+    QByteArray b("GIF89a");
+    QByteArray screen(7, '\0');
+    qToLittleEndian<quint16>(quint16(size.width()), screen.data());
+    qToLittleEndian<quint16>(quint16(size.height()), screen.data() + 2);
+    QByteArray frame(10, '\0');
+    frame[0] = 0x2C;
+    qToLittleEndian<quint16>(quint16(size.width()), frame.data() + 5);
+    qToLittleEndian<quint16>(quint16(size.height()), frame.data() + 7);
+    return b + screen + frame + QByteArray("\x02\x02\x44\x01\x00\x3B", 6);
+}
+
+QByteArray jpeg12Bit()
+{
+    QByteArray b = small();
+    const qsizetype sof = b.indexOf("\xFF\xC0");
+    b[sof + 1] = char(0xC1); // extended sequential, as 12-bit pictures are
+    b[sof + 4] = 12;
+    return b;
 }
 
 }

@@ -334,7 +334,7 @@ void TreatmentChargeScreen::afterCardFound()
         cardLookedUp_.forget();
         return;
     }
-    showPicture(photo_, PictureCheck::decodeToFit(ChargeLookup::photo(server(), card), photo_->contentsRect().size()));
+    showPictureLater(photo_, ChargeLookup::photo(server(), card));
     const bool count = ChargeLookup::isCountCard(server(), card);
     balanceLabel_->setText(count ? QStringLiteral("卡内余次数") : QStringLiteral("卡内余额"));
     countCard_->setText(count ? QStringLiteral("是") : QStringLiteral("否"));

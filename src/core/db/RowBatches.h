@@ -1,11 +1,29 @@
 #pragma once
 
+#include "core/db/DbError.h"
+
 #include <functional>
 
 namespace db {
 
 class Database;
-class DbError;
+
+// What writeRows throws for a failure that takes its transaction along: the
+// failure itself (its kind and message), and what the transactions before it
+// stored, so an import can say how far it came.
+class RowsCutShort : public DbError {
+public:
+    RowsCutShort(const DbError &cause, int stored, int passed)
+        : DbError(cause.kind(), QString(), cause.message()), stored_(stored), passed_(passed)
+    {
+    }
+    // Rows stored, and rows gone through (stored or left out) before the cut.
+    int stored() const { return stored_; }
+    int passed() const { return passed_; }
+
+private:
+    int stored_, passed_;
+};
 
 // An import's rows written many to a transaction, each behind a savepoint: a
 // commit a row makes thousands of rows take minutes. `write(i)` writes row i
@@ -13,7 +31,7 @@ class DbError;
 // counted and their count returned. A row whose write is refused is undone and told to
 // `refused(i, error)`, which may rethrow it, and the others are stored. A
 // failure that takes the transaction along (a lost connection, a full disk)
-// is thrown: the transactions before it stay. `progress(done, count)` is
+// is thrown as RowsCutShort: the transactions before it stay. `progress(done, count)` is
 // heard after each transaction's commit. The rows are written inside a
 // Pipeline: `write` uses the connection through Query and Transaction only.
 int writeRows(Database &db, int count, const std::function<bool(int)> &write,

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cmath>
@@ -276,7 +277,11 @@ QString XlsReader::numberText(double value)
     if (!std::isfinite(value)) return QString();
     // Codes and phone numbers are stored as numbers; they must come back digit for digit.
     if (value == std::floor(value) && std::fabs(value) < 1e18) return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
+    // Fifteen digits, as the spreadsheet program keeps, written out as a
+    // decimal: a price of 0.00001 is quoted as the cell shows it, not "1e-05".
+    const QString digits = QString::number(value, 'g', 15);
+    if (!digits.contains(u'e')) return digits;
+    return QString::number(digits.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
 
 QString XlsReader::cell(int column, int row) const

@@ -1,6 +1,7 @@
 #include "core/ui/CommonUi.h"
 
 #include "core/CommonRoutines.h"
+#include "core/PictureCheck.h"
 #include "core/TypedNumber.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenHost.h"
@@ -9,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFuture>
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -17,6 +19,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <memory>
 
 bool FilterNumericKey(QChar &key)
 {
@@ -182,4 +187,24 @@ void showPicture(QLabel *label, const QImage &image)
     }
     const QSize room = label->contentsRect().size();
     label->setPixmap(QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void showPictureLater(QLabel *label, const QByteArray &bytes)
+{
+    static const char *const Ticket = "velmoraPictureTicket";
+    const int ticket = label->property(Ticket).toInt() + 1;
+    label->setProperty(Ticket, ticket);
+    showPicture(label, QImage());
+    if (bytes.isEmpty()) return;
+    const QSize room = label->contentsRect().size();
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> decoded = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes, room] {
+        promise->addResult(PictureCheck::decodeToFit(bytes, room));
+        promise->finish();
+    });
+    decoded.then(label, [label, ticket](const QImage &image) {
+        if (label->property(Ticket).toInt() == ticket) showPicture(label, image);
+    });
 }

@@ -56,3 +56,8 @@ void selectNumbersOnFocus();
 // Shows a picture in a label as large as the label allows, keeping its aspect
 // ratio and centred; a null image empties the label.
 void showPicture(QLabel *label, const QImage &image);
+// The same for picture file bytes, decoded to the label's size off the
+// screen's thread: a heavy stored picture takes its time without holding up
+// the look-up that found it. The label is empty until then; a later call
+// for the label, or its end, makes an earlier decode show nothing.
+void showPictureLater(QLabel *label, const QByteArray &bytes);

@@ -43,9 +43,10 @@ bool GoodsImportDialog::ready()
     return true;
 }
 
-QString GoodsImportDialog::importFile(const QString &fileName)
+ImportDialog::Imported GoodsImportDialog::importFile(const QString &fileName)
 {
-    return GoodsImport::run(DataModule::instance().server(), fileName, {node_.id, node_.caption}, branch_->currentText(),
-                            Session::current().OperatorId, [this](int done, int total) { advance(done, total); })
-        .skippedText();
+    const auto result =
+        GoodsImport::run(DataModule::instance().server(), fileName, {node_.id, node_.caption}, branch_->currentText(),
+                         Session::current().OperatorId, [this](int done, int total) { advance(done, total); });
+    return {result.imported, result.skippedText()};
 }

@@ -15,7 +15,7 @@ public:
 
 protected:
     bool ready() override;
-    QString importFile(const QString &fileName) override;
+    Imported importFile(const QString &fileName) override;
 
 private:
     CategoryNode node_;

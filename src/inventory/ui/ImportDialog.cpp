@@ -49,13 +49,20 @@ void ImportDialog::run()
     // Busy while the file is read; the rows' count then shows how far it is.
     progress_->setRange(0, 0);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QString note;
+    Imported done;
     try {
-        note = importFile(file);
+        done = importFile(file);
     } catch (...) {
-        progress_->setRange(0, 1);
-        progress_->setValue(0);
+        // A cut import keeps the bar where it stopped: the message says how far it came.
+        if (progress_->maximum() == 0) progress_->setRange(0, 1);
         throw;
+    }
+    if (done.rows == 0) {
+        // An empty sheet, or one of its header alone, is no success.
+        progress_->setRange(0, 1);
+        Prompt::info(this, done.note.isEmpty() ? QStringLiteral("表格中没有可导入的数据，没有导入任何行。")
+                                               : QStringLiteral("没有导入任何行。\n") + done.note);
+        return;
     }
     if (onImported) {
         try {
@@ -63,7 +70,7 @@ void ImportDialog::run()
         } catch (const std::exception &) {
         }
     }
-    Prompt::info(this, note.isEmpty() ? QStringLiteral("导入成功") : QStringLiteral("导入成功\n") + note);
+    Prompt::info(this, done.note.isEmpty() ? QStringLiteral("导入成功") : QStringLiteral("导入成功\n") + done.note);
     progress_->setValue(0);
     accept();
 }

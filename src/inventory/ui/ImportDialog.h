@@ -28,9 +28,14 @@ public:
 protected:
     ImportDialog(const QString &title, const QString &linkText, const QString &buttonText, QWidget *parent);
     QVBoxLayout *body() const { return body_; }
-    // Runs the import of the chosen file; returns normally when it finished,
-    // with a line to add to the success message (rows left out) or nothing.
-    virtual QString importFile(const QString &fileName) = 0;
+    // What an import that finished stored: its rows, and a line to add to
+    // its message (rows left out) or nothing.
+    struct Imported {
+        int rows = 0;
+        QString note;
+    };
+    // Runs the import of the chosen file; returns normally when it finished.
+    virtual Imported importFile(const QString &fileName) = 0;
     // Checks before the file dialog; false stops.
     virtual bool ready() { return true; }
     void advance(int done, int total);

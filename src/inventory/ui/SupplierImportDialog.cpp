@@ -8,9 +8,9 @@ SupplierImportDialog::SupplierImportDialog(QWidget *parent)
 {
 }
 
-QString SupplierImportDialog::importFile(const QString &fileName)
+ImportDialog::Imported SupplierImportDialog::importFile(const QString &fileName)
 {
-    return Suppliers::importFile(DataModule::instance().server(), fileName,
-                                 [this](int done, int total) { advance(done, total); })
-        .skippedText();
+    const auto result = Suppliers::importFile(DataModule::instance().server(), fileName,
+                                              [this](int done, int total) { advance(done, total); });
+    return {result.imported, result.skippedText()};
 }

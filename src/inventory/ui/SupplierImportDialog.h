@@ -9,5 +9,5 @@ public:
     explicit SupplierImportDialog(QWidget *parent = nullptr);
 
 protected:
-    QString importFile(const QString &fileName) override;
+    Imported importFile(const QString &fileName) override;
 };

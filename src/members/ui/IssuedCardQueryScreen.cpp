@@ -153,9 +153,10 @@ void IssuedCardQueryScreen::exportMembers()
 
 void IssuedCardQueryScreen::showPhoto(int row)
 {
-    photo->clear();
-    if (row < 0 || row >= rows_.size()) return;
-    const QByteArray jpeg = MemberPhoto::load(server(), rows_[row].value(QStringLiteral("iid")).toLongLong());
+    if (row < 0 || row >= rows_.size()) {
+        showPictureLater(photo, {});
+        return;
+    }
     // A picture that cannot be read leaves the area empty.
-    if (!jpeg.isEmpty()) showPicture(photo, PictureCheck::decodeToFit(jpeg, photo->contentsRect().size()));
+    showPictureLater(photo, MemberPhoto::load(server(), rows_[row].value(QStringLiteral("iid")).toLongLong()));
 }

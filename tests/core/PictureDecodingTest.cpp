@@ -1,0 +1,133 @@
+#include "core/PictureCheck.h"
+#include "support/MemoryLimit.h"
+#include "support/PictureBytes.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <gtest/gtest.h>
+#include <ctime>
+
+namespace {
+
+// This thread's processor time: a bound on it holds on a machine busy with
+// other work, where the time on the clock does not.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+// The largest difference of a channel between two pictures of one size.
+int difference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size()) return 256;
+    int most = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+} // namespace
+
+// A phone's photo taken on its side: its header gives the pixels' size, lying
+// down; it decodes upright, fitted by the size it shows, and is stored as its
+// own bytes with the turn in them.
+TEST(PictureDecodingTest, APhotoTakenOnItsSideDecodesUprightAndFitsAsItShows)
+{
+    const QByteArray side = PictureBytes::onItsSide();
+    const PictureCheck::Header h = PictureCheck::header(side);
+    EXPECT_EQ(h.size, QSize(640, 480));
+    EXPECT_EQ(h.shown(), QSize(480, 640));
+    const QImage fitted = PictureCheck::decodeToFit(side, QSize(150, 180));
+    EXPECT_TRUE(PictureBytes::upright(fitted));
+    EXPECT_EQ(fitted.size(), QSize(135, 180));
+    const QImage whole = PictureCheck::decode(side);
+    EXPECT_TRUE(PictureBytes::upright(whole));
+    EXPECT_EQ(whole.size(), QSize(480, 640));
+    const QImage taken = PictureCheck::take(side, QSize(600, 450));
+    EXPECT_TRUE(PictureBytes::upright(taken));
+    EXPECT_EQ(PictureCheck::jpegToStore(side), side);
+}
+
+// PNGs are read a row at a time and shrunk as they are read: what they show
+// is what Qt's own reader shows, whole or made smaller.
+TEST(PictureDecodingTest, APngReadARowAtATimeShowsWhatQtShows)
+{
+    QImage rgba(97, 61, QImage::Format_ARGB32);
+    for (int y = 0; y < rgba.height(); ++y)
+        for (int x = 0; x < rgba.width(); ++x) rgba.setPixel(x, y, qRgba(x * 2, y * 4, (x * y) % 256, (x * 5 + y) % 256));
+    struct Case {
+        const char *what;
+        QImage image;
+    };
+    const Case cases[] = {
+        {"8-bit RGBA", rgba},
+        {"8-bit RGB", rgba.convertToFormat(QImage::Format_RGB888)},
+        {"a palette", rgba.convertToFormat(QImage::Format_Indexed8)},
+        {"grey", rgba.convertToFormat(QImage::Format_Grayscale8)},
+        {"16-bit grey", rgba.convertToFormat(QImage::Format_Grayscale16)},
+        {"16-bit RGBA", rgba.convertToFormat(QImage::Format_RGBA64)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = png(c.image);
+        const QImage qt = QImage::fromData(bytes);
+        ASSERT_FALSE(qt.isNull());
+        EXPECT_LE(difference(PictureCheck::decode(bytes), qt), 1);
+    }
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "16-bit RGBA, interlaced" : "16-bit RGBA of our own");
+        const QByteArray bytes = PictureBytes::png16(QSize(97, 61), interlaced);
+        const QImage qt = QImage::fromData(bytes);
+        ASSERT_FALSE(qt.isNull());
+        EXPECT_LE(difference(PictureCheck::decode(bytes), qt), 1);
+    }
+
+    // Halves of one colour each, the right one half transparent: shrunk,
+    // each keeps its colour and the edge between them mixes them.
+    QImage halves(200, 100, QImage::Format_ARGB32);
+    halves.fill(qRgba(255, 0, 0, 255));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 100; x < 200; ++x) halves.setPixel(x, y, qRgba(0, 0, 255, 128));
+    const QImage small = PictureCheck::decodeToFit(png(halves), QSize(40, 40));
+    ASSERT_EQ(small.size(), QSize(40, 20));
+    EXPECT_EQ(small.pixelColor(5, 10), QColor(255, 0, 0));
+    EXPECT_EQ(small.pixelColor(35, 10), QColor(0, 0, 255, 128));
+}
+
+// A 16-bit PNG of 5000×4900 is under the limit, but Qt's reader decodes it
+// whole at 8 bytes a pixel (196 MB) before it can scale it. Shown at a
+// screen's size it takes well under the 200 MB and the second a stored
+// picture may take; decoded whole for the enlarged view, 4 bytes a pixel.
+TEST(PictureDecodingTest, AHeavy16BitPngIsShownWithinItsMemoryAndTime)
+{
+    const QByteArray heavy = PictureBytes::png16(QSize(5000, 4900));
+    ASSERT_FALSE(heavy.isEmpty());
+    ASSERT_FALSE(PictureCheck::header(heavy).tooLarge());
+    const double start = cpuSeconds();
+    const QImage shown = PictureCheck::decodeToFit(heavy, QSize(150, 180));
+    const double seconds = cpuSeconds() - start;
+    EXPECT_EQ(shown.size(), QSize(150, 147));
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(underMemoryLimit(200, [&] { return PictureCheck::decodeToFit(heavy, QSize(800, 600)).size() == QSize(612, 600); }), 0)
+        << "at a screen's size";
+    EXPECT_EQ(underMemoryLimit(200, [&] { return PictureCheck::decode(heavy).size() == QSize(5000, 4900); }), 0)
+        << "whole";
+}
