@@ -639,11 +639,18 @@ void MemberPickByPrefix(benchmark::State &state, const char *what, const QString
     });
 }
 
+// What the picker's search waits for: the marks ticked before it cleared,
+// the goods found and their marks read.
 void GoodsSearch(benchmark::State &state)
 {
     Fixture &f = fixture();
-    bare::measure(state, "goods search", 20, [&] {
+    const QList<GoodsRecord> ticked = Goods::search(f.server, QStringLiteral("SP0001"));
+    bare::measureRedone(state, "goods search (the picker's, its marks cleared)", 20, [&] {
+        Goods::setAllMarks(f.server, false);
         benchmark::DoNotOptimize(Goods::search(f.server, QStringLiteral("SP00123")).size());
+        benchmark::DoNotOptimize(Goods::markedIds(f.server).size());
+    }, [&] {
+        for (int i = 0; i < std::min(5, int(ticked.size())); ++i) Goods::setMark(f.server, ticked[i].iid, true);
     });
 }
 

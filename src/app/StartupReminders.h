@@ -18,7 +18,10 @@ namespace StartupReminders {
 // fit in `batchMs` (BirthdayBatchMs). Cards already in the year are never
 // written. `stop` is asked between batches. Throws on a database error; the
 // batches before it stay done, and the next run goes on from there.
-constexpr int BirthdayBatch = 500;
+// A card moved costs a new entry in each of the card's indexes (srcx is one
+// of them), about a quarter of a millisecond on PostgreSQL at ten times: the
+// first batch is sized to fit BirthdayBatchMs there.
+constexpr int BirthdayBatch = 200;
 constexpr double BirthdayBatchMs = 50;
 int rollBirthdays(db::Database &db, const QDate &today, int batch = BirthdayBatch,
                   const std::function<bool()> &stop = {}, double batchMs = BirthdayBatchMs);

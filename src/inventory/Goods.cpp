@@ -4,6 +4,7 @@
 #include "core/DocumentNumbers.h"
 #include "core/Pinyin.h"
 #include "core/StaleSave.h"
+#include "core/Workstation.h"
 #include "core/db/Database.h"
 #include "core/db/ContainsMatch.h"
 #include "core/db/Dialect.h"
@@ -18,7 +19,7 @@ namespace Goods {
 namespace {
 
 const QString Columns = QStringLiteral(
-    "iid, spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, bzsm, zdspbh, sfkc, sfzk, fdmc, sfxz");
+    "iid, spbh, spmc, xhgg, dw, jhdj, xsdj, lb, pyzjh, jiid, bzsm, zdspbh, sfkc, sfzk, fdmc");
 
 QList<GoodsRecord> read(Query &q)
 {
@@ -41,7 +42,6 @@ QList<GoodsRecord> read(Query &q)
         r.sfkc = q.text(QStringLiteral("sfkc"));
         r.sfzk = q.text(QStringLiteral("sfzk"));
         r.fdmc = q.text(QStringLiteral("fdmc"));
-        r.sfxz = q.boolean(QStringLiteral("sfxz"));
         rows << r;
     }
     return rows;
@@ -345,45 +345,63 @@ QString removeListed(db::Database &db, const QList<GoodsRecord> &rows)
     return QString();
 }
 
+// Marks are rows of dd_spxzb under this workstation's key: marking writes a
+// row for each goods marked, clearing deletes only those, and no statement
+// reads or writes another workstation's.
 void setAllMarks(db::Database &db, bool marked)
 {
-    Query(db, QStringLiteral("update dd_spmcb set sfxz = :m")).bind(QStringLiteral("m"), marked).exec();
+    if (!marked) {
+        Query(db, QStringLiteral("delete from dd_spxzb where workstation = :ws")).bind(QStringLiteral("ws"), Workstation::id()).exec();
+        return;
+    }
+    Query(db, QStringLiteral("insert into dd_spxzb(workstation, spiid) select :ws, g.iid from dd_spmcb g where not exists "
+                             "(select 1 from dd_spxzb x where x.workstation = :ws and x.spiid = g.iid)"))
+        .bind(QStringLiteral("ws"), Workstation::id())
+        .exec();
 }
 
 void setMark(db::Database &db, qint64 iid, bool marked)
 {
-    Query(db, QStringLiteral("update dd_spmcb set sfxz = :m where iid = :iid"))
-        .bind(QStringLiteral("m"), marked)
-        .bind(QStringLiteral("iid"), iid)
-        .exec();
+    Query q(db, marked ? QStringLiteral("insert into dd_spxzb(workstation, spiid) select :ws, g.iid from dd_spmcb g "
+                                        "where g.iid = :iid and not exists (select 1 from dd_spxzb x "
+                                        "where x.workstation = :ws and x.spiid = g.iid)")
+                       : QStringLiteral("delete from dd_spxzb where workstation = :ws and spiid = :iid"));
+    q.bind(QStringLiteral("ws"), Workstation::id()).bind(QStringLiteral("iid"), iid).exec();
+}
+
+namespace {
+
+// This workstation's marks of goods still stored.
+const QString MarkedGoods =
+    QStringLiteral(" from dd_spxzb x join dd_spmcb g on g.iid = x.spiid where x.workstation = :ws");
+
+}
+
+QSet<qint64> markedIds(db::Database &db)
+{
+    Query q(db, QStringLiteral("select x.spiid") + MarkedGoods);
+    q.bind(QStringLiteral("ws"), Workstation::id()).exec();
+    QSet<qint64> ids;
+    while (q.next()) ids.insert(q.integer(QStringLiteral("spiid")));
+    return ids;
 }
 
 int markedCount(db::Database &db)
 {
-    Query q(db, QStringLiteral("select count(*) from dd_spmcb where sfxz = :m"));
-    q.bind(QStringLiteral("m"), true);
-    return int(db::scalarInt(q.exec()));
+    Query q(db, QStringLiteral("select count(*)") + MarkedGoods);
+    return int(db::scalarInt(q.bind(QStringLiteral("ws"), Workstation::id()).exec()));
 }
 
 bool isMarked(db::Database &db, qint64 iid)
 {
-    Query q(db, QStringLiteral("select sfxz from dd_spmcb where iid = :iid"));
-    q.bind(QStringLiteral("iid"), iid).exec();
-    return q.next() && q.boolean(QStringLiteral("sfxz"));
+    Query q(db, QStringLiteral("select count(*)") + MarkedGoods + QStringLiteral(" and x.spiid = :iid"));
+    q.bind(QStringLiteral("ws"), Workstation::id()).bind(QStringLiteral("iid"), iid);
+    return db::scalarInt(q.exec()) > 0;
 }
 
 }
 
 namespace Goods {
-
-QSet<qint64> markedIds(db::Database &db)
-{
-    Query q(db, QStringLiteral("select iid from dd_spmcb where sfxz = :m"));
-    q.bind(QStringLiteral("m"), true).exec();
-    QSet<qint64> ids;
-    while (q.next()) ids.insert(q.integer(QStringLiteral("iid")));
-    return ids;
-}
 
 std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh)
 {

@@ -29,7 +29,7 @@ struct GoodsRecord {
     QString sfkc;
     QString sfzk;
     QString fdmc;
-    bool sfxz = false;
+    bool sfxz = false; // marked in the picker by this workstation; the lists leave it unset
 };
 
 // The category node a new record is filed under.
@@ -109,11 +109,11 @@ QString removeOne(db::Database &db, const GoodsRecord &r);
 // branch; all of them or, when one is held, none.
 QString removeListed(db::Database &db, const QList<GoodsRecord> &rows);
 
-// The shared selection marks of the multi-select picker.
+// The multi-select picker's marks, this workstation's own (Workstation::id()):
+// marking every record, or clearing the marks, which writes only the marks held.
 void setAllMarks(db::Database &db, bool marked);
 void setMark(db::Database &db, qint64 iid, bool marked);
 int markedCount(db::Database &db);
-// The record's stored mark (other workstations share them).
 bool isMarked(db::Database &db, qint64 iid);
 
 }
@@ -132,7 +132,7 @@ struct StockRow {
 
 namespace Goods {
 
-// The iids of every marked record.
+// The iids of the records this workstation marked.
 QSet<qint64> markedIds(db::Database &db);
 // The first record of a code in any branch (the price and flags a charge line takes).
 std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh);

@@ -134,6 +134,18 @@ void stockRowsRewrittenInPlace(Database &db)
     Query(db, QStringLiteral("cluster dd_kcb using dd_kcb_pkey")).exec();
 }
 
+// A picker's marks are one workstation's work: they move out of the goods
+// into rows under the workstation's key, so a search, which clears them, no
+// longer rewrites every goods record (and each of its indexes) nor another
+// workstation's marks. The goods keep the old column, without its index, for
+// workstations not yet upgraded.
+void goodsMarksPerWorkstation(Database &db)
+{
+    createTable(db, Table{QStringLiteral("dd_spxzb"), {exactText("workstation").required(), integer("spiid").required()}});
+    createIndex(db, "dd_spxzb", {"workstation", "spiid"}, true);
+    Query(db, QStringLiteral("drop index ix_dd_spmcb_sfxz")).exec();
+}
+
 }
 
 void registerInventoryMigrations()
@@ -153,5 +165,8 @@ void registerInventoryMigrations()
                                   QStringLiteral("stock rows in the order the limits dialog lists them"), stockLimitsOrder},
                         Migration{QStringLiteral("inventory-006-stock-rows-rewritten-in-place"),
                                   QStringLiteral("marks and limits of stock rows written without new index entries"),
-                                  stockRowsRewrittenInPlace}});
+                                  stockRowsRewrittenInPlace},
+                        Migration{QStringLiteral("inventory-007-goods-marks-per-workstation"),
+                                  QStringLiteral("the goods picker's marks kept per workstation, apart from the goods"),
+                                  goodsMarksPerWorkstation}});
 }

@@ -187,11 +187,11 @@ OpenBalances openBalances(db::Database &db, const BalanceFilter &f)
     case BalanceOrder::Card: break;
     case BalanceOrder::PaidIn:
         keys << Key{.column = QStringLiteral("cvalue"), .field = QStringLiteral("cvalue"), .descending = true,
-                    .nullable = true, .changes = true};
+                    .nullable = true, .changes = true, .amount = true};
         break;
     case BalanceOrder::Balance:
         keys << Key{.column = QStringLiteral("ye"), .field = QStringLiteral("ye"), .descending = true, .nullable = true,
-                    .changes = true};
+                    .changes = true, .amount = true};
         break;
     case BalanceOrder::IssueDate:
         keys << Key{.column = QStringLiteral("fkb.bkrq"), .field = QStringLiteral("bkrq"), .nullable = true};

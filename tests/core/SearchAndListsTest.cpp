@@ -164,10 +164,12 @@ TEST_F(KeyedLists, PagesGiveEveryRowOnceInTheListsOrder)
 
 // An empty value is the smallest on both engines: first going up, last going
 // down, in a list read whole, page by page (a page ending among them), merged
-// from parts, and in an order read once; each row shows once.
+// from parts, and in an order read once (sorted by the engine, or here for an
+// amount); each row shows once.
 TEST_F(KeyedLists, EmptyValuesAreTheSmallestOnBothEnginesAndPagesCrossThemOnce)
 {
     Query(server(), "update t_list set v = null where iid % 3 = 0").exec();
+    Query(server(), "update t_list set v = -v where iid % 5 = 0").exec();
     struct Stored {
         qint64 id;
         std::optional<qint64> v;
@@ -190,11 +192,12 @@ TEST_F(KeyedLists, EmptyValuesAreTheSmallestOnBothEnginesAndPagesCrossThemOnce)
     const K id{.column = "iid", .field = "iid"};
     const QString all = "select iid, mc, v from t_list where 1 = 1";
     for (const bool descending : {false, true})
-        for (const bool changes : {false, true})
+        for (const auto &[changes, amount] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}})
             for (const QStringList &parts : {QStringList{all}, QStringList{all + " and g = 0", all + " and g = 1"}}) {
-                SCOPED_TRACE(testing::Message() << (descending ? "down" : "up") << (changes ? ", read once" : "") << ", "
-                                                << parts.size() << " part(s)");
-                const K number{.column = "v", .field = "v", .descending = descending, .nullable = true, .changes = changes};
+                SCOPED_TRACE(testing::Message() << (descending ? "down" : "up") << (changes ? ", read once" : "")
+                                                << (amount ? " as an amount" : "") << ", " << parts.size() << " part(s)");
+                const K number{.column = "v", .field = "v", .descending = descending, .nullable = true, .changes = changes,
+                               .amount = amount};
                 const auto list = std::make_shared<KeyedList>(server(), parts, QList<K>{number, id});
                 QStringList whole;
                 for (const Row &r : list->rest()) whole << r.value("iid");

@@ -3,7 +3,9 @@
 #include "support/ScriptedPrompt.h"
 
 #include "core/Session.h"
+#include "core/Workstation.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "core/ui/Prompt.h"
 #include "inventory/ui/GoodsEditorDialog.h"
 #include "inventory/ui/GoodsPickerDialog.h"
@@ -43,6 +45,24 @@ protected:
         add(form(QStringLiteral("A1"), QStringLiteral("艾叶")));
         add(form(QStringLiteral("B1"), QStringLiteral("火罐")));
         add(form(QStringLiteral("C2"), QStringLiteral("纱布"), QStringLiteral("分店")));
+    }
+    // Rows the server connection inserts, updates or deletes while `act` runs.
+    qint64 rowsWritten(const std::function<void()> &act)
+    {
+        const QString sql = server().engine() == db::Engine::PostgreSQL
+                                ? QStringLiteral("select coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0) "
+                                                 "from pg_stat_xact_user_tables")
+                                : QStringLiteral("select total_changes()");
+        auto written = [&] {
+            db::Query q(server(), sql);
+            return db::scalarInt(q.exec());
+        };
+        db::Transaction t(server());
+        const qint64 before = written();
+        act();
+        const qint64 after = written();
+        t.commit();
+        return after - before;
     }
     PromptScope prompt;
 };
@@ -229,7 +249,7 @@ TEST_F(GoodsDialogsTest, PickerTakesTheMarkedListedRecords)
     EXPECT_EQ(marked->size(), 2);
     EXPECT_EQ(Goods::markedCount(server()), 3);
 
-    // A search clears every mark and lists by code prefix or text contained, every branch.
+    // A search clears the marks and lists by code prefix or text contained, every branch.
     setDialogRunner([](QDialog &d) {
         auto &p = static_cast<GoodsPickerDialog &>(d);
         p.searchBox()->setText(QStringLiteral("2"));
@@ -244,6 +264,43 @@ TEST_F(GoodsDialogsTest, PickerTakesTheMarkedListedRecords)
     EXPECT_EQ(Goods::markedCount(server()), 0);
     ASSERT_TRUE(one.has_value());
     EXPECT_EQ(one->spbh, QStringLiteral("C2"));
+}
+
+// The picker's marks are its workstation's: a search clears those and writes
+// nothing else, however many goods there are, and another workstation picking
+// at the same time keeps its own.
+TEST_F(GoodsDialogsTest, APickerSearchWritesOnlyItsOwnWorkstationsMarks)
+{
+    seed();
+    const QList<GoodsRecord> rows = Goods::all(server());
+    const QString mine = Workstation::id();
+    const QString other = QStringLiteral("another-workstation");
+    Session::current().WorkstationId = other;
+    Goods::setMark(server(), rows[0].iid, true);
+    Goods::setMark(server(), rows[2].iid, true);
+    Session::current().WorkstationId = mine;
+
+    GoodsPickerDialog p([this] { return Goods::all(server()); });
+    EXPECT_EQ(p.grid()->item(0, GoodsPickerDialog::MarkColumn)->checkState(), Qt::Unchecked);
+    struct Case { const char *what; QList<int> marked; qint64 written; };
+    for (const Case &c : {Case{"nothing marked", {}, 0}, Case{"two marked", {0, 1}, 2}}) {
+        for (int i : c.marked) p.grid()->item(i, GoodsPickerDialog::MarkColumn)->setCheckState(Qt::Checked);
+        EXPECT_EQ(Goods::markedCount(server()), c.marked.size()) << c.what;
+        EXPECT_EQ(rowsWritten([&] {
+                      p.searchBox()->setText(QStringLiteral("A"));
+                      p.searchButton()->click();
+                  }),
+                  c.written)
+            << c.what;
+        EXPECT_EQ(Goods::markedCount(server()), 0) << c.what;
+        EXPECT_EQ(p.grid()->rowCount(), 1) << c.what;
+        p.searchBox()->clear();
+        p.searchButton()->click();
+    }
+
+    Session::current().WorkstationId = other;
+    EXPECT_EQ(Goods::markedIds(server()), (QSet<qint64>{rows[0].iid, rows[2].iid}));
+    Session::current().WorkstationId = mine;
 }
 
 TEST_F(GoodsDialogsTest, PickerCategoryClickAndEditButtons)

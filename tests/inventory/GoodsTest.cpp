@@ -1,5 +1,7 @@
 #include "InventoryFixture.h"
 
+#include "core/Session.h"
+#include "core/Workstation.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
@@ -268,12 +270,24 @@ TEST_F(GoodsTest, MarksAndStockLookUps)
     add(form(QStringLiteral("B1"), QStringLiteral("火罐"), QStringLiteral("总店")));
     const QList<GoodsRecord> rows = Goods::all(server());
     Goods::setAllMarks(server(), true);
+    Goods::setAllMarks(server(), true);
     EXPECT_EQ(Goods::markedCount(server()), 2);
     Goods::setMark(server(), rows[0].iid, false);
     EXPECT_FALSE(Goods::isMarked(server(), rows[0].iid));
     EXPECT_TRUE(Goods::isMarked(server(), rows[1].iid));
+    // Another workstation's marks are its own.
+    const QString mine = Workstation::id();
+    Session::current().WorkstationId = QStringLiteral("another-workstation");
+    EXPECT_EQ(Goods::markedCount(server()), 0);
+    Goods::setMark(server(), rows[0].iid, true);
+    Goods::setMark(server(), rows[0].iid, true);
+    Session::current().WorkstationId = mine;
+    EXPECT_FALSE(Goods::isMarked(server(), rows[0].iid));
     Goods::setAllMarks(server(), false);
     EXPECT_EQ(Goods::markedCount(server()), 0);
+    Session::current().WorkstationId = QStringLiteral("another-workstation");
+    EXPECT_EQ(Goods::markedIds(server()), QSet<qint64>{rows[0].iid});
+    Session::current().WorkstationId = mine;
 
     db::Query(server(), "update dd_kcb set kcsl = 7.5 where spbh = 'B1'").exec();
     EXPECT_EQ(Goods::stockOf(server(), "B1"), 7.5);

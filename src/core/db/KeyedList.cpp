@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +35,36 @@ QList<qint64> integersOf(const QString &text)
         }
     }
     if (in) out.append(negative ? -value : value);
+    return out;
+}
+
+// The same of an array that may hold nulls ("{7,NULL,-3}"), each null as
+// `null`, which `nulls` marks.
+QList<qint64> integersOf(const QString &text, std::vector<bool> &nulls)
+{
+    QList<qint64> out;
+    out.reserve(text.size() / 4);
+    nulls.clear();
+    qint64 value = 0;
+    bool in = false, negative = false, null = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            value = value * 10 + (u - u'0');
+            in = true;
+        } else if (u == u'N') {
+            null = in = true;
+        } else if (u == u',' || u == u'}') {
+            if (in) {
+                out.append(null ? 0 : negative ? -value : value);
+                nulls.push_back(null);
+            }
+            value = 0;
+            in = negative = null = false;
+        } else if (u == u'-') {
+            negative = true;
+        }
+    }
     return out;
 }
 } // namespace
@@ -71,28 +103,74 @@ void KeyedList::readOrder(const QStringList &sums)
         if (bind_) bind_(q);
         q.exec();
         while (q.next()) ids->append(q.integer(0));
+    } else if (std::optional<QList<qint64>> sorted = sortedHere(sums)) {
+        *ids = std::move(*sorted);
     } else {
-        const QVariant all = readSums(sums, aggregate);
+        const QVariant all = readSums(sums, {aggregate}).value(0);
         if (!all.isNull()) *ids = integersOf(all.toString());
     }
     together.commit();
     order_ = std::move(ids);
 }
 
-QVariant KeyedList::readSums(const QStringList &sums, const QString &first)
+QVariantList KeyedList::readSums(const QStringList &sums, const QStringList &first)
 {
-    QStringList each;
-    if (!first.isEmpty()) each << first;
+    QStringList each = first;
     for (const QString &c : sums) each << db_->dialect().moneySum(QStringLiteral("s.") + c);
     Query q(*db_, QStringLiteral("select %1 from (%2) s").arg(each.join(QStringLiteral(", ")), allParts()));
     if (bind_) bind_(q);
     q.exec();
     totals_ = QList<Money>(sums.size());
-    if (!q.next()) return {};
-    const int from = first.isEmpty() ? 0 : 1;
+    if (!q.next()) return QVariantList(first.size());
+    const int from = int(first.size());
     for (int i = 0; i < sums.size(); ++i)
         if (!q.isNull(from + i)) totals_[i] = q.money(from + i);
-    return from ? q.value(0) : QVariant();
+    QVariantList firsts;
+    for (int i = 0; i < from; ++i) firsts << q.value(i);
+    return firsts;
+}
+
+// An order by an amount, then the rows' ids: the engine sends the ids
+// and the amounts as whole numbers in the rows' own order, and they are
+// sorted here. Its ordered aggregate sorts them at several times the cost of
+// reading them (a fifth of a second for 200,000 cards), and an index of the
+// amounts would cost every charge and top-up a new entry in each index of
+// the row.
+std::optional<QList<qint64>> KeyedList::sortedHere(const QStringList &sums)
+{
+    if (keys_.size() != 2 || !keys_.first().amount || keys_.last().field != u"iid" || keys_.last().descending)
+        return std::nullopt;
+    const Key &amount = keys_.first();
+    const Dialect &d = db_->dialect();
+    const QVariantList read = readSums(
+        sums, {d.idsAggregate(QStringLiteral("s.iid"), QString()),
+               d.idsAggregate(QStringLiteral("cast(s.%1 * %2 as bigint)").arg(amount.field).arg(Money::Scale), QString())});
+    QList<qint64> sorted;
+    if (read.value(0).isNull()) return sorted;
+    const QList<qint64> ids = integersOf(read.value(0).toString());
+    std::vector<bool> nulls;
+    const QList<qint64> values = integersOf(read.value(1).toString(), nulls);
+    if (values.size() != ids.size()) throw std::runtime_error("a list's order came with amounts missing");
+    struct Entry {
+        qint64 value;
+        bool null;
+        qint64 id;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) entries.push_back({values[i], nulls[size_t(i)], ids[i]});
+    // Null is the smallest amount (Dialect::orderTerm); ties go by the id.
+    const bool descending = amount.descending;
+    std::sort(entries.begin(), entries.end(), [descending](const Entry &x, const Entry &y) {
+        if (x.null != y.null || x.value != y.value) {
+            const bool less = x.null != y.null ? x.null : x.value < y.value;
+            return descending ? !less : less;
+        }
+        return x.id < y.id;
+    });
+    sorted.reserve(ids.size());
+    for (const Entry &e : entries) sorted.append(e.id);
+    return sorted;
 }
 
 // Pages are read by place (at()); a search of the ids is rare enough to be a scan.

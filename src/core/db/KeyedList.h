@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -34,6 +35,7 @@ public:
         bool nullable = false;   // may hold null, sorted as the smallest value (Dialect::orderTerm)
         bool code = false;       // compared as Dialect::orderByCode
         bool changes = false;    // other workstations change it: the order is read once
+        bool amount = false;     // a Money column (four decimals)
     };
     using Binder = std::function<void(Query &)>;
 
@@ -83,9 +85,11 @@ private:
     // Every part, merged when there are several.
     QString allParts() const;
     void readOrder(const QStringList &sums);
-    // Reads `sums` into totals_; with `first`, a column of the same select read
-    // before them, whose value is returned.
-    QVariant readSums(const QStringList &sums, const QString &first = QString());
+    // Reads `sums` into totals_; with `first`, columns of the same select read
+    // before them, whose values are returned.
+    QVariantList readSums(const QStringList &sums, const QStringList &first = {});
+    // The order read once sorted here; empty where the engine sorts it.
+    std::optional<QList<qint64>> sortedHere(const QStringList &sums);
 
     Database *db_;
     QStringList parts_;

@@ -416,6 +416,7 @@ public:
     }
     QString idsAggregate(const QString &id, const QString &order) const override
     {
+        if (order.isEmpty()) return QStringLiteral("array_agg(%1)").arg(id); // as the rows come
         return QStringLiteral("array_agg(%1 order by %2)").arg(id, order);
     }
     QString dateFromText(const QString &e) const override { return QStringLiteral("cast(%1 as date)").arg(e); }

@@ -113,6 +113,8 @@ void GoodsPickerDialog::list(const std::function<QList<GoodsRecord>()> &source)
 void GoodsPickerDialog::reload()
 {
     rows_ = source_ ? source_() : QList<GoodsRecord>();
+    const QSet<qint64> marked = Goods::markedIds(server());
+    for (GoodsRecord &r : rows_) r.sfxz = marked.contains(r.iid);
     const QSignalBlocker block(grid_);
     GoodsGrid::fill(grid_, PickerColumns, rows_);
 }
@@ -144,7 +146,7 @@ std::optional<GoodsRecord> GoodsPickerDialog::current() const
 
 QList<GoodsRecord> GoodsPickerDialog::listed() const
 {
-    // Another workstation may have changed the shared marks meanwhile.
+    // The marks as stored, which the grid's ticks wrote.
     const QSet<qint64> marked = Goods::markedIds(server());
     QList<GoodsRecord> out = rows_;
     for (GoodsRecord &r : out) r.sfxz = marked.contains(r.iid);

@@ -13,7 +13,7 @@ class QPushButton;
 class QTableWidget;
 
 // TFormdcspkvq ("商品资料查询"): picks one goods record, or several through
-// the shared selection marks. The grid starts with the caller's records;
+// this workstation's marks. The grid starts with the caller's records;
 // a category click, a search or the editor's save replace them.
 class GoodsPickerDialog : public QDialog {
     Q_OBJECT
