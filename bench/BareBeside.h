@@ -86,7 +86,12 @@ struct Line {
     double bestMs = 0, bestBare = 0; // the medians when not given
     bool again = false;              // measured a second time, the first over its bound
 
-    bool withinBudget() const { return ms < bound.budget; }
+    // On the small data a budget is held as far as the machine keeps it: where
+    // the bare side of the same work cannot keep to the budget within the
+    // ratio bound (a password hash on two busy cores, a process started
+    // beside a build), the program is held by its ratio alone. At ten times
+    // the budget is the user's, whatever the bare side takes.
+    bool withinBudget() const { return ms < bound.budget || (small() && bare * bound.ratio >= bound.budget); }
     double ratio() const
     {
         if (bare <= 0) return 0;
