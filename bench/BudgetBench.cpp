@@ -217,7 +217,10 @@ void CardIssueWhole(benchmark::State &state)
             hash.push_back(bare::timed([] { benchmark::DoNotOptimize(PasswordHash::hash(QStringLiteral("123"))); }));
             plain.push_back(bare::timed(bareHash));
         }
-        return bare::Line{"  of it, the password hash alone", bare::median(hash), bare::median(plain), bare::budget(250, 1000), {}};
+        // The same call on both sides: the best runs tell what a busy
+        // machine's medians do not.
+        return bare::Line{"  of it, the password hash alone", bare::median(hash), bare::median(plain), bare::budget(250, 1000), {},
+                          bare::best(hash), bare::best(plain)};
     }));
 }
 
