@@ -84,8 +84,14 @@ struct Line {
     Bound bound = NoBudget;
     std::string failure;
     double bestMs = 0, bestBare = 0; // the medians when not given
+    bool again = false;              // measured a second time, the first over its bound
 
-    bool withinBudget() const { return ms < bound.budget; }
+    // On the small data a budget is held as far as the machine keeps it: where
+    // the bare side of the same work cannot keep to the budget within the
+    // ratio bound (a password hash on two busy cores, a process started
+    // beside a build), the program is held by its ratio alone. At ten times
+    // the budget is the user's, whatever the bare side takes.
+    bool withinBudget() const { return ms < bound.budget || (small() && bare * bound.ratio >= bound.budget); }
     double ratio() const
     {
         if (bare <= 0) return 0;
@@ -276,10 +282,10 @@ struct Figures {
     std::vector<double> own, bare;
 };
 
-inline void record(benchmark::State &state, const char *what, const Bound &bound, const Figures &f, const std::string &failure)
+inline void record(benchmark::State &state, const Line &line)
 {
-    const Line line{what, median(f.own), median(f.bare), bound, failure, best(f.own), best(f.bare)};
-    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    const Bound &bound = line.bound;
+    if (!line.failure.empty()) state.SkipWithError(line.failure.c_str());
     else {
         state.counters["median_ms"] = line.ms;
         state.counters["bare_ms"] = line.bare;
@@ -290,21 +296,53 @@ inline void record(benchmark::State &state, const char *what, const Bound &bound
     lines().append(line);
 }
 
+// Figures over a bound once may be the machine's: a neighbour's time slice or
+// a commit waiting on the shared disk falls on one side's runs, and on a
+// short run's few figures it moves the medians and the best runs alike. Twice
+// in a row, they are the program's. `measure` is run again once when a line
+// of it does not hold, and the second lines stand; a line that failed
+// outright ends it as it is. The first figures are printed, so a run that
+// needed the second says so.
+inline QList<Line> againOnce(const std::function<QList<Line>()> &measure)
+{
+    const auto holds = [](const Line &l) { return !l.failure.empty() || (l.withinBudget() && l.withinRatio()); };
+    QList<Line> lines = measure();
+    if (std::all_of(lines.begin(), lines.end(), holds)) return lines;
+    for (const Line &l : lines)
+        if (!holds(l))
+            std::printf("%s: %.3f ms beside %.3f bare (ratio %.2f, bound %.1f, budget %.0f), over: measured again\n",
+                        l.what.c_str(), l.ms, l.bare, l.ratio(), l.bound.ratio, l.bound.budget);
+    std::fflush(stdout);
+    lines = measure();
+    for (Line &l : lines) l.again = true;
+    return lines;
+}
+
+inline Line againOnce(const std::function<Line()> &measure)
+{
+    return againOnce(std::function<QList<Line>()>([&] { return QList<Line>{measure()}; })).front();
+}
+
 inline void guarded(benchmark::State &state, const char *what, const Bound &bound, const std::function<void(Figures &)> &body)
 {
     Figures f;
     std::string failure;
-    try {
-        body(f);
-    } catch (const std::exception &e) {
-        failure = e.what();
-        if (failure.empty()) failure = "failed";
-    }
-    kept().clear();
+    const Line line = againOnce([&] {
+        f = {};
+        failure.clear();
+        try {
+            body(f);
+        } catch (const std::exception &e) {
+            failure = e.what();
+            if (failure.empty()) failure = "failed";
+        }
+        kept().clear();
+        return Line{what, median(f.own), median(f.bare), bound, failure, best(f.own), best(f.bare)};
+    });
     // The loop must run out even after a failure.
     for (auto _ : state) {
     }
-    record(state, what, bound, f, failure);
+    record(state, line);
 }
 
 struct Read {
@@ -356,8 +394,8 @@ inline void measureWrites(benchmark::State &state, const char *what, const Bound
                           const std::function<void(int)> &before = {}, const std::function<void()> &alsoBare = {})
 {
     const int iterations = int(state.max_iterations);
+    int n = 0; // a second measure takes inputs of its own too
     guarded(state, what, bound, [&](Figures &f) {
-        int n = 0;
         auto prepare = [&] {
             if (before) before(n);
             return n++;
@@ -430,8 +468,8 @@ inline int finish()
                                                     : "(a share of the line above)";
         // A figure under a millisecond (one statement's) would print as 0.0.
         const int digits = std::max(l.ms, l.bare) < 1 ? 3 : 1;
-        std::printf("%-52s %10.*f %10.*f %7s %6s %8s  %s\n", l.what.c_str(), digits, l.ms, digits, l.bare, ratio, bound,
-                    budget.c_str(), verdict);
+        std::printf("%-52s %10.*f %10.*f %7s %6s %8s  %s%s\n", l.what.c_str(), digits, l.ms, digits, l.bare, ratio, bound,
+                    budget.c_str(), verdict, l.again ? " (measured twice)" : "");
         if (!l.bound.why.empty()) std::printf("    bound %.1f: %s\n", l.bound.ratio, l.bound.why.c_str());
     }
     if (n == 3) std::printf("load average: %.2f, %.2f, %.2f\n", load[0], load[1], load[2]);

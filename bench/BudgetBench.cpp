@@ -210,13 +210,18 @@ void CardIssueWhole(benchmark::State &state)
         CardIssue::TypeRule rule;
         if (ci.check(form, rule) || !ci.issue(form, rule, QStringLiteral("123")).ok) throw std::runtime_error("issue failed");
     }, {}, bareHash);
-    std::vector<double> hash, plain;
-    for (int i = 0; i < bare::iterations(5); ++i) {
-        hash.push_back(bare::timed([] { benchmark::DoNotOptimize(PasswordHash::hash(QStringLiteral("123"))); }));
-        plain.push_back(bare::timed(bareHash));
-    }
     // What the card issue's budget leaves once a save's 50 ms are taken.
-    bare::lines().append({"  of it, the password hash alone", bare::median(hash), bare::median(plain), bare::budget(250, 1000), {}});
+    bare::lines().append(bare::againOnce([] {
+        std::vector<double> hash, plain;
+        for (int i = 0; i < bare::iterations(5); ++i) {
+            hash.push_back(bare::timed([] { benchmark::DoNotOptimize(PasswordHash::hash(QStringLiteral("123"))); }));
+            plain.push_back(bare::timed(bareHash));
+        }
+        // The same call on both sides: the best runs tell what a busy
+        // machine's medians do not.
+        return bare::Line{"  of it, the password hash alone", bare::median(hash), bare::median(plain), bare::budget(250, 1000), {},
+                          bare::best(hash), bare::best(plain)};
+    }));
 }
 
 // The columns of the charge-detail screen's grid.

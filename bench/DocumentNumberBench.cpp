@@ -87,8 +87,11 @@ void LateInABusyDay(benchmark::State &state) { draw(state, kLate, kBusyOperator)
 BENCHMARK(AtTheDaysStart)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(LateInABusyDay)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// The late draw beside the early one. One statement's figure: a difference
-// within half a millisecond is one time slice either way, on any data.
+// The late draw beside the early one. One statement's figure, of 200 runs
+// each: a difference within a tenth of a millisecond of the medians or of
+// the best runs, whichever is nearer, is the machine's. A draw that reads the
+// busy day's 2,000 numbers costs a third of a millisecond more on the small
+// data, where half a millisecond let it pass.
 void lateBesideEarly()
 {
     const bare::Line *early = nullptr, *late = nullptr;
@@ -98,7 +101,7 @@ void lateBesideEarly()
     }
     if (!early || !late || !early->failure.empty() || !late->failure.empty()) return;
     bare::lines().append(bare::Line{"  the late draw beside the early one", late->ms, early->ms,
-                                    bare::Bound(bare::NoBudget, 2.0, "beside the draw after 20 vouchers, not a bare replay", 0.5),
+                                    bare::Bound(bare::NoBudget, 2.0, "beside the draw after 20 vouchers, not a bare replay", 0.1),
                                     std::string(), late->bestMs, early->bestMs});
 }
 

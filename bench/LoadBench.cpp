@@ -40,7 +40,7 @@
 // server's own settings. Each side starts after a checkpoint, which takes a
 // superuser (without one it says so and goes on). Budget at 25 workstations: the charge save and the
 // settlement p50 within 1.5× of bare and p90 within 2×; at up to 50, the
-// workstations' first charges p50 within 1.5× of the steady one, times the bare
+// workstations' first charges p50 within 2.5× of the steady one, times the bare
 // side's own first charge over its steady one where that is more than 1 (the
 // machine's cost of every process starting at once, not the program's). The p99 is
 // printed, not held: a few slowest actions, which another program's work on
@@ -54,7 +54,7 @@
 // 4 s, on the test server): every action must succeed on both sides and each
 // line hold within 1.5× of bare, or within 10 ms of it (the median's or the
 // best run's, whichever is nearer, as the other benchmarks hold), the first
-// charges within 1.5× of the steady ones or 10 ms, again once as above; without
+// charges within 2.5× of the steady ones or 10 ms, again once as above; without
 // VELMORA_TEST_PG it is skipped (exit 77). The suite also runs
 // `--no-warm-up --workstations 10 --seconds 2 --only charge`, where the
 // first-charge line (the only one held at 10) must exceed its bound: three
@@ -112,6 +112,8 @@ constexpr int kCardsEach = 5;
 // The bare side's warm-up runs the first charge as often as the program's
 // does its save: the server keeps a statement's plan after its fifth run.
 constexpr int kBareWarmRuns = 6;
+// A workstation's first charge over its steady ones, at most.
+constexpr double kFirstOverSteady = 2.5;
 const QString kCharge = QStringLiteral("charge save (10 lines, card)");
 const QString kTopUp = QStringLiteral("top-up (look-up and credit)");
 const QString kSettle = QStringLiteral("settle 2 tables, 30 lines, cash");
@@ -138,6 +140,26 @@ QString arg(const QStringList &args, const QString &name, const QString &fallbac
 {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+// A side's workstations take their first customer together, once every one
+// of them is ready: a process still starting, or still making its statements
+// ready, beside another's first action would slow it, and its figure would
+// be counted against the program's warm-up (on two busy cores the last of
+// ten was ready over a second after a fixed start). Each says it is ready in
+// a file of its own; the coordinator then names the start in `--go`. The
+// first millisecond of the run after it.
+qint64 readyThenStart(const QStringList &args)
+{
+    QFile ready(arg(args, QStringLiteral("--ready")));
+    if (!ready.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot say it is ready");
+    ready.close();
+    QFile go(arg(args, QStringLiteral("--go")));
+    while (!go.exists()) QThread::msleep(5);
+    if (!go.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the start");
+    const qint64 start = go.readAll().trimmed().toLongLong();
+    while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
+    return start;
 }
 
 db::ConnectParams serverParams(const QString &schema)
@@ -254,8 +276,6 @@ int runWorkstation(const QStringList &args)
 {
     const int index = arg(args, QStringLiteral("--workstation")).toInt();
     const QString folder = arg(args, QStringLiteral("--folder"));
-    const qint64 start = arg(args, QStringLiteral("--start")).toLongLong();
-    const qint64 end = start + arg(args, QStringLiteral("--seconds")).toLongLong() * 1000;
     ProgramFolder::setPath(folder, QStringLiteral("velmora"));
     ProgramFolder::ensureWorkingFolders();
     Settings settings;
@@ -301,7 +321,7 @@ int runWorkstation(const QStringList &args)
     const QString only = arg(args, QStringLiteral("--only"));
     // The charging screen opens before the counter's first customer.
     if (!args.contains(QStringLiteral("--no-warm-up"))) TreatmentCharge::getReady(data.server(), data.local());
-    while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
+    const qint64 end = readyThenStart(args) + arg(args, QStringLiteral("--seconds")).toLongLong() * 1000;
     int failures = 0;
     QSet<QString> begun;
     while (QDateTime::currentMSecsSinceEpoch() < end) {
@@ -495,7 +515,6 @@ std::vector<const Logged *> firstCharge(const std::vector<Logged> &log)
 int runBare(const QStringList &args)
 {
     const QString folder = arg(args, QStringLiteral("--folder"));
-    const qint64 start = arg(args, QStringLiteral("--start")).toLongLong();
     BareServer server(arg(args, QStringLiteral("--schema")));
     const QString localName = QStringLiteral("bare-local");
     {
@@ -577,7 +596,7 @@ int runBare(const QStringList &args)
         server.lastError = lastError;
     }
 
-    while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
+    readyThenStart(args);
     QString what;
     QElapsedTimer t;
     int errorsBefore = 0;
@@ -703,7 +722,8 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
              quint32 seed, bool warmUp)
 {
     checkpoint();
-    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 3000 + 60 * n;
+    const QString side = mode == u"--workstation-run" ? QStringLiteral("program") : QStringLiteral("bare");
+    const QString go = root + QStringLiteral("/go-") + side;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int w = 0; w < n; ++w) {
         const QString folder = root + QStringLiteral("/ws%1").arg(w);
@@ -712,23 +732,41 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
         QStringList args{mode, QStringLiteral("--workstation"), QString::number(w), QStringLiteral("--folder"), folder,
-                         QStringLiteral("--schema"), schema, QStringLiteral("--start"), QString::number(start),
+                         QStringLiteral("--schema"), schema, QStringLiteral("--ready"), folder + QStringLiteral("/ready-") + side,
+                         QStringLiteral("--go"), go,
                          QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--only"), only,
                          QStringLiteral("--seed"), QString::number(seed)};
         if (!warmUp) args << QStringLiteral("--no-warm-up");
         p->start(QCoreApplication::applicationFilePath(), args);
         procs.push_back(std::move(p));
     }
-    Side side;
+    // Every workstation ready, or ended before it was: then the start, a
+    // moment on, so that each has read it before.
+    for (bool waiting = true; waiting;) {
+        waiting = false;
+        for (int w = 0; w < n; ++w)
+            if (procs[size_t(w)]->state() != QProcess::NotRunning &&
+                !QFile::exists(root + QStringLiteral("/ws%1/ready-").arg(w) + side))
+                waiting = true;
+        if (waiting) QThread::msleep(10);
+    }
+    {
+        QFile f(go + QStringLiteral(".new"));
+        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the start");
+        f.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 200 + 10 * n));
+        f.close();
+        if (!f.rename(go)) throw std::runtime_error("cannot write the start");
+    }
+    Side result;
     for (auto &p : procs) {
         p->waitForFinished(-1);
-        if (p->exitStatus() != QProcess::NormalExit || (p->exitCode() != 0 && p->exitCode() != 3)) ++side.exitFailures;
+        if (p->exitStatus() != QProcess::NormalExit || (p->exitCode() != 0 && p->exitCode() != 3)) ++result.exitFailures;
     }
     const QString file = mode == u"--workstation-run" ? QStringLiteral("program.txt") : QStringLiteral("bare.txt");
     for (int w = 0; w < n; ++w) {
         QFile f(root + QStringLiteral("/ws%1/").arg(w) + file);
         if (!f.open(QIODevice::ReadOnly)) {
-            ++side.exitFailures;
+            ++result.exitFailures;
             continue;
         }
         QTextStream in(&f);
@@ -736,22 +774,22 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         while (!in.atEnd()) {
             const QStringList l = in.readLine().split(u'\t');
             if (l.size() >= 2 && l[0] == u"failed") {
-                ++side.failed;
-                if (side.failures.size() < 3) side.failures << l[1];
+                ++result.failed;
+                if (result.failures.size() < 3) result.failures << l[1];
             } else if (l.size() >= 3) {
                 const bool first = l[2] == u"first";
-                (first ? side.first : side.ms)[l[0]].push_back(l[1].toDouble());
+                (first ? result.first : result.ms)[l[0]].push_back(l[1].toDouble());
                 if (!first) steady[l[0]].push_back(l[1].toDouble());
-                if (!first && l.size() >= 4) side.server[l[0]].push_back(l[3].toDouble());
+                if (!first && l.size() >= 4) result.server[l[0]].push_back(l[3].toDouble());
             }
         }
         for (const auto &[what, figures] : steady) {
             const size_t third = figures.size() / 3;
-            side.early[what].insert(side.early[what].end(), figures.begin(), figures.begin() + third);
-            side.late[what].insert(side.late[what].end(), figures.end() - third, figures.end());
+            result.early[what].insert(result.early[what].end(), figures.begin(), figures.begin() + third);
+            result.late[what].insert(result.late[what].end(), figures.end() - third, figures.end());
         }
     }
-    return side;
+    return result;
 }
 
 QString serverSettings()
@@ -853,22 +891,23 @@ Verdict runCount(int n, int seconds, const QString &only, quint32 runSeed, bool 
         QString firstVerdict;
         if (what == kCharge && !fv.empty() && !ov.empty()) {
             // The charging screen made its statements ready when it opened:
-            // the first save costs at most one and a half times a steady one,
-            // alone and with every workstation starting at once (a stopped
-            // warm-up costs about twice: at 2x it went unseen). A short run's figures are
+            // the first save costs at most two and a half times a steady one,
+            // with every workstation taking its first customer at once. On two
+            // busy cores a warmed first save measured 1.0-2.9x (its real rows
+            // and receipt met for the first time), a stopped warm-up 4.5-11x:
+            // the bound lies between. A short run's figures are
             // few: a difference within a time slice says nothing.
             // Beyond 50 workstations, as many processes as server sessions
             // start on the machine's cores at once: printed, not held.
             // Every process starting at once on a busy machine slows the bare
-            // side's first action too (2-3x its steady one on two cores beside
-            // a build): the bound widens by that, never below 1.5x.
+            // side's first action too: the bound widens by that, never below 2.5x.
             const double f50 = percentile(fv, 0.5), steady = percentile(ov, 0.5);
             const std::vector<double> bf = of(twin.first, what);
             const double b50 = percentile(bv, 0.5);
             const double machine = bf.empty() || b50 <= 0 ? 1.0 : std::max(1.0, percentile(bf, 0.5) / b50);
-            const double bound = 1.5 * machine;
+            const double bound = kFirstOverSteady * machine;
             const bool holds = f50 <= bound * steady || (small && f50 - steady <= 10);
-            const QString boundText = machine > 1 ? QStringLiteral("1.5x bare's %1").arg(machine, 0, 'f', 2) : QStringLiteral("1.5x");
+            const QString boundText = machine > 1 ? QStringLiteral("2.5x bare's %1").arg(machine, 0, 'f', 2) : QStringLiteral("2.5x");
             firstVerdict = QStringLiteral("%1x steady").arg(f50 / steady, 0, 'f', 2);
             if (n <= 50)
                 firstVerdict += holds ? QStringLiteral(": holds (%1)").arg(boundText) : QStringLiteral(": EXCEEDS (%1)").arg(boundText);

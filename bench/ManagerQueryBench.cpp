@@ -135,14 +135,14 @@ void CreditRepaymentsMonth(benchmark::State &s)
     measure<CreditAccountsScreen>(s, "credit repayments", [](CreditAccountsScreen &sc) { sc.received->setChecked(true); });
 }
 
-BENCHMARK(SettledBillsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BusinessDaysMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(CategoryIncomeMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(SettlementMethodsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(ItemSalesMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(ItemSalesOfACategoryMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(GiftsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(CreditRepaymentsMonth)->Iterations(bare::small() ? 3 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettledBillsMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BusinessDaysMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(CategoryIncomeMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettlementMethodsMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(ItemSalesOfACategoryMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(GiftsMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreditRepaymentsMonth)->Iterations(bare::small() ? 5 : 7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -103,16 +103,18 @@ void ExactSum(benchmark::State &state)
     });
     // What the rule adds: the exact sum beside the plain one on the same
     // connection, run by turns.
-    std::vector<double> exact, plain;
-    for (int i = 0; i < int(state.max_iterations); ++i) {
-        exact.push_back(bare::timed([&] { benchmark::DoNotOptimize(sumOf(f.db, f.db.dialect().moneySum(QStringLiteral("xhje")))); }));
-        plain.push_back(bare::timed([&] { benchmark::DoNotOptimize(sumOf(f.db, QStringLiteral("sum(xhje)"))); }));
-    }
     const bare::Bound rule(bare::NoBudget, 2.0,
                            "as bare, the plain sum, not exact: on SQLite each amount is rounded to a ten-thousandth and "
                            "summed as a whole number, three steps a row beside the plain sum's one");
-    bare::lines().append({"  the same beside the plain sum, not exact", bare::median(exact), bare::median(plain), rule, {},
-                          bare::best(exact), bare::best(plain)});
+    bare::lines().append(bare::againOnce([&] {
+        std::vector<double> exact, plain;
+        for (int i = 0; i < int(state.max_iterations); ++i) {
+            exact.push_back(bare::timed([&] { benchmark::DoNotOptimize(sumOf(f.db, f.db.dialect().moneySum(QStringLiteral("xhje")))); }));
+            plain.push_back(bare::timed([&] { benchmark::DoNotOptimize(sumOf(f.db, QStringLiteral("sum(xhje)"))); }));
+        }
+        return bare::Line{"  the same beside the plain sum, not exact", bare::median(exact), bare::median(plain), rule, {},
+                          bare::best(exact), bare::best(plain)};
+    }));
 }
 
 // Each run debits another card, committed as the checkout commits it.

@@ -295,19 +295,21 @@ int main(int argc, char **argv)
         x.timeToLogin(own, folder.path().toStdString()); // the first start lays the folder out
         fillDatabase(folder.path());
         x.timeToLogin(bareArgs, folder.path().toStdString());
-        std::vector<double> ownMain, bareMain, ownLogin, bareLogin;
-        for (int i = 0; i < runs; ++i) {
-            const PrivateX::Start o = x.timeToLogin(own, folder.path().toStdString());
-            const PrivateX::Start b = x.timeToLogin(bareArgs, folder.path().toStdString());
-            ownMain.push_back(o.mainWindow);
-            ownLogin.push_back(o.login);
-            bareMain.push_back(b.mainWindow);
-            bareLogin.push_back(b.login);
-        }
-        bare::lines().append({mainLine, bare::median(ownMain), bare::median(bareMain), mainBound, {}, bare::best(ownMain),
-                              bare::best(bareMain)});
-        bare::lines().append({loginLine, bare::median(ownLogin), bare::median(bareLogin), mainBudget + partSecond, {},
-                              bare::best(ownLogin), bare::best(bareLogin)});
+        bare::lines() << bare::againOnce([&] {
+            std::vector<double> ownMain, bareMain, ownLogin, bareLogin;
+            for (int i = 0; i < runs; ++i) {
+                const PrivateX::Start o = x.timeToLogin(own, folder.path().toStdString());
+                const PrivateX::Start b = x.timeToLogin(bareArgs, folder.path().toStdString());
+                ownMain.push_back(o.mainWindow);
+                ownLogin.push_back(o.login);
+                bareMain.push_back(b.mainWindow);
+                bareLogin.push_back(b.login);
+            }
+            return QList<bare::Line>{{mainLine, bare::median(ownMain), bare::median(bareMain), mainBound, {},
+                                      bare::best(ownMain), bare::best(bareMain)},
+                                     {loginLine, bare::median(ownLogin), bare::median(bareLogin), mainBudget + partSecond, {},
+                                      bare::best(ownLogin), bare::best(bareLogin)}};
+        });
     } catch (const std::exception &e) {
         bare::lines().append({mainLine, 0, 0, mainBound, e.what()});
         bare::lines().append({loginLine, 0, 0, mainBudget + partSecond, e.what()});
