@@ -573,6 +573,8 @@ TEST(Startup, WorkstationsStartedTogetherOnAnOlderDatabaseUpgradeItOnce)
                     // It starts: its first screen reads.
                     db::Query q(d, QStringLiteral("select count(*) from x_yyb"));
                     q.exec();
+                } catch (const db::DbError &e) {
+                    w.failed = e.message() + u' ' + e.detail();
                 } catch (const std::exception &e) {
                     w.failed = QString::fromUtf8(e.what());
                 }

@@ -142,13 +142,17 @@ public:
     void take()
     {
         const Dialect &d = db_.dialect();
-        if (d.tryLockUpgrade(db_)) return;
-        const auto over = qScopeGuard([this] {
-            if (wait_.over) wait_.over();
+        bool paused = false;
+        const auto over = qScopeGuard([this, &paused] {
+            if (paused && wait_.over) wait_.over();
         });
-        while (!d.tryLockUpgrade(db_, kTryMs))
-            if (wait_.pause && !wait_.pause(d.upgradeHolder(db_)))
-                throw DbError(DbError::Kind::Left, QString());
+        if (d.tryLockUpgrade(db_)) return;
+        do {
+            if (wait_.pause) {
+                paused = true;
+                if (!wait_.pause(d.upgradeHolder(db_))) throw DbError(DbError::Kind::Left, QString());
+            }
+        } while (!d.tryLockUpgrade(db_, kTryMs));
     }
 
 private:
@@ -211,7 +215,17 @@ bool upgradeHeld(Database &db, const QList<Migration> &migrations, const QString
 void upgrade(Database &db, UpgradeLock &lock, const QList<Migration> &migrations, const QString &backupDir)
 {
     bool copied = false;
-    while (!upgradeHeld(db, migrations, backupDir, copied)) lock.take();
+    for (int stale = 0;;) {
+        try {
+            if (upgradeHeld(db, migrations, backupDir, copied)) return;
+            lock.take();
+        } catch (const DbError &e) {
+            // A statement kept from before the lock met the tables another
+            // workstation's upgrade changed meanwhile; the kept ones are let
+            // go, and under the lock no one changes them again.
+            if (e.kind() != DbError::Kind::Changed || ++stale > 2) throw;
+        }
+    }
 }
 
 } // namespace

@@ -71,10 +71,10 @@ struct Migration {
 };
 
 // How a start waits while another connection upgrades the database: `pause`
-// between tries of the lock, each of which waits a moment (a tenth of a
+// before each try of the lock, each of which waits a moment (a tenth of a
 // second), told who holds it; false from it stops the wait, and migrate()
 // throws DbError::Kind::Left having changed nothing. Then `over`, once, when
-// the lock is taken. Without them the start waits for as long as it takes.
+// the wait is over. Without them the start waits for as long as it takes.
 struct UpgradeWait {
     std::function<bool(const UpgradeHolder &holder)> pause;
     std::function<void()> over;
