@@ -27,8 +27,14 @@ pg_start() {
   local dir=$1 port=$2 listen=${3:-127.0.0.1}
   local sock=$dir/sock
   pg_as_owner mkdir -p "$sock"
+  # pg_ctl hands the options to a shell: each value quoted for it.
   pg_as_owner "$(pg_bindir)/pg_ctl" -D "$dir" -l "$dir/server.log" -w -t 60 \
-    -o "-p $port -k $sock -c listen_addresses=$listen" start >/dev/null
+    -o "-p $port -k $(sh_quote "$sock") -c $(sh_quote "listen_addresses=$listen")" start >/dev/null
+}
+
+# The word as one word of a shell command line, quoted.
+sh_quote() {
+  printf "'%s'" "${1//\'/\'\\\'\'}"
 }
 
 pg_stop() {

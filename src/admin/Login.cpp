@@ -138,6 +138,8 @@ Login::Result Login::attempt(const QString &code, const QString &password, const
         // Only a server not reached is a connection fault; a refused password,
         // a database refused, a failed upgrade or a busy one says what it is.
         using Kind = db::DbError::Kind;
+        // The user stopped waiting for another workstation's upgrade: the program ends, nothing to tell.
+        if (refusal && refusal->kind() == Kind::Left) return {Outcome::ConnectFailed, true};
         const bool own = refusal && refusal->kind() != Kind::CannotConnect && refusal->kind() != Kind::ConnectionLost;
         tell(own ? refusal->message() : QStringLiteral("sql数据库连接不对！"));
         return {Outcome::ConnectFailed, true};

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using db::Query;
 
@@ -204,6 +207,48 @@ TEST_F(LocalBackupTest, AGivenUpCopyLeavesNoFileBehind)
     EXPECT_TRUE(thrown);
     const QStringList left = QDir(folder->file(QStringLiteral("tmp"))).entryList(QDir::Files);
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+// A copy cut by a kill left its part and journal, as large as the database:
+// the next copy into the folder takes them away, but not one another process
+// is writing now.
+TEST_F(LocalBackupTest, TheNextCopyTakesAwayWhatACopyCutByAKillLeft)
+{
+    const QString dir = folder->file(QStringLiteral("cut"));
+    QDir().mkpath(dir);
+    const auto put = [&dir](const QString &name) {
+        QFile f(QDir(dir).filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("half a copy") > 0;
+    };
+    for (const char *name : {"hqlndb-20261201-101500.db.part", "hqlndb-20261201-101500.db.part-journal", "pdxvo.db.part",
+                             "writing.db.part", "notes.txt"})
+        ASSERT_TRUE(put(QString::fromLatin1(name)));
+    // Another process writing its copy holds a lock of it, as SQLite does.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const QByteArray writing = QFile::encodeName(QDir(dir).filePath(QStringLiteral("writing.db.part")));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(writing.constData(), O_RDWR);
+        struct flock l = {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        char c = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    db::OnlineBackup::copyTogether({{&local(), QDir(dir).filePath(QStringLiteral("pdxvo.db"))}});
+    c = 'x';
+    EXPECT_EQ(::write(done[1], &c, 1), 1);
+    waitpid(child, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("notes.txt"), QStringLiteral("pdxvo.db"), QStringLiteral("writing.db.part")}));
 }
 
 // A member-data file from the other side, or a damaged one, never replaces

@@ -285,6 +285,14 @@ TEST_F(LoginTest, ARefusedDatabaseIsToldWithItsOwnMessage)
         EXPECT_EQ(r.outcome, Login::Outcome::ConnectFailed);
         EXPECT_EQ(told, QStringList{c.own ? QStringLiteral("文件 a.db 不能用") : fault});
     }
+    // The user stopped waiting for another workstation's upgrade: the program ends untold.
+    Login::setConnector([](const QString &) { throw db::DbError(Kind::Left, QString()); });
+    told.clear();
+    Login login = makeLogin();
+    const Login::Result r = login.attempt(QStringLiteral("admin"), QStringLiteral("1"), "h");
+    EXPECT_EQ(r.outcome, Login::Outcome::ConnectFailed);
+    EXPECT_TRUE(r.closeDialog);
+    EXPECT_TRUE(told.isEmpty()) << qPrintable(told.join(u'|'));
 }
 
 // On a server set up as the clinic's (password logins over TCP, scram), a

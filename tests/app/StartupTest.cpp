@@ -7,7 +7,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
-#include "core/ui/PleaseWaitBox.h"
+#include "core/ui/UpgradeWaitBox.h"
 #include "core/ui/UpgradeWaitNotice.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompt.h"
@@ -16,7 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QSysInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -506,6 +510,13 @@ struct OlderDatabase {
     }
 };
 
+UpgradeWaitBox *upgradeWaitBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<UpgradeWaitBox *>(w)) return box;
+    return nullptr;
+}
+
 // Copies of the database in a folder's backup/.
 qsizetype backupsIn(const QString &folder)
 {
@@ -554,14 +565,16 @@ TEST(Startup, WorkstationsStartedTogetherOnAnOlderDatabaseUpgradeItOnce)
                 try {
                     d.open(p);
                     db::migrate(d, all, QDir(w.folder).filePath(QStringLiteral("backup")),
-                                {[&w] {
+                                {[&w](const db::UpgradeHolder &) {
                                      ++w.pauses;
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                     return true;
                                  },
                                  [&w] { ++w.overs; }});
                     // It starts: its first screen reads.
                     db::Query q(d, QStringLiteral("select count(*) from x_yyb"));
                     q.exec();
+                } catch (const db::DbError &e) {
+                    w.failed = e.message() + u' ' + e.detail();
                 } catch (const std::exception &e) {
                     w.failed = QString::fromUtf8(e.what());
                 }
@@ -614,13 +627,13 @@ TEST(Startup, AStartWaitingForAnotherWorkstationsUpgradeSaysSoAndKeepsItsWindowA
     while (!upgrading) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    PleaseWaitBox &box = PleaseWaitBox::instance();
     int ticks = 0;
     QStringList shown;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++ticks;
-        if (box.isVisible()) shown << box.Label1()->text();
+        if (UpgradeWaitBox *box = upgradeWaitBox(); box && box->isVisible())
+            shown << box->findChild<QLabel *>(QStringLiteral("upgradeWaitText"))->text();
     });
     tick.start(50);
     s.data.setUpgradeWait(upgradeWaitNotice());
@@ -630,7 +643,71 @@ TEST(Startup, AStartWaitingForAnotherWorkstationsUpgradeSaysSoAndKeepsItsWindowA
     EXPECT_TRUE(otherFailed.isEmpty()) << qPrintable(otherFailed);
     EXPECT_GE(ticks, 5);
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.first(), upgradeWaitText());
-    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("其他电脑正在升级数据库，请稍候……\n正在升级的电脑："))) << qPrintable(shown.first());
+    EXPECT_EQ(upgradeWaitBox(), nullptr);
     TestEngine::dispose(s.data.server());
+}
+
+// The upgrading workstation stopped (a frozen machine): its lock stays held
+// and nothing moves. The start that waits names it in its box, and the user
+// leaves by 退出, Escape or closing the box: the start ends having changed
+// nothing, and the login ends the program without a word.
+TEST(Startup, AStartHeldUpByAStoppedUpgradeNamesItsWorkstationAndLetsTheUserLeave)
+{
+    Start s;
+    const OlderDatabase older(s.folder.path(), 0);
+    const db::ConnectParams &p = older.params;
+    const auto applied = [&p] {
+        db::Database look(QStringLiteral("look"));
+        look.open(p);
+        db::Query q(look, QStringLiteral("select count(*) from schema_version"));
+        q.exec();
+        return db::scalarInt(q);
+    };
+    const qint64 before = applied();
+    const std::function<void(UpgradeWaitBox &)> leaves[] = {
+        [](UpgradeWaitBox &box) { box.findChild<QPushButton *>(QStringLiteral("quitButton"))->click(); },
+        [](UpgradeWaitBox &box) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&box, &esc);
+        },
+        [](UpgradeWaitBox &box) { box.close(); },
+    };
+    for (const auto &leave : leaves) {
+        db::Database stopped(QStringLiteral("stopped workstation"));
+        stopped.open(p);
+        ASSERT_TRUE(stopped.dialect().tryLockUpgrade(stopped));
+        QString told;
+        bool inputBlocked = false;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            UpgradeWaitBox *box = upgradeWaitBox();
+            if (!box || !box->isVisible() || !told.isEmpty()) return;
+            told = box->findChild<QLabel *>(QStringLiteral("upgradeWaitText"))->text();
+            inputBlocked = QApplication::activeModalWidget() == box;
+            leave(*box);
+        });
+        tick.start(50);
+        s.data.setUpgradeWait(upgradeWaitNotice());
+        try {
+            s.data.connectServer(p);
+            ADD_FAILURE() << "started";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.kind(), db::DbError::Kind::Left);
+        }
+        tick.stop();
+        EXPECT_TRUE(told.contains(QStringLiteral("正在升级的电脑：") + QSysInfo::machineHostName().left(20))) << qPrintable(told);
+        EXPECT_TRUE(inputBlocked);
+        EXPECT_EQ(upgradeWaitBox(), nullptr);
+        EXPECT_FALSE(s.data.server().isOpen());
+        EXPECT_EQ(applied(), before);
+        EXPECT_EQ(backupsIn(s.folder.path()), 0);
+    }
+    // A wait long enough to mean trouble says what to do.
+    const db::UpgradeHolder holder{QStringLiteral("front-desk"), QDateTime::currentDateTime()};
+    EXPECT_FALSE(UpgradeWaitBox::text(holder, UpgradeWaitBox::kTroubleSeconds - 1).contains(QStringLiteral("停住")));
+    EXPECT_TRUE(UpgradeWaitBox::text(holder, UpgradeWaitBox::kTroubleSeconds).contains(QStringLiteral("停住")));
+    db::Database done(QStringLiteral("done"));
+    done.open(p);
+    TestEngine::dispose(done);
 }

@@ -7,13 +7,18 @@
 #include "support/DbFixture.h"
 #include "support/RoundTrips.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 
 using namespace db;
@@ -620,18 +625,155 @@ TEST_F(DbLayer, AnUpgradeWaitsForTheOneUnderWayAndAppliesNothingTwice)
     other.open(server().params());
     ASSERT_TRUE(server().dialect().tryLockUpgrade(other));
     int pauses = 0, overs = 0;
-    const UpgradeWait wait{[&] {
+    const UpgradeWait wait{[&](const UpgradeHolder &) {
                                // The other one finishes its upgrade meanwhile.
                                if (++pauses == 3) {
                                    server().dialect().unlockUpgrade(other);
                                    migrate(other, ms);
                                }
+                               return true;
                            },
                            [&] { ++overs; }};
     migrate(server(), ms, QString(), wait);
     EXPECT_EQ(pauses, 3);
     EXPECT_EQ(overs, 1);
     EXPECT_EQ(runs.load(), 1);
+}
+
+// A SQLite database reached through a link to its file is that file: one
+// upgrade lock. A lock file that cannot be made is named, with the reason.
+TEST_F(DbLayer, TheUpgradeLockOfAFileIsOneWhateverThePathAndAFailingLockFileIsNamed)
+{
+    if (TestEngine::postgres()) GTEST_SKIP() << "files of SQLite";
+    const Dialect &d = server().dialect();
+    const QString file = server().params().sqliteFile;
+    const QString link = folder->file("linked.db");
+    ASSERT_TRUE(QFile::link(file, link));
+    ConnectParams p = server().params();
+    p.sqliteFile = link;
+    Database linked(QStringLiteral("through a link"));
+    linked.open(p);
+    ASSERT_TRUE(d.tryLockUpgrade(server()));
+    EXPECT_FALSE(d.tryLockUpgrade(linked));
+    EXPECT_TRUE(d.upgradeHolder(linked).known());
+    d.unlockUpgrade(server());
+    ASSERT_TRUE(d.tryLockUpgrade(linked));
+    d.unlockUpgrade(linked);
+
+    // The lock file's place is a link into a folder that does not exist.
+    const QString lockFile = QFileInfo(file).canonicalFilePath() + "-lock";
+    QFile::remove(lockFile);
+    ASSERT_TRUE(QFile::link(folder->file("gone/lock"), lockFile));
+    try {
+        d.tryLockUpgrade(linked);
+        ADD_FAILURE() << "locked";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Unusable);
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(lockFile))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("文件夹不存在"))) << e.what();
+    }
+    QFile::remove(lockFile);
+}
+
+// A start held up by an upgrade that does not move on (its workstation
+// stopped) is told which workstation holds it and since when, and may stop
+// waiting: nothing is applied, nothing copied.
+TEST_F(DbLayer, AWaitingStartNamesTheHolderAndMayStopWaitingHavingChangedNothing)
+{
+    QList<Migration> ms = registeredMigrations(Side::Server);
+    ms << Migration{"x-001", "one", [](Database &d) { createTable(d, Table{"t_never", {id("iid")}}); }};
+    Database stopped(QStringLiteral("stopped workstation"));
+    stopped.open(server().params());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(server().dialect().tryLockUpgrade(stopped));
+    QList<UpgradeHolder> told;
+    int overs = 0;
+    const UpgradeWait wait{[&](const UpgradeHolder &h) {
+                               told << h;
+                               return told.size() < 3;
+                           },
+                           [&] { ++overs; }};
+    const QString backups = folder->file("waiting-backup");
+    try {
+        migrate(server(), ms, backups, wait);
+        ADD_FAILURE() << "migrated";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Left);
+    }
+    ASSERT_EQ(told.size(), 3);
+    const QString host = QSysInfo::machineHostName();
+    EXPECT_TRUE(told.last().workstation.startsWith(host.left(20))) << qPrintable(told.last().workstation);
+    EXPECT_GE(told.last().since, before);
+    EXPECT_LE(told.last().since, QDateTime::currentDateTime());
+    EXPECT_EQ(overs, 1);
+    EXPECT_FALSE(server().dialect().tableExists(server(), "t_never"));
+    EXPECT_FALSE(QFileInfo::exists(backups));
+    // Let go, the lock names no one.
+    server().dialect().unlockUpgrade(stopped);
+    EXPECT_FALSE(server().dialect().upgradeHolder(server()).known());
+}
+
+// An upgrading connection whose session the server ended (the lock went with
+// it) and which the layer opened again runs no migration without the lock:
+// it takes the lock again, waiting for whoever took it meanwhile, and reads
+// again what is applied. Nothing is applied twice.
+TEST_F(DbLayer, AnUpgraderThatLostItsSessionTakesTheLockAgainBeforeItsNextMigration)
+{
+    Database other(QStringLiteral("other workstation"));
+    other.open(server().params());
+    const Dialect &d = server().dialect();
+    std::map<QString, int> runs;
+    int unlocked = 0;
+    QList<Migration> ms = registeredMigrations(Side::Server);
+    for (const char *m : {"x-001", "x-002", "x-003"})
+        ms << Migration{m, "one", [&, m](Database &db) {
+            ++runs[m];
+            if (!d.holdsUpgradeLock(db)) ++unlocked;
+            createTable(db, Table{QStringLiteral("t_%1").arg(QString::fromLatin1(m).mid(2)), {id("iid")}});
+        }};
+    qint64 pid = 0;
+    if (TestEngine::postgres()) {
+        Query q(server(), "select pg_backend_pid()");
+        q.exec();
+        pid = scalarInt(q);
+    }
+    ASSERT_TRUE(d.tryLockUpgrade(other));
+    bool otherTookIt = false;
+    int pauses = 0;
+    const UpgradeWait wait{[&](const UpgradeHolder &) {
+                               ++pauses;
+                               // Let go: this start takes it.
+                               if (pauses == 1) d.unlockUpgrade(other);
+                               // While this one waits to take it again, the other upgrades.
+                               if (pauses == 2 && otherTookIt) {
+                                   migrate(other, ms);
+                                   d.unlockUpgrade(other);
+                               }
+                               return pauses < 200;
+                           },
+                           [&] {
+                               if (pauses != 1) return;
+                               // Just taken: the session that took it goes, and the other takes it.
+                               if (TestEngine::postgres()) {
+                                   Query(other, "select pg_terminate_backend(:pid)").bind("pid", pid).exec();
+                                   for (int i = 0; i < 100 && !(otherTookIt = d.tryLockUpgrade(other)); ++i)
+                                       QThread::msleep(20);
+                                   EXPECT_TRUE(otherTookIt);
+                               } else {
+                                   server().reconnect();
+                                   // The file's lock is the process's, not the connection's: still held.
+                                   EXPECT_FALSE(d.tryLockUpgrade(other));
+                               }
+                           }};
+    migrate(server(), ms, QString(), wait);
+    EXPECT_EQ(unlocked, 0);
+    for (const char *m : {"x-001", "x-002", "x-003"}) EXPECT_EQ(runs[m], 1) << m;
+    Query q(server(), "select count(*), count(distinct id) from schema_version where id like 'x-%'");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 3);
+    EXPECT_EQ(q.integer(1), 3);
+    EXPECT_EQ(pauses, TestEngine::postgres() ? 2 : 1);
 }
 
 // The texts a long list reads are made without the general formatting where

@@ -211,6 +211,10 @@ bool MainWindow::startRun()
         DataModule::instance().openLocal();
     } catch (const std::exception &e) {
         const auto *refusal = dynamic_cast<const db::DbError *>(&e);
+        if (refusal && refusal->kind() == db::DbError::Kind::Left) {
+            emit runEnded(0);
+            return false;
+        }
         return end(refusal && refusal->refusesTheDatabase() ? refusal->message() : QStringLiteral("bddata error"));
     }
     Session &s = Session::current();

@@ -125,6 +125,7 @@ QString DbError::messageFor(Kind kind)
     case Kind::Changed: return QStringLiteral("数据库刚被其他工作站改动过，本次操作没有完成，请再操作一次");
     case Kind::OutcomeUnknown:
         return QStringLiteral("与数据库的连接在提交时断开，本次操作可能已经完成，请先查询核对后再操作");
+    case Kind::Left: return QStringLiteral("没有等到数据库升级完成");
     case Kind::Failed: return QStringLiteral("数据库操作失败，请稍后再试");
     }
     return QStringLiteral("数据库操作失败，请稍后再试");

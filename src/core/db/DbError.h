@@ -29,6 +29,7 @@ public:
         Unusable,      // another program's, a newer program's, no copy before an upgrade, an upgrade that failed
         Changed,       // a statement kept prepared was refused: another workstation changed the tables
         OutcomeUnknown, // the connection went between a commit's going out and its answer: it may hold
+        Left,          // the user stopped waiting for another workstation's upgrade: nothing to tell
         Failed,        // anything else the engine refused
     };
 

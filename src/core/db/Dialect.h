@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -34,6 +35,19 @@ private:
 };
 
 enum class Engine { SQLite, PostgreSQL };
+
+// The workstation that holds a database's upgrade lock, as it wrote itself
+// down when it took it.
+struct UpgradeHolder {
+    QString workstation; // its host name, with its address where the server knows it
+    QDateTime since;     // invalid when not known
+    bool known() const { return !workstation.isEmpty(); }
+    // This workstation, now, in the few ASCII characters a PostgreSQL
+    // session's name holds ("velmora upgrade 20261217T220503 host").
+    static QString mark();
+    // A mark read back; empty when it is none.
+    static UpgradeHolder fromMark(const QString &mark);
+};
 
 // Every real difference between the two engines lives here.
 class Dialect {
@@ -82,12 +96,19 @@ public:
     virtual void onClose(Database &) const {}
     virtual bool tableExists(Database &db, const QString &table) const = 0;
     // The lock of the whole database an upgrade of its tables runs under,
-    // held by one connection of any workstation at a time: taken without
-    // waiting, false while another holds it. Let go by unlockUpgrade(), or
-    // with the connection or the process.
-    virtual bool tryLockUpgrade(Database &db) const = 0;
+    // held by one connection of any workstation at a time: false while
+    // another holds it past `waitMs`. Its holder writes who it is and since
+    // when where the others read it (upgradeHolder). Let go by
+    // unlockUpgrade(), or with the connection or the process.
+    virtual bool tryLockUpgrade(Database &db, int waitMs = 0) const = 0;
     // Never throws.
     virtual void unlockUpgrade(Database &db) const = 0;
+    // The lock taken on this connection is still held: on PostgreSQL it went
+    // with a session the server ended, even when the layer reconnected since.
+    virtual bool holdsUpgradeLock(Database &db) const = 0;
+    // Who holds the lock now, as far as the database tells; empty when no one
+    // or not known.
+    virtual UpgradeHolder upgradeHolder(Database &db) const = 0;
     // Any table or view of the database's user, ours or another program's.
     virtual bool hasTables(Database &db) const = 0;
     // The connection is known to be gone. With `probe` it first reads, without

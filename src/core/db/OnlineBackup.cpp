@@ -6,12 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QVariant>
 #include <cstdio>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace db::OnlineBackup {
 
@@ -66,6 +69,34 @@ void openRaw(Raw &r, const QString &file, int flags)
     sqlite3_busy_timeout(r.db, 10000);
 }
 
+// Some other process holds a lock of `file`: SQLite writing it.
+bool lockedByAnother(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+// A copy cut short (the program killed half way) left its part and its
+// journal behind, as large as the database; the next copy into the folder
+// takes them away. One that another workstation is writing is left alone.
+void removeCutParts(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList left = dir.entryList({QStringLiteral("*.db.part"), QStringLiteral("*.db.part-journal"),
+                                            QStringLiteral("*.db.part-wal"), QStringLiteral("*.db.part-shm")},
+                                           QDir::Files | QDir::Hidden);
+    for (const QString &name : left) {
+        const QString path = dir.filePath(name);
+        if (!lockedByAnother(path.left(path.lastIndexOf(QStringLiteral(".part")) + 5))) QFile::remove(path);
+    }
+}
+
 } // namespace
 
 void copyTogether(const QList<std::pair<Database *, QString>> &copies)
@@ -91,9 +122,9 @@ void copyTogether(const QList<std::pair<Database *, QString>> &copies)
         for (const QString &p : parts)
             for (const char *end : {"", "-journal", "-wal", "-shm"}) QFile::remove(p + QLatin1String(end));
     });
+    for (const auto &copy : copies) removeCutParts(QFileInfo(copy.second).absolutePath());
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const QString part = copies[i].second + QStringLiteral(".part");
-        QFile::remove(part);
         parts << part;
         OwnerOnly::createFile(part); // a backup is as private as its database
         Raw to;

@@ -458,20 +458,92 @@ public:
     }
     // A lock of the server's, held by the session: one for the tables of
     // each schema (a test's own), all of the clinic's in the default one.
-    bool tryLockUpgrade(Database &db) const override
+    // Waited for as a lock of the server (pg_locks shows who waits for whom),
+    // a short while at a time so that the waiting window stays alive. The
+    // holder names its session after itself (UpgradeHolder::mark), which
+    // every session of the server sees.
+    bool tryLockUpgrade(Database &db, int waitMs) const override
     {
-        Query q(db, QStringLiteral("select case when pg_try_advisory_lock(%1, hashtext(current_schema())) then 1 else 0 end")
-                        .arg(kUpgradeLock));
-        q.exec();
-        return scalarInt(q) == 1;
+        bool taken = false;
+        if (waitMs <= 0) {
+            Query q(db, QStringLiteral("select case when pg_try_advisory_lock(%1, hashtext(current_schema())) then 1 else 0 end")
+                            .arg(kUpgradeLock));
+            q.exec();
+            taken = scalarInt(q) == 1;
+        } else {
+            taken = waitForUpgradeLock(db, waitMs);
+        }
+        if (taken)
+            Query(db, QStringLiteral("select set_config('application_name', :mark, false)"))
+                .bind(QStringLiteral("mark"), UpgradeHolder::mark())
+                .exec();
+        return taken;
+    }
+    // A lock wait that ends by its timeout is no failure: nothing is logged.
+    bool waitForUpgradeLock(Database &db, int waitMs) const
+    {
+        db.ensureConnected();
+        const Libpq *pq = Libpq::get();
+        PGconn *conn = connectionOf(db);
+        if (!pq || !conn || pq->status(conn) != CONNECTION_OK)
+            throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("no session to wait for the upgrade lock on"));
+        if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
+        // One implicit transaction: a wait that times out takes its setting back with it.
+        const QByteArray sql = QStringLiteral("set lock_timeout = %1; select pg_advisory_lock(%2, hashtext(current_schema())); "
+                                              "set lock_timeout = %3")
+                                   .arg(waitMs)
+                                   .arg(kUpgradeLock)
+                                   .arg(qMax(0, db.params().busyTimeoutMs))
+                                   .toUtf8();
+        PGresult *r = pq->exec(conn, sql.constData());
+        const ExecStatusType status = r ? pq->resultStatus(r) : PGRES_FATAL_ERROR;
+        const QSqlError error = status == PGRES_COMMAND_OK ? QSqlError() : errorOf(*pq, conn, r);
+        pq->clear(r);
+        if (status == PGRES_COMMAND_OK) return true;
+        if (error.nativeErrorCode() == u"55P03") return false;
+        throw db.failure(error, QString::fromUtf8(sql));
     }
     void unlockUpgrade(Database &db) const override
     {
         try {
-            Query(db, QStringLiteral("select pg_advisory_unlock(%1, hashtext(current_schema()))").arg(kUpgradeLock)).exec();
+            Query(db, QStringLiteral("select pg_advisory_unlock(%1, hashtext(current_schema())), "
+                                     "set_config('application_name', '', false)")
+                          .arg(kUpgradeLock))
+                .exec();
         } catch (const DbError &) {
             // The session is gone, and its lock with it.
         }
+    }
+    // The lock's row in pg_locks: the two keys of the advisory lock, the
+    // second (hashtext's int4) as the unsigned oid the view shows it as.
+    static QString upgradeLockRow()
+    {
+        return QStringLiteral("l.locktype = 'advisory' and l.granted and l.objsubid = 2 and l.classid = %1 "
+                              "and l.objid::bigint = (hashtext(current_schema())::bigint & 4294967295) "
+                              "and l.database = (select oid from pg_database where datname = current_database())")
+            .arg(kUpgradeLock);
+    }
+    bool holdsUpgradeLock(Database &db) const override
+    {
+        Query q(db, QStringLiteral("select count(*) from pg_locks l where l.pid = pg_backend_pid() and ") + upgradeLockRow());
+        q.exec();
+        return scalarInt(q) > 0;
+    }
+    UpgradeHolder upgradeHolder(Database &db) const override
+    {
+        Query q(db, QStringLiteral("select a.application_name, coalesce(a.client_hostname, host(a.client_addr), '') as address "
+                                   "from pg_locks l join pg_stat_activity a on a.pid = l.pid where ")
+                        + upgradeLockRow());
+        q.exec();
+        if (!q.next()) return {};
+        UpgradeHolder h = UpgradeHolder::fromMark(q.text(QStringLiteral("application_name")));
+        const QString address = q.text(QStringLiteral("address"));
+        if (address.isEmpty()) return h;
+        // A workstation of an earlier release writes no name: its address still tells it.
+        h.workstation = h.workstation.isEmpty() || h.workstation == address
+                            ? address
+                            : QStringLiteral("%1（%2）").arg(h.workstation, address);
+        return h;
     }
     static constexpr int kUpgradeLock = 0x56454c4d; // "VELM"
     bool hasTables(Database &db) const override

@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <chrono>
-#include <thread>
 
 namespace db {
 
@@ -136,31 +134,45 @@ QList<const Migration *> pendingOf(const QList<Migration> &migrations, const QSe
 // Held for the length of an upgrade; waited for while another connection holds it.
 class UpgradeLock {
 public:
-    UpgradeLock(Database &db, const UpgradeWait &wait) : db_(db)
-    {
-        if (db.dialect().tryLockUpgrade(db)) return;
-        const auto over = qScopeGuard([&wait] {
-            if (wait.over) wait.over();
-        });
-        do {
-            if (wait.pause) wait.pause();
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } while (!db.dialect().tryLockUpgrade(db));
-    }
+    UpgradeLock(Database &db, const UpgradeWait &wait) : db_(db), wait_(wait) { take(); }
     ~UpgradeLock() { db_.dialect().unlockUpgrade(db_); }
     UpgradeLock(const UpgradeLock &) = delete;
     UpgradeLock &operator=(const UpgradeLock &) = delete;
 
+    void take()
+    {
+        const Dialect &d = db_.dialect();
+        bool paused = false;
+        const auto over = qScopeGuard([this, &paused] {
+            if (paused && wait_.over) wait_.over();
+        });
+        if (d.tryLockUpgrade(db_)) return;
+        do {
+            if (wait_.pause) {
+                paused = true;
+                if (!wait_.pause(d.upgradeHolder(db_))) throw DbError(DbError::Kind::Left, QString());
+            }
+        } while (!d.tryLockUpgrade(db_, kTryMs));
+    }
+
 private:
+    static constexpr int kTryMs = 100;
     Database &db_;
+    const UpgradeWait &wait_;
 };
 
-void upgrade(Database &db, const QList<Migration> &migrations, const QString &backupDir)
+// One pass of the upgrade under the lock; false when the lock went with its
+// session before a step (nothing of that step was done).
+bool upgradeHeld(Database &db, const QList<Migration> &migrations, const QString &backupDir, bool &copied)
 {
+    // The session that began a step may be a new one: the lock went with the
+    // old, and another workstation may be upgrading.
+    const auto held = [&db] { return db.dialect().holdsUpgradeLock(db); };
     const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
     if (!existed && db.dialect().hasTables(db)) refuseAnotherProgramsTables(db);
     if (!existed) {
         Transaction t(db);
+        if (!held()) return false;
         createTable(db, Table{QStringLiteral("schema_version"),
                               {exactText(QStringLiteral("id")).key(), exactText(QStringLiteral("description")),
                                exactText(QStringLiteral("applied_at"))}});
@@ -169,13 +181,15 @@ void upgrade(Database &db, const QList<Migration> &migrations, const QString &ba
 
     const QSet<QString> applied = appliedIn(db);
     const QList<const Migration *> pending = pendingOf(migrations, applied);
-    if (pending.isEmpty()) return;
+    if (pending.isEmpty()) return true;
 
-    if (existed && !applied.isEmpty() && !backupDir.isEmpty()) copyBeforeMigrating(db, backupDir);
+    if (!copied && existed && !applied.isEmpty() && !backupDir.isEmpty()) copyBeforeMigrating(db, backupDir);
+    copied = true;
 
     for (const Migration *m : pending) {
         try {
             Transaction t(db);
+            if (!held()) return false;
             m->apply(db);
             Query(db, QStringLiteral("insert into schema_version(id, description, applied_at) values(:id, :d, :at)"))
                 .bind(QStringLiteral("id"), m->id)
@@ -195,6 +209,23 @@ void upgrade(Database &db, const QList<Migration> &migrations, const QString &ba
                               .arg(databaseName(db), why));
         }
     }
+    return true;
+}
+
+void upgrade(Database &db, UpgradeLock &lock, const QList<Migration> &migrations, const QString &backupDir)
+{
+    bool copied = false;
+    for (int stale = 0;;) {
+        try {
+            if (upgradeHeld(db, migrations, backupDir, copied)) return;
+            lock.take();
+        } catch (const DbError &e) {
+            // A statement kept from before the lock met the tables another
+            // workstation's upgrade changed meanwhile; the kept ones are let
+            // go, and under the lock no one changes them again.
+            if (e.kind() != DbError::Kind::Changed || ++stale > 2) throw;
+        }
+    }
 }
 
 } // namespace
@@ -210,7 +241,7 @@ void migrate(Database &db, const QList<Migration> &migrations, const QString &ba
     if (!existed && db.dialect().hasTables(db) && !db.dialect().tableExists(db, QStringLiteral("schema_version")))
         refuseAnotherProgramsTables(db);
     UpgradeLock lock(db, wait);
-    upgrade(db, migrations, backupDir);
+    upgrade(db, lock, migrations, backupDir);
 }
 
 void registerMigrations(Side side, const QList<Migration> &migrations)

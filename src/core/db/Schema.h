@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/Dialect.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,18 +71,22 @@ struct Migration {
 };
 
 // How a start waits while another connection upgrades the database: `pause`
-// again and again until that upgrade is over, each call waiting a moment (a
-// tenth of a second) with the window kept alive; then `over`, once. Without
-// them the start just sleeps.
+// before each try of the lock, each of which waits a moment (a tenth of a
+// second), told who holds it; false from it stops the wait, and migrate()
+// throws DbError::Kind::Left having changed nothing. Then `over`, once, when
+// the wait is over. Without them the start waits for as long as it takes.
 struct UpgradeWait {
-    std::function<void()> pause;
+    std::function<bool(const UpgradeHolder &holder)> pause;
     std::function<void()> over;
 };
 
 // Applies the migrations not yet recorded in schema_version, each in its own
 // transaction, all under the database's upgrade lock (Dialect::tryLockUpgrade)
 // and after reading again under it what is applied: workstations started
-// together upgrade once, the others wait (`wait`) and find it done. Refuses a
+// together upgrade once, the others wait (`wait`) and find it done. A
+// migration starts only where its transaction's session holds the lock: one
+// lost with a session (a reconnect) is taken again, and what is applied read
+// again, before the next. Refuses a
 // database that records a migration this program does not know (it was made
 // by a newer program). When `backupDir` is given and the database already had
 // a schema, it is copied there first, once per upgrade. A migration that fails

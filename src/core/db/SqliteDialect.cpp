@@ -7,6 +7,8 @@
 #include "core/db/Transaction.h"
 
 #include <QCollator>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace db {
@@ -211,28 +214,71 @@ public:
     }
     // The lock of a file beside the database's, which goes with the process
     // that holds it; the database file's own locks are SQLite's, and a
-    // transaction held for the whole upgrade would keep out its backup.
-    bool tryLockUpgrade(Database &db) const override
+    // transaction held for the whole upgrade would keep out its backup. A
+    // file reached through a link is the file it links to: one lock.
+    static QString lockFileOf(const Database &db)
+    {
+        const QString real = QFileInfo(db.params().sqliteFile).canonicalFilePath();
+        return (real.isEmpty() ? db.params().sqliteFile : real) + QStringLiteral("-lock");
+    }
+    static DbError lockFileRefused(const QString &name, int error)
+    {
+        QString why;
+        switch (error) {
+        case EACCES:
+        case EPERM: why = QStringLiteral("没有读写它的权限"); break;
+        case EROFS: why = QStringLiteral("它所在的磁盘或文件夹是只读的"); break;
+        case ENOSPC:
+        case EDQUOT: why = QStringLiteral("磁盘空间不足"); break;
+        case ENOENT:
+        case ENOTDIR: why = QStringLiteral("它所在的文件夹不存在"); break;
+        default: why = QString::fromLocal8Bit(strerror(error)); break;
+        }
+        return DbError(DbError::Kind::Unusable,
+                       QStringLiteral("cannot lock %1: %2").arg(name, QString::fromLocal8Bit(strerror(error))),
+                       QStringLiteral("不能使用数据库的锁文件 %1：%2。数据库没有升级；请检查这个文件和它所在文件夹的权限后重试。")
+                           .arg(QDir::toNativeSeparators(name), why));
+    }
+    bool tryLockUpgrade(Database &db, int waitMs) const override
     {
         if (db.upgradeLockFile >= 0) return true;
-        const QString name = db.params().sqliteFile + QStringLiteral("-lock");
+        const QString name = lockFileOf(db);
         const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            throw DbError(DbError::Kind::Failed, QStringLiteral("cannot open %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd < 0) throw lockFileRefused(name, errno);
+        const QDeadlineTimer deadline(waitMs);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK || error == EINTR) return false;
-            throw DbError(DbError::Kind::Failed, QStringLiteral("cannot lock %1: %2").arg(name, QString::fromLocal8Bit(strerror(error))));
+            if (error != EWOULDBLOCK && error != EINTR) {
+                ::close(fd);
+                throw lockFileRefused(name, error);
+            }
+            if (deadline.hasExpired()) {
+                ::close(fd);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         db.upgradeLockFile = fd;
+        // Who holds it, for those that wait; the lock holds without it.
+        const QByteArray mark = UpgradeHolder::mark().toUtf8();
+        if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, mark.constData(), size_t(mark.size()), 0) < 0) {
+        }
         return true;
     }
     void unlockUpgrade(Database &db) const override
     {
         if (db.upgradeLockFile < 0) return;
+        if (::ftruncate(db.upgradeLockFile, 0) != 0) {
+        }
         ::close(db.upgradeLockFile);
         db.upgradeLockFile = -1;
+    }
+    bool holdsUpgradeLock(Database &db) const override { return db.upgradeLockFile >= 0; }
+    UpgradeHolder upgradeHolder(Database &db) const override
+    {
+        QFile f(lockFileOf(db));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return UpgradeHolder::fromMark(QString::fromUtf8(f.read(256)));
     }
     bool hasTables(Database &db) const override
     {

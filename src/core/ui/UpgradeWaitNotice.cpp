@@ -1,26 +1,23 @@
 #include "core/ui/UpgradeWaitNotice.h"
 
-#include "core/ui/PleaseWaitBox.h"
+#include "core/ui/UpgradeWaitBox.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QCoreApplication>
 #include <memory>
-#include <optional>
-
-QString upgradeWaitText()
-{
-    return QStringLiteral("其他电脑正在升级数据库，请稍候……");
-}
 
 db::UpgradeWait upgradeWaitNotice()
 {
-    auto shown = std::make_shared<std::optional<PleaseWait>>();
-    return {[shown] {
-                if (!*shown) shown->emplace(upgradeWaitText());
-                // A login is under way: a second one must not start meanwhile.
-                QEventLoop moment;
-                QTimer::singleShot(100, &moment, &QEventLoop::quit);
-                moment.exec(QEventLoop::ExcludeUserInputEvents);
+    auto shown = std::make_shared<std::unique_ptr<UpgradeWaitBox>>();
+    return {[shown](const db::UpgradeHolder &holder) {
+                if (!*shown) {
+                    *shown = std::make_unique<UpgradeWaitBox>();
+                    (*shown)->tell(holder);
+                    (*shown)->show();
+                }
+                (*shown)->tell(holder);
+                // Each try of the lock waits its moment: only what came meanwhile.
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                return !(*shown)->leaving();
             },
             [shown] { shown->reset(); }};
 }
