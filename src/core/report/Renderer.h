@@ -47,17 +47,17 @@ public:
     // what does not fit.
     static double fieldWidthMm(const Layout &layout, const FontStyle &style, const QString &text);
 
-    // How a text sets in `width` (the layout's unit): its lines, broken at
-    // words or anywhere in a word too long for a line, never inside a figure
-    // (figureRuns), and the height of one. A figure wider than the line sets
-    // the text smaller: `scale` is the size it sets at, at most `maxScale`.
+    // How a text sets in `width` (the layout's unit) at `scale` times its
+    // size: its lines, broken at words or anywhere in a word too long for a
+    // line, inside a figure (figureRuns) only when it is longer than a line,
+    // and the height of one.
     struct Lines {
         QStringList lines;
         double lineHeight = 0;
         double scale = 1;
     };
     static Lines breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width,
-                            double maxScale = 1);
+                            double scale = 1);
     // The style at `scale` times its size.
     static FontStyle scaled(const Layout &layout, const FontStyle &style, double scale);
 

@@ -171,4 +171,6 @@ void setUpEnterKeys(QWidget *form, EnterKeys keys)
     for (QLineEdit *e : form->findChildren<QLineEdit *>()) e->installEventFilter(moveOn);
     for (QComboBox *c : form->findChildren<QComboBox *>()) c->installEventFilter(moveOn);
     for (QAbstractSpinBox *s : form->findChildren<QAbstractSpinBox *>()) s->installEventFilter(moveOn);
+    // A check box takes Space; Return moves on from it as from any box.
+    for (QCheckBox *c : form->findChildren<QCheckBox *>()) c->installEventFilter(moveOn);
 }
