@@ -6,7 +6,12 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QFile>
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -624,6 +629,60 @@ TEST_F(ReportEngine, ALongLayoutShowsItsProgress)
     EXPECT_FALSE(PleaseWaitBox::instance().isVisible());
     ASSERT_EQ(prompt->shown.size(), 1);
     EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
+}
+
+// Escape or 取消 in the please-wait box stops a long layout or a long
+// rendering within a page: no preview opens, the preview of a stopped
+// rendering closes, a stopped print leaves no file, and the box goes away.
+TEST_F(ReportEngine, ALongPreviewOrPrintCanBeStopped)
+{
+    PromptScope prompt;
+    ReportOutput::setProgressDelay(0);
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    auto escape = [&] { QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)); };
+    auto stopButton = [&] {
+        for (QPushButton *b : box.findChildren<QPushButton *>())
+            if (b->text() == u"取消") return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    const Document doc = Document::of(listLayout(true), rows(4000, 7));
+    QElapsedTimer clock;
+
+    // While laying out.
+    escape();
+    clock.start();
+    EXPECT_FALSE(ReportOutput::preview(nullptr, doc));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(prompt->shown.isEmpty());
+    EXPECT_FALSE(box.isVisible());
+
+    // While painting the preview, by the button.
+    prompt->previewPdf = pdf("stopped.pdf");
+    prompt->beforePreviewPaint = [&] {
+        ASSERT_NE(stopButton(), nullptr);
+        QMetaObject::invokeMethod(stopButton(), &QPushButton::click, Qt::QueuedConnection);
+    };
+    EXPECT_TRUE(ReportOutput::preview(nullptr, doc));
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_FALSE(prompt->previewFinished);
+    EXPECT_FALSE(QFile::exists(pdf("stopped.pdf")));
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(stopButton()->isVisible());
+
+    // A print stopped leaves nothing.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf("printed.pdf"));
+    prompt->beforePreviewPaint = {};
+    escape();
+    EXPECT_FALSE(ReportOutput::print(printer, doc));
+    EXPECT_FALSE(QFile::exists(pdf("printed.pdf")));
+
+    // Unstopped, the preview renders every page and the box has no 取消 left.
+    prompt->previewPdf = pdf("whole.pdf");
+    EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
+    EXPECT_TRUE(prompt->previewFinished);
+    ReportOutput::setProgressDelay(400);
 }
 
 } // namespace

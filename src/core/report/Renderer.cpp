@@ -784,7 +784,7 @@ QString Renderer::defaultFontFamily()
     return family;
 }
 
-int Renderer::render(QPagedPaintDevice &device) const
+int Renderer::render(QPagedPaintDevice &device, const std::function<bool(int page)> &painted) const
 {
     if (pages_.isEmpty()) return 0;
     device.setPageLayout(pageLayoutOf(*doc_.sections.at(pages_.first().section).layout));
@@ -800,6 +800,10 @@ int Renderer::render(QPagedPaintDevice &device) const
             device.newPage();
         }
         paintPage(painter, page, device.logicalDpiX(), device.logicalDpiY());
+        if (painted && !painted(i + 1)) {
+            painter.end();
+            return 0;
+        }
     }
     painter.end();
     return int(pages_.size());

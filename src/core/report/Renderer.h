@@ -19,8 +19,10 @@ namespace report {
 class Renderer {
 public:
     // Told the pages laid out so far as each page starts: a long list shows
-    // its progress with it.
+    // its progress with it. It throws Stopped to stop the layout, which the
+    // constructor passes on.
     using Progress = std::function<void(int pages)>;
+    struct Stopped {};
     explicit Renderer(Document doc, const QDateTime &printTime = QDateTime::currentDateTime(),
                       const Progress &progress = {});
 
@@ -28,8 +30,10 @@ public:
     int pageCount() const { return int(pages_.size()); }
 
     // Sets the device's page layout per page and paints; returns the pages
-    // painted. With no pages the device is left untouched.
-    int render(QPagedPaintDevice &device) const;
+    // painted. With no pages the device is left untouched. `painted` is told
+    // each page painted and returns false to stop (a printer's job is to be
+    // aborted by then, so that nothing prints); render then returns 0.
+    int render(QPagedPaintDevice &device, const std::function<bool(int page)> &painted = {}) const;
 
     // Writes a PDF file; false when there is nothing to print or the file
     // cannot be written.
