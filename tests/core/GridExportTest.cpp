@@ -16,6 +16,7 @@
 #include "core/db/Transaction.h"
 #include "support/DbFixture.h"
 #include "support/FakeDesktop.h"
+#include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QCoreApplication>
@@ -253,6 +254,43 @@ TEST_F(GridExportTest, CharactersOutsideGbkAreReplacedAndSaidOnce)
     r.open(file(QStringLiteral("odd.xls")));
     EXPECT_EQ(r.cell(1, 1), QStringLiteral("？？？"));
     EXPECT_EQ(r.cell(1, 3), QStringLiteral("王？"));
+}
+
+// A text over the 255 GBK bytes a cell holds is cut, and the user is told
+// which cells, on the grid road and the rows road alike; what the sheet holds
+// is what the message says.
+TEST_F(GridExportTest, CutTextsAreNamedByTheirCells)
+{
+    const QString name = PdfText::cycled(QStringLiteral("甲乙丙丁戊己庚辛壬癸"), 200);
+    model.setData(model.index(0, 1), name);
+    model.setData(model.index(2, 1), QString(255, u'x'));
+    prompt->files.push_back(file(QStringLiteral("long.xls")));
+    ExportGridToXls(grid);
+    ASSERT_EQ(prompt->messages().size(), 1);
+    const QString told = prompt->messages().first();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("数据导出完毕！\n"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("只存了前面部分：第2行第2列。"))) << told.toStdString();
+    XlsReader r;
+    r.open(file(QStringLiteral("long.xls")));
+    EXPECT_EQ(r.cell(1, 1), name.left(127));
+    EXPECT_EQ(r.cell(1, 3), QString(255, u'x')); // 255 bytes fit whole and are not named
+
+    prompt->files.push_back(file(QStringLiteral("rows")));
+    ExportRowsAskingName(&screen, {{QStringLiteral("卡号"), QStringLiteral("名称")}, {QStringLiteral("1"), name},
+                                   {QStringLiteral("2"), QStringLiteral("短")}, {name, name}},
+                         QStringLiteral("会员表"));
+    EXPECT_EQ(prompt->messages().last(),
+              QStringLiteral("数据已经导出\n这些单元格的文字超过Excel文件一格能存的255字节，只存了前面部分："
+                             "第2行第2列、第4行第1列、第4行第2列。"));
+    XlsReader rows;
+    rows.open(file(QStringLiteral("rows.xls")));
+    EXPECT_EQ(rows.cell(1, 1), name.left(127));
+    EXPECT_EQ(rows.cell(0, 3), name.left(127));
+
+    // A long list names its first cells and counts them all.
+    SheetText::Changes many;
+    for (int i = 0; i < 25; ++i) many.cut.append(QPoint(0, i));
+    EXPECT_TRUE(SheetText::notes(many).endsWith(QStringLiteral("第10行第1列等25个单元格。"))) << SheetText::notes(many).toStdString();
 }
 
 TEST_F(GridExportTest, SkipFirstColumnLeavesSheetColumnZeroEmpty)

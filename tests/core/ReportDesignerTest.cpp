@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -198,6 +199,40 @@ TEST_F(ReportDesignerTest, ReturnInTheBoxesAddsNoElement)
         EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
     }
     EXPECT_TRUE(prompt->shown.isEmpty());
+    d.hide();
+}
+
+// Return walks the boxes in the order the form shows them and stops on 预览,
+// never on a button that adds or deletes an element.
+TEST_F(ReportDesignerTest, ReturnFollowsTheFormsOrder)
+{
+    PromptScope prompt;
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    d.show();
+    const int header = index(d.current().layout, BandKind::PageHeader);
+    d.selectElement(header, 1);
+    const qsizetype before = d.current().layout.bands[header].elements.size();
+    QWidget *const expected[] = {d.bandHeightBox, d.textBox, d.maskBox,  d.xBox,     d.yBox,     d.wBox,
+                                 d.hBox,          d.fontSizeBox, d.alignBox, d.boldBox, d.borderBox, d.fixedBox};
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    // The box that has the focus, not the line inside a spin box.
+    auto focused = [] {
+        QWidget *w = QApplication::focusWidget();
+        return w && qobject_cast<QAbstractSpinBox *>(w->parentWidget()) ? w->parentWidget() : w;
+    };
+    d.bandBox->setFocus();
+    QList<QWidget *> walked;
+    for (int i = 0; i < 20 && !qobject_cast<QPushButton *>(focused()); ++i) {
+        enter(QApplication::focusWidget());
+        walked << focused();
+        EXPECT_EQ(d.current().layout.bands[header].elements.size(), before);
+    }
+    ASSERT_FALSE(walked.isEmpty());
+    const QPushButton *stop = qobject_cast<QPushButton *>(walked.takeLast());
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("预览"));
+    EXPECT_EQ(walked, QList<QWidget *>(std::begin(expected), std::end(expected)));
     d.hide();
 }
 

@@ -6,7 +6,12 @@
 #include "support/ScriptedPrompt.h"
 
 #include <QFile>
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -368,8 +373,9 @@ TEST_F(ReportEngine, OnePrintCountsItsPagesOnceAndTheTotalPrintsAtTheEnd)
     EXPECT_TRUE(pages.last().contains(QStringLiteral("合计:")));
 }
 
-// A figure never wraps and is never cut, with a fixed height or without: it
-// prints whole on one line, smaller where its box is too narrow.
+// A figure is never cut, with a fixed height or without: it prints on one
+// line, smaller where its box is too narrow but never under 6 pt; one too wide
+// even then prints at 6 pt in lines and its box grows.
 struct FigureCase {
     ElementKind kind;
     const char *caption; // the field, or a caption with its token
@@ -378,26 +384,33 @@ struct FigureCase {
     double width;
     bool fixedHeight;
     const char *printed; // the figure as it must print, whole
+    int lines;           // of the figure alone
 };
 
-TEST_F(ReportEngine, FiguresPrintWholeOnOneLine)
+TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
 {
     const FigureCase cases[] = {
-        {ElementKind::Field, "sl", 0.333, "", 7, false, "0.333"},
-        {ElementKind::Field, "sl", QStringLiteral("2.333"), "", 7, false, "2.333"},
-        {ElementKind::Field, "je", QStringLiteral("12345.67"), "", 10, false, "12345.67"},
-        {ElementKind::Field, "je", QStringLiteral("12345.67"), "", 10, true, "12345.67"},
-        {ElementKind::Field, "je", QStringLiteral("12345.674"), "0.00", 10, true, "12345.67"},
-        {ElementKind::Sum, "je", QStringLiteral("12345.67"), "0.00", 10, false, "12345.67"},
-        {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 8, false, "2024-03-09"},
-        {ElementKind::Text, "[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67"},
-        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, false, "12345.67"},
-        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67"},
-        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 30, true, "12345.67"},
+        {ElementKind::Field, "sl", 0.333, "", 7, false, "0.333", 1},
+        {ElementKind::Field, "sl", QStringLiteral("2.333"), "", 7, false, "2.333", 1},
+        {ElementKind::Field, "je", QStringLiteral("12345.67"), "", 12, false, "12345.67", 1},
+        {ElementKind::Field, "je", QStringLiteral("12345.67"), "", 12, true, "12345.67", 1},
+        {ElementKind::Field, "je", QStringLiteral("12345.674"), "0.00", 12, true, "12345.67", 1},
+        {ElementKind::Sum, "je", QStringLiteral("12345.67"), "0.00", 12, false, "12345.67", 1},
+        {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 14, false, "2024-03-09", 1},
+        {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 8, false, "2024-03-09", 2},
+        {ElementKind::Text, "[je:0.00]", QStringLiteral("12345.67"), "", 12, true, "12345.67", 1},
+        {ElementKind::Field, "sl", QStringLiteral("-9999.999"), "", 8, false, "-9999.999", 2},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, false, "-99,999,999.99", 2},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, true, "-99,999,999.99", 2},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 5, true, "-99,999,999.99", 5},
+        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, false, "12345.67", 0},
+        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67", 0},
+        {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 30, true, "12345.67", 0},
     };
     for (const FigureCase &c : cases) {
         const QString caption = QString::fromUtf8(c.caption);
-        SCOPED_TRACE(caption.toStdString() + " in " + std::to_string(c.width) + (c.fixedHeight ? " mm, fixed" : " mm"));
+        SCOPED_TRACE(caption.toStdString() + " " + c.printed + " in " + std::to_string(c.width)
+                     + (c.fixedHeight ? " mm, fixed" : " mm"));
         Layout l;
         Band &d = l.addBand(BandKind::Detail, 5);
         Element &e = c.kind == ElementKind::Text ? d.expr(QRectF(20, 0, c.width, 5), caption)
@@ -410,24 +423,28 @@ TEST_F(ReportEngine, FiguresPrintWholeOnOneLine)
         const Renderer r(Document::of(l, rows));
         const Renderer::Placed &band = r.pages().first().bands.first();
         const QString figure = QString::fromUtf8(c.printed);
-        // A caption with a figure wraps as text, before the figure.
-        const bool alone = !caption.contains(u'：');
         EXPECT_FALSE(band.texts[0].contains(QStringLiteral("…"))) << band.texts[0].toStdString();
-        EXPECT_TRUE(band.texts[0].split(u'\n').last().endsWith(figure)) << band.texts[0].toStdString();
-        if (alone || c.fixedHeight) EXPECT_EQ(band.height, 5);
-        if (alone) EXPECT_EQ(band.texts[0], figure);
+        EXPECT_TRUE(QString(band.texts[0]).remove(u'\n').endsWith(figure)) << band.texts[0].toStdString();
+        if (c.lines) EXPECT_EQ(band.texts[0].count(u'\n') + 1, c.lines) << band.texts[0].toStdString();
+        if (c.lines == 1) EXPECT_EQ(band.height, 5);
         const QString file = pdf("figure.pdf");
         ASSERT_TRUE(r.toPdf(file));
         const QList<PdfText::Word> words = PdfText::words(file);
-        const auto w = std::find_if(words.begin(), words.end(), [&](const PdfText::Word &w) { return w.text.endsWith(figure); });
-        ASSERT_NE(w, words.end()) << PdfText::text(file).toStdString();
-        // Inside its box, off its neighbour.
-        EXPECT_LE(w->right, (10 + 20 + c.width) / 25.4 * 72 + 0.5);
+        EXPECT_TRUE(PdfText::inReadingOrder(words, QStringLiteral("-0123456789.,")).endsWith(figure))
+            << PdfText::text(file).toStdString();
+        for (const PdfText::Word &w : words) {
+            EXPECT_GE(PdfText::points(w, Renderer::defaultFontFamily()), 5.95) << w.text.toStdString();
+            // Inside its box, off its neighbour.
+            if (w.text != u"邻") EXPECT_LE(w.right, (10 + 20 + c.width) / 25.4 * 72 + 0.5) << w.text.toStdString();
+        }
         EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
     }
 }
 
-// Inside a text that wraps, a figure stays on one line: the line breaks before it.
+// Inside a text that wraps, a figure that fits a line stays on one: the line
+// breaks before it. The text keeps its size whatever it holds; a code or a
+// number longer than a line breaks where the line is full, and one that ends
+// a line leaves no empty line after it.
 TEST_F(ReportEngine, TextWrapsAroundTheFiguresItHolds)
 {
     const QString text = QStringLiteral("本次消费金额12345.67元，日期2024-03-09 08:05，余额-1,234.50元，数量0.333");
@@ -437,13 +454,29 @@ TEST_F(ReportEngine, TextWrapsAroundTheFiguresItHolds)
         EXPECT_EQ(set.lines.join(QString()).remove(u' '), QString(text).remove(u' '));
         const QString joined = set.lines.join(u'\n');
         for (const char *figure : {"12345.67", "2024-03-09 08:05", "-1,234.50", "0.333"})
-            EXPECT_TRUE(joined.contains(QString::fromUtf8(figure))) << width << " mm: " << joined.toStdString();
-        EXPECT_LE(set.scale, 1.0);
+            if (Renderer::textWidthMm(Layout(), FontStyle(), QString::fromUtf8(figure)) <= width * 0.98)
+                EXPECT_TRUE(joined.contains(QString::fromUtf8(figure))) << width << " mm: " << joined.toStdString();
+        EXPECT_EQ(set.scale, 1.0);
     }
-    // A figure wider than the line sets the text smaller, never splits it.
-    const Renderer::Lines narrow = Renderer::breakLines(Layout(), FontStyle(), QStringLiteral("金额1234567890.12"), 8);
-    EXPECT_LT(narrow.scale, 1.0);
-    EXPECT_TRUE(narrow.lines.contains(QStringLiteral("1234567890.12"))) << narrow.lines.join(u'|').toStdString();
+    const QString codes[] = {QStringLiteral("发票12345678901234567890"), QStringLiteral("金额1234567890.12"),
+                             QStringLiteral("卡号80012345678901234567 批号20261231001"), QStringLiteral("12345678901234567890")};
+    for (const QString &code : codes)
+        for (double width = 4; width <= 40; width += 0.25) {
+            SCOPED_TRACE(code.toStdString() + " in " + std::to_string(width));
+            const Renderer::Lines set = Renderer::breakLines(Layout(), FontStyle(), code, width);
+            EXPECT_EQ(set.scale, 1.0);
+            EXPECT_EQ(set.lines.join(QString()).remove(u' '), QString(code).remove(u' '));
+            for (qsizetype i = 0; i < set.lines.size(); ++i) {
+                const QString &line = set.lines.at(i);
+                EXPECT_FALSE(line.isEmpty()) << i;
+                EXPECT_LE(Renderer::textWidthMm(Layout(), FontStyle(), line), width) << line.toStdString();
+            }
+            // A digit run longer than a line fills each line it breaks inside.
+            for (qsizetype i = 0; i + 1 < set.lines.size(); ++i)
+                if (set.lines.at(i).back().isDigit() && set.lines.at(i + 1).front().isDigit())
+                    EXPECT_GT(Renderer::textWidthMm(Layout(), FontStyle(), set.lines.at(i) + set.lines.at(i + 1).left(1)),
+                              width * 0.98 - 1e-9) << set.lines.join(u'|').toStdString();
+        }
 }
 
 // The footer's text prints whole: the footer grows and the body ends above it
@@ -505,6 +538,49 @@ TEST_F(ReportEngine, ABandThatDoesNotFitAboveTheFooterGoesToTheNextPage)
     }
 }
 
+// A title or column header too tall for what is left of the page flows over
+// the pages it needs, every character printed, and the column header follows
+// the title's real end: never into the footer.
+TEST_F(ReportEngine, ATallTitleOrColumnHeaderPrintsWhole)
+{
+    struct Case {
+        BandKind kind;
+        int length;
+    };
+    for (const Case c : {Case{BandKind::Title, 700}, Case{BandKind::Title, 800}, Case{BandKind::Title, 2500},
+                         Case{BandKind::ColumnHeader, 900}}) {
+        SCOPED_TRACE(std::to_string(int(c.kind)) + " " + std::to_string(c.length));
+        Layout l = listLayout(false);
+        l.addBand(BandKind::PageHeader, 8).text(QRectF(0, 0, 190, 8), QStringLiteral("门诊日报"));
+        const QString text = cycled(Seasons, c.length);
+        l.band(c.kind)->elements.first().text = text;
+        const Renderer r(Document::of(l, rows(30)));
+        for (const Renderer::Page &page : r.pages())
+            for (const Renderer::Placed &pl : page.bands)
+                if (pl.band->kind != BandKind::PageFooter)
+                    EXPECT_LE(pl.origin.y() + pl.height, 297 - 10 - 8 + 1e-6) << page.number << " " << int(pl.band->kind);
+        EXPECT_FALSE(anyOverlap(printedBoxes(r)));
+        const QString file = pdf("tall.pdf");
+        ASSERT_TRUE(r.toPdf(file));
+        const QList<PdfText::Word> words = PdfText::words(file);
+        EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
+        const QString printed = PdfText::inReadingOrder(words, Seasons);
+        EXPECT_TRUE(printed.startsWith(text)) << printed.size();
+        // It starts on the first page, below the page header.
+        EXPECT_EQ(PdfText::find(words, QStringLiteral("门诊日报")).page, 1);
+        const auto first = std::find_if(words.begin(), words.end(), [](const PdfText::Word &w) { return w.text.contains(Seasons.at(0)); });
+        ASSERT_NE(first, words.end());
+        EXPECT_EQ(first->page, 1);
+        const QStringList pages = PdfText::pages(file);
+        int rowsSeen = 0;
+        for (const QString &page : pages) {
+            EXPECT_TRUE(page.contains(QStringLiteral("门诊日报")));
+            rowsSeen += int(page.count(QStringLiteral("项目")));
+        }
+        EXPECT_EQ(rowsSeen, 30);
+    }
+}
+
 // A cut falls between the characters a reader sees: a skin tone stays with its
 // hand, a flag whole, a family never ends in a joiner.
 TEST_F(ReportEngine, ACutFallsBetweenGraphemes)
@@ -553,6 +629,60 @@ TEST_F(ReportEngine, ALongLayoutShowsItsProgress)
     EXPECT_FALSE(PleaseWaitBox::instance().isVisible());
     ASSERT_EQ(prompt->shown.size(), 1);
     EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
+}
+
+// Escape or 取消 in the please-wait box stops a long layout or a long
+// rendering within a page: no preview opens, the preview of a stopped
+// rendering closes, a stopped print leaves no file, and the box goes away.
+TEST_F(ReportEngine, ALongPreviewOrPrintCanBeStopped)
+{
+    PromptScope prompt;
+    ReportOutput::setProgressDelay(0);
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    auto escape = [&] { QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)); };
+    auto stopButton = [&] {
+        for (QPushButton *b : box.findChildren<QPushButton *>())
+            if (b->text() == u"取消") return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    const Document doc = Document::of(listLayout(true), rows(4000, 7));
+    QElapsedTimer clock;
+
+    // While laying out.
+    escape();
+    clock.start();
+    EXPECT_FALSE(ReportOutput::preview(nullptr, doc));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(prompt->shown.isEmpty());
+    EXPECT_FALSE(box.isVisible());
+
+    // While painting the preview, by the button.
+    prompt->previewPdf = pdf("stopped.pdf");
+    prompt->beforePreviewPaint = [&] {
+        ASSERT_NE(stopButton(), nullptr);
+        QMetaObject::invokeMethod(stopButton(), &QPushButton::click, Qt::QueuedConnection);
+    };
+    EXPECT_TRUE(ReportOutput::preview(nullptr, doc));
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_FALSE(prompt->previewFinished);
+    EXPECT_FALSE(QFile::exists(pdf("stopped.pdf")));
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(stopButton()->isVisible());
+
+    // A print stopped leaves nothing.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf("printed.pdf"));
+    prompt->beforePreviewPaint = {};
+    escape();
+    EXPECT_FALSE(ReportOutput::print(printer, doc));
+    EXPECT_FALSE(QFile::exists(pdf("printed.pdf")));
+
+    // Unstopped, the preview renders every page and the box has no 取消 left.
+    prompt->previewPdf = pdf("whole.pdf");
+    EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
+    EXPECT_TRUE(prompt->previewFinished);
+    ReportOutput::setProgressDelay(400);
 }
 
 } // namespace

@@ -373,6 +373,68 @@ TEST_F(ReportTemplateTest, EveryFigureOfTheShippedTemplatesPrintsWhole)
     }
 }
 
+// Every shipped template filled with the widest values a clinic meets prints
+// nothing under 6 pt: 20-digit card numbers and goods codes, an e-invoice
+// number in the remark, the largest negative quantity and price, a long
+// address. Each code and figure prints every digit, nothing over anything.
+TEST_F(ReportTemplateTest, NothingOfTheShippedTemplatesPrintsUnderSixPoints)
+{
+    const QString card = QStringLiteral("80012345678901234567"), goods = QStringLiteral("69012345678901234567");
+    const QString invoice = QStringLiteral("发票") + QStringLiteral("24332000000123456789");
+    const QString address = cycled(QStringLiteral("春夏秋冬梅兰竹菊松柏"), 500);
+    db::Query(local(), "insert into tb_khb(zdjh, ddbh, khbh, khmc, khdz, lxr, lxdh, bzsm, ddsl, ddje, drq, czy, jedx, "
+                       "gsmc, gsdh, gsdz, yye, xye, fkfs, skfs) "
+                       "values('DZ1', 'CK2026123100000000001', :k, '王小明', '城东路1号', '李四', '0571-87654321', :b, "
+                       "'-9999.999', '-99999999.99', '2026-12-31', '管理员', '负玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分', "
+                       "'杏林推拿诊所', '0571-87654321', :a, '原余额：-99999999.99', '现余额：-99999999.99', '储值卡', '现金')")
+        .bind("k", card)
+        .bind("b", invoice)
+        .bind("a", address)
+        .exec();
+    for (int i = 1; i <= 3; ++i)
+        db::Query(local(), "insert into tb_mxb(zdjh, ixh, spbh, spmc, xhgg, dw, ddsl, dj, ddje, bzsm) "
+                           "values('DZ1', :i, :g, '艾草足浴包', '20261231001', '盒', '-9999.999', '-99999999.99', "
+                           "'-99999999.99', '批号20261231001')")
+            .bind("i", i)
+            .bind("g", goods)
+            .exec();
+    db::Query(local(), "insert into y_dzblb(dzblbh, kh, xm, sfzh, lxdh, addr, je, zs) "
+                       "values('B1', :k, '王小明', '330106199001011234', '0571-87654321', :a, '-99999999.99', :b)")
+        .bind("k", card)
+        .bind("a", address)
+        .bind("b", invoice)
+        .exec();
+    for (const char *name : {"sdgck1w.rmf", "sdgck2w.rmf", "sdgckw.rmf", "sdgckw_fy.rmf", "sdgrk1w.rmf", "sdgrk2w.rmf",
+                             "sdgrkw.rmf", "stbx.rmf"}) {
+        SCOPED_TRACE(name);
+        const ReportTemplate t = ReportTemplate::load(shippedTemplate(name));
+        t.save(ReportTemplate::fileOf(QLatin1String(name)));
+        const bool record = t.master == u"y_dzblb";
+        const auto doc = ReportTemplate::documentOf(local(), QLatin1String(name),
+                                                    record ? PrintBinding::medicalRecord() : PrintBinding::headerAndLines());
+        ASSERT_TRUE(doc.has_value());
+        const Renderer r(*doc);
+        const QString pdf = out.filePath(QStringLiteral("widest.pdf"));
+        ASSERT_TRUE(r.toPdf(pdf));
+        const QList<PdfText::Word> words = PdfText::words(pdf);
+        for (const PdfText::Word &w : words)
+            EXPECT_GE(PdfText::points(w, Renderer::defaultFontFamily()), 5.95)
+                << w.text.toStdString() << " on page " << w.page;
+        for (const auto &[a, b] : PdfText::overlapping(words))
+            ADD_FAILURE() << a.text.toStdString() << " over " << b.text.toStdString() << " on page " << a.page;
+        // Each code whole in its box, wherever its lines broke.
+        QString text;
+        for (const Renderer::Page &page : r.pages())
+            for (const Renderer::Placed &pl : page.bands)
+                for (qsizetype i = 0; i < pl.texts.size(); ++i)
+                    if (pl.shown.value(i, true)) text += QString(pl.texts.at(i)).remove(u'\n') + u'|';
+        const QString json = QString::fromUtf8(t.toJson());
+        if (json.contains(QStringLiteral("tb_khb.bzsm]"))) EXPECT_TRUE(text.contains(invoice)) << text.toStdString();
+        if (json.contains(QStringLiteral("tb_mxb.spbh"))) EXPECT_TRUE(text.contains(goods)) << text.toStdString();
+        if (json.contains(QStringLiteral("khbh]"))) EXPECT_TRUE(text.contains(card)) << text.toStdString();
+    }
+}
+
 // The clinic's address of 35 characters and its phone print whole on every
 // page of a receipt, with a member name of 200 characters: the footer grows,
 // the column header moves to the next page where it would reach the footer,

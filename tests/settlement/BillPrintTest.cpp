@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/report/PrintLayout.h"
+#include "core/report/Renderer.h"
 #include "core/report/RowSource.h"
 #include "settlement/BillLayout.h"
 #include "settlement/BillPrint.h"
@@ -178,13 +179,15 @@ TEST_F(BillPrintTest, ALongGiftNamePrintsWhole)
     EXPECT_GT(PdfText::inkRight(file, name, price.x), name.right - 1.0) << name.right;
 }
 
-// The quantity column is 7 mm wide: a quantity prints there whole, on its
-// line, smaller where it needs to, never over the amount beside it.
+// The quantity column is 7 mm wide: a quantity prints there whole, smaller
+// where it needs to but never under 6 pt, in lines when even that is too wide,
+// never over the amount beside it.
 TEST(BillLayoutFigures, QuantitiesPrintWholeInTheirNarrowColumn)
 {
     auto rows = std::make_shared<report::RecordRows>();
-    for (const auto &[name, qty] : {std::pair{"推拿", 0.333}, std::pair{"足疗", 2.333}, std::pair{"拔罐", 1234.5}})
-        rows->append({{QStringLiteral("xmmcbz"), u(name)}, {QStringLiteral("yfhdj"), QStringLiteral("12345.67")},
+    for (const auto &[name, qty] : {std::pair{"推拿", 0.333}, std::pair{"足疗", 2.333}, std::pair{"拔罐", 1234.5},
+                                    std::pair{"退药", -9999.999}})
+        rows->append({{QStringLiteral("xmmcbz"), u(name)}, {QStringLiteral("yfhdj"), QStringLiteral("-99999999.99")},
                       {QStringLiteral("zkd"), QStringLiteral("12345.67")}, {QStringLiteral("sl"), qty},
                       {QStringLiteral("zkhje"), QStringLiteral("12345.67")}, {QStringLiteral("dl"), u("厨部")}});
     BillLabels labels;
@@ -194,11 +197,16 @@ TEST(BillLayoutFigures, QuantitiesPrintWholeInTheirNarrowColumn)
     const QString file = dir.filePath(QStringLiteral("bill.pdf"));
     ASSERT_TRUE(layout.toPdf(file));
     const QList<PdfText::Word> words = PdfText::words(file);
-    for (const char *qty : {"0.333", "2.333", "1234.5"}) {
-        const PdfText::Word w = PdfText::find(words, QString::fromLatin1(qty));
-        EXPECT_EQ(w.page, 1) << qty << "\n" << PdfText::text(file).toStdString();
-    }
     EXPECT_TRUE(PdfText::overlapping(words).isEmpty());
-    const QString text = PdfText::text(file);
-    EXPECT_GE(text.count(QStringLiteral("12345.67")), 9) << text.toStdString();
+    for (const PdfText::Word &w : words)
+        EXPECT_GE(PdfText::points(w, report::Renderer::defaultFontFamily()), 5.95) << w.text.toStdString();
+    QStringList printed;
+    const report::Renderer r(layout.document());
+    for (const report::Renderer::Page &page : r.pages())
+        for (const report::Renderer::Placed &pl : page.bands)
+            for (const QString &t : pl.texts) printed << QString(t).remove(u'\n');
+    for (const char *figure : {"0.333", "2.333", "1234.5", "-9999.999"})
+        EXPECT_EQ(printed.count(QString::fromLatin1(figure)), 1) << figure << "\n" << PdfText::text(file).toStdString();
+    EXPECT_EQ(printed.count(QStringLiteral("-99999999.99")), 4);
+    EXPECT_EQ(printed.count(QStringLiteral("12345.67")), 8);
 }

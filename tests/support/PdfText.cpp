@@ -1,6 +1,10 @@
 #include "support/PdfText.h"
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -67,6 +71,27 @@ QList<Word> words(const QString &pdf)
                         m.captured(4).toDouble()});
     }
     return out;
+}
+
+double points(const Word &word, const QString &family)
+{
+    static QHash<QString, double> heightPerPoint;
+    auto it = heightPerPoint.find(family);
+    if (it == heightPerPoint.end()) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("size.pdf"));
+        {
+            QPdfWriter writer(file);
+            QPainter p(&writer);
+            QFont f(family);
+            f.setPointSizeF(20);
+            p.setFont(f);
+            p.drawText(QPointF(500, 1000), QStringLiteral("字号20"));
+        }
+        const QList<Word> known = words(file);
+        it = heightPerPoint.insert(family, known.isEmpty() ? 1 : (known.first().bottom - known.first().y) / 20);
+    }
+    return (word.bottom - word.y) / *it;
 }
 
 Word find(const QList<Word> &words, const QString &text)

@@ -22,6 +22,9 @@ struct Word {
 };
 // Every word with its position (pdftotext -bbox).
 QList<Word> words(const QString &pdf);
+// The size in points `word` prints at in `family`: its box is as tall as the
+// font's ascent and descent, measured once from a print of a known size.
+double points(const Word &word, const QString &family);
 // The first word equal to `text`; page 0 when missing.
 Word find(const QList<Word> &words, const QString &text);
 

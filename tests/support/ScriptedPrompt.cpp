@@ -53,14 +53,15 @@ QString ScriptedPrompt::existingDirectory(QWidget *, const QString &caption, con
     return f;
 }
 
-void ScriptedPrompt::preview(QWidget *, const QString &title, const std::function<void(QPrinter *)> &paint)
+void ScriptedPrompt::preview(QWidget *, const QString &title, const std::function<bool(QPrinter *)> &paint)
 {
     shown.append({QStringLiteral("preview"), title, QString()});
     if (previewPdf.isEmpty()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(previewPdf);
-    paint(&printer);
+    if (beforePreviewPaint) beforePreviewPaint();
+    previewFinished = paint(&printer);
 }
 
 QStringList ScriptedPrompt::messages() const

@@ -25,7 +25,7 @@ public:
     QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &filter) override;
     QString openFileName(QWidget *, const QString &caption, const QString &, const QString &filter) override;
     QString existingDirectory(QWidget *, const QString &caption, const QString &) override;
-    void preview(QWidget *, const QString &title, const std::function<void(QPrinter *)> &paint) override;
+    void preview(QWidget *, const QString &title, const std::function<bool(QPrinter *)> &paint) override;
     void beep() override { ++beeps; }
 
     // Script.
@@ -33,6 +33,8 @@ public:
     std::deque<std::optional<QString>> inputs;
     std::deque<QString> files;
     QString previewPdf;
+    bool previewFinished = false; // the last preview rendered every page
+    std::function<void()> beforePreviewPaint; // runs as the preview starts painting
 
     QList<Shown> shown;
     int beeps = 0;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace report {
 
@@ -87,6 +88,8 @@ bool isFigureText(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
+    // Bare digits are a code (a card, a goods code, a phone): they read as text.
+    if (std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); })) return false;
     const auto m = figurePattern().match(t, 0, QRegularExpression::NormalMatch,
                                          QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() && m.capturedLength() == t.size();

@@ -30,10 +30,12 @@ std::optional<Money> toMoney(const QVariant &value);
 // Whether a field prints a figure (an amount, a quantity, a price, a date):
 // a number or date mask that applies to the value, a value of a number or date
 // type, or a text that reads whole as one ("0.333", "-1,234.50", "2024-03-09").
-// A figure prints whole on one line, never wrapped or cut.
+// Bare digits as text are a code, not a figure. A figure prints on one line,
+// smaller where its box is narrow, never under the legible floor.
 bool printsAsFigure(const QVariant &value, const QString &mask);
 // The figures inside a text, as [start, end) pairs: runs that read as a
-// number or a date. Lines break around them and a cut keeps them whole.
+// number or a date. Lines break around one that fits a line, and a cut keeps
+// them whole.
 QList<QPair<int, int>> figureRuns(const QString &text);
 bool isFigureText(const QString &text);
 

@@ -26,8 +26,9 @@ constexpr double Eps = 1e-6;
 // The part of a line text is set in: the rest is for the rounding of glyph
 // positions on the device.
 constexpr double LineRoom = 0.98;
-// The smallest size a text with a figure sets at to keep the figure whole, of its own.
-constexpr double MinScale = 0.2;
+// Nothing prints smaller, in points: a figure narrower than its box shrinks to
+// this at most, and past it sets in lines like text.
+constexpr double MinPoints = 6;
 
 double hpadOf(const Layout &l, const Element &e)
 {
@@ -135,7 +136,7 @@ private:
         if (const Band *b = layout_.band(kind, g)) place(*b, row, g);
     }
 
-    void startPage(bool carried = false)
+    void startPage()
     {
         Renderer::Page p;
         p.section = index_;
@@ -153,23 +154,49 @@ private:
         if (!topFlowing_) {
             if (const Band *h = layout_.band(BandKind::PageHeader))
                 if (!h->firstPageOnly || first) putTop(*h, lastRow_, first);
-            // A band that does not fit above the footer goes to the next page, once.
-            auto fits = [&](const Band &b, int row) {
-                return carried || y_ <= layout_.page.top + Eps
-                       || y_ + placed(b, row, -1, QPointF(layout_.page.left, y_), true).height <= bottom_ + Eps;
-            };
             const Band *t = titleDue_ ? layout_.band(BandKind::Title) : nullptr;
-            const Band *c = layout_.band(BandKind::ColumnHeader);
-            if ((t && !fits(*t, 0)) || (c && !fits(*c, lastRow_))) {
-                finishPage();
-                startPage(true);
-                return;
+            if (t) {
+                Renderer::Placed title = placed(*t, 0, -1, QPointF(layout_.page.left, y_), true);
+                // A title that fits a fresh page below its header goes there, once; a taller one starts here.
+                if (y_ + title.height > bottom_ + Eps && y_ > layout_.page.top + Eps && !titleMoved_
+                    && title.height <= bottom_ - laterHeaderEnd() + Eps) {
+                    titleMoved_ = true;
+                    newPage();
+                    return;
+                }
+                titleDue_ = false;
+                // It flows over the pages it needs like the body's text, below each one's page header.
+                underHeaderFlowing_ = true;
+                flow(std::move(title));
+                underHeaderFlowing_ = false;
+                bodyPlaced_ = false;
             }
-            if (t) putTop(*t, 0, first);
-            titleDue_ = false;
-            if (c) putTop(*c, lastRow_, first);
+            if (const Band *c = layout_.band(BandKind::ColumnHeader); c && !underHeaderFlowing_) {
+                // Below a title or a long first header it does not fit above the
+                // footer: it goes to the next page, whose top repeats it, when it
+                // fits there; a taller one starts here.
+                const double below = laterHeaderEnd();
+                const double height = placed(*c, lastRow_, -1, QPointF(layout_.page.left, y_), true).height;
+                if (y_ > below + Eps && y_ + height > bottom_ + Eps && height <= bottom_ - below + Eps) {
+                    newPage();
+                    return;
+                }
+                putTop(*c, lastRow_, !columnHeaderPut_);
+                columnHeaderPut_ = true;
+            }
         }
         freshRoom_ = bottom_ - y_;
+    }
+
+    // Where the page header ends on a page after the first, which it does not flow over.
+    double laterHeaderEnd() const
+    {
+        const Band *h = layout_.band(BandKind::PageHeader);
+        if (!h || h->firstPageOnly) return layout_.page.top;
+        const QPointF at(layout_.page.left, layout_.page.top);
+        Renderer::Placed p = placed(*h, lastRow_, -1, at, true);
+        if (p.height > (bottom_ - layout_.page.top) / 2 + Eps) p = placed(*h, lastRow_, -1, at, false);
+        return layout_.page.top + p.height;
     }
 
     // Bands at the top of a page grow with their text while they leave half
@@ -179,10 +206,12 @@ private:
     {
         Renderer::Placed p = placed(b, row, -1, QPointF(layout_.page.left, y_), true);
         if (p.height > (bottom_ - layout_.page.top) / 2 + Eps) {
-            if (first && !topFlowing_) {
-                topFlowing_ = true;
+            if (first && !topFlowing_ && !underHeaderFlowing_) {
+                // The pages it continues on hold the page header above it, or nothing when it is the page header.
+                bool &flowing = b.kind == BandKind::PageHeader ? topFlowing_ : underHeaderFlowing_;
+                flowing = true;
                 flow(std::move(p));
-                topFlowing_ = false;
+                flowing = false;
                 return;
             }
             p = placed(b, row, -1, QPointF(layout_.page.left, y_), false);
@@ -268,17 +297,17 @@ private:
             flow(placed(b, row, -1, QPointF(layout_.page.left, 0), true));
             return;
         }
-        // Rows side by side keep their designed height.
+        // Rows side by side keep their designed height, but for a figure
+        // too wide to print at the smallest size: the line grows with it.
         if (column_ == 0) {
             ensureRoom(b.height);
             lineTop_ = y_;
-            out_.last().bands.append(placed(b, row, -1, QPointF(layout_.page.left, y_), false));
-            y_ += b.height;
             bodyPlaced_ = true;
-        } else {
-            const double x = layout_.page.left + column_ * (columnWidth_ + layout_.columnGap);
-            out_.last().bands.append(placed(b, row, -1, QPointF(x, lineTop_), false));
         }
+        const double x = layout_.page.left + column_ * (columnWidth_ + layout_.columnGap);
+        Renderer::Placed p = placed(b, row, -1, QPointF(x, lineTop_), false);
+        y_ = std::max(y_, lineTop_ + p.height);
+        out_.last().bands.append(std::move(p));
         column_ = (column_ + 1) % cols;
     }
 
@@ -299,7 +328,8 @@ private:
     // Sets each text that does not fit its element in lines; with `grow`
     // the element takes the height its lines need, what lies below it in the
     // band moves down by as much and ruled boxes beside it stretch along.
-    // A figure keeps one line and prints smaller where its box is too narrow.
+    // A figure keeps one line and prints smaller where its box is too narrow,
+    // never under MinPoints; nothing else prints smaller.
     void setTexts(Renderer::Placed &p, bool grow) const
     {
         const QList<Element> &els = p.band->elements;
@@ -319,23 +349,30 @@ private:
             if (!holdsText(e) || text.isEmpty() || text.contains(QStringLiteral("[page"), Qt::CaseInsensitive)) continue;
             const double width = e.rect.width() - 2 * hpadOf(layout_, e);
             if (width <= 0) continue;
+            double scale = 1;
             if (p.figures.at(i)) {
                 // Within the rounding breakLines allows for the device, so that the painter never clips it.
                 const double need = Renderer::textWidthMm(layout_, e.font, text);
-                if (need > widthMm(width) * LineRoom) p.scales[i] = widthMm(width) * LineRoom / need;
+                const double room = widthMm(width) * LineRoom;
+                if (need <= room) continue;
+                scale = std::min(1.0, MinPoints / Renderer::fontOf(layout_, e.font).pointSizeF());
+                if (need * scale <= room) {
+                    p.scales[i] = room / need;
+                    continue;
+                }
+            } else if (!text.contains(u'\n') && Renderer::textWidthMm(layout_, e.font, text) <= widthMm(width)) {
                 continue;
             }
-            if (!text.contains(u'\n') && Renderer::textWidthMm(layout_, e.font, text) <= widthMm(width))
-                continue;
-            Renderer::Lines set = Renderer::breakLines(layout_, e.font, text, width);
+            // A figure too wide at the smallest size sets in lines at that
+            // size and its box grows, fixed or not: a figure is never cut.
+            Renderer::Lines set = Renderer::breakLines(layout_, e.font, text, width, scale);
             const double vpad = vpadOf(layout_, e);
-            if (!grow || e.fixedHeight) {
-                auto fit = [&] { return std::max(1, int((e.rect.height() - 2 * vpad) / set.lineHeight + Eps)); };
-                // A figure is never cut: the text sets smaller until every figure in it stays.
-                while (set.lines.size() > fit() && set.scale > MinScale && !figureRuns(text).isEmpty()
-                       && figuresOf(cutCopy(set, fit(), e, width)) != figuresOf(text))
-                    set = Renderer::breakLines(layout_, e.font, text, width, set.scale * 0.9);
-                if (set.lines.size() > fit()) cut(set, fit(), e, width);
+            const int fit = std::max(1, int((e.rect.height() - 2 * vpad) / set.lineHeight + Eps));
+            // A fixed box grows rather than cut a figure inside its text; where
+            // nothing grows (a top band cut on later pages) the cut's mark shows it.
+            if (!p.figures.at(i) && set.lines.size() > fit
+                && (!grow || (e.fixedHeight && figuresOf(cutCopy(set, fit, e, width)) == figuresOf(text)))) {
+                cut(set, fit, e, width);
             } else {
                 growth[i] = std::max(0.0, set.lines.size() * set.lineHeight + 2 * vpad - e.rect.height());
                 grown = grown || growth[i] > 0;
@@ -363,7 +400,7 @@ private:
     QString cutCopy(Renderer::Lines set, int fit, const Element &e, double width) const
     {
         cut(set, fit, e, width);
-        return set.lines.join(u'\n');
+        return set.lines.join(QString());
     }
 
     // Keeps the first `fit` lines, the last of them ending in "…". The cut
@@ -606,6 +643,9 @@ private:
     double lineTop_ = 0;
     double freshRoom_ = 0; // the body's room on a page after its headers
     bool topFlowing_ = false; // the first page's header is being placed over several pages
+    bool underHeaderFlowing_ = false; // the title or column header is being placed over several pages
+    bool titleMoved_ = false;
+    bool columnHeaderPut_ = false;
     int column_ = 0;
     int pageNumber_ = 0;
     int lastRow_ = -1;
@@ -664,27 +704,21 @@ FontStyle Renderer::scaled(const Layout &layout, const FontStyle &style, double 
 }
 
 Renderer::Lines Renderer::breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width,
-                                     double maxScale)
+                                     double scale)
 {
     QString all = text;
     all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     const QStringList paragraphs = all.split(u'\n');
-    // The widest figure sets the size: it must fit a line whole.
-    const double widthMm = width * 25.4 / layout.page.unitsPerInch();
     Lines out;
-    out.scale = maxScale;
-    for (const QString &paragraph : paragraphs)
-        for (const auto &[from, to] : figureRuns(paragraph))
-            if (const double need = textWidthMm(layout, style, paragraph.mid(from, to - from));
-                need * out.scale > widthMm * LineRoom)
-                out.scale = widthMm * LineRoom / need;
+    out.scale = scale;
     // Set large and scaled to the point size, as textWidthMm measures.
     QFont f = fontOf(layout, scaled(layout, style, out.scale));
     const double points = f.pointSizeF();
     f.setPixelSize(720);
+    const QFontMetricsF metrics(f);
     const double unitsPerPixel = points / 72.0 * layout.page.unitsPerInch() / 720.0;
     const double widthPx = width / unitsPerPixel * LineRoom;
-    out.lineHeight = QFontMetricsF(f).lineSpacing() * unitsPerPixel;
+    out.lineHeight = metrics.lineSpacing() * unitsPerPixel;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Where each line of `paragraph` from `start` on begins and how long it is.
@@ -703,15 +737,20 @@ Renderer::Lines Renderer::breakLines(const Layout &layout, const FontStyle &styl
     for (const QString &paragraph : paragraphs) {
         QList<QPair<int, int>> lines = setFrom(paragraph, 0);
         const QList<QPair<int, int>> runs = figureRuns(paragraph);
-        // A line that ends inside a figure ends before it; the rest is set again from there.
+        // A line that ends inside a figure ends before it when the figure
+        // fits a line of its own, and the rest is set again from there; a
+        // longer figure breaks where the line ends.
         for (qsizetype i = 0; i < lines.size() && !runs.isEmpty(); ++i) {
             const int begin = lines[i].first, end = begin + lines[i].second;
             if (end >= paragraph.size()) break;
             for (const auto &[from, to] : runs) {
                 if (from >= end || to <= end) continue;
+                if (metrics.horizontalAdvance(paragraph.mid(from, to - from)) > widthPx) break;
                 const int at = from > begin ? from : to;
                 lines[i].second = at - begin;
-                lines = lines.mid(0, i + 1) + setFrom(paragraph, at);
+                lines = lines.mid(0, i + 1);
+                // A figure that ends the paragraph leaves no empty line after it.
+                if (at < paragraph.size()) lines += setFrom(paragraph, at);
                 break;
             }
         }
@@ -745,7 +784,7 @@ QString Renderer::defaultFontFamily()
     return family;
 }
 
-int Renderer::render(QPagedPaintDevice &device) const
+int Renderer::render(QPagedPaintDevice &device, const std::function<bool(int page)> &painted) const
 {
     if (pages_.isEmpty()) return 0;
     device.setPageLayout(pageLayoutOf(*doc_.sections.at(pages_.first().section).layout));
@@ -761,6 +800,10 @@ int Renderer::render(QPagedPaintDevice &device) const
             device.newPage();
         }
         paintPage(painter, page, device.logicalDpiX(), device.logicalDpiY());
+        if (painted && !painted(i + 1)) {
+            painter.end();
+            return 0;
+        }
     }
     painter.end();
     return int(pages_.size());

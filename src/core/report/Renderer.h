@@ -19,8 +19,10 @@ namespace report {
 class Renderer {
 public:
     // Told the pages laid out so far as each page starts: a long list shows
-    // its progress with it.
+    // its progress with it. It throws Stopped to stop the layout, which the
+    // constructor passes on.
     using Progress = std::function<void(int pages)>;
+    struct Stopped {};
     explicit Renderer(Document doc, const QDateTime &printTime = QDateTime::currentDateTime(),
                       const Progress &progress = {});
 
@@ -28,8 +30,10 @@ public:
     int pageCount() const { return int(pages_.size()); }
 
     // Sets the device's page layout per page and paints; returns the pages
-    // painted. With no pages the device is left untouched.
-    int render(QPagedPaintDevice &device) const;
+    // painted. With no pages the device is left untouched. `painted` is told
+    // each page painted and returns false to stop (a printer's job is to be
+    // aborted by then, so that nothing prints); render then returns 0.
+    int render(QPagedPaintDevice &device, const std::function<bool(int page)> &painted = {}) const;
 
     // Writes a PDF file; false when there is nothing to print or the file
     // cannot be written.
@@ -47,17 +51,17 @@ public:
     // what does not fit.
     static double fieldWidthMm(const Layout &layout, const FontStyle &style, const QString &text);
 
-    // How a text sets in `width` (the layout's unit): its lines, broken at
-    // words or anywhere in a word too long for a line, never inside a figure
-    // (figureRuns), and the height of one. A figure wider than the line sets
-    // the text smaller: `scale` is the size it sets at, at most `maxScale`.
+    // How a text sets in `width` (the layout's unit) at `scale` times its
+    // size: its lines, broken at words or anywhere in a word too long for a
+    // line, inside a figure (figureRuns) only when it is longer than a line,
+    // and the height of one.
     struct Lines {
         QStringList lines;
         double lineHeight = 0;
         double scale = 1;
     };
     static Lines breakLines(const Layout &layout, const FontStyle &style, const QString &text, double width,
-                            double maxScale = 1);
+                            double scale = 1);
     // The style at `scale` times its size.
     static FontStyle scaled(const Layout &layout, const FontStyle &style, double scale);
 

@@ -134,7 +134,9 @@ void BiffWriteNumber(BiffFile &h, int row, int column, double value)
 void BiffWriteLabel(BiffFile &h, int row, int column, const QString &text)
 {
     if (!placeCell(h, row, column)) return;
-    const QByteArray bytes = SheetText::encode(text, Biff::MaxText, &h.replacedCharacters);
+    bool cut = false;
+    const QByteArray bytes = SheetText::encode(text, Biff::MaxText, &h.changes.replaced, &cut);
+    if (cut) h.changes.cut.append(QPoint(column, row));
     writeCellStart(h, RecLabel, quint16(bytes.size() + 8), row, column);
     BiffWriteByte(h, quint8(bytes.size()));
     BiffWriteBytes(h, bytes);

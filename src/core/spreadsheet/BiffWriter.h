@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/spreadsheet/SheetText.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -20,7 +22,7 @@ struct BiffFile {
     quint8 style = 0;  // alignment + 128 shaded, 64 bottom, 32 top, 16 right, 8 left border
     QByteArray pending; // records not yet handed to the file: one write per block, not per byte
     QString error;
-    bool replacedCharacters = false; // a text held a character GBK lacks
+    SheetText::Changes changes; // characters GBK lacks replaced, texts cut
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -44,8 +46,8 @@ bool BiffCloseFile(BiffFile &h);
 // A value outside 0..65535 does not fit an INTEGER record and is written as NUMBER.
 void BiffWriteInteger(BiffFile &h, int row, int column, qint64 value);
 void BiffWriteNumber(BiffFile &h, int row, int column, double value);
-// Text longer than 255 GBK bytes is cut on a character boundary; characters GBK
-// lacks are replaced (see SheetText::encode).
+// Text longer than 255 GBK bytes is cut on a character boundary and the cell
+// noted in `changes`; characters GBK lacks are replaced (see SheetText::encode).
 void BiffWriteLabel(BiffFile &h, int row, int column, const QString &text);
 void BiffWriteFormat(BiffFile &h, const QString &text);
 void BiffWriteFormatCount(BiffFile &h, quint16 count);

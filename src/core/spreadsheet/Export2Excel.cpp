@@ -27,7 +27,7 @@ void TExport2Excel::SaveRows(const TRowDatas &rows, const QString &fileName)
         if (r.size() > MaxColumns)
             throw SpreadsheetError(QStringLiteral("数据共%1列，超过Excel文件最多的%2列，无法导出").arg(r.size()).arg(MaxColumns));
     rows_ = rows;
-    replaced_ = false;
+    changes_ = {};
     if (QFile::exists(fileName) && !QFile::remove(fileName))
         throw SpreadsheetError(QStringLiteral("无法替换文件 %1（文件可能正被其他程序使用）").arg(fileName));
     QFile file(fileName);
@@ -81,7 +81,9 @@ void TExport2Excel::WriteCodePageRecord()
 
 void TExport2Excel::WriteLabelCell(const QString &text)
 {
-    const QByteArray bytes = SheetText::encode(text, MaxText, &replaced_);
+    bool cut = false;
+    const QByteArray bytes = SheetText::encode(text, MaxText, &changes_.replaced, &cut);
+    if (cut) changes_.cut.append(QPoint(col_, row_));
     const quint16 n = quint16(bytes.size());
     put(words({0x0204, quint16(n + 8), row_, col_, 0, n}) + bytes);
 }
@@ -101,9 +103,9 @@ void TExport2Excel::put(const QByteArray &bytes)
     if (stream_->write(bytes) != bytes.size()) throw SpreadsheetError(stream_->errorString());
 }
 
-bool ExportRowsToXls(const TRowDatas &rows, const QString &fileName)
+SheetText::Changes ExportRowsToXls(const TRowDatas &rows, const QString &fileName)
 {
     TExport2Excel writer;
     writer.SaveRows(rows, fileName);
-    return writer.replacedCharacters();
+    return writer.changes();
 }

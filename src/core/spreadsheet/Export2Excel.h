@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/spreadsheet/SheetText.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -19,8 +21,8 @@ public:
     // Replaces `fileName` with the rows; throws SpreadsheetError when the file
     // cannot be written or the rows do not fit a sheet (no partial file is left).
     void SaveRows(const TRowDatas &rows, const QString &fileName);
-    // The last SaveRows replaced characters GBK lacks (see SheetText::encode).
-    bool replacedCharacters() const { return replaced_; }
+    // What the last SaveRows changed in its texts (see SheetText::encode).
+    const SheetText::Changes &changes() const { return changes_; }
 
 private:
     void WriteRows();
@@ -35,9 +37,9 @@ private:
     quint16 row_ = 0;
     QFile *stream_ = nullptr;
     TRowDatas rows_;
-    bool replaced_ = false;
+    SheetText::Changes changes_;
 };
 
 // Writes `rows` to `fileName` as given (no extension added, nothing shown);
-// errors pass to the caller. True when characters GBK lacks were replaced.
-bool ExportRowsToXls(const TRowDatas &rows, const QString &fileName);
+// errors pass to the caller. Returns what it changed in the texts.
+SheetText::Changes ExportRowsToXls(const TRowDatas &rows, const QString &fileName);

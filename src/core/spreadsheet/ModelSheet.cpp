@@ -227,5 +227,5 @@ ModelSheet::Written ModelSheet::write(QAbstractItemModel &model, const QList<Col
         giveUp();
         throw SpreadsheetError(QStringLiteral("写入文件 %1 失败：%2").arg(fileName, why));
     }
-    return {r, h->replacedCharacters};
+    return {r, h->changes};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HeaderRoles.h"
+#include "core/spreadsheet/SheetText.h"
 
 #include <QList>
 #include <QMetaType>
@@ -59,8 +60,8 @@ Cell cellFor(const QVariant &value, QMetaType fieldType, const QString &displayT
 
 struct Written {
     int records = 0;
-    // Some text held characters GBK lacks; they were replaced (SheetText::encode).
-    bool replacedCharacters = false;
+    // Characters GBK lacks replaced, texts cut at the sheet's limit (SheetText::encode).
+    SheetText::Changes changes;
 };
 
 // Creates `fileName` with the titles in row 0 and one row per record below

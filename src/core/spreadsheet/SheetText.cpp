@@ -1,6 +1,7 @@
 #include "core/spreadsheet/SheetText.h"
 
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ QByteArray substitute(QStringView ch)
 
 } // namespace
 
-QByteArray SheetText::encode(const QString &text, int maxBytes, bool *replaced)
+QByteArray SheetText::encode(const QString &text, int maxBytes, bool *replaced, bool *cut)
 {
     if (auto whole = gbk(text); whole && whole->size() <= maxBytes) return *whole;
     // Character by character (surrogate pairs kept together) while they fit.
@@ -47,7 +48,10 @@ QByteArray SheetText::encode(const QString &text, int maxBytes, bool *replaced)
         const QStringView ch = QStringView(text).mid(i, n);
         const std::optional<QByteArray> bytes = gbk(ch);
         const QByteArray written = bytes ? *bytes : substitute(ch);
-        if (out.size() + written.size() > maxBytes) break;
+        if (out.size() + written.size() > maxBytes) {
+            if (cut) *cut = true;
+            break;
+        }
         if (!bytes && replaced) *replaced = true;
         out += written;
         i += n;
@@ -55,12 +59,25 @@ QByteArray SheetText::encode(const QString &text, int maxBytes, bool *replaced)
     return out;
 }
 
-QString SheetText::replacedNote()
+QString SheetText::notes(const Changes &changes)
 {
-    return QStringLiteral("有些字符无法写入Excel文件，已换成相近的字符或“？”。");
+    QStringList out;
+    if (changes.replaced) out << QStringLiteral("有些字符无法写入Excel文件，已换成相近的字符或“？”。");
+    if (!changes.cut.isEmpty()) {
+        // The places as the sheet numbers them; a long list names its first cells.
+        constexpr int Named = 10;
+        QStringList cells;
+        for (qsizetype i = 0; i < changes.cut.size() && i < Named; ++i)
+            cells << QStringLiteral("第%1行第%2列").arg(changes.cut.at(i).y() + 1).arg(changes.cut.at(i).x() + 1);
+        QString list = cells.join(QStringLiteral("、"));
+        if (changes.cut.size() > Named) list += QStringLiteral("等%1个单元格").arg(changes.cut.size());
+        out << QStringLiteral("这些单元格的文字超过Excel文件一格能存的255字节，只存了前面部分：%1。").arg(list);
+    }
+    return out.join(u'\n');
 }
 
-QString SheetText::withReplacedNote(const QString &message, bool replaced)
+QString SheetText::withNotes(const QString &message, const Changes &changes)
 {
-    return replaced ? message + u'\n' + replacedNote() : message;
+    const QString n = notes(changes);
+    return n.isEmpty() ? message : message + u'\n' + n;
 }

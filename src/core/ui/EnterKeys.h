@@ -14,7 +14,7 @@ enum class EnterKeys {
 // form's controls exist: no button is default or auto-default, so Enter in a box
 // never presses a button by itself; Enter on a focused button presses it (the
 // end of an Enter chain that stops on a button); and in EnterKeys::MoveOn forms
-// Enter in a box moves to the next box; the form's own Enter filters (on boxes
+// Enter in a box or a check box moves to the next box; the form's own Enter filters (on boxes
 // other than combos)
 // and their own returnPressed handlers still come first. A box holding a
 // number has it selected as the focus comes in (selectNumbersOnFocus).

@@ -107,7 +107,7 @@ void exportGrid(QTableView *grid, int firstColumn)
         }
     }
     Prompt::get().message(grid, QApplication::applicationDisplayName(),
-                          SheetText::withReplacedNote(QStringLiteral("数据导出完毕！"), written.replacedCharacters),
+                          SheetText::withNotes(QStringLiteral("数据导出完毕！"), written.changes),
                           Prompt::Icon::None);
     Desktop::open(QFileInfo(name).absolutePath());
 }
@@ -167,7 +167,7 @@ bool ExportGridViaExcel(QTableView *grid)
             return false;
         }
     }
-    if (written.replacedCharacters) Prompt::info(grid, SheetText::replacedNote());
+    if (written.changes.any()) Prompt::info(grid, SheetText::notes(written.changes));
     if (!Desktop::open(name)) {
         Prompt::info(grid, QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！"));
         return false;
@@ -180,14 +180,14 @@ void ExportRowsAskingName(QWidget *parent, const QList<QStringList> &rows, const
     const QString chosen =
         Prompt::get().saveFileName(parent, QStringLiteral("另存为"), name, QStringLiteral("Excel文件(*.xls)"));
     if (chosen.isEmpty()) return;
-    bool replaced = false;
+    SheetText::Changes changes;
     try {
         std::optional<PleaseWait> wait;
         if (!waitText.isEmpty()) wait.emplace(waitText);
-        replaced = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
+        changes = ExportRowsToXls(rows, chosen + QStringLiteral(".xls"));
     } catch (const SpreadsheetError &e) {
         Prompt::get().message(parent, QStringLiteral("提示"), e.text(), Prompt::Icon::Warning);
         return;
     }
-    Prompt::info(parent, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
+    Prompt::info(parent, SheetText::withNotes(QStringLiteral("数据已经导出"), changes));
 }

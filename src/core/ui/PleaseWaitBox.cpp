@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -49,7 +50,7 @@ private:
 
 PleaseWaitBox::PleaseWaitBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      spinner_(new Spinner(this)), label_(new QLabel(this))
+      spinner_(new Spinner(this)), label_(new QLabel(this)), stop_(new QPushButton(QStringLiteral("取消"), this))
 {
     setWindowTitle(QStringLiteral("信息提示框"));
     setModal(false);
@@ -57,6 +58,18 @@ PleaseWaitBox::PleaseWaitBox(QWidget *parent)
     auto *l = new QHBoxLayout(this);
     l->addWidget(spinner_);
     l->addWidget(label_, 1);
+    l->addWidget(stop_);
+    stop_->setAutoDefault(false);
+    stop_->hide();
+    connect(stop_, &QPushButton::clicked, this, [this] { stopAsked_ = true; });
+}
+
+void PleaseWaitBox::setStoppable(bool on)
+{
+    stoppable_ = on;
+    stopAsked_ = false;
+    stop_->setVisible(on);
+    if (!isVisible()) setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
 }
 
 PleaseWaitBox &PleaseWaitBox::instance()
@@ -80,8 +93,11 @@ void PleaseWaitBox::keyPressEvent(QKeyEvent *e)
         hide();
         return;
     }
-    // Escape must not close it while the work runs.
-    if (e->key() == Qt::Key_Escape) return;
+    // Escape must not close it while the work runs; it stops a work that can be stopped.
+    if (e->key() == Qt::Key_Escape) {
+        if (stoppable_) stopAsked_ = true;
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 // Ttsfm ("信息提示框"): the modeless box shown while a long operation runs,
@@ -18,6 +19,13 @@ public:
     void stopAnimation();
     bool animating() const;
 
+    // A work that can be stopped shows 取消 and takes Escape; the box is then
+    // modal, so that the events the work lets through reach no other window.
+    // Set before the box is shown.
+    void setStoppable(bool on);
+    // 取消 or Escape since the work began.
+    bool stopAsked() const { return stopAsked_; }
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
 
@@ -26,6 +34,9 @@ private:
     class Spinner;
     Spinner *spinner_;
     QLabel *label_;
+    QPushButton *stop_;
+    bool stoppable_ = false;
+    bool stopAsked_ = false;
 };
 
 // Shows the box for the length of a scope, so that it closes on every path,

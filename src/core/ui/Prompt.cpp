@@ -87,13 +87,15 @@ public:
     {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
     }
-    void preview(QWidget *parent, const QString &title, const std::function<void(QPrinter *)> &paint) override
+    void preview(QWidget *parent, const QString &title, const std::function<bool(QPrinter *)> &paint) override
     {
         FocusReturn focus;
         QPrinter printer(QPrinter::HighResolution);
         QPrintPreviewDialog dlg(&printer, parent);
         dlg.setWindowTitle(title);
-        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) { paint(p); });
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) {
+            if (!paint(p)) QMetaObject::invokeMethod(&dlg, &QDialog::reject, Qt::QueuedConnection);
+        });
         sizePreview(dlg);
         dlg.exec();
     }

@@ -27,8 +27,9 @@ public:
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) = 0;
-    // Modal print preview; `paint` renders the document onto the printer.
-    virtual void preview(QWidget *parent, const QString &title, const std::function<void(QPrinter *)> &paint) = 0;
+    // Modal print preview; `paint` renders the document onto the printer and
+    // returns false when the user stopped it: the preview then closes.
+    virtual void preview(QWidget *parent, const QString &title, const std::function<bool(QPrinter *)> &paint) = 0;
     virtual void beep() = 0;
 
     static Prompt &get();

@@ -109,8 +109,9 @@ void ChargeItemQueryScreen::exportList()
     if (file.isEmpty()) return;
     // A name picked with its extension does not get a second one.
     const bool hasExtension = file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive);
-    const bool replaced = ExportRowsToXls(ChargeItems::exportRows(rows_), hasExtension ? file : file + QStringLiteral(".xls"));
-    Prompt::info(this, SheetText::withReplacedNote(QStringLiteral("数据已经导出"), replaced));
+    const SheetText::Changes changes =
+        ExportRowsToXls(ChargeItems::exportRows(rows_), hasExtension ? file : file + QStringLiteral(".xls"));
+    Prompt::info(this, SheetText::withNotes(QStringLiteral("数据已经导出"), changes));
 }
 
 void ChargeItemQueryScreen::deleteCurrent()

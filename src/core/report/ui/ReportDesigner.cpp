@@ -163,7 +163,7 @@ void ReportDesigner::buildControls()
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     borderBox = new QCheckBox(QStringLiteral("边框"), this);
     fixedBox = new QCheckBox(QStringLiteral("固定高度"), this);
-    fixedBox->setToolTip(QStringLiteral("文字放不下时不加高，截断处印“…”；数字不截断，缩小字号印全"));
+    fixedBox->setToolTip(QStringLiteral("文字放不下时不加高，截断处印“…”；金额、数量、日期不截断，缩小（不小于6磅）仍放不下时加高印全"));
     alignBox = new QComboBox(this);
     alignBox->addItems({QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右")});
     addButton = new QPushButton(QStringLiteral("新增"), this);
@@ -237,6 +237,12 @@ void ReportDesigner::buildControls()
     connect(previewButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { preview(); }); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(closeButton, &QPushButton::clicked, this, &ReportDesigner::reject);
+    // Return and Tab follow the form top to bottom; the chain then reaches
+    // 预览 before 新增 and 删除, so Return never adds or deletes an element.
+    QWidget *order[] = {bandBox, bandHeightBox, textBox,   maskBox,       xBox,       yBox,        wBox,
+                        hBox,    fontSizeBox,   alignBox,  boldBox,       borderBox,  fixedBox,    previewButton,
+                        saveButton, closeButton, addButton, deleteButton};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // Return in a box confirms it and moves on; it never presses 新增 or another button.
     setUpEnterKeys(this);
 }

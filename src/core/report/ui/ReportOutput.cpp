@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <optional>
@@ -16,24 +17,75 @@ namespace {
 
 int progressDelayMs = 400;
 
-// Lays the document out; a long one shows the pages laid out so far.
+// The please-wait box of a long layout or rendering: shown once the work has
+// taken the delay, told its progress, repainted, and stopped by 取消 or
+// Escape, which the work sees within a page.
+class Progress {
+public:
+    Progress() { clock_.start(); }
+    ~Progress() { done(); }
+
+    // False once the user asked to stop.
+    bool tell(const QString &text)
+    {
+        const qint64 now = clock_.elapsed();
+        if (now < progressDelayMs) return true;
+        PleaseWaitBox &box = PleaseWaitBox::instance();
+        if (!wait_) {
+            box.setStoppable(true);
+            wait_.emplace(text);
+        } else if (now - shown_ < 100) {
+            return !box.stopAsked();
+        } else {
+            box.Label1()->setText(text);
+        }
+        shown_ = now;
+        // The box is modal: of the user's input only what goes to it is taken.
+        QCoreApplication::processEvents();
+        return !box.stopAsked();
+    }
+    void done()
+    {
+        if (!wait_) return;
+        wait_.reset();
+        PleaseWaitBox::instance().setStoppable(false);
+    }
+
+private:
+    QElapsedTimer clock_;
+    qint64 shown_ = -1;
+    std::optional<PleaseWait> wait_;
+};
+
+// Lays the document out; a long one shows the pages laid out so far. Null
+// when the user stopped it.
 std::shared_ptr<Renderer> laidOut(const Document &doc)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 shown = -1;
-    std::optional<PleaseWait> wait;
-    return std::make_shared<Renderer>(doc, QDateTime::currentDateTime(), [&](int pages) {
-        const qint64 now = clock.elapsed();
-        if (now < progressDelayMs || (shown >= 0 && now - shown < 100)) return;
-        const QString text = QStringLiteral("正在排版，已排 %1 页，请稍候……").arg(pages);
-        if (!wait) wait.emplace(text);
-        else {
-            PleaseWaitBox::instance().Label1()->setText(text);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        shown = now;
-    });
+    Progress progress;
+    try {
+        return std::make_shared<Renderer>(doc, QDateTime::currentDateTime(), [&](int pages) {
+            if (!progress.tell(QStringLiteral("正在排版，已排 %1 页，请稍候……").arg(pages))) throw Renderer::Stopped();
+        });
+    } catch (const Renderer::Stopped &) {
+        return nullptr;
+    }
+}
+
+// Paints the pages onto the printer, telling a long rendering's progress;
+// false when the user stopped it: the printer's job is aborted and a file
+// begun is removed.
+bool rendered(const Renderer &renderer, QPrinter &printer, const QString &doing)
+{
+    Progress progress;
+    const int pages = renderer.pageCount();
+    const bool whole = renderer.render(printer, [&](int page) {
+        if (progress.tell(QStringLiteral("%1，第 %2 页，共 %3 页……").arg(doing).arg(page).arg(pages))) return true;
+        printer.abort();
+        return false;
+    }) > 0;
+    if (!whole && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
+    return whole;
 }
 
 }
@@ -43,11 +95,11 @@ void ReportOutput::setProgressDelay(int ms) { progressDelayMs = ms; }
 bool ReportOutput::preview(QWidget *parent, const Document &doc)
 {
     const std::shared_ptr<Renderer> renderer = laidOut(doc);
-    if (renderer->pageCount() == 0) return false;
+    if (!renderer || renderer->pageCount() == 0) return false;
     Prompt::get().preview(parent, doc.title, [renderer](QPrinter *printer) {
         // Our layouts place everything from the sheet's corner themselves.
         printer->setFullPage(true);
-        renderer->render(*printer);
+        return rendered(*renderer, *printer, QStringLiteral("正在生成预览"));
     });
     return true;
 }
@@ -60,10 +112,10 @@ bool ReportOutput::print(QPrinter &printer, const Document &doc)
         || (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()))
         return false;
     const std::shared_ptr<Renderer> renderer = laidOut(doc);
-    if (renderer->pageCount() == 0) return false;
+    if (!renderer || renderer->pageCount() == 0) return false;
     printer.setFullPage(true);
     if (printer.docName().isEmpty()) printer.setDocName(doc.title);
-    return renderer->render(printer) > 0;
+    return rendered(*renderer, printer, QStringLiteral("正在打印"));
 }
 
 bool ReportOutput::printDirect(const Document &doc)
