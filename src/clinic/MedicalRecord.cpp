@@ -159,9 +159,9 @@ QDateTime parseDate(const QString &text)
 double parsePrice(const QString &text)
 {
     if (text.trimmed().isEmpty()) return 0;
-    const auto d = TypedNumber::read(text);
-    if (!d) throw RecordError(QStringLiteral("“%1”不是有效的数字").arg(text));
-    return *d;
+    if (const QString why = TypedNumber::refusal(TypedNumber::Kind::Amount, text, QStringLiteral("划价")); !why.isEmpty())
+        throw RecordError(why);
+    return *TypedNumber::read(text);
 }
 
 SaveResult save(db::Database &db, MedicalRecord r, qint64 openedIid, const QString &pictureTableNumber,

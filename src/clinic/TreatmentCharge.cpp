@@ -296,11 +296,16 @@ void checkCharged(db::Database &server, Voucher &v, double rate)
 // A negative line in a normal charge would credit the card; a line priced
 // under another rate than the charge's would charge the card another card's
 // price.
+// The amounts are taken from the card as they stand (the work table reads
+// them to the fen): a negative one, typed over the computed one, would credit it.
 void checkLines(const QList<TreatmentLine> &lines, double rate)
 {
-    for (const TreatmentLine &l : lines)
+    for (const TreatmentLine &l : lines) {
         if (l.dj.isNegative() || l.sl < 0)
             throw ChargeRefused(QStringLiteral("消费明细的单价和数量不能为负数！退款请用冲正。"));
+        if (l.xhje.isNegative() || l.yhhje.isNegative())
+            throw ChargeRefused(QStringLiteral("消费明细的金额不能为负数！退款请用冲正。"));
+    }
     for (const TreatmentLine &l : lines)
         if (const QString why = rateRefusal(l, rate); !why.isEmpty()) throw ChargeRefused(why);
 }

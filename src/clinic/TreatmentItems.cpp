@@ -1,6 +1,7 @@
 #include "clinic/TreatmentItems.h"
 
 #include "core/Money.h"
+#include "core/TypedNumber.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
@@ -23,9 +24,9 @@ QString check(const TreatmentItem &item, Money &price)
     const QString sfdz = item.sfdz.trimmed();
     if (sfdz != QStringLiteral("是") && sfdz != QStringLiteral("否")) return QStringLiteral("是否打折只能填是或否！");
     const QString text = item.dj.trimmed().isEmpty() ? QStringLiteral("0") : item.dj.trimmed();
-    const std::optional<Money> m = Money::parse(text);
-    if (!m) return QStringLiteral("'%1' 不是有效的浮点数值").arg(text);
-    price = *m;
+    if (const QString why = TypedNumber::refusal(TypedNumber::Kind::UnitPrice, text, QStringLiteral("单价")); !why.isEmpty())
+        return why;
+    price = *TypedNumber::readMoney(text);
     return QString();
 }
 

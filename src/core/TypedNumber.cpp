@@ -33,15 +33,31 @@ bool isToTheFen(const Money &amount)
     return amount.units() % (Money::Scale / 100) == 0;
 }
 
-bool isToTheFen(const QString &text)
+bool isToTheFen(const QString &text) { return hasAtMostDecimals(text, 2); }
+
+bool hasAtMostDecimals(const QString &text, int places)
 {
     if (!isPlain(text)) return true;
     const QString t = text.trimmed();
     const qsizetype point = t.indexOf(u'.');
     if (point < 0) return true;
-    for (qsizetype i = point + 3; i < t.size(); ++i)
+    for (qsizetype i = point + 1 + places; i < t.size(); ++i)
         if (t.at(i) != u'0') return false;
     return true;
+}
+
+QString refusal(Kind kind, const QString &text, const QString &what)
+{
+    const QString shown = what + u'“' + text.trimmed() + u'”';
+    const bool money = kind == Kind::Amount || kind == Kind::UnitPrice;
+    if (money ? !readMoney(text) : !read(text))
+        return shown + (money ? QStringLiteral("不是有效的金额！") : QStringLiteral("不是有效的数值！"));
+    if (kind == Kind::Rate) return isRate(*read(text)) ? QString() : RateRangeMessage(what);
+    // "-0" is no negative, and reads as nothing taken.
+    if (text.trimmed().startsWith(u'-') && *read(text) != 0) return what + QStringLiteral("不能小于0！");
+    if ((kind == Kind::Amount || kind == Kind::Points) && !isToTheFen(text)) return PastTheFenMessage(what);
+    if (kind == Kind::UnitPrice && !hasAtMostDecimals(text, 4)) return what + QStringLiteral("最多四位小数！");
+    return QString();
 }
 
 }
@@ -69,11 +85,35 @@ Money ReadTypedMoney(const QString &text, const QString &what)
     return *m;
 }
 
+namespace {
+void refuseUnlessKind(TypedNumber::Kind kind, const QString &text, const QString &what)
+{
+    if (const QString why = TypedNumber::refusal(kind, text, what); !why.isEmpty()) throw TypedNumberError(why);
+}
+}
+
 Money ReadTypedAmount(const QString &text, const QString &what)
 {
-    const Money m = ReadTypedMoney(text, what);
-    if (!TypedNumber::isToTheFen(text)) throw TypedNumberError(PastTheFenMessage(what));
-    return m;
+    refuseUnlessKind(TypedNumber::Kind::Amount, text, what);
+    return *TypedNumber::readMoney(text);
+}
+
+Money ReadTypedUnitPrice(const QString &text, const QString &what)
+{
+    refuseUnlessKind(TypedNumber::Kind::UnitPrice, text, what);
+    return *TypedNumber::readMoney(text);
+}
+
+double ReadTypedQuantity(const QString &text, const QString &what)
+{
+    refuseUnlessKind(TypedNumber::Kind::Quantity, text, what);
+    return *TypedNumber::read(text);
+}
+
+double ReadTypedPoints(const QString &text, const QString &what)
+{
+    refuseUnlessKind(TypedNumber::Kind::Points, text, what);
+    return *TypedNumber::read(text);
 }
 
 QString PastTheFenMessage(const QString &what)
@@ -91,9 +131,8 @@ int ReadTypedInteger(const QString &text, const QString &what)
 
 double ReadTypedRate(const QString &text, const QString &what)
 {
-    const double v = ReadTypedNumber(text, what);
-    if (!TypedNumber::isRate(v)) throw TypedNumberError(RateRangeMessage(what));
-    return v;
+    refuseUnlessKind(TypedNumber::Kind::Rate, text, what);
+    return *TypedNumber::read(text);
 }
 
 QString RateRangeMessage(const QString &what)

@@ -25,6 +25,22 @@ bool isToTheFen(const Money &amount);
 // with a digit other than zero past it ("10.500" is to the fen); text that is
 // no number is left to the read that refuses it.
 bool isToTheFen(const QString &text);
+// The same for `places` decimals.
+bool hasAtMostDecimals(const QString &text, int places);
+
+// What a box of each kind takes. A key filter only hints at it: paste, drag
+// and drop and input methods pass a filter, so a save reads the box's text
+// by its kind and refuses, naming the box, what a key could not have typed.
+enum class Kind {
+    Amount,    // money to the fen, not negative: charged, paid, given off, issued
+    UnitPrice, // money to the ten-thousandth, not negative; may keep its decimals
+    Quantity,  // a decimal, not negative
+    Rate,      // in tenths, 0 to 10
+    Points,    // to two decimals, not negative
+};
+// The refusal of `text` in a box of `kind` titled `what`; empty when it reads.
+// Empty text is refused too: callers that allow an empty box test for it first.
+QString refusal(Kind kind, const QString &text, const QString &what);
 
 // A rate in tenths ("打几折"): 10 is the full price, 0 free.
 constexpr double MinRate = 0, MaxRate = 10;
@@ -44,13 +60,16 @@ public:
 // an empty box test for it first.
 double ReadTypedNumber(const QString &text, const QString &what);
 Money ReadTypedMoney(const QString &text, const QString &what);
-// An amount to the fen: more decimals are refused with PastTheFenMessage.
+// The reads of each kind (TypedNumber::Kind), refused with a message naming `what`.
 Money ReadTypedAmount(const QString &text, const QString &what);
+Money ReadTypedUnitPrice(const QString &text, const QString &what);
+double ReadTypedQuantity(const QString &text, const QString &what);
+double ReadTypedPoints(const QString &text, const QString &what);
 // "优惠金额最多两位小数！": the refusal of an amount typed past the fen.
 QString PastTheFenMessage(const QString &what);
 // A whole number that fits an int.
 int ReadTypedInteger(const QString &text, const QString &what);
-// A rate from 0 to 10.
+// A rate from 0 to 10 (Kind::Rate).
 double ReadTypedRate(const QString &text, const QString &what);
 // The message for a rate outside 0..10.
 QString RateRangeMessage(const QString &what);

@@ -15,16 +15,16 @@ std::optional<Money> limitOf(db::Database &db, const QString &code, const QStrin
     return q.money(QStringLiteral("yfjejx"));
 }
 
-AmountCheck checkAmount(const QString &typed)
+QString amountRefusal(const QString &typed)
 {
     const QString t = typed.trimmed();
-    if (t.isEmpty() || t == QLatin1String("0")) return AmountCheck::Missing;
-    if (!Money::parse(t)) return AmountCheck::Malformed;
-    return TypedNumber::isToTheFen(t) ? AmountCheck::Ok : AmountCheck::PastTheFen;
+    if (t.isEmpty() || t == QLatin1String("0")) return QStringLiteral("请输入优惠金额！");
+    return TypedNumber::refusal(TypedNumber::Kind::Amount, t, QStringLiteral("优惠金额"));
 }
 
 bool authorise(const QString &typed, Money limit)
 {
+    if (!amountRefusal(typed).isEmpty()) return false;
     const auto amount = Money::parse(typed.trimmed());
     if (!amount || *amount > limit) return false;
     Settings &s = Settings::instance();

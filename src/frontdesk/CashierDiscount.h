@@ -15,13 +15,13 @@ namespace CashierDiscount {
 // when they do not match. A missing limit is 0.
 std::optional<Money> limitOf(db::Database &db, const QString &code, const QString &password);
 
-enum class AmountCheck { Missing, Malformed, PastTheFen, Ok };
-// Empty or "0" is missing; anything that is not a money value is malformed;
-// an amount off is money given at the till, to the fen.
-AmountCheck checkAmount(const QString &typed);
+// The refusal of the typed amount, naming the box; empty when it reads.
+// Empty or "0" is missing; an amount off is money given at the till: an
+// amount to the fen, not below zero (TypedNumber::Kind::Amount).
+QString amountRefusal(const QString &typed);
 
-// Stores the amount as typed in the settings when it is within the limit;
-// returns whether it was.
+// Stores the amount as typed in the settings when it reads and is within the
+// limit; returns whether it was.
 bool authorise(const QString &typed, Money limit);
 
 }

@@ -12,17 +12,6 @@ using db::Query;
 
 namespace Packages {
 
-namespace {
-
-double number(const QString &typed)
-{
-    const auto v = TypedNumber::read(typed);
-    if (!v) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(typed).toStdString());
-    return *v;
-}
-
-}
-
 QList<PackageRow> list(db::Database &db)
 {
     QList<PackageRow> rows;
@@ -78,11 +67,17 @@ std::optional<QString> addItem(db::Database &db, PackageItemEntry e, const QStri
     if (e.xmmc.isEmpty()) return QStringLiteral("没有项目要设置！");
     // Every box is read before anything is written, so a bad number leaves
     // no header without its item.
-    const auto price = Money::parse(e.price.trimmed());
-    if (!price) throw std::runtime_error(QStringLiteral("'%1' 不是有效的数值").arg(e.price).toStdString());
-    const double quantity = number(e.quantity);
-    const qint64 persons = qint64(number(e.persons));
-    const double commission = number(e.commission);
+    Money price;
+    double quantity = 0, commission = 0;
+    qint64 persons = 0;
+    try {
+        price = ReadTypedUnitPrice(e.price, QStringLiteral("套餐单价"));
+        quantity = ReadTypedQuantity(e.quantity, QStringLiteral("数量"));
+        persons = qint64(ReadTypedQuantity(e.persons, QStringLiteral("人数")));
+        commission = ReadTypedAmount(e.commission, QStringLiteral("提成金额")).toDouble();
+    } catch (const TypedNumberError &refused) {
+        return refused.message();
+    }
 
     db::Transaction t(db);
     Query same(db, QStringLiteral("select count(*) as expr1001 from tcszb where tcmc=:t and xmmc=:m"));
@@ -112,7 +107,7 @@ std::optional<QString> addItem(db::Database &db, PackageItemEntry e, const QStri
         .bind(QStringLiteral("t"), e.tcmc)
         .bind(QStringLiteral("m"), e.xmmc)
         .bind(QStringLiteral("dw"), dw)
-        .bind(QStringLiteral("j"), *price)
+        .bind(QStringLiteral("j"), price)
         .bind(QStringLiteral("sl"), quantity)
         .bind(QStringLiteral("rq"), today)
         .bind(QStringLiteral("czy"), operatorName)

@@ -18,9 +18,10 @@ CardPasswordChange::Outcome CardPasswordChange::change(const QString &card, cons
     const auto row = CardRules::card(db_, card.trimmed());
     if (!row || !CardRules::passwordMatches(*row, oldPassword))
         return {false, CardNotice{QStringLiteral("原始密码不对！"), QStringLiteral("提示"), F::None}};
-    // Only over the password just checked: one changed elsewhere meanwhile stays.
-    Query up(db_, QStringLiteral("update fkb set mm = :mm where khkh = :k and mm = :checked"));
-    up.bind(QStringLiteral("mm"), CardRules::passwordHash(confirmed)).bind(QStringLiteral("k"), row->value(QStringLiteral("khkh")));
+    // Only the card and the password just checked: one changed elsewhere
+    // meanwhile stays, as does a card the number passed to since.
+    Query up(db_, QStringLiteral("update fkb set mm = :mm where iid = :k and mm = :checked"));
+    up.bind(QStringLiteral("mm"), CardRules::passwordHash(confirmed)).bind(QStringLiteral("k"), row->value(QStringLiteral("iid")).toLongLong());
     up.bind(QStringLiteral("checked"), row->value(QStringLiteral("mm"))).exec();
     if (up.rowsAffected() != 1) return {false, CardNotice{QStringLiteral("原始密码不对！"), QStringLiteral("提示"), F::None}};
     return {true, CardNotice{successMessage(), sys, F::None}};

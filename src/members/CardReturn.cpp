@@ -13,6 +13,10 @@
 using db::Query;
 using F = CardNotice::Focus;
 
+namespace {
+CardNotice lostNotice() { return CardNotice{QStringLiteral("此卡已经挂失！不能退卡"), QStringLiteral("提示"), F::None}; }
+}
+
 std::optional<CardNotice> CardReturn::checkPasswordGiven(const QString &cardBox, const QString &passwordBox) const
 {
     const auto card = CardRules::card(db_, cardBox.trimmed());
@@ -21,17 +25,29 @@ std::optional<CardNotice> CardReturn::checkPasswordGiven(const QString &cardBox,
     return std::nullopt;
 }
 
-CardReturn::Outcome CardReturn::takeBack(const QString &cardBox, const QString &passwordBox) const
+CardReturn::Checked CardReturn::check(const QString &cardBox, const QString &passwordBox) const
 {
     const QString number = cardBox.trimmed();
-    if (const auto refusal = checkPasswordGiven(cardBox, passwordBox)) return {false, *refusal};
+    if (const auto refusal = checkPasswordGiven(cardBox, passwordBox)) return {*refusal, {}};
     const auto card = CardRules::card(db_, number);
     // No refund is recorded for a number that has no card.
-    if (!card) return {false, CardNotice{QStringLiteral("不存在此卡号！"), QStringLiteral("系统"), F::Card}};
-    if (CardRules::isLost(db_, number)) return {false, CardNotice{QStringLiteral("此卡已经挂失！不能退卡"), QStringLiteral("提示"), F::None}};
+    if (!card) return {CardNotice{QStringLiteral("不存在此卡号！"), QStringLiteral("系统"), F::Card}, {}};
+    if (CardRules::isLost(db_, number)) return {lostNotice(), {}};
     if (CardRules::asksPassword(db_, *card) && !CardRules::passwordMatches(*card, passwordBox))
-        return {false, CardNotice{QStringLiteral("你所输入的原始密码不对！"), QStringLiteral("系统"), F::Password}};
+        return {CardNotice{QStringLiteral("你所输入的原始密码不对！"), QStringLiteral("系统"), F::Password}, {}};
+    return {std::nullopt, CardHistory::ofCard(*card)};
+}
 
+CardReturn::Outcome CardReturn::takeBack(const QString &cardBox, const QString &passwordBox) const
+{
+    const Checked c = check(cardBox, passwordBox);
+    if (c.refusal) return {false, *c.refusal};
+    return returnCard(c.card);
+}
+
+CardReturn::Outcome CardReturn::returnCard(const CardHistory::Holder &checked) const
+{
+    const QString number = checked.number.trimmed();
     db::Transaction t(db_);
     // The refund is the balance stored when the card goes, not when it was read.
     Query now(db_, t.lockForUpdate(QStringLiteral("select iid, khkh, khmc, sfcsk, ye, klx from fkb where khkh = :k")));
@@ -47,6 +63,9 @@ CardReturn::Outcome CardReturn::takeBack(const QString &cardBox, const QString &
     // The rows of this card's issue go, under each number it had; those an
     // earlier card left under its number stay. The flag row is the number's.
     const CardHistory::Holder own = CardHistory::ofCard(now);
+    // The password was checked on one card; only that card is taken back.
+    if (own.key != checked.key) return {false, CardNotice{CardHistory::movedMessage(), QStringLiteral("系统"), F::Card}};
+    if (CardRules::isLost(db_, t, number)) return {false, lostNotice()};
     const CardHistory::Condition issued = CardHistory::rowsOf(db_, own, QStringLiteral("khkh"));
     const CardHistory::Condition sold = CardHistory::rowsOf(db_, own, QStringLiteral("xmmcbz"));
     auto remove = [&](const QString &sql, const CardHistory::Condition &rows) {

@@ -60,6 +60,12 @@ std::optional<PointsRedemption::Outcome> PointsRedemption::check(const Form &f) 
     if (CardRules::isLost(db_, f.checked.number)) return refuse(lostMessage(), Outcome::Focus::Card);
     if (f.points.isEmpty()) return refuse(QStringLiteral("准备兑换积分不能为空！"), Outcome::Focus::Points);
     if (f.points == QStringLiteral("0")) return refuse(QStringLiteral("准备兑换积分不能0！"), Outcome::Focus::Points);
+    // Points typed go out to two decimals; all the points shown, which a
+    // checkout may have earned to four, can always go at once.
+    const bool all = f.points.trimmed() == f.redeemable.trimmed();
+    if (const QString why = TypedNumber::refusal(TypedNumber::Kind::Points, f.points, QStringLiteral("准备兑换积分"));
+        !why.isEmpty() && !all)
+        return refuse(why, Outcome::Focus::Points);
     const auto points = pointsOf(f.points);
     const auto redeemable = pointsOf(f.redeemable);
     if (!points || *points == 0 || !redeemable)

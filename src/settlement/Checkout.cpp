@@ -447,15 +447,13 @@ SettledCheckout settle(db::Database &db, const CheckoutForm &f, const CheckoutCo
     if (PaymentMethod::handling(f.method) == Handling::Refused) refuse(noMethod());
 
     const QString discountText = f.discount.trimmed().isEmpty() ? QStringLiteral("0") : f.discount.trimmed();
-    const auto discount = Money::parse(discountText);
-    if (!discount) refuse(QStringLiteral("优惠金额格式输入不对！"));
-    CheckoutWork::checkGivenOff(f.method, *discount);
+    const Money discount = CheckoutWork::givenOff(f.method, discountText);
     const auto total = Money::parse(f.total.trimmed().isEmpty() ? QStringLiteral("0") : f.total);
     const std::optional<Money> invoice = CheckoutWork::invoiceAmount(f.invoice, f.invoiceAmount);
     if (!total || !invoice) refuse(failureMessage(f.method));
 
     try {
-        SettledCheckout r = settleInTransaction(db, f, ctx, *total, *discount, manualRate, *invoice);
+        SettledCheckout r = settleInTransaction(db, f, ctx, *total, discount, manualRate, *invoice);
         r.totalText = f.total;
         r.discountText = discountText;
         return r;

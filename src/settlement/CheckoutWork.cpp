@@ -233,24 +233,23 @@ Money price(db::Database &db, const QString &workstation, int method, const Rate
     return applyRate(db, BillWork{QStringLiteral("ftjzmxlsb"), workstation}, rule);
 }
 
-void checkGivenOff(int method, const Money &discount)
+Money givenOff(int method, const QString &text)
 {
-    if (discount.isNegative()) throw CheckoutRefused(QStringLiteral("优惠金额不能小于0！"));
-    if (TypedNumber::isToTheFen(discount)) return;
+    const QString typed = text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed();
     const bool voucher = PaymentMethod::handling(method) == PaymentMethod::Handling::CashAndVoucher;
-    throw CheckoutRefused(PastTheFenMessage(voucher ? QStringLiteral("赠卷金额") : QStringLiteral("优惠金额")));
+    const QString box = voucher ? QStringLiteral("赠卷金额") : QStringLiteral("优惠金额");
+    const QString why = TypedNumber::refusal(TypedNumber::Kind::Amount, typed, box);
+    if (!why.isEmpty()) throw CheckoutRefused(why, CheckoutRefused::Then::FocusDiscount);
+    return *TypedNumber::readMoney(typed);
 }
 
 std::optional<Money> invoiceAmount(bool asked, const QString &text)
 {
     if (!asked) return Money();
-    const auto m = Money::parse(text);
-    if (!m) return std::nullopt;
-    const QString box = QStringLiteral("发票金额");
-    const auto then = CheckoutRefused::Then::FocusInvoice;
-    if (m->isNegative()) throw CheckoutRefused(box + QStringLiteral("不能小于0！"), then);
-    if (!TypedNumber::isToTheFen(text)) throw CheckoutRefused(PastTheFenMessage(box), then);
-    return m;
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    const QString why = TypedNumber::refusal(TypedNumber::Kind::Amount, text, QStringLiteral("发票金额"));
+    if (!why.isEmpty()) throw CheckoutRefused(why, CheckoutRefused::Then::FocusInvoice);
+    return TypedNumber::readMoney(text);
 }
 
 Money afterDiscount(const Money &amount, const Money &discount)

@@ -136,19 +136,20 @@ Money chooseCreditUnit(db::Database &db, const QString &workstation, const QStri
 // to its gross amount. The sum after it.
 Money applyManualRate(db::Database &db, const QString &workstation, int method, std::optional<double> rate);
 
-// The amount-off box as the bill takes it: money given at the till, so to
-// the fen. A negative amount, or one past the fen ("0.005"), is refused
+// The amount-off box as the bill takes it, read from its text (empty is 0):
+// money given at the till, so to the fen. Text that is no amount, a negative
+// amount, or one past the fen ("0.005", "0.00005") is refused
 // (CheckoutRefused) with a message naming the box; with cash and voucher the
 // box holds the voucher part.
-void checkGivenOff(int method, const Money &discount);
+Money givenOff(int method, const QString &text);
 // The invoice amount (发票金额) as a bill stores it: zero when no invoice is
 // asked for; money to the fen, not below zero, else refused (CheckoutRefused)
-// naming the box. Nothing for text that is no amount.
+// naming the box. Nothing for an empty box.
 std::optional<Money> invoiceAmount(bool asked, const QString &text);
 
 // What a bill takes once the amount given off is off it: the amount due (a
 // total taken to the fen by due()) less the amount given off, itself to the
-// fen (checkGivenOff), so that the result is to the fen. The stored header,
+// fen (givenOff), so that the result is to the fen. The stored header,
 // the prints and every change box go by it.
 Money afterDiscount(const Money &amount, const Money &discount);
 // The header's zkhje of a bill settled or repaid with `method`: what it

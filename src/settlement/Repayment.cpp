@@ -352,16 +352,15 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
     const QString failure = failureMessage(f.kind, f.method);
 
     const QString discountText = f.discount.trimmed().isEmpty() ? QStringLiteral("0") : f.discount.trimmed();
-    const auto discount = Money::parse(discountText);
+    const Money discount = CheckoutWork::givenOff(f.method, discountText);
     const std::optional<Money> invoice = CheckoutWork::invoiceAmount(f.invoice, f.invoiceAmount);
-    if (!discount || !invoice) refuse(failure);
-    CheckoutWork::checkGivenOff(f.method, *discount);
+    if (!invoice) refuse(failure);
 
     SettledCheckout r;
     r.method = f.method;
     r.methodText = methods(f.kind).value(f.method);
     r.number = f.bill;
-    r.discount = *discount;
+    r.discount = discount;
     r.discountText = discountText;
     try {
         db::Transaction t(db);
@@ -375,10 +374,10 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
         r.tableNumber = f.tableNumber.isEmpty() ? old.fjh : f.tableNumber;
         r.startTime = old.djsj;
         if (handling == Handling::StoredValueCard || handling == Handling::OtherCard) {
-            repayByCard(db, t, f, ctx, old, *discount, *invoice, r);
+            repayByCard(db, t, f, ctx, old, discount, *invoice, r);
         } else {
-            CheckoutWork::checkDiscount(r.due, *discount);
-            repayPlain(db, f, ctx, old, *discount, *invoice, r);
+            CheckoutWork::checkDiscount(r.due, discount);
+            repayPlain(db, f, ctx, old, discount, *invoice, r);
         }
         t.commit();
         return r;

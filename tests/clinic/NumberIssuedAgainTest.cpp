@@ -220,6 +220,7 @@ TEST_F(NumberIssuedAgainTest, ARefusalForAMovedCardShowsTheCardLookedUpOrNone)
         QTest::keyClick(s.cardBox(), Qt::Key_Return);
         ASSERT_EQ(s.balanceBox()->text(), QStringLiteral("500")) << c.what;
         s.technicianNumberBox()->setText(QStringLiteral("J01"));
+        s.appointmentBox()->setText(QStringLiteral("YY-kept"));
         line(QStringLiteral("X"), "100", 1, 8, QStringLiteral("否"));
         s.refreshLines();
         if (c.returned) giveBack(QStringLiteral("8001"));
@@ -232,6 +233,17 @@ TEST_F(NumberIssuedAgainTest, ARefusalForAMovedCardShowsTheCardLookedUpOrNone)
         EXPECT_EQ(s.balanceBox()->text(), QString::fromUtf8(c.balance)) << c.what;
         EXPECT_EQ(s.nameBox()->text(), QString::fromUtf8(c.name)) << c.what;
         EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("300")) << c.what;
+        // The technician and the appointment are not the card's: the number
+        // typed again, the charge is 李四's with what the screen kept.
+        EXPECT_EQ(s.technicianNumberBox()->text(), QStringLiteral("J01")) << c.what;
+        EXPECT_EQ(s.appointmentBox()->text(), QStringLiteral("YY-kept")) << c.what;
+        s.appointmentBox()->clear();
+        s.cardBox()->setText(QStringLiteral("8001"));
+        QTest::keyClick(s.cardBox(), Qt::Key_Return);
+        ASSERT_EQ(s.nameBox()->text(), QStringLiteral("李四")) << c.what;
+        s.saveCharge();
+        EXPECT_NE(prompt->lastMessage(), QStringLiteral("技师编号不能为空！")) << c.what;
+        EXPECT_EQ(balanceOf(QStringLiteral("8001")), cash("220")) << c.what;
     }
 }
 

@@ -355,7 +355,9 @@ TEST_F(StaffTest, TreatmentItemsAddModifyAndRemove)
     for (const Case &c : {Case{{"", "x", "", "", "是", "1"}, "类别不能为空！"}, Case{{"a", "x", "", "", "", "1"}, "是否打折不能为空！"},
                           Case{{"a", "", "", "", "是", "1"}, "药品名称不能为空！"},
                           Case{{"a", "x", "", "", "可", "1"}, "是否打折只能填是或否！"},
-                          Case{{"a", "x", "", "", "否", "1.2.3"}, "'1.2.3' 不是有效的浮点数值"}})
+                          Case{{"a", "x", "", "", "否", "1.2.3"}, "单价“1.2.3”不是有效的金额！"},
+                          Case{{"a", "x", "", "", "否", "-5"}, "单价不能小于0！"},
+                          Case{{"a", "x", "", "", "否", "5.00001"}, "单价最多四位小数！"}})
         EXPECT_EQ(TreatmentItems::add(server(), c.i), QString::fromUtf8(c.refusal));
     EXPECT_EQ(TreatmentItems::add(server(), {"推拿", "足疗", "", "zl", "否", "88.5"}), QString());
     EXPECT_EQ(TreatmentItems::categories(server()), QStringList({"推拿", "针灸"}));
@@ -367,7 +369,7 @@ TEST_F(StaffTest, TreatmentItemsAddModifyAndRemove)
     EXPECT_EQ(column(TreatmentItems::list(server(), "头"), "dj"), QStringList({"0"}));
 
     // A bad price keeps the stored item; a modify onto another name replaces that one.
-    EXPECT_EQ(TreatmentItems::modify(server(), {"针灸", "头针", "", "tz", "是", "abc"}), "'abc' 不是有效的浮点数值");
+    EXPECT_EQ(TreatmentItems::modify(server(), {"针灸", "头针", "", "tz", "是", "abc"}), "单价“abc”不是有效的金额！");
     EXPECT_EQ(TreatmentItems::list(server(), "头针").size(), 1);
     EXPECT_EQ(TreatmentItems::modify(server(), {"针灸", "足疗", "", "zl", "是", "9"}), QString());
     rows = TreatmentItems::list(server(), "");

@@ -265,16 +265,31 @@ TEST_F(ChargeScreenTest, AddLineDialogTakesAmountsToTheFen)
     EXPECT_EQ(d.priceBox()->text(), QStringLiteral("12.345"));
     EXPECT_EQ(d.grossBox()->text(), QStringLiteral("12.35"));
     EXPECT_EQ(d.netBox()->text(), QStringLiteral("9.88")); // 9.876
+    // Pasted text passes the key filter: the save reads every box by its kind.
     const struct {
-        const char *gross, *net, *refusal;
-    } typed[] = {{"12.355", "9.88", "消费金额最多两位小数！"}, {"12.35", "9.8765", "优惠后金额最多两位小数！"}};
+        QLineEdit *box;
+        const char *text, *refusal;
+    } typed[] = {{d.grossBox(), "12.355", "消费金额最多两位小数！"},
+                 {d.netBox(), "9.8765", "优惠后金额最多两位小数！"},
+                 {d.netBox(), "10.005", "优惠后金额最多两位小数！"},
+                 {d.netBox(), "-50", "优惠后金额不能小于0！"},
+                 {d.grossBox(), "1e2", "消费金额“1e2”不是有效的金额！"},
+                 {d.priceBox(), "-12", "单价不能小于0！"},
+                 {d.priceBox(), "12.34567", "单价最多四位小数！"},
+                 {d.quantityBox(), "-1", "数量不能小于0！"},
+                 {d.quantityBox(), "１", "数量“１”不是有效的数值！"}};
     for (const auto &t : typed) {
-        d.grossBox()->setText(QString::fromLatin1(t.gross));
-        d.netBox()->setText(QString::fromLatin1(t.net));
+        d.priceBox()->setText(QStringLiteral("12.345"));
+        d.quantityBox()->setText(QStringLiteral("1"));
+        d.grossBox()->setText(QStringLiteral("12.35"));
+        d.netBox()->setText(QStringLiteral("9.88"));
+        t.box->setText(QString::fromUtf8(t.text));
         d.saveLine();
-        EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(t.refusal));
-        EXPECT_TRUE(TreatmentWorkTable(local()).isEmpty());
+        EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(t.refusal)) << t.text;
+        EXPECT_TRUE(TreatmentWorkTable(local()).isEmpty()) << t.text;
     }
+    d.priceBox()->setText(QStringLiteral("12.345"));
+    d.quantityBox()->setText(QStringLiteral("1"));
     d.grossBox()->setText(QStringLiteral("12.350"));
     d.netBox()->setText(QStringLiteral("9.88"));
     d.saveLine();

@@ -694,6 +694,13 @@ TEST_F(TreatmentChargeTest, ALostCardOrANegativeLineIsRefusedInsideTheSave)
     const Case cases[] = {
         {"reported lost", [&] { Query(server(), QStringLiteral("insert into gsb(khkh, gsflag) values(:k, 'Y')")).bind("k", Card).exec(); },
          "此卡已挂失不能消费！"},
+        // A line whose amount reached the work table past the screen's check.
+        {"negative amount",
+         [&] {
+             line(QStringLiteral("X"), "100", 1, 10, QStringLiteral("否"));
+             Query(local(), QStringLiteral("update xhmxlsb set yhhje = -50 where spbh = 'X'")).exec();
+         },
+         "消费明细的金额不能为负数！退款请用冲正。"},
         {"negative price", [&] { line(QStringLiteral("X"), "-500", 1, 10, QStringLiteral("否")); },
          "消费明细的单价和数量不能为负数！退款请用冲正。"},
         {"negative quantity", [&] { line(QStringLiteral("X"), "100", -5, 10, QStringLiteral("否")); },

@@ -43,3 +43,31 @@ TEST(TypedNumber, RefusalsNameTheBoxOrColumn)
     EXPECT_EQ(ReadTypedRate(QStringLiteral("10"), QString()), 10);
     EXPECT_EQ(ReadTypedMoney(QStringLiteral("12.345"), QString()).units(), 123450);
 }
+
+// Each kind of box refuses what its key filter only hints at: whatever was
+// pasted or dropped into it, named by the box.
+TEST(TypedNumber, EachKindRefusesWhatItsBoxCannotHold)
+{
+    using K = TypedNumber::Kind;
+    const struct {
+        K kind;
+        const char *text, *refusal; // "" reads
+    } cases[] = {
+        {K::Amount, "10.50", ""},          {K::Amount, "10.500", ""},
+        {K::Amount, "-0", ""},             {K::Amount, "-50", "框不能小于0！"},
+        {K::Amount, "10.005", "框最多两位小数！"}, {K::Amount, "0.00005", "框最多两位小数！"},
+        {K::Amount, "1e2", "框“1e2”不是有效的金额！"}, {K::Amount, "", "框“”不是有效的金额！"},
+        {K::UnitPrice, "30.005", ""},      {K::UnitPrice, "30.0051", ""},
+        {K::UnitPrice, "30.00051", "框最多四位小数！"}, {K::UnitPrice, "-1", "框不能小于0！"},
+        {K::Quantity, "2.5", ""},          {K::Quantity, "-2", "框不能小于0！"},
+        {K::Quantity, "１", "框“１”不是有效的数值！"},
+        {K::Rate, "8.5", ""},              {K::Rate, "11", "框必须是0到10之间的数值！"},
+        {K::Points, "100.5", ""},          {K::Points, "100.005", "框最多两位小数！"},
+        {K::Points, "-1", "框不能小于0！"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TypedNumber::refusal(c.kind, QString::fromUtf8(c.text), QStringLiteral("框")), QString::fromUtf8(c.refusal))
+            << int(c.kind) << " " << c.text;
+    EXPECT_EQ(ReadTypedUnitPrice(QStringLiteral("30.005"), QString()).units(), 300050);
+    EXPECT_THROW(ReadTypedAmount(QStringLiteral("-1"), QString()), TypedNumberError);
+}

@@ -1,4 +1,5 @@
 #include "frontdesk/ChargeItems.h"
+#include "frontdesk/Packages.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
 #include "frontdesk/ui/PackagesScreen.h"
 #include "support/DbFixture.h"
@@ -6,6 +7,7 @@
 
 #include "core/ui/Prompt.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -76,7 +78,7 @@ TEST_F(PackageScreensTest, EditorBuildsAPackageTheListShowsAndDeletes)
     EXPECT_EQ(s.packageGrid()->rowCount(), 0);
 }
 
-} // namespace
+
 
 // 新增套餐: a click into the quantity's "1", or into the price the item put
 // there, and a typed number replaces it.
@@ -96,3 +98,36 @@ TEST_F(PackageScreensTest, EditorNumbersAreReplacedByWhatIsTyped)
         EXPECT_EQ(box->text(), QStringLiteral("2"));
     }
 }
+
+// Text pasted past the key filters is refused at save, naming its box, with
+// the focus in it; nothing is stored.
+TEST_F(PackageScreensTest, EditorRefusesPastedNumbersNamingTheBox)
+{
+    PromptScope prompt;
+    PackageEditorDialog d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.nameBox()->setText(QStringLiteral("A套餐"));
+    d.itemGrid()->setCurrentCell(0, 0);
+    const struct {
+        QLineEdit *box;
+        const char *text, *message;
+    } cases[] = {{d.priceBox(), "-10", "套餐单价不能小于0！"},
+                 {d.quantityBox(), "-1", "数量不能小于0！"},
+                 {d.personsBox(), "1e2", "人数“1e2”不是有效的数值！"},
+                 {d.commissionBox(), "100.005", "提成金额最多两位小数！"}};
+    for (const auto &c : cases) {
+        d.priceBox()->setText(QStringLiteral("8"));
+        d.quantityBox()->setText(QStringLiteral("1"));
+        d.personsBox()->setText(QStringLiteral("2"));
+        d.commissionBox()->setText(QStringLiteral("5"));
+        c.box->setText(QString::fromUtf8(c.text));
+        d.addCurrent();
+        EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(QApplication::focusWidget(), c.box) << c.message;
+        EXPECT_TRUE(Packages::list(server()).isEmpty()) << c.message;
+    }
+}
+
+} // namespace

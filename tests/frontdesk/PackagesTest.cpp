@@ -22,12 +22,12 @@ protected:
         }
     }
     std::optional<QString> add(const char *package, const char *item, const char *price, const char *persons = "4",
-                               const char *commission = "5")
+                               const char *commission = "5", const char *quantity = "")
     {
         return Packages::addItem(server(),
                                  PackageItemEntry{QString::fromUtf8(package), QString::fromUtf8(persons),
                                                   QString::fromUtf8(commission), QString::fromUtf8(item),
-                                                  QString::fromUtf8(price), QString()},
+                                                  QString::fromUtf8(price), QString::fromUtf8(quantity)},
                                  QStringLiteral("张三"), QDate(2026, 12, 14));
     }
 };
@@ -61,7 +61,17 @@ TEST_F(PackagesTest, RefusalsAndOnePackagesDeletesLeaveTheOther)
                           Case{"A套餐", "", "8", "没有项目要设置！"},
                           Case{"A套餐", "红茶", "7", "同一套餐名称中存在相同的项目名称"}})
         EXPECT_EQ(add(c.package, c.item, c.price), QString::fromUtf8(c.message)) << c.message;
-    EXPECT_THROW(add("B套餐", "红茶", "8", "x"), std::exception);
+    // What a box's key filter would not let a key type, pasted: refused, naming the box.
+    const struct {
+        const char *price, *persons, *commission, *quantity, *message;
+    } typed[] = {{"8", "x", "5", "", "人数“x”不是有效的数值！"},
+                 {"-8", "4", "5", "", "套餐单价不能小于0！"},
+                 {"8.00005", "4", "5", "", "套餐单价最多四位小数！"},
+                 {"8", "4", "100.005", "", "提成金额最多两位小数！"},
+                 {"8", "4", "-5", "", "提成金额不能小于0！"},
+                 {"8", "4", "5", "-2", "数量不能小于0！"}};
+    for (const auto &t : typed)
+        EXPECT_EQ(add("B套餐", "红茶", t.price, t.persons, t.commission, t.quantity), QString::fromUtf8(t.message)) << t.message;
     EXPECT_EQ(Packages::list(server()).size(), 1); // no header without its item
 
     EXPECT_EQ(Packages::check(server(), PackageItemEntry{{}, {}, {}, QStringLiteral("红茶"), QStringLiteral("10.00"), {}}),

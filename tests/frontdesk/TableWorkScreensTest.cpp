@@ -461,7 +461,8 @@ TEST_F(TableWorkScreensTest, DiscountWithinTheOperatorsLimitIsStored)
         {"nobody", "1", "10", false, QStringLiteral("用户编号或密码不对！")},
         {"admin", "1", "", false, QStringLiteral("请输入优惠金额！")},
         {"admin", "1", "0", false, QStringLiteral("请输入优惠金额！")},
-        {"admin", "1", "1.2.3", false, QStringLiteral("优惠金额格式输入不对！")},
+        {"admin", "1", "1.2.3", false, QStringLiteral("优惠金额“1.2.3”不是有效的金额！")},
+        {"admin", "1", "-5", false, QStringLiteral("优惠金额不能小于0！")}, // pasted past the key filter
         {"admin", "1", "10.005", false, QStringLiteral("优惠金额最多两位小数！")}, // the checkout refuses it
         {"admin", "1", "50.01", true, QStringLiteral("此操作员优惠金额最大不允许超过50元")},
         {"admin", "1", "50", true, QStringLiteral("优惠金额设置成功！")},

@@ -390,25 +390,30 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
     EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
 }
 
-// A unit price shows to the fen, a half going up, on every stock screen as
-// on the print; what is stored stays exact, also after an edit in place of
-// another cell of its line.
-TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
+// A unit price keeps its decimals and shows with them on every stock screen,
+// so that the quantity times the price shown is the amount beside it (12 ×
+// 30.005 = 360.06, never 30.01); what is stored stays exact, also after an
+// edit in place of another cell of its line.
+TEST_F(StockScreensTest, AUnitPriceShowsWithTheDecimalsItKeeps)
 {
     PromptScope prompt;
     Settings::instance().PrintOnSave = QStringLiteral("否");
     const struct {
-        const char *price, *shown;
-    } cases[] = {{"0.335", "0.34"}, {"12.345", "12.35"}, {"0.005", "0.01"}, {"18.884", "18.88"}, {"7", "7.00"}};
+        const char *quantity, *price, *shown, *amount;
+    } cases[] = {{"1", "0.335", "0.335", "0.34"},   {"1", "12.345", "12.345", "12.35"}, {"1", "0.005", "0.005", "0.01"},
+                 {"1", "18.884", "18.884", "18.88"}, {"1", "7", "7.00", "7.00"},         {"12", "30.005", "30.005", "360.06"}};
     for (const K kind : {K::In, K::Out}) {
         const bool in = kind == K::In;
         SCOPED_TRACE(in ? "stock-in" : "stock-out");
         StockDocEditor e(kind);
         e.ini();
         fillHeader(e);
-        for (const auto &c : cases) typeOwnLine(e, QStringLiteral("1"), QString::fromLatin1(c.price));
+        for (const auto &c : cases) typeOwnLine(e, QString::fromLatin1(c.quantity), QString::fromLatin1(c.price));
         ASSERT_EQ(e.grid->rowCount(), int(std::size(cases)));
-        for (int r = 0; r < e.grid->rowCount(); ++r) EXPECT_EQ(e.grid->item(r, 5)->text(), QString::fromLatin1(cases[r].shown));
+        for (int r = 0; r < e.grid->rowCount(); ++r) {
+            EXPECT_EQ(e.grid->item(r, 5)->text(), QString::fromLatin1(cases[r].shown));
+            EXPECT_EQ(e.grid->item(r, 6)->text(), QString::fromLatin1(cases[r].amount));
+        }
         // Edited in place, the line keeps its own price.
         editCell(e, 0, 7, QStringLiteral("备注"));
         editCell(e, 1, 4, QStringLiteral("2"));
@@ -425,6 +430,7 @@ TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
         ASSERT_EQ(list.lines->rowCount(), int(std::size(cases)));
         for (int r = 0; r < list.lines->rowCount(); ++r)
             EXPECT_EQ(list.lines->item(r, 6)->text(), QString::fromLatin1(cases[r].shown)) << r;
+        EXPECT_EQ(list.lines->item(5, 7)->text(), QStringLiteral("360.06"));
     }
     StockInLineQueryScreen query;
     ASSERT_EQ(query.grid->rowCount(), int(std::size(cases)));

@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/db/Transaction.h"
 #include "members/CardLoss.h"
+#include "members/CardIssue.h"
 #include "members/CardPasswordChange.h"
 #include "members/CardReissue.h"
 #include "members/CardReturn.h"
@@ -152,6 +153,49 @@ TEST_F(CardLifecycleTest, ReturnRefundsTheStoredBalance)
     const auto visits = ret.takeBack(QStringLiteral("C001"), QString());
     EXPECT_EQ(visits.notice.text, QStringLiteral("退卡完成!应退次数为：5"));
     EXPECT_EQ(text(QStringLiteral("select sfcsk from tkb where khkh = :k"), QStringLiteral("C001")), QStringLiteral("是"));
+}
+
+// The password is checked on one card and the return acts on that card alone:
+// while it is checked, another workstation reports P001 lost and either moves
+// it to P009 and issues P001 to 李四 (300), or only keeps the loss. The return
+// is refused, 李四's card and the lost card stay whole, and no refund is booked.
+TEST_F(CardLifecycleTest, AReturnActsOnlyOnTheCardWhosePasswordItChecked)
+{
+    const struct {
+        const char *what;
+        bool reissued;
+        QString refusal;
+    } cases[] = {{"lost", false, QStringLiteral("此卡已经挂失！不能退卡")}, {"reissued", true, CardHistory::movedMessage()}};
+    for (const auto &c : cases) {
+        const CardReturn::Checked checked = CardReturn(server()).check(QStringLiteral("P001"), QStringLiteral("2468"));
+        ASSERT_FALSE(checked.refusal) << c.what;
+        onOtherWorkstation([&](db::Database &other) {
+            ASSERT_TRUE(CardLoss(other).setLost(CardHistory::ofNumber(other, QStringLiteral("P001")), true).isEmpty());
+            if (!c.reissued) return;
+            ASSERT_TRUE(CardReissue(other).reissue(CardHistory::ofNumber(other, QStringLiteral("P001")), QStringLiteral("P009"),
+                                                   QStringLiteral("1357")));
+            CardIssueForm f = storedValueForm(QStringLiteral("P001"), QStringLiteral("300"));
+            f.name = QStringLiteral("李四");
+            CardIssue ci(other);
+            CardIssue::TypeRule rule;
+            ASSERT_FALSE(ci.check(f, rule).has_value());
+            ASSERT_TRUE(ci.issue(f, rule, QStringLiteral("123")).ok);
+        });
+        const qint64 issueRows = count(QStringLiteral("select count(*) from bkpzh"));
+        const auto out = CardReturn(server()).returnCard(checked.card);
+        EXPECT_FALSE(out.ok) << c.what;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from bkpzh")), issueRows) << c.what;
+        EXPECT_EQ(out.notice.text, c.refusal) << c.what;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from tkb")), 0) << c.what;
+        const QString heldBy = c.reissued ? QStringLiteral("P009") : QStringLiteral("P001");
+        EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), heldBy), Money::fromInt(80)) << c.what;
+        if (c.reissued) {
+            EXPECT_EQ(text(QStringLiteral("select khmc from fkb where khkh = :k"), QStringLiteral("P001")), QStringLiteral("李四"));
+            EXPECT_EQ(money(QStringLiteral("select ye from fkb where khkh = :k"), QStringLiteral("P001")), Money::fromInt(300));
+        } else {
+            CardLoss(server()).setLost(CardHistory::ofNumber(server(), QStringLiteral("P001")), false);
+        }
+    }
 }
 
 // The walk-in card is the system's: charges of customers without a card are

@@ -270,11 +270,11 @@ TEST_F(AmountDue, AnAmountOffPastTheFenIsRefusedByEveryRoad)
 // the checkout and the repayment, and nothing is stored.
 TEST_F(AmountDue, AnInvoiceAmountBelowZeroOrPastTheFenIsRefused)
 {
-    const QString refusals[] = {u("发票金额不能小于0！"), u("发票金额最多两位小数！")};
+    const QString refusals[] = {u("发票金额不能小于0！"), u("发票金额最多两位小数！"), u("发票金额“1e2”不是有效的金额！")};
     const struct {
         const char *typed;
         int refusal; // -1: stored
-    } cases[] = {{"-3", 0}, {"10.005", 1}, {"99999.999", 1}, {"0.0001", 1}, {"80.50", -1}};
+    } cases[] = {{"-3", 0}, {"10.005", 1}, {"99999.999", 1}, {"0.0001", 1}, {"1e2", 2}, {"80.50", -1}};
     int n = 0;
     for (const auto &c : cases) {
         for (const bool repaying : {false, true}) {

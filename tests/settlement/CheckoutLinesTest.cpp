@@ -107,7 +107,10 @@ TEST_F(CheckoutLines, DiscountAmountAndManualRateAreBounded)
     };
     const Case cases[] = {
         {PM::Cash, "-1", false, "", "优惠金额不能小于0！"},
-        {PM::Cash, "abc", false, "", "优惠金额格式输入不对！"},
+        {PM::Cash, "abc", false, "", "优惠金额“abc”不是有效的金额！"},
+        // Pasted past the fen: never taken as 0.
+        {PM::Cash, "0.00005", false, "", "优惠金额最多两位小数！"},
+        {PM::CashAndVoucher, "1e2", false, "", "赠卷金额“1e2”不是有效的金额！"},
         {PM::Cash, "50.01", false, "", "优惠金额不能大于应收金额！"},
         {PM::Cash, "40.01", true, "8", "优惠金额不能大于应收金额！"}, // more than the discounted 40
         {PM::CashAndVoucher, "51", false, "", "优惠金额不能大于应收金额！"},

@@ -31,20 +31,6 @@ void amountKeys(QLineEdit *box)
     });
 }
 
-Money amountOf(const QString &text)
-{
-    const auto m = Money::parse(text);
-    if (!m) throw std::runtime_error(QStringLiteral("“%1”不是有效的浮点数值").arg(text).toStdString());
-    return *m;
-}
-
-double numberOf(const QString &text)
-{
-    const auto v = TypedNumber::read(text);
-    if (!v) throw std::runtime_error(QStringLiteral("“%1”不是有效的浮点数值").arg(text).toStdString());
-    return *v;
-}
-
 } // namespace
 
 AddChargeLineDialog::AddChargeLineDialog(const QString &branch, QLineEdit *discountBox, QWidget *parent)
@@ -170,22 +156,20 @@ void AddChargeLineDialog::saveLine()
     if (net_->text().trimmed().isEmpty()) net_->setText(QStringLiteral("0"));
     if (gross_->text().trimmed().isEmpty()) gross_->setText(QStringLiteral("0"));
     // Amounts typed over the computed ones are taken from the card as typed.
-    const std::pair<QLineEdit *, QString> typed[] = {{gross_, QStringLiteral("消费金额")},
-                                                     {net_, QStringLiteral("优惠后金额")}};
-    for (const auto &[box, name] : typed)
-        if (!TypedNumber::isToTheFen(box->text())) {
-            Prompt::info(this, PastTheFenMessage(name));
-            box->setFocus();
-            return;
-        }
+    using K = TypedNumber::Kind;
+    if (!readsAsTyped(this, {{price_, K::UnitPrice, QStringLiteral("单价")},
+                             {quantity_, K::Quantity, QStringLiteral("数量")},
+                             {gross_, K::Amount, QStringLiteral("消费金额")},
+                             {net_, K::Amount, QStringLiteral("优惠后金额")}}))
+        return;
     TreatmentLine l;
     l.spbh = code_->text().trimmed();
     l.xmmc = name_->text();
     l.xmzjh = PinyinInitials(name_->text());
-    l.dj = amountOf(price_->text());
-    l.sl = numberOf(quantity_->text());
-    l.xhje = amountOf(gross_->text());
-    l.yhhje = amountOf(net_->text());
+    l.dj = ReadTypedUnitPrice(price_->text(), QStringLiteral("单价"));
+    l.sl = ReadTypedQuantity(quantity_->text(), QStringLiteral("数量"));
+    l.xhje = ReadTypedAmount(gross_->text(), QStringLiteral("消费金额"));
+    l.yhhje = ReadTypedAmount(net_->text(), QStringLiteral("优惠后金额"));
     l.yhl = discountBox_ ? ReadTypedRate(discountBox_->text(), QStringLiteral("会员卡折扣")) : 10;
     l.cpbz = category_->currentText();
     l.dw = unit_->text();

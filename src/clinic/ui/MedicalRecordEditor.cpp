@@ -16,6 +16,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ui/TextFit.h"
 #include "core/ui/SaveEnding.h"
 #include "core/ui/SmallDialogs.h"
@@ -372,6 +373,7 @@ void MedicalRecordEditor::save()
     if (recordNo->text().isEmpty()) recordNo->setText(number->text());
     MedicalRecord r = current();
     if (price->text().isEmpty()) r.je = QStringLiteral("0");
+    if (!readsAsTyped(this, {{price, TypedNumber::Kind::Amount, QStringLiteral("划价"), true}})) return;
     try {
         const auto result = MedicalRecords::save(DataModule::instance().server(), r, openedIid_,
                                                  Settings::instance().PictureTableNumber,

@@ -490,19 +490,25 @@ void TreatmentChargeScreen::deleteLine()
     refreshLines();
 }
 
-void TreatmentChargeScreen::clearCustomer()
+void TreatmentChargeScreen::clearCard()
 {
-    for (QLineEdit *b : {card_, name_, balance_, discount_, type_, countCard_, points_, techNumber_, techName_, appointment_})
-        b->clear();
+    for (QLineEdit *b : {card_, name_, balance_, discount_, type_, countCard_, points_}) b->clear();
     sex_->setCurrentText(QString());
     photo_->clear();
     cardLookedUp_.forget();
 }
 
+void TreatmentChargeScreen::clearCustomer()
+{
+    clearCard();
+    for (QLineEdit *b : {techNumber_, techName_, appointment_}) b->clear();
+}
+
 // A refused charge may be the balance another workstation spent since the
 // look-up: the box shows what the card looked up holds now. Its number may
 // have passed to another card meanwhile, whose balance is not this holder's:
-// the card is read by its key, and a card gone is cleared from the screen.
+// the card is read by its key, and a card gone is cleared from the screen;
+// the technician and the appointment are not the card's, and stay.
 void TreatmentChargeScreen::showStoredBalance()
 {
     if (cardLookedUp_.key().isEmpty() || type_->text().trimmed() == TC::walkInType()) return;
@@ -511,7 +517,7 @@ void TreatmentChargeScreen::showStoredBalance()
     if (const auto r = ChargeLookup::cardByKey(server(), *key))
         balance_->setText(ChargeLookup::plainNumber(r->value(QStringLiteral("ye"))));
     else
-        clearCustomer();
+        clearCard();
 }
 
 QWidget *TreatmentChargeScreen::boxOf(ChargeRefused::Box box) const
@@ -673,9 +679,7 @@ void TreatmentChargeScreen::reprint()
         report::ReportOutput::preview(this, TreatmentVoucherLayout(v, printed.lines));
     }
     // The operator's pending lines are not the voucher's: they stay.
-    for (QLineEdit *b : {card_, name_, balance_, discount_, type_, countCard_, points_}) b->clear();
-    sex_->setCurrentText(QString());
-    cardLookedUp_.forget();
+    clearCard();
     refreshLines();
 }
 

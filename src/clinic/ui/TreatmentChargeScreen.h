@@ -79,6 +79,7 @@ private:
     // The pending lines take the discount shown for the customer found.
     void repriceLines();
     void showWalkIn();
+    void clearCard();
     void clearCustomer();
     void showStoredBalance();
     void offerToClear(const ChargeAlreadySaved &e);

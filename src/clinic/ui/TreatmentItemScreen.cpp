@@ -8,6 +8,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/SaveEnding.h"
 #include "core/ui/QueryPanel.h"
@@ -116,6 +117,7 @@ TreatmentItem TreatmentItemDialog::item() const
 void TreatmentItemDialog::save()
 {
     if (price_->text().trimmed().isEmpty()) price_->setText(QStringLiteral("0"));
+    if (!readsAsTyped(this, {{price_, TypedNumber::Kind::UnitPrice, QStringLiteral("单价")}})) return;
     const QString refusal = mode_ == Mode::Add ? TreatmentItems::add(server(), item()) : TreatmentItems::modify(server(), item());
     if (!refusal.isEmpty()) {
         Prompt::info(this, refusal);

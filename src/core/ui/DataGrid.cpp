@@ -353,7 +353,7 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
 
 namespace {
 
-enum class Shown : char { AsText, Amount, UnitPrice };
+enum class Shown : char { AsText, Amount, UnitPrice, PriceWithItsDecimals };
 
 QString unitPriceText(const QString &stored)
 {
@@ -373,6 +373,7 @@ void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> 
             // An export writes the figures it wrote before amounts showed to the fen.
             QTableWidgetItem *item = shown[c] == Shown::Amount      ? GridCells::moneyItem(text)
                                      : shown[c] == Shown::UnitPrice ? GridCells::moneyItem(text, unitPriceText(text))
+                                     : shown[c] == Shown::PriceWithItsDecimals ? GridCells::unitPriceItem(text)
                                                                     : new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);
@@ -461,7 +462,10 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
     QList<Shown> shown;
     for (const Column &c : columns) {
         fields << c.field.toLower();
-        shown << (c.unitPrice ? Shown::UnitPrice : c.money ? Shown::Amount : Shown::AsText);
+        shown << (c.unitPrice && c.decimalsKept ? Shown::PriceWithItsDecimals
+                  : c.unitPrice                 ? Shown::UnitPrice
+                  : c.money                     ? Shown::Amount
+                                                : Shown::AsText);
     }
     fillRows(grid, int(rows.size()),
              [grid, fields, shown, rows](int from, int to) { makeRows(grid, fields, shown, rows, from, to); }, true);

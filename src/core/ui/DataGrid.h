@@ -19,6 +19,9 @@ struct Column {
     bool number = false; // amounts and quantities: exported as number cells
     bool money = false;  // an amount: shown as money (GridCells::moneyItem)
     bool unitPrice = false; // a unit price: shown as money, exported as printed (PrintedAmounts::unitPrice)
+    // With unitPrice: shown with the decimals it keeps and exported as stored
+    // (GridCells::unitPriceItem), so that quantity × price is the amount beside it.
+    bool decimalsKept = false;
 };
 
 // A grid that selects whole rows and sorts the loaded rows by a click on a

@@ -18,8 +18,8 @@ QString title(const QTableWidget *grid, int column)
 
 class MoneyItem : public QTableWidgetItem {
 public:
-    MoneyItem(const QString &stored, const QString &exported)
-        : QTableWidgetItem(GridMoney::text(stored), UserType), exported_(exported)
+    MoneyItem(const QString &shown, const QString &exported)
+        : QTableWidgetItem(shown, UserType), exported_(exported)
     {
         setTextAlignment(GridMoney::alignment);
     }
@@ -53,12 +53,24 @@ void alignAsMoney(QTableWidgetItem *item)
 
 QTableWidgetItem *moneyItem(const QString &stored)
 {
-    return new MoneyItem(stored, Money::plainDbText(stored));
+    return new MoneyItem(GridMoney::text(stored), Money::plainDbText(stored));
 }
 
 QTableWidgetItem *moneyItem(const QString &stored, const QString &exported)
 {
-    return new MoneyItem(stored, exported);
+    return new MoneyItem(GridMoney::text(stored), exported);
+}
+
+QString unitPriceText(Money exact)
+{
+    QString t = exact.toString(4);
+    while (t.endsWith(u'0') && t.indexOf(u'.') < t.size() - 3) t.chop(1);
+    return t;
+}
+
+QTableWidgetItem *unitPriceItem(const QString &stored)
+{
+    return new MoneyItem(stored.isEmpty() ? stored : unitPriceText(Money::fromDbText(stored)), Money::plainDbText(stored));
 }
 
 void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns)

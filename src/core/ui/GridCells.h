@@ -27,6 +27,13 @@ QString text(const QTableWidget *grid, int row, int column);
 // Money in a work grid as in every grid (GridMoney): "128.50", right-aligned.
 QString moneyText(Money exact);
 void alignAsMoney(QTableWidgetItem *item);
+// A unit price keeps its decimals past the fen and is shown with them, at
+// least two ("30.005", "7.00"): a quantity times what a grid shows is the
+// amount beside it.
+QString unitPriceText(Money exact);
+// A list grid's cell for a unit price as the database hands it over, shown
+// so, right-aligned; an export writes the figure stored.
+QTableWidgetItem *unitPriceItem(const QString &stored);
 // A list grid's money cell for an amount as the database hands it over: shown
 // as GridMoney shows it, right-aligned, while an export of the grid (which
 // reads the edit role) writes `exported`, by default Money::plainDbText.

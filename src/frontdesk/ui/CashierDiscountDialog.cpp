@@ -1,7 +1,6 @@
 #include "frontdesk/ui/CashierDiscountDialog.h"
 
 #include "core/DataModule.h"
-#include "core/TypedNumber.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
@@ -60,19 +59,9 @@ void CashierDiscountDialog::confirm()
         Prompt::info(this, QStringLiteral("用户编号或密码不对！"));
         return;
     }
-    switch (CashierDiscount::checkAmount(amount_->text())) {
-    case CashierDiscount::AmountCheck::Missing:
-        refuseAt(this, amount_, QStringLiteral("请输入优惠金额！"));
+    if (const QString why = CashierDiscount::amountRefusal(amount_->text()); !why.isEmpty()) {
+        refuseAt(this, amount_, why);
         return;
-    case CashierDiscount::AmountCheck::Malformed:
-        refuseAt(this, amount_, QStringLiteral("优惠金额格式输入不对！"));
-        return;
-    case CashierDiscount::AmountCheck::PastTheFen:
-        Prompt::info(this, PastTheFenMessage(QStringLiteral("优惠金额")));
-        amount_->setFocus();
-        return;
-    case CashierDiscount::AmountCheck::Ok:
-        break;
     }
     if (!Prompt::ask(this, QStringLiteral("您确定要进行优惠设置吗？"))) return;
     if (!CashierDiscount::authorise(amount_->text(), *limit)) {

@@ -165,6 +165,12 @@ void PackageEditorDialog::addCurrent()
         refuseAt(this, price_, QStringLiteral("请输入套餐单价！"));
         return;
     }
+    using K = TypedNumber::Kind;
+    if (!readsAsTyped(this, {{price_, K::UnitPrice, QStringLiteral("套餐单价")},
+                             {quantity_, K::Quantity, QStringLiteral("数量"), true},
+                             {persons_, K::Quantity, QStringLiteral("人数"), true},
+                             {commission_, K::Amount, QStringLiteral("提成金额"), true}}))
+        return;
     if (!e.xmmc.isEmpty() && Packages::check(server(), e) == Packages::AddCheck::SameAsSalePrice &&
         !Prompt::ask(this, QStringLiteral("套餐里的项目单价和原来的单价一样，您还要继续设置吗？")))
         return;

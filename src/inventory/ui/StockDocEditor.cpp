@@ -66,13 +66,13 @@ Money storedAmount(const QTableWidget *grid, int row)
     return Money::fromDbText(grid->item(row, ColAmount)->data(Qt::UserRole).toString());
 }
 
-// The unit price the work line holds, which its cell shows as printed: what
-// the cell still shows stands for it, anything typed over it is the new price.
+// The unit price the work line holds, which its cell shows with its decimals:
+// what the cell still shows stands for it, anything typed over it is the new price.
 Money priceOf(const QTableWidget *grid, int row)
 {
     const QTableWidgetItem *cell = grid->item(row, ColPrice);
     const Money stored = Money::fromDbText(cell->data(Qt::UserRole).toString());
-    if (cell->text() == GridCells::moneyText(stored)) return stored;
+    if (cell->text() == GridCells::unitPriceText(stored)) return stored;
     return moneyOf(cell->text());
 }
 
@@ -334,11 +334,11 @@ void StockDocEditor::refresh()
     grid->setRowCount(int(lines.size()));
     for (int r = 0; r < lines.size(); ++r) {
         const StockDocLine &l = lines[r];
-        // The amount and the unit price show to the fen, as the print has
-        // them; the line keeps its own, which an edit of another cell writes
+        // The amount shows to the fen, the unit price with the decimals it
+        // keeps; the line keeps its own, which an edit of another cell writes
         // back.
         const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl),
-                                GridCells::moneyText(l.dj), GridCells::moneyText(l.je), l.bzsm};
+                                GridCells::unitPriceText(l.dj), GridCells::moneyText(l.je), l.bzsm};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c < ColQty) item->setFlags(item->flags() & ~Qt::ItemIsEditable);

@@ -383,10 +383,15 @@ void ConfirmCheckoutDialog::settle()
     try {
         settled_ = Checkout::settle(server(), form(), CheckoutContext::current());
     } catch (const CheckoutRefused &r) {
-        refuseAt(this, r.then == CheckoutRefused::Then::FocusRate ? rate_ : nullptr, r.message());
-        if (r.then == CheckoutRefused::Then::UntickManual) untickManual();
-        if (r.then == CheckoutRefused::Then::Refresh) refreshBill();
-        if (r.then == CheckoutRefused::Then::FocusInvoice) invoiceBox()->setFocus();
+        using Then = CheckoutRefused::Then;
+        refuseAt(this,
+                 r.then == Then::FocusRate       ? static_cast<QWidget *>(rate_)
+                 : r.then == Then::FocusInvoice  ? invoiceBox()
+                 : r.then == Then::FocusDiscount ? discountBox()
+                                                 : nullptr,
+                 r.message());
+        if (r.then == Then::UntickManual) untickManual();
+        if (r.then == Then::Refresh) refreshBill();
         return;
     }
     print(*settled_);

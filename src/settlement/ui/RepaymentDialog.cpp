@@ -6,6 +6,7 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/EnterKeys.h"
 #include "core/ui/Prompt.h"
+#include "core/ui/RefusedBox.h"
 #include "core/ui/PasswordDialogs.h"
 #include "settlement/BillPrint.h"
 #include "settlement/CheckoutWork.h"
@@ -226,8 +227,12 @@ void RepaymentDialog::repay()
     try {
         repaid_ = Repayment::repay(server(), f, CheckoutContext::current());
     } catch (const CheckoutRefused &r) {
-        Prompt::warn(this, r.message());
-        if (r.then == CheckoutRefused::Then::FocusInvoice) invoiceBox()->setFocus();
+        using Then = CheckoutRefused::Then;
+        refuseAt(this,
+                 r.then == Then::FocusInvoice    ? invoiceBox()
+                 : r.then == Then::FocusDiscount ? discountBox()
+                                                 : nullptr,
+                 r.message(), QStringLiteral("提示"), Prompt::Icon::Warning);
         return;
     }
     print();
