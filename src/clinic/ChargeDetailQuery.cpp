@@ -86,8 +86,8 @@ Open open(db::Database &server, const Filter &given)
         bindAll(s, w);
         s.exec();
         if (s.next()) {
-            r.totals.gross = s.money(QStringLiteral("xhje")).roundedTo(4);
-            r.totals.net = s.money(QStringLiteral("yhhje")).roundedTo(4);
+            r.totals.gross = s.money(QStringLiteral("xhje"));
+            r.totals.net = s.money(QStringLiteral("yhhje"));
             r.totals.quantity = s.isNull(QStringLiteral("sl")) ? 0 : s.real(QStringLiteral("sl"));
         }
     }

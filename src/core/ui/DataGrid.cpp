@@ -1,7 +1,6 @@
 #include "core/ui/DataGrid.h"
 
 #include "core/Money.h"
-#include "core/PrintedAmounts.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/ui/GridCells.h"
 
@@ -287,11 +286,6 @@ namespace {
 
 enum class Shown : char { AsText, Amount, UnitPrice };
 
-QString unitPriceText(const QString &stored)
-{
-    return stored.isEmpty() ? stored : PrintedAmounts::unitPrice(Money::fromDbText(stored)).toPlainString();
-}
-
 void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> &shown, const QList<QVariantMap> &rows,
               int from, int to)
 {
@@ -302,9 +296,8 @@ void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> 
             const QString text = v.isNull()                            ? QString()
                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                                                        : v.toString();
-            // An export writes the figures it wrote before amounts showed to the fen.
             QTableWidgetItem *item = shown[c] == Shown::Amount      ? GridCells::moneyItem(text)
-                                     : shown[c] == Shown::UnitPrice ? GridCells::moneyItem(text, unitPriceText(text))
+                                     : shown[c] == Shown::UnitPrice ? GridCells::priceItem(text)
                                                                     : new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);

@@ -18,8 +18,8 @@ QString title(const QTableWidget *grid, int column)
 
 class MoneyItem : public QTableWidgetItem {
 public:
-    MoneyItem(const QString &stored, const QString &exported)
-        : QTableWidgetItem(GridMoney::text(stored), UserType), exported_(exported)
+    MoneyItem(const QString &shown, const QString &exported)
+        : QTableWidgetItem(shown, UserType), exported_(exported)
     {
         setTextAlignment(GridMoney::alignment);
     }
@@ -53,12 +53,18 @@ void alignAsMoney(QTableWidgetItem *item)
 
 QTableWidgetItem *moneyItem(const QString &stored)
 {
-    return new MoneyItem(stored, Money::plainDbText(stored));
+    return new MoneyItem(GridMoney::text(stored), Money::plainDbText(stored));
 }
 
 QTableWidgetItem *moneyItem(const QString &stored, const QString &exported)
 {
-    return new MoneyItem(stored, exported);
+    return new MoneyItem(GridMoney::text(stored), exported);
+}
+
+QTableWidgetItem *priceItem(const QString &stored)
+{
+    const QString shown = GridMoney::priceText(stored);
+    return new MoneyItem(shown, shown);
 }
 
 void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns)

@@ -29,9 +29,13 @@ QString moneyText(Money exact);
 void alignAsMoney(QTableWidgetItem *item);
 // A list grid's money cell for an amount as the database hands it over: shown
 // as GridMoney shows it, right-aligned, while an export of the grid (which
-// reads the edit role) writes `exported`, by default Money::plainDbText.
+// reads the edit role) writes `exported`, by default the same figure
+// (Money::plainDbText).
 QTableWidgetItem *moneyItem(const QString &stored);
 QTableWidgetItem *moneyItem(const QString &stored, const QString &exported);
+// A unit price's cell: shown and exported with the decimals it keeps
+// (GridMoney::priceText), right-aligned.
+QTableWidgetItem *priceItem(const QString &stored);
 // The cells of `columns` in every row of the grid, aligned as money.
 void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns);
 

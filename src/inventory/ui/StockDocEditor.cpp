@@ -351,7 +351,7 @@ void StockDocEditor::refresh()
     if (!lines.isEmpty()) grid->setCurrentCell(qBound(0, keep, int(lines.size()) - 1), 0);
     const StockTotals t = StockWorkTable(local(), kind_).totals();
     totalQuantity->setText(quantityText(t.quantity));
-    totalAmount->setText(t.shown.toPlainString());
+    totalAmount->setText(t.shown.shown());
     loading_ = false;
 }
 
