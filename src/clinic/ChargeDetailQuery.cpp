@@ -139,8 +139,9 @@ void fillReceipt(db::Database &server, db::Database &local, const QString &numbe
         h.fkfs = v.text(QStringLiteral("klx"));
         h.bzsm = v.text(QStringLiteral("bzsm"));
     }
-    h.yye = before + yye.shown();
-    h.xye = after + xye.shown();
+    // A count card's balance is a count, not an amount.
+    h.yye = before + (storedValue ? yye.shown() : yye.toPlainString());
+    h.xye = after + (storedValue ? xye.shown() : xye.toPlainString());
 
     Query l(server, QStringLiteral("select spbh, xmmc, xhgg, dw, sl, dj, yhhje from xhpzh where xhpzh = :n order by xhpzhid"));
     l.bind(QStringLiteral("n"), number).exec();

@@ -419,8 +419,8 @@ void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, con
         // A count card's balance is a count, not an amount.
         const QString before = v.countCard ? v.before.toPlainString() : v.before.shown();
         const QString after = v.countCard ? v.after.toPlainString() : v.after.shown();
-        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + v.before.shown();
-        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + v.after.shown();
+        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + before;
+        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + after;
         h.fkfs = v.type;
         h.bzsm = f.remark;
         r.templateName = TreatmentReceipt::memberTemplate();

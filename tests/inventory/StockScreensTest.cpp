@@ -129,7 +129,7 @@ TEST_F(StockScreensTest, StockInEditorAddsLinesAndSavesIntoStock)
     e.addLineButton->click();
     ASSERT_EQ(e.grid->rowCount(), 2);
     EXPECT_EQ(e.totalQuantity->text(), QStringLiteral("6"));
-    EXPECT_EQ(e.totalAmount->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(e.totalAmount->text(), QStringLiteral("12.50"));
     EXPECT_TRUE(e.goodsCode->text().isEmpty());
 
     e.saveButton->click();
@@ -363,7 +363,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         for (int i = 0; i < 2; ++i) typeOwnLine(e, QStringLiteral("1.5"), QStringLiteral("0.33"));
         ASSERT_EQ(e.grid->rowCount(), 2);
         EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.50"));
-        EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1"));
+        EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1.00"));
         // A remark changed in place leaves the line's own amount.
         editCell(e, 0, 7, QStringLiteral("备注"));
         Query stored(local(), QStringLiteral("select je from ") + workTable(kind) + QStringLiteral(" where bzsm = '备注'"));
@@ -375,7 +375,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         StockDocListScreen list(kind);
         ASSERT_EQ(list.headers->rowCount(), 1);
         EXPECT_EQ(list.headers->item(0, 7)->text(), QStringLiteral("1.00"));
-        EXPECT_EQ(list.totalAmount->text(), QStringLiteral("1"));
+        EXPECT_EQ(list.totalAmount->text(), QStringLiteral("1.00"));
         ASSERT_EQ(list.lines->rowCount(), 2);
         EXPECT_EQ(list.lines->item(1, 7)->text(), QStringLiteral("0.50"));
         const QString header = in ? QStringLiteral("select je from dd_rkhzb") : QStringLiteral("select je from dd_ckhzb");
@@ -390,8 +390,8 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
     EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
 }
 
-// A unit price shows to the fen, a half going up, on every stock screen as
-// on the print; what is stored stays exact, also after an edit in place of
+// A unit price shows with the decimals it keeps on every stock screen as on
+// the print; what is stored stays exact, also after an edit in place of
 // another cell of its line.
 TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
 {
@@ -399,7 +399,7 @@ TEST_F(StockScreensTest, AUnitPriceShowsAsItPrints)
     Settings::instance().PrintOnSave = QStringLiteral("否");
     const struct {
         const char *price, *shown;
-    } cases[] = {{"0.335", "0.34"}, {"12.345", "12.35"}, {"0.005", "0.01"}, {"18.884", "18.88"}, {"7", "7.00"}};
+    } cases[] = {{"0.335", "0.335"}, {"12.345", "12.345"}, {"0.005", "0.005"}, {"18.884", "18.884"}, {"7", "7.00"}};
     for (const K kind : {K::In, K::Out}) {
         const bool in = kind == K::In;
         SCOPED_TRACE(in ? "stock-in" : "stock-out");
@@ -622,7 +622,7 @@ TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)
         .exec();
     s.findButton->click();
     ASSERT_EQ(s.rows->rowCount(), 1);
-    EXPECT_EQ(s.net->text(), QStringLiteral("27.5"));
+    EXPECT_EQ(s.net->text(), QStringLiteral("27.50"));
 
     ScreenRegistry::clear();
     registerAllScreens();

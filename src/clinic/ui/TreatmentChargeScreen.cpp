@@ -253,7 +253,7 @@ void TreatmentChargeScreen::refreshLines()
                                 l.xmmc,
                                 l.xhgg,
                                 l.dw,
-                                GridCells::moneyText(l.dj),
+                                GridCells::priceText(l.dj),
                                 TC::plainNumber(l.sl),
                                 GridCells::moneyText(l.xhje),
                                 GridCells::moneyText(l.yhje),

@@ -46,6 +46,11 @@ QString moneyText(Money exact)
     return GridMoney::text(exact);
 }
 
+QString priceText(Money exact)
+{
+    return exact.shownPrice();
+}
+
 void alignAsMoney(QTableWidgetItem *item)
 {
     if (item) item->setTextAlignment(GridMoney::alignment);

@@ -26,6 +26,8 @@ QString text(const QTableWidget *grid, int row, int column);
 
 // Money in a work grid as in every grid (GridMoney): "128.50", right-aligned.
 QString moneyText(Money exact);
+// A unit price in a work grid: with the decimals it keeps (Money::shownPrice).
+QString priceText(Money exact);
 void alignAsMoney(QTableWidgetItem *item);
 // A list grid's money cell for an amount as the database hands it over: shown
 // as GridMoney shows it, right-aligned, while an export of the grid (which

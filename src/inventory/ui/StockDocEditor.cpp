@@ -71,7 +71,7 @@ Money priceOf(const QTableWidget *grid, int row)
 {
     const QTableWidgetItem *cell = grid->item(row, ColPrice);
     const Money stored = Money::fromDbText(cell->data(Qt::UserRole).toString());
-    if (cell->text() == GridCells::moneyText(stored)) return stored;
+    if (cell->text() == GridCells::priceText(stored)) return stored;
     return moneyOf(cell->text());
 }
 
@@ -337,7 +337,7 @@ void StockDocEditor::refresh()
         // them; the line keeps its own, which an edit of another cell writes
         // back.
         const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl),
-                                GridCells::moneyText(l.dj), GridCells::moneyText(l.je), l.bzsm};
+                                GridCells::priceText(l.dj), GridCells::moneyText(l.je), l.bzsm};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c < ColQty) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
