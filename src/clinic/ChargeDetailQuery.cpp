@@ -86,8 +86,8 @@ Open open(db::Database &server, const Filter &given)
         bindAll(s, w);
         s.exec();
         if (s.next()) {
-            r.totals.gross = s.money(QStringLiteral("xhje")).roundedTo(4);
-            r.totals.net = s.money(QStringLiteral("yhhje")).roundedTo(4);
+            r.totals.gross = s.money(QStringLiteral("xhje"));
+            r.totals.net = s.money(QStringLiteral("yhhje"));
             r.totals.quantity = s.isNull(QStringLiteral("sl")) ? 0 : s.real(QStringLiteral("sl"));
         }
     }
@@ -139,8 +139,9 @@ void fillReceipt(db::Database &server, db::Database &local, const QString &numbe
         h.fkfs = v.text(QStringLiteral("klx"));
         h.bzsm = v.text(QStringLiteral("bzsm"));
     }
-    h.yye = before + yye.shown();
-    h.xye = after + xye.shown();
+    // A count card's balance is a count, not an amount.
+    h.yye = before + (storedValue ? yye.shown() : yye.toPlainString());
+    h.xye = after + (storedValue ? xye.shown() : xye.toPlainString());
 
     Query l(server, QStringLiteral("select spbh, xmmc, xhgg, dw, sl, dj, yhhje from xhpzh where xhpzh = :n order by xhpzhid"));
     l.bind(QStringLiteral("n"), number).exec();

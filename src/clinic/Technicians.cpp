@@ -153,16 +153,14 @@ Ranking rank(db::Database &db, const Filter &f, bool byAmount)
         Row row;
         row.insert(QStringLiteral("jsbh"), q.text(QStringLiteral("jsbh")));
         row.insert(QStringLiteral("jsxm"), q.text(QStringLiteral("jsxm")));
-        row.insert(QStringLiteral("expr1001"), QString::number(q.integer(QStringLiteral("expr1001"))));
-        row.insert(QStringLiteral("expr1002"), q.money(QStringLiteral("expr1002")).toPlainString());
+        const qint64 count = q.integer(QStringLiteral("expr1001"));
+        const Money m = q.money(QStringLiteral("expr1002"));
+        row.insert(QStringLiteral("expr1001"), QString::number(count));
+        row.insert(QStringLiteral("expr1002"), m.toPlainString());
         r.rows << row;
-    }
-    Query t(db, QStringLiteral("select sum(cs) as expr1001, ") + amount + QStringLiteral(" as expr1002 from xhpzhhz") + w.sql);
-    bindWhere(t, f, w, true);
-    t.exec();
-    if (t.next()) {
-        r.totalCount = t.isNull(QStringLiteral("expr1001")) ? 0 : t.integer(QStringLiteral("expr1001"));
-        r.totalAmount = t.money(QStringLiteral("expr1002"));
+        // The totals add the rows as the list shows them.
+        r.totalCount += count;
+        r.totalAmount += RoundToDecimals(m, 2);
     }
     return r;
 }

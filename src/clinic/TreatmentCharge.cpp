@@ -421,9 +421,11 @@ void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, con
     h.gsdz = ctx.companyAddress;
     h.czy = ctx.operatorNameForRecords;
     if (v.member) {
-        const QString before = v.before.toPlainString(), after = v.after.toPlainString();
-        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + v.before.shown();
-        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + v.after.shown();
+        // A count card's balance is a count, not an amount.
+        const QString before = v.countCard ? v.before.toPlainString() : v.before.shown();
+        const QString after = v.countCard ? v.after.toPlainString() : v.after.shown();
+        h.yye = (v.countCard ? QStringLiteral("原余次数:") : QStringLiteral("原余额:")) + before;
+        h.xye = (v.countCard ? QStringLiteral("现余次数:") : QStringLiteral("现余额:")) + after;
         h.fkfs = v.type;
         h.bzsm = f.remark;
         r.templateName = TreatmentReceipt::memberTemplate();
@@ -432,19 +434,19 @@ void fillReceipt(db::Database &local, const Voucher &v, const ChargeForm &f, con
                                ? QStringLiteral("卡原余次数为:") + before + br + QStringLiteral("本次消费次数为:1") + br +
                                      QStringLiteral("卡现次数为:") + after + br + QStringLiteral("消费成功!:")
                                : QStringLiteral("卡原余额为:") + before + br + QStringLiteral("本次消费金额为:") +
-                                     payable.toPlainString() + br + QStringLiteral("卡现余额为:") + after + br +
+                                     payable.shown() + br + QStringLiteral("卡现余额为:") + after + br +
                                      QStringLiteral("消费成功!:");
     } else {
         h.yye = QStringLiteral("原余额:") + shownBalance.shown();
         h.xye = QStringLiteral("现余额:") + (shownBalance - payable).shown();
         h.skfs = f.memberType;
         r.templateName = TreatmentReceipt::walkInTemplate();
-        r.closingMessage = QStringLiteral("本次消费金额为:") + payable.toPlainString() + QStringLiteral("\n\n消费成功!:");
+        r.closingMessage = QStringLiteral("本次消费金额为:") + payable.shown() + QStringLiteral("\n\n消费成功!:");
     }
     QList<TreatmentReceipt::Line> lines;
     for (const TreatmentLine &l : v.lines)
         lines << TreatmentReceipt::Line{l.spbh, l.xmmc, l.xhgg, l.dw, TreatmentCharge::plainNumber(l.sl),
-                                        l.dj.toPlainString(), l.yhhje};
+                                        l.dj.shownPrice(), l.yhhje};
     TreatmentReceipt::fill(local, h, lines);
 }
 

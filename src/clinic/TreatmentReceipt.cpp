@@ -18,7 +18,7 @@ namespace {
 QString unitPriceText(const QString &dj)
 {
     const std::optional<Money> price = Money::parse(dj);
-    return price ? PrintedAmounts::unitPrice(*price).toPlainString() : dj;
+    return price ? price->shownPrice() : dj;
 }
 
 }
@@ -34,7 +34,7 @@ void fill(db::Database &local, const Header &h, const QList<Line> &lines)
                                       "gsdz,czy) values(:zdjh,:khbh,:khmc,:lxdh,:ddje,:yye,:xye,:drq,:jedx,:fkfs,:skfs,:bzsm,"
                                       ":gsmc,:gsdh,:gsdz,:czy)"));
         q.bind(QStringLiteral("zdjh"), h.zdjh).bind(QStringLiteral("khbh"), h.khbh).bind(QStringLiteral("khmc"), h.khmc);
-        q.bind(QStringLiteral("lxdh"), QStringLiteral("")).bind(QStringLiteral("ddje"), printed.total().toPlainString());
+        q.bind(QStringLiteral("lxdh"), QStringLiteral("")).bind(QStringLiteral("ddje"), printed.total().shown());
         q.bind(QStringLiteral("yye"), h.yye).bind(QStringLiteral("xye"), h.xye).bind(QStringLiteral("drq"), h.drq);
         q.bind(QStringLiteral("jedx"), printed.totalInCapitals());
         q.bind(QStringLiteral("fkfs"), h.fkfs).bind(QStringLiteral("skfs"), h.skfs);
@@ -48,7 +48,7 @@ void fill(db::Database &local, const Header &h, const QList<Line> &lines)
                            m.bind(name("zdjh"), h.zdjh).bind(name("ixh"), i + 1).bind(name("spbh"), l.spbh);
                            m.bind(name("spmc"), l.spmc).bind(name("xhgg"), l.xhgg).bind(name("dw"), l.dw);
                            m.bind(name("ddsl"), l.ddsl).bind(name("dj"), unitPriceText(l.dj));
-                           m.bind(name("ddje"), amounts[i].toPlainString());
+                           m.bind(name("ddje"), amounts[i].shown());
                        });
     });
 }

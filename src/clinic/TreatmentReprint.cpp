@@ -18,10 +18,10 @@ Printed printed(const Voucher &v, bool countCard)
         p.lines << l;
     }
     p.payable = amounts.total();
-    p.discount = v.totals.discount.toFen();
-    p.before = v.balanceBefore.toFen();
+    p.discount = RoundToDecimals(v.totals.discount, 2);
+    p.before = RoundToDecimals(v.balanceBefore, 2);
     // The card was debited the exact amount.
-    p.after = (v.balanceBefore - (countCard ? Money::fromInt(1) : v.totals.payable)).toFen();
+    p.after = RoundToDecimals(v.balanceBefore - (countCard ? Money::fromInt(1) : v.totals.payable), 2);
     p.afterInCapitals = AmountInCapitals(p.after);
     return p;
 }

@@ -1,7 +1,6 @@
 #include "clinic/TreatmentVoucherLayout.h"
 
 #include "clinic/TreatmentCharge.h"
-#include "core/PrintedAmounts.h"
 #include "core/report/RowSource.h"
 
 using namespace report;
@@ -11,9 +10,9 @@ TreatmentVoucherLayout::TreatmentVoucherLayout(const Values &v, const QList<Trea
     QList<QVariantMap> rows;
     for (const TreatmentLine &l : lines)
         rows << QVariantMap{{QStringLiteral("xmmc"), l.xmmc},
-                            {QStringLiteral("dj"), PrintedAmounts::unitPrice(l.dj).toPlainString()},
+                            {QStringLiteral("dj"), l.dj.shownPrice()},
                             {QStringLiteral("sl"), TreatmentCharge::plainNumber(l.sl)},
-                            {QStringLiteral("yhhje"), l.yhhje.toPlainString()}};
+                            {QStringLiteral("yhhje"), l.yhhje.shown()}};
     rows_ = std::make_shared<RecordRows>(rows);
 
     layout_.title = QStringLiteral("消费凭证表");

@@ -1,6 +1,5 @@
 #include "clinic/TreatmentWorkTable.h"
 
-#include "core/PrintedAmounts.h"
 #include "core/TwoDatabaseSave.h"
 #include "core/db/Query.h"
 
@@ -39,8 +38,8 @@ QList<TreatmentLine> TreatmentWorkTable::lines() const
         l.sl = q.real(8);
         // A line kept past the fen (added before amounts were to the fen) is
         // shown, totalled and charged as its receipt prints it.
-        l.xhje = PrintedAmounts::shown(q.money(9));
-        l.yhhje = PrintedAmounts::shown(q.money(10));
+        l.xhje = RoundToDecimals(q.money(9), 2);
+        l.yhhje = RoundToDecimals(q.money(10), 2);
         l.yhje = l.xhje - l.yhhje;
         l.yhl = q.isNull(12) ? 10 : q.real(12);
         l.cpbz = q.text(13);
@@ -123,12 +122,12 @@ TreatmentWorkTable::Repriced TreatmentWorkTable::reprice(double rate)
 
 LineAmounts lineAmounts(Money price, double quantity, double discountRate, bool discountable)
 {
-    // Both are taken from the card: to the fen as the receipt prints them,
-    // so that the card is debited what its receipt adds up to.
+    // Both are taken from the card: to the fen by the rule a bill's lines
+    // are charged by, so that the card is debited what its receipt adds up to.
     const Money exact = price.times(quantity);
     LineAmounts a;
-    a.gross = PrintedAmounts::shown(exact);
-    a.net = discountable ? PrintedAmounts::shown(exact.discounted(discountRate)) : a.gross;
+    a.gross = RoundToDecimals(exact, 2);
+    a.net = discountable ? RoundToDecimals(exact.discounted(discountRate), 2) : a.gross;
     return a;
 }
 

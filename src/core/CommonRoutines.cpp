@@ -2,7 +2,6 @@
 
 #include "core/DataModule.h"
 
-#include <QLocale>
 #include <optional>
 
 QString CapitalDigitText(QChar digit)
@@ -80,40 +79,6 @@ QString AmountInCapitals(const QString &s)
 QString AmountInCapitals(Money amount)
 {
     return AmountInCapitals(amount.toString(2));
-}
-
-double RoundToDecimals(double value, int decimals)
-{
-    if (decimals < 0) decimals = 0;
-    if (!qIsFinite(value)) return value;
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    const bool negative = text.startsWith(u'-');
-    if (negative) text.remove(0, 1);
-    const int point = text.indexOf(u'.');
-    if (point < 0 || text.size() - point - 1 <= decimals) return value;
-
-    QString kept = text.left(point) + text.mid(point + 1, decimals);
-    const QString rest = text.mid(point + 1 + decimals);
-    bool up = rest.at(0) > u'5';
-    if (rest.at(0) == u'5') {
-        const bool exactHalf = rest.mid(1).count(u'0') == rest.size() - 1;
-        up = !exactHalf || (kept.back().unicode() - u'0') % 2 == 1;
-    }
-    if (up) {
-        int i = int(kept.size()) - 1;
-        while (i >= 0 && kept[i] == u'9') kept[i--] = u'0';
-        if (i < 0) kept.prepend(u'1');
-        else kept[i] = QChar(kept[i].unicode() + 1);
-    }
-    QString result = kept;
-    if (decimals > 0) result.insert(result.size() - decimals, u'.');
-    const double d = result.toDouble();
-    return negative ? -d : d;
-}
-
-Money RoundToDecimals(Money value, int decimals)
-{
-    return value.roundedTo(decimals);
 }
 
 bool IsNumericKey(QChar key)

@@ -16,11 +16,6 @@ QString CapitalDigitText(QChar digit);
 QString CapitalUnitText(QChar position);
 QString DecimalUnitText(QChar place);
 
-// Half-to-even on the decimal value of `value` (its shortest decimal text),
-// never on the binary product, so 1.015 gives 1.02 at two decimals.
-double RoundToDecimals(double value, int decimals);
-Money RoundToDecimals(Money value, int decimals);
-
 // The keys an amount, quantity or password box accepts: "-", ".", the digits,
 // backspace and escape.
 bool IsNumericKey(QChar key);

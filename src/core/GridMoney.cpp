@@ -1,17 +1,20 @@
 #include "core/GridMoney.h"
 
-#include "core/PrintedAmounts.h"
-
 namespace GridMoney {
 
 QString text(Money exact)
 {
-    return PrintedAmounts::shown(exact).toString(2);
+    return exact.shown();
 }
 
 QString text(const QString &stored)
 {
     return stored.isEmpty() ? stored : text(Money::fromDbText(stored));
+}
+
+QString priceText(const QString &stored)
+{
+    return stored.isEmpty() ? stored : Money::fromDbText(stored).shownPrice();
 }
 
 }

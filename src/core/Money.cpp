@@ -141,7 +141,7 @@ Money Money::fromDbText(const QString &text)
 QString Money::toString(int decimals) const
 {
     decimals = qBound(0, decimals, 4);
-    const i128 r = divRoundHalfEven(units_, pow10(4 - decimals));
+    const i128 r = RoundToDecimals(*this, decimals).units() / pow10(4 - decimals);
     const bool neg = r < 0;
     // Written from the digits: amounts are bound and shown by the thousand.
     quint64 a = quint64(neg ? -r : r);
@@ -195,7 +195,14 @@ QString Money::plainDbText(const QString &text)
         const qsizetype point = text.indexOf(u'.');
         if (point < 0 || point >= plain - 3) return plain == text.size() ? text : text.left(plain);
     }
-    return fromDbText(text).shown();
+    return RoundToDecimals(fromDbText(text), 2).toPlainString();
+}
+
+QString Money::shownPrice() const
+{
+    const QString s = toPlainString();
+    const qsizetype point = s.indexOf(u'.');
+    return point >= 0 && s.size() - point - 1 > 2 ? s : toString(2);
 }
 
 QString Money::toPlainString() const
@@ -208,11 +215,11 @@ QString Money::toPlainString() const
     return s == u"-0" ? QStringLiteral("0") : s;
 }
 
-Money Money::roundedTo(int decimals) const
+Money RoundToDecimals(Money value, int decimals)
 {
     decimals = qBound(0, decimals, 4);
     const i128 p = pow10(4 - decimals);
-    return fromUnits(qint64(divRoundHalfEven(units_, p) * p));
+    return Money::fromUnits(qint64(divRoundHalfEven(value.units(), p) * p));
 }
 
 QList<Money> Money::partsToFen(const QList<Money> &parts)
@@ -224,11 +231,11 @@ QList<Money> Money::partsToFen(const QList<Money> &parts)
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const Money p = parts.at(i);
         exact += p;
-        out.append(p.toFen());
+        out.append(RoundToDecimals(p, 2));
         rounded += out.last();
         if (largest < 0 || std::abs(p.units()) > std::abs(parts.at(largest).units())) largest = i;
     }
-    if (largest >= 0) out[largest] += exact.toFen() - rounded;
+    if (largest >= 0) out[largest] += RoundToDecimals(exact, 2) - rounded;
     return out;
 }
 

@@ -49,25 +49,28 @@ public:
     bool isZero() const { return units_ == 0; }
     bool isNegative() const { return units_ < 0; }
 
-    // Fixed decimals, as the "0.00" mask: "-12.50".
+    // Fixed decimals, as the "0.00" mask, rounded by RoundToDecimals: "-12.50".
     QString toString(int decimals = 2) const;
     // Plain decimal without trailing zeros: "12.5", "3", "-0.25".
     QString toPlainString() const;
-    // An amount as a screen or a print shows it: to the fen, half-to-even as
-    // a bill charges, in plain decimal ("49.995" shows "50"). What is stored
-    // keeps its four decimals; a box whose text is written back shows that.
-    QString shown() const { return toFen().toPlainString(); }
-    // A stored amount as a list shows it on both engines: shown(), an empty
-    // cell left empty (PostgreSQL hands "10.0000" over, SQLite "10").
+    // An amount as every screen, grid, print, export and receipt shows it:
+    // to the fen by RoundToDecimals, with both decimals ("16.665" shows
+    // "16.66", "358.5" "358.50"). What is stored keeps its four decimals; a
+    // box whose text is written back shows that.
+    QString shown() const { return toString(2); }
+    // A unit price as it is shown: it may keep decimals past the fen, and
+    // then shows them, so that what a user multiplies is what is stored;
+    // else two decimals like an amount ("30.005", "18.00", "0.50").
+    QString shownPrice() const;
+    // A stored amount as an export of a list writes it on both engines: the
+    // figure the list shows (shown()) in plain decimal, an empty cell left
+    // empty (PostgreSQL hands "10.0000" over, SQLite "10").
     static QString plainDbText(const QString &text);
 
-    // Half-to-even on the decimal value.
-    Money roundedTo(int decimals) const;
-    // What is charged or paid is to the fen, half-to-even.
-    Money toFen() const { return roundedTo(2); }
-    // The parts of a charged whole, each to the fen, adding up to their sum
-    // to the fen: what rounding the parts leaves over goes to the largest
-    // (in size; the first of equals), so that no part and the whole disagree.
+    // The parts of a charged whole, each to the fen (RoundToDecimals), adding
+    // up to their sum to the fen: what rounding the parts leaves over goes to
+    // the largest (in size; the first of equals), so that no part and the
+    // whole disagree.
     static QList<Money> partsToFen(const QList<Money> &parts);
     // amount × a float factor (quantity, rate); the product is exact on the
     // factor's shortest decimal text and rounded half-to-even to four decimals.
@@ -87,3 +90,9 @@ public:
 private:
     qint64 units_ = 0;
 };
+
+// The one rule money is rounded by: to `decimals` places (0 to 4), halves
+// to even, on the exact decimal value. What a bill charges, what a line, a
+// commission or points come to, and every amount a screen, grid, total,
+// print, export or receipt shows (to the fen) go by it.
+Money RoundToDecimals(Money value, int decimals);

@@ -6,6 +6,7 @@
 #include "core/Money.h"
 #include "core/report/Format.h"
 #include "core/report/RowSource.h"
+#include "frontdesk/ChargedLines.h"
 
 #include <QHash>
 #include <QList>
@@ -23,34 +24,41 @@ constexpr double Row = 6;
 constexpr double NameX = 0, NameW = 90, PriceX = 90, PriceW = 30, QuantityX = 120, QuantityW = 25, AmountX = 145,
                  AmountW = 40;
 
-// Each line's amount as the checkout charges and its receipt prints it: the
-// lines to the fen, taken in the checkout's order, adding up to their sum to
-// the fen. Subtotals and the total are then sums of what is printed.
-std::shared_ptr<const RowSource> asCharged(std::shared_ptr<const RowSource> rows)
+// The lines as the checkout charges them and its receipt prints them
+// (ChargedLines): equal lines merged, each to the fen, adding up to their
+// sum to the fen. Subtotals and the total are then sums of what is printed.
+std::shared_ptr<const RowSource> asCharged(const RowSource &rows)
 {
-    const QString amount = QStringLiteral("zkhje");
-    QList<int> order(rows->rowCount());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
-        return rows->value(a, QStringLiteral("iid")).toLongLong() < rows->value(b, QStringLiteral("iid")).toLongLong();
-    });
-    QList<Money> exact;
-    for (int row : order) exact << toMoney(rows->value(row, amount)).value_or(Money());
-    const QList<Money> fen = Money::partsToFen(exact);
-    QList<Money> charged(rows->rowCount());
-    for (qsizetype i = 0; i < order.size(); ++i) charged[order.at(i)] = fen.at(i);
-    return std::make_shared<ComputedRows>(
-        std::move(rows), QHash<QString, ComputedRows::Compute>{
-                             {amount, [charged](const RowSource &, int row) {
-                                  return QVariant(charged.value(row).toPlainString());
-                              }}});
+    const auto text = [&rows](int r, const char *f) { return rows.value(r, QString::fromLatin1(f)).toString(); };
+    const auto money = [&rows](int r, const char *f) { return toMoney(rows.value(r, QString::fromLatin1(f))).value_or(Money()); };
+    QList<ChargedLines::Line> lines;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const qint64 iid = rows.value(r, QStringLiteral("iid")).toLongLong();
+        lines << ChargedLines::Line{iid, text(r, "xmmc"), text(r, "fjh"), text(r, "xmmcbz"), money(r, "yfhdj"),
+                                    rows.value(r, QStringLiteral("sl")).toDouble(), money(r, "xsje"), money(r, "zkhje")};
+    }
+    QHash<qint64, ChargedLines::Line> charged;
+    for (const ChargedLines::Line &l : ChargedLines::charged(lines)) charged.insert(l.iid, l);
+    // In the order the table's lines are printed: by category, then as ordered.
+    QList<QVariantMap> out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const auto it = charged.constFind(rows.value(r, QStringLiteral("iid")).toLongLong());
+        if (it == charged.cend()) continue;
+        out << QVariantMap{{QStringLiteral("iid"), it->iid},
+                           {QStringLiteral("dl"), rows.value(r, QStringLiteral("dl"))},
+                           {QStringLiteral("xmmcbz"), it->xmmcbz},
+                           {QStringLiteral("yfhdj"), it->yfhdj.toPlainString()},
+                           {QStringLiteral("sl"), it->sl},
+                           {QStringLiteral("zkhje"), it->zkhje.toPlainString()}};
+    }
+    return std::make_shared<RecordRows>(out);
 }
 
 }
 
 PreCheckoutBillLayout::PreCheckoutBillLayout(const Header &h, std::shared_ptr<const RowSource> lines, int leftMarginMm)
 {
-    rows_ = withUnitPrices(asCharged(std::move(lines)), {QStringLiteral("yfhdj")});
+    rows_ = asCharged(*lines);
     layout_.title = QStringLiteral("预打印结算单");
     layout_.page.paper = Paper::A4;
     layout_.page.orientation = Orientation::Portrait;
@@ -81,7 +89,7 @@ PreCheckoutBillLayout::PreCheckoutBillLayout(const Header &h, std::shared_ptr<co
     layout_.addBand(BandKind::GroupHeader, 0.8, 0);
     Band &detail = layout_.addBand(BandKind::Detail, Row);
     detail.field(QRectF(NameX, 0, NameW, Row), QStringLiteral("xmmcbz"));
-    detail.field(QRectF(PriceX, 0, PriceW, Row), QStringLiteral("yfhdj"), QStringLiteral("0.00")).right();
+    detail.field(QRectF(PriceX, 0, PriceW, Row), QStringLiteral("yfhdj"), PriceMask).right();
     detail.field(QRectF(QuantityX, 0, QuantityW, Row), QStringLiteral("sl")).right();
     detail.field(QRectF(AmountX, 0, AmountW, Row), QStringLiteral("zkhje"), QStringLiteral("0.00")).right();
     Band &subtotal = layout_.addBand(BandKind::GroupFooter, Row, 0);

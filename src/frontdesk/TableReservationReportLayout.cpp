@@ -1,5 +1,7 @@
 #include "frontdesk/TableReservationReportLayout.h"
 
+#include "core/report/Format.h"
+
 using namespace report;
 
 namespace {
@@ -16,7 +18,7 @@ ListReportLayout::Definition definition()
                 {QStringLiteral("打几折"), QStringLiteral("zkd"), 14, QString(), Right},
                 {QStringLiteral("数量"), QStringLiteral("sl"), 14, QString(), Right},
                 {QStringLiteral("单价"), QStringLiteral("yfhdj"), 18, QString(), Right},
-                {QStringLiteral("实收金额"), QStringLiteral("zkhje"), 20, QString(), Right},
+                {QStringLiteral("实收金额"), QStringLiteral("zkhje"), 20, report::MoneyMask, Right},
                 {QStringLiteral("客户卡号/签单"), QStringLiteral("khkh"), 28},
                 {QStringLiteral("记帐时间"), QStringLiteral("jzsj"), 34},
                 {QStringLiteral("操作员"), QStringLiteral("jzr"), 14},

@@ -1,7 +1,6 @@
 #include "inventory/StockDocPrint.h"
 
 #include "core/CommonRoutines.h"
-#include "core/PrintedAmounts.h"
 #include "inventory/StockDocument.h"
 #include "core/db/Database.h"
 #include "core/db/InsertRows.h"
@@ -60,7 +59,7 @@ bool fill(db::Database &local, const StockDocHeader &h, const QString &linesPerP
                 l.insert(col, read.text(col));
             }
             l.insert(QStringLiteral("ddsl"), quantityText(read.real(QStringLiteral("sl"))));
-            l.insert(QStringLiteral("dj"), PrintedAmounts::unitPrice(read.money(QStringLiteral("dj"))).toString(2));
+            l.insert(QStringLiteral("dj"), read.money(QStringLiteral("dj")).shownPrice());
             l.insert(QStringLiteral("ddje"), StockTotals::shownLine(read.money(QStringLiteral("je"))).toString(2));
             l.insert(QStringLiteral("jhdj"), read.money(QStringLiteral("jhdj")).toDouble());
             const QString key = read.text(QStringLiteral("zdjh"));

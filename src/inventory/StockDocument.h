@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Money.h"
-#include "core/PrintedAmounts.h"
 
 #include <QDate>
 #include <QList>
@@ -50,7 +49,7 @@ struct StockTotals {
     Money amount; // the exact sum, as stored
     Money shown;  // the sum of the lines to the fen
     // A line's amount as shown.
-    static Money shownLine(const Money &je) { return PrintedAmounts::shown(je); }
+    static Money shownLine(const Money &je) { return RoundToDecimals(je, 2); }
     void add(double sl, const Money &je);
 };
 

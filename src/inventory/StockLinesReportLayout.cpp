@@ -1,5 +1,7 @@
 #include "inventory/StockLinesReportLayout.h"
 
+#include "core/report/Format.h"
+
 using namespace report;
 
 namespace {
@@ -20,7 +22,7 @@ ListReportLayout::Definition linesDefinition(StockLinesReportLayout::Direction d
                 {QStringLiteral("单位"), QStringLiteral("dw"), 10},
                 {QStringLiteral("数量"), QStringLiteral("sl"), 14, QString(), Right},
                 {QStringLiteral("单价"), QStringLiteral("dj"), 14, QString(), Right},
-                {QStringLiteral("金额"), QStringLiteral("je"), 16, QString(), Right},
+                {QStringLiteral("金额"), QStringLiteral("je"), 16, report::MoneyMask, Right},
                 {QStringLiteral("分店"), QStringLiteral("fdmc"), 14},
     };
     return s;

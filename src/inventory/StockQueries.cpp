@@ -425,8 +425,8 @@ OpenConsumption openConsumption(db::Database &server, const ConsumptionFilter &f
                     + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as yhhje, sum(sl) as sl from xhpzh") + where.text;
         Query t = sums.run(server);
         if (t.next()) {
-            o.totals.gross = t.money(QStringLiteral("xhje")).roundedTo(4);
-            o.totals.net = t.money(QStringLiteral("yhhje")).roundedTo(4);
+            o.totals.gross = t.money(QStringLiteral("xhje"));
+            o.totals.net = t.money(QStringLiteral("yhhje"));
             o.totals.quantity = QString::number(t.real(QStringLiteral("sl")), 'f', 6).toDouble();
         }
     }

@@ -29,7 +29,7 @@ ListReportLayout::Definition stockDefinition()
                 {QStringLiteral("单位"), QStringLiteral("Dw"), 15},
                 {QStringLiteral("单价"), QStringLiteral("Dj"), 22, QString(), Right},
                 {QStringLiteral("库存数量"), QStringLiteral("Kcsl"), 25, QString(), Right},
-                {QStringLiteral("库存金额"), QStringLiteral("kcje2"), 30, QString(), Right},
+                {QStringLiteral("库存金额"), QStringLiteral("kcje2"), 30, report::MoneyMask, Right},
     };
     return s;
 }

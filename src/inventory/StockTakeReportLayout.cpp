@@ -31,7 +31,7 @@ ListReportLayout::Definition stockTakeDefinition()
                 {QStringLiteral("库存数量"), QStringLiteral("Kcsl"), 18, QString(), Right},
                 {QStringLiteral("盘点数量"), QStringLiteral("Pdsl"), 18, QString(), Right},
                 {QStringLiteral("盈亏数量"), QStringLiteral("yksl"), 18, QString(), Right},
-                {QStringLiteral("盘点金额"), QStringLiteral("Pdje"), 18, QString(), Right},
+                {QStringLiteral("盘点金额"), QStringLiteral("Pdje"), 18, report::MoneyMask, Right},
                 {QStringLiteral("操作员"), QStringLiteral("Czy"), 16},
                 {QStringLiteral("盘点日期"), QStringLiteral("Pdrq"), 20},
     };

@@ -1,5 +1,7 @@
 #include "members/BalanceQueryReportLayout.h"
 
+#include "core/report/Format.h"
+
 using namespace report;
 
 namespace {
@@ -14,12 +16,13 @@ ListReportLayout::Definition balanceDefinition()
                 {QStringLiteral("卡号"), QStringLiteral("khkh"), 25},
                 {QStringLiteral("客户名称"), QStringLiteral("khmc"), 25},
                 {QStringLiteral("联系电话"), QStringLiteral("tell"), 28},
-                {QStringLiteral("总充值金额"), QStringLiteral("cvalue"), 24, QString(), Right},
+                {QStringLiteral("总充值金额"), QStringLiteral("cvalue"), 24, report::MoneyMask, Right},
                 {QStringLiteral("余额"), QStringLiteral("ye"), 20, QString(), Right},
                 {QStringLiteral("充值日期"), QStringLiteral("bkrq"), 34},
     };
     s.sumCaption = QStringLiteral("充值合计:");
     s.sumField = QStringLiteral("cvalue");
+    s.sumMask = report::MoneyMask;
     s.summaryNote = QStringLiteral("打印日期 [date]");
     return s;
 }

@@ -1,5 +1,7 @@
 #include "members/IssuedCardsReportLayout.h"
 
+#include "core/report/Format.h"
+
 using namespace report;
 
 namespace {
@@ -14,7 +16,7 @@ ListReportLayout::Definition issuedCardsDefinition()
                 {QStringLiteral("卡号"), QStringLiteral("khkh"), 25},
                 {QStringLiteral("姓名"), QStringLiteral("khmc"), 22},
                 {QStringLiteral("操作员"), QStringLiteral("jsr"), 18},
-                {QStringLiteral("收现"), QStringLiteral("cvalue"), 20, QString(), Right},
+                {QStringLiteral("收现"), QStringLiteral("cvalue"), 20, report::MoneyMask, Right},
                 {QStringLiteral("可消费金额/次数"), QStringLiteral("ye"), 28, QString(), Right},
                 {QStringLiteral("办卡日期"), QStringLiteral("bkrq"), 35},
                 {QStringLiteral("卡折扣"), QStringLiteral("kzk"), 16, QString(), Right},
@@ -22,6 +24,7 @@ ListReportLayout::Definition issuedCardsDefinition()
     };
     s.sumCaption = QStringLiteral("合计:");
     s.sumField = QStringLiteral("cvalue");
+    s.sumMask = report::MoneyMask;
     s.summaryNote = QStringLiteral("---[page]---");
     return s;
 }

@@ -1,5 +1,7 @@
 #include "members/TopUpQueryReportLayout.h"
 
+#include "core/report/Format.h"
+
 using namespace report;
 
 namespace {
@@ -15,8 +17,8 @@ ListReportLayout::Definition topUpQueryDefinition()
                 {QStringLiteral("凭证号"), QStringLiteral("czpzh"), 29},
                 {QStringLiteral("卡号"), QStringLiteral("khkh"), 20},
                 {QStringLiteral("客户名称"), QStringLiteral("khmc"), 17},
-                {QStringLiteral("现收"), QStringLiteral("xsje"), 16, QString(), Right},
-                {QStringLiteral("充值金额"), QStringLiteral("czje"), 16, QString(), Right},
+                {QStringLiteral("现收"), QStringLiteral("xsje"), 16, report::MoneyMask, Right},
+                {QStringLiteral("充值金额"), QStringLiteral("czje"), 16, report::MoneyMask, Right},
                 {QStringLiteral("原余额/次数"), QStringLiteral("yye"), 20, QString(), Right},
                 {QStringLiteral("现余额/次数"), QStringLiteral("xye"), 20, QString(), Right},
                 {QStringLiteral("充值日期"), QStringLiteral("czrq"), 35},
@@ -24,6 +26,7 @@ ListReportLayout::Definition topUpQueryDefinition()
     };
     s.sumCaption = QStringLiteral("充值合计:");
     s.sumField = QStringLiteral("xsje");
+    s.sumMask = report::MoneyMask;
     s.summaryNote = QStringLiteral("打印日期 [datetime]");
     return s;
 }

@@ -1,5 +1,6 @@
 #include "settlement/BillLayout.h"
 
+#include "core/report/Format.h"
 #include "core/report/Renderer.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ BillLayout::BillLayout(const BillLabels &labels, std::shared_ptr<const RowSource
 BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const RowSource> rows)
 {
     const bool member = kind == Kind::Member;
-    rows_ = withUnitPrices(std::move(rows), {QStringLiteral("yfhdj")});
+    rows_ = std::move(rows);
     layout_.title = QStringLiteral("打印预览");
     layout_.printIfEmpty = true;
     layout_.font.size = 9;
@@ -113,7 +114,7 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
 
     Band &detail = layout_.addBand(BandKind::Detail, BillRow);
     detail.field(QRectF(Name.x, 0, Name.w, BillRow), QStringLiteral("xmmcbz"));
-    detail.field(QRectF(Price.x, 0, Price.w, BillRow), QStringLiteral("yfhdj"), QStringLiteral("0.00")).right();
+    detail.field(QRectF(Price.x, 0, Price.w, BillRow), QStringLiteral("yfhdj"), PriceMask).right();
     detail.field(QRectF(Rate.x, 0, Rate.w, BillRow), QStringLiteral("zkd")).right();
     detail.field(QRectF(Qty.x, 0, Qty.w, BillRow), QStringLiteral("sl")).right();
     detail.field(QRectF(Amount.x, 0, Amount.w, BillRow), QStringLiteral("zkhje"), QStringLiteral("0.00")).right();

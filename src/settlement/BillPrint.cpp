@@ -38,6 +38,13 @@ void rateCaption(BillLabels &l, Handling handling)
     if (handling != Handling::StoredValueCard) l.rateColumnCaption = QStringLiteral("折扣点");
 }
 
+// A typed amount as every print shows it ("30" prints "30.00").
+QString shownAmount(const QString &typed)
+{
+    const std::optional<Money> m = Money::parse(typed);
+    return m ? m->shown() : typed;
+}
+
 // The total and the discount lines in the words of a bill's first print, so
 // that a reprint reads as the bill did: `due` before the discount, `charged`
 // after it, `discount` the discount line's amount (none: no discount lines).
@@ -52,7 +59,7 @@ void totalLines(BillLabels &l, Handling handling, Money due, Money charged, cons
         l.afterCaption = QString();
         return;
     }
-    l.discountAmount = *discount;
+    l.discountAmount = shownAmount(*discount);
     l.discountCaption = handling == Handling::CashAndVoucher ? QStringLiteral("其中赠卷金额") : QStringLiteral("优惠金额：");
     l.afterCaption = QStringLiteral("优惠后总金额:");
     l.afterAmount = charged.shown();
@@ -197,7 +204,7 @@ BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const C
         }
         l.totalAmount = b.charged.shown();
         if (shown) {
-            l.discountAmount = b.discountText;
+            l.discountAmount = shownAmount(b.discountText);
             l.discountCaption = QStringLiteral("优惠金额：");
             l.afterCaption = QStringLiteral("优惠后总金额:");
             l.afterAmount = b.charged.shown();
@@ -211,13 +218,13 @@ BillLabels repaymentLabels(RepaymentKind kind, const SettledCheckout &b, const C
         l.billNumber = rows.value(0, QStringLiteral("zdlsh")).toString();
     l.totalAmount = b.due.shown();
     if (shown) {
-        l.discountAmount = b.discountText;
+        l.discountAmount = shownAmount(b.discountText);
         l.discountCaption = voucher ? QStringLiteral("其中赠卷金额") : QStringLiteral("优惠金额：");
         l.afterCaption = QStringLiteral("优惠后总金额:");
         l.afterAmount = b.charged.shown();
     } else if (voucher && kind == RepaymentKind::CreditAccount) {
         l.afterCaption = QStringLiteral("其中赠卷金额:");
-        l.afterAmount = b.discountText;
+        l.afterAmount = shownAmount(b.discountText);
     }
     return l;
 }

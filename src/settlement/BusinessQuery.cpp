@@ -69,14 +69,11 @@ Result query(db::Database &server, Filter f)
     list.exec();
     r.rows = std::make_shared<report::RecordRows>(report::RecordRows::fromQuery(list));
 
-    const db::Dialect &d = server.dialect();
-    db::Query sums(server, QStringLiteral("select ") + d.moneySum(QStringLiteral("xhje")) + QStringLiteral(" as xhje, ")
-                               + d.moneySum(QStringLiteral("yhhje")) + QStringLiteral(" as yhhje from xhpzhhz") + where);
-    bindAll(sums);
-    sums.exec();
-    if (sums.next()) {
-        r.gross = sums.money(QStringLiteral("xhje"));
-        r.discounted = sums.money(QStringLiteral("yhhje"));
+    // The totals add the figures the list shows, each to the fen.
+    const int gross = r.rows->column(QStringLiteral("xhje")), discounted = r.rows->column(QStringLiteral("yhhje"));
+    for (int i = 0; i < r.rows->rowCount(); ++i) {
+        r.gross += RoundToDecimals(Money::fromDbText(r.rows->at(i, gross).toString()), 2);
+        r.discounted += RoundToDecimals(Money::fromDbText(r.rows->at(i, discounted).toString()), 2);
     }
     return r;
 }

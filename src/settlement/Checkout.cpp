@@ -10,6 +10,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/report/RowSource.h"
+#include "frontdesk/ChargedLines.h"
 #include "settlement/CardPayment.h"
 #include "settlement/CheckoutWork.h"
 #include "settlement/PaymentMethod.h"
@@ -44,7 +45,6 @@ namespace {
 
 const QString Yes = QStringLiteral("是");
 const QString Returned = QStringLiteral("退单");
-const QString Given = QStringLiteral("赠送");
 
 using Then = CheckoutRefused::Then;
 
@@ -91,33 +91,20 @@ void refuseBelowZero(const QList<CheckoutWork::Table> &tables, const QList<Check
     }
 }
 
-// Lines of the same item at the same price on the same table become the first
-// of them, with the quantities and amounts added up; a return counts against
-// its item, a gift stays apart. The sums are written before the others go.
+// Equal lines merge as the pre-checkout bill printed them (ChargedLines);
+// the sums are written before the others go.
 void mergeEqualItems(db::Database &db, const QString &ws, const QList<CheckoutWork::Line> &lines)
 {
-    QMap<QString, QList<CheckoutWork::Line>> groups;
-    for (const CheckoutWork::Line &l : lines) {
-        const QString key = l.xmmc.trimmed().toCaseFolded() + u'\x1f' + QString::number(l.yfhdj.units()) + u'\x1f' +
-                            l.fjh.trimmed().toCaseFolded() + u'\x1f' + (l.xmmcbz.contains(Given) ? u'G' : u'S');
-        groups[key].append(l);
-    }
+    QList<ChargedLines::Line> ordered;
+    for (const CheckoutWork::Line &l : lines) ordered << ChargedLines::Line{l.iid, l.xmmc, l.fjh, l.xmmcbz, l.yfhdj, l.sl, l.xsje, l.zkhje};
     Query up(db, QStringLiteral("update ftjzmxlsb set sl = :sl, xsje = :xsje, zkhje = :zkhje where iid = :iid "
                                 "and workstation = :ws"));
     Query del(db, QStringLiteral("delete from ftjzmxlsb where iid = :iid and workstation = :ws"));
-    for (const auto &group : groups) {
-        if (group.size() < 2) continue;
-        double sl = 0;
-        Money xsje, zkhje;
-        for (const CheckoutWork::Line &l : group) {
-            sl += l.sl;
-            xsje += l.xsje;
-            zkhje += l.zkhje;
-        }
-        up.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("xsje"), xsje).bind(QStringLiteral("zkhje"), zkhje);
-        up.bind(QStringLiteral("iid"), group.first().iid).bind(QStringLiteral("ws"), ws).exec();
-        for (qsizetype i = 1; i < group.size(); ++i)
-            del.bind(QStringLiteral("iid"), group.at(i).iid).bind(QStringLiteral("ws"), ws).exec();
+    for (const ChargedLines::Merged &m : ChargedLines::merge(ordered)) {
+        if (m.folded.isEmpty()) continue;
+        up.bind(QStringLiteral("sl"), m.line.sl).bind(QStringLiteral("xsje"), m.line.xsje).bind(QStringLiteral("zkhje"), m.line.zkhje);
+        up.bind(QStringLiteral("iid"), m.line.iid).bind(QStringLiteral("ws"), ws).exec();
+        for (qint64 iid : m.folded) del.bind(QStringLiteral("iid"), iid).bind(QStringLiteral("ws"), ws).exec();
     }
 }
 

@@ -138,7 +138,7 @@ Item itemOf(const QHash<QString, Item> &items, const QString &xmmc)
 
 Money due(const Money &amount)
 {
-    return amount.toFen();
+    return RoundToDecimals(amount, 2);
 }
 
 Money grossTotal(db::Database &db, const QString &workstation)
@@ -186,7 +186,7 @@ QList<Priced> priced(const QList<Line> &lines, const QHash<QString, Item> &items
         }
         // A unit price after discount is charged as it stands: to the fen.
         out.append({rule.rate, l.xsje.discounted(rule.rate),
-                    rule.unitPrice ? l.zkdj.discounted(rule.rate).toFen() : l.zkdj});
+                    rule.unitPrice ? RoundToDecimals(l.zkdj.discounted(rule.rate), 2) : l.zkdj});
     }
     return out;
 }
@@ -275,7 +275,7 @@ std::optional<Money> change(const QString &received, const QString &due, const Q
     const auto d = Money::parse(due);
     const auto off = Money::parse(discount);
     if (!r || !d || !off || !TypedNumber::isToTheFen(*off)) return std::nullopt;
-    return (*r - afterDiscount(*d, *off)).toFen();
+    return RoundToDecimals(*r - afterDiscount(*d, *off), 2);
 }
 
 bool isStoredValue(const QString &kbz, const QString &sfcsk)

@@ -60,7 +60,8 @@ bool isQuantity(const QString &field)
 }
 
 // Totals of listed columns, added up from the rows as shown: the list is the
-// one pass over the range, and money adds up exactly before it is shown.
+// one pass over the range, and an amount total is the sum of the figures
+// shown above it, each to the fen.
 QMap<QString, QString> totals(const report::RecordRows &rows, const QStringList &fields)
 {
     QMap<QString, QString> out;
@@ -68,7 +69,10 @@ QMap<QString, QString> totals(const report::RecordRows &rows, const QStringList 
         Money sum;
         const int c = rows.column(f);
         if (c >= 0)
-            for (int i = 0; i < rows.rowCount(); ++i) sum += Money::fromDbText(rows.at(i, c).toString());
+            for (int i = 0; i < rows.rowCount(); ++i) {
+                const Money m = Money::fromDbText(rows.at(i, c).toString());
+                sum += isQuantity(f) ? m : RoundToDecimals(m, 2);
+            }
         out.insert(f, isQuantity(f) ? sum.toPlainString() : sum.shown());
     }
     return out;
@@ -179,8 +183,9 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
         q.exec();
         while (q.next()) {
             const Row row{q.isNull(0) ? QVariant() : QVariant(q.text(0)), amount(q, 1), amount(q, 2)};
-            sold += row.sold.value_or(Money());
-            paid += row.paid.value_or(Money());
+            // The totals add the rows as the list shows them.
+            sold += RoundToDecimals(row.sold.value_or(Money()), 2);
+            paid += RoundToDecimals(row.paid.value_or(Money()), 2);
             // Compared as the column compares, so the group is the one "= '签单'" finds.
             if (!q.isNull(0) && q.text(0).compare(credit, Qt::CaseInsensitive) == 0)
                 creditRow = Row{credit, row.sold.value_or(Money()), row.paid.value_or(Money())};

@@ -18,10 +18,15 @@ report::Column numberColumn(const char *title, const char *field, double width)
 {
     return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width, QString(), Right);
 }
-// Amounts and prices, to the fen as the screens show them.
+// Amounts, to the fen as the screens show them.
 report::Column moneyColumn(const char *title, const char *field, double width)
 {
     return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width, MoneyMask, Right);
+}
+// Unit prices, with the decimals they keep.
+report::Column priceColumn(const char *title, const char *field, double width)
+{
+    return report::Column(QString::fromUtf8(title), QString::fromLatin1(field), width, PriceMask, Right);
 }
 
 struct Shape {
@@ -59,7 +64,7 @@ Shape shapeOf(Kind kind)
                 {"expr1001", "expr1002"}, 2};
     case Kind::Commissions:
         return {"员工提成报表", Orientation::Portrait,
-                {textColumn("项目名称", "xmmc", 50), numberColumn("数量", "sl", 20), moneyColumn("单价", "xmdj", 25),
+                {textColumn("项目名称", "xmmc", 50), numberColumn("数量", "sl", 20), priceColumn("单价", "xmdj", 25),
                  moneyColumn("单位提成金额", "dwtcje", 30), moneyColumn("总提成金额", "ztcje", 30), textColumn("日期", "rq", 30)},
                 {"sl", "ztcje"}};
     case Kind::ItemSales:
@@ -71,7 +76,7 @@ Shape shapeOf(Kind kind)
     case Kind::Gifts: {
         const bool gifts = kind == Kind::Gifts;
         return {gifts ? "赠单查询报表" : "退单查询报表", Orientation::Portrait,
-                {textColumn("房间号", "fjh", 16), textColumn("项目名称", "xmmc", 40), moneyColumn("单价", "yfhdj", 18),
+                {textColumn("房间号", "fjh", 16), textColumn("项目名称", "xmmc", 40), priceColumn("单价", "yfhdj", 18),
                  numberColumn(gifts ? "赠单数量" : "退单数量", "sl", 18), moneyColumn("金额", "je", 20), textColumn("手工单号", "sgdh", 18),
                  textColumn(gifts ? "赠单原因" : "退单原因", "bz", 25), textColumn("时间", "djsj", 35)},
                 {"sl", "je"}};
@@ -105,19 +110,12 @@ void sumsUnder(Band &band, const QList<report::Column> &columns, const QStringLi
     }
 }
 
-// The lists with a unit price print it as every print does.
-std::shared_ptr<const RowSource> unitPricesShown(Kind kind, std::shared_ptr<const RowSource> rows)
-{
-    if (kind == Kind::Commissions) return withUnitPrices(std::move(rows), {QStringLiteral("xmdj")});
-    if (kind == Kind::Returns || kind == Kind::Gifts) return withUnitPrices(std::move(rows), {QStringLiteral("yfhdj")});
-    return rows;
-}
 
 }
 
 ManagerReportLayout::ManagerReportLayout(Kind kind, std::shared_ptr<const RowSource> rows,
                                          const QMap<QString, QString> &totals)
-    : ListReportLayout(managerDefinition(kind), unitPricesShown(kind, std::move(rows)))
+    : ListReportLayout(managerDefinition(kind), std::move(rows))
 {
     const Shape s = shapeOf(kind);
     double width = 0;

@@ -367,7 +367,7 @@ SettledCheckout repay(db::Database &db, const RepaymentForm &f, const CheckoutCo
         const OldHeader old = takeBill(db, f.kind, f.bill);
         r.total = f.kind == RepaymentKind::Debt ? old.xsje : old.zkhje;
         r.due = CheckoutWork::due(r.total);
-        r.totalText = r.due.toPlainString();
+        r.totalText = r.due.shown();
         // Reopened and settled again under its number since the list showed
         // it, the bill may charge another amount than the dialog shows.
         if (!f.total.trimmed().isEmpty() && Money::parse(f.total) != r.due) refuse(Reopening::changedElsewhere());

@@ -106,9 +106,9 @@ TEST_F(ChargeDetailQueryTest, ReprintFillsTheWholeVoucherWithItsBalances)
     Query k(local(), QStringLiteral("select * from tb_khb"));
     k.exec();
     ASSERT_TRUE(k.next());
-    EXPECT_EQ(k.text("yye"), QStringLiteral("原余额:1000"));
-    EXPECT_EQ(k.text("xye"), QStringLiteral("现余额:900"));
-    EXPECT_EQ(k.text("ddje"), QStringLiteral("100"));
+    EXPECT_EQ(k.text("yye"), QStringLiteral("原余额:1000.00"));
+    EXPECT_EQ(k.text("xye"), QStringLiteral("现余额:900.00"));
+    EXPECT_EQ(k.text("ddje"), QStringLiteral("100.00"));
     EXPECT_EQ(k.text("fkfs"), QStringLiteral("金卡"));
     EXPECT_EQ(count(QStringLiteral("tb_mxb")), 2);
 

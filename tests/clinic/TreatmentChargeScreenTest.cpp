@@ -118,7 +118,7 @@ TEST_F(ChargeScreenTest, CardLookUpsFillTheCustomer)
         .bind("k", ScreenCard)
         .exec();
     TreatmentChargeScreen s;
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("0"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("0.00"));
     EXPECT_EQ(s.sexBox()->currentText(), QString()); // no customer yet
     enter(s.cardBox(), QStringLiteral("1390000"));
     EXPECT_EQ(s.cardBox()->text(), ScreenCard);
@@ -195,7 +195,7 @@ TEST_F(ChargeScreenTest, AddLineDialogComputesAndAppendsLines)
         const char *discount;
         const char *gross, *net, *yhje;
         double yhl;
-    } cases[] = {{"是", "8", "100", "80", "20", 8}, {"否", "8", "100", "100", "0", 8}, {"是", "", "100", "100", "0", 10}};
+    } cases[] = {{"是", "8", "100.00", "80.00", "20", 8}, {"否", "8", "100.00", "100.00", "0", 8}, {"是", "", "100.00", "100.00", "0", 10}};
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(n);
@@ -263,7 +263,7 @@ TEST_F(ChargeScreenTest, AddLineDialogTakesAmountsToTheFen)
     d.lookUp();
     d.quantityBox()->setText(QStringLiteral("1"));
     EXPECT_EQ(d.priceBox()->text(), QStringLiteral("12.345"));
-    EXPECT_EQ(d.grossBox()->text(), QStringLiteral("12.35"));
+    EXPECT_EQ(d.grossBox()->text(), QStringLiteral("12.34")); // 12.345, halves to even as a bill's lines
     EXPECT_EQ(d.netBox()->text(), QStringLiteral("9.88")); // 9.876
     // Pasted text passes the key filter: the save reads every box by its kind.
     const struct {
@@ -308,7 +308,7 @@ TEST_F(ChargeScreenTest, TheGridShowsMoneyToTheFenRightAligned)
     line(QStringLiteral("B"), "12.345", 1, 8);
     s.refreshLines();
     ASSERT_EQ(s.grid()->rowCount(), 2);
-    const QStringList expected[] = {{"60.00", "60.00", "12.00", "48.00"}, {"12.35", "12.35", "2.47", "9.88"}};
+    const QStringList expected[] = {{"60.00", "60.00", "12.00", "48.00"}, {"12.345", "12.34", "2.46", "9.88"}};
     for (int r = 0; r < 2; ++r) {
         QStringList shown;
         for (int c : {4, 6, 7, 8}) {
@@ -326,9 +326,9 @@ TEST_F(ChargeScreenTest, SaveChargesPrintsAndClearsTheCustomer)
     TreatmentChargeScreen s;
     readyToCharge(s);
     s.remarkBox()->setText(QStringLiteral("复诊"));
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("48"));
-    EXPECT_EQ(s.grossTotal(), QStringLiteral("60"));
-    EXPECT_EQ(s.discountTotal(), QStringLiteral("12"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("48.00"));
+    EXPECT_EQ(s.grossTotal(), QStringLiteral("60.00"));
+    EXPECT_EQ(s.discountTotal(), QStringLiteral("12.00"));
 
     installTemplate(QStringLiteral("sdgckw.rmf"));
     prompt->previewPdf = folder->file(QStringLiteral("receipt.pdf"));
@@ -594,13 +594,13 @@ TEST_F(ChargeScreenTest, ALookUpOfAnotherCardPricesTheLinesAtItsDiscount)
     enter(s.cardBox(), ScreenCard);
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     addLineThroughDialog(s, Massage);
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("80"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("80.00"));
 
     enter(s.cardBox(), QStringLiteral("8004"));
     EXPECT_EQ(s.discountBox()->text(), QStringLiteral("9"));
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("消费明细已按此卡的折扣9重新计算！"));
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("90"));
-    EXPECT_EQ(s.discountTotal(), QStringLiteral("10"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("90.00"));
+    EXPECT_EQ(s.discountTotal(), QStringLiteral("10.00"));
 
     prompt->inputs.push_back(QStringLiteral("1234"));
     s.saveCharge();
@@ -626,7 +626,7 @@ TEST_F(ChargeScreenTest, ADiscountPushedElsewhereIsChargedAfterTheLookUpItAsksFo
     enter(s.cardBox(), ScreenCard);
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     addLineThroughDialog(s, Massage);
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("80"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("80.00"));
 
     {
         db::Database other(QStringLiteral("other-workstation"));
@@ -646,7 +646,7 @@ TEST_F(ChargeScreenTest, ADiscountPushedElsewhereIsChargedAfterTheLookUpItAsksFo
     enter(s.cardBox(), ScreenCard);
     EXPECT_EQ(s.discountBox()->text(), QStringLiteral("7"));
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("消费明细已按此卡的折扣7重新计算！"));
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("70"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("70.00"));
     s.saveCharge();
     EXPECT_EQ(balanceOf(ScreenCard), cash("430"));
 }
@@ -664,12 +664,12 @@ TEST_F(ChargeScreenTest, AnAmountTypedByHandIsChargedOnlyAtTheRateItWasTypedUnde
     enter(s.cardBox(), ScreenCard);
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     addLineThroughDialog(s, Massage, "75");
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("75"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("75.00"));
 
     enter(s.cardBox(), QStringLiteral("8004"));
     EXPECT_EQ(prompt->lastMessage(),
               QStringLiteral("以下项目的优惠后金额是手工输入的，没有重新计算，请删除后重新添加：全身推拿"));
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("75"));
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("75.00"));
     s.technicianNumberBox()->setText(QStringLiteral("J01"));
     s.saveCharge();
     EXPECT_EQ(prompt->lastMessage(),
@@ -723,5 +723,5 @@ TEST_F(ChargeScreenTest, ARefusedSaveLeavesTheFocusInTheBoxItNames)
         EXPECT_EQ(prompt->lastMessage(), QString::fromUtf8(c.refusal));
         EXPECT_EQ(QApplication::focusWidget(), c.box);
     }
-    EXPECT_EQ(s.payableTotal(), QStringLiteral("48")); // the lines wait for the save
+    EXPECT_EQ(s.payableTotal(), QStringLiteral("48.00")); // the lines wait for the save
 }

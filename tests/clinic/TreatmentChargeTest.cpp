@@ -97,7 +97,7 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("B")), 10);
     EXPECT_EQ(appointmentState(QStringLiteral("YY1")), QStringLiteral("是"));
     EXPECT_EQ(count(QStringLiteral("xhmxlsb")), 0);
-    EXPECT_EQ(r.closingMessage, QStringLiteral("卡原余额为:500\n\n本次消费金额为:110\n\n卡现余额为:390\n\n消费成功!:"));
+    EXPECT_EQ(r.closingMessage, QStringLiteral("卡原余额为:500.00\n\n本次消费金额为:110.00\n\n卡现余额为:390.00\n\n消费成功!:"));
 
     Query l(server(), QStringLiteral("select * from xhpzh order by xhpzhid"));
     l.exec();
@@ -138,9 +138,9 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     k.exec();
     ASSERT_TRUE(k.next());
     EXPECT_EQ(k.text("zdjh"), Number1);
-    EXPECT_EQ(k.text("ddje"), QStringLiteral("110"));
-    EXPECT_EQ(k.text("yye"), QStringLiteral("原余额:500"));
-    EXPECT_EQ(k.text("xye"), QStringLiteral("现余额:390"));
+    EXPECT_EQ(k.text("ddje"), QStringLiteral("110.00"));
+    EXPECT_EQ(k.text("yye"), QStringLiteral("原余额:500.00"));
+    EXPECT_EQ(k.text("xye"), QStringLiteral("现余额:390.00"));
     EXPECT_EQ(k.text("jedx"), QStringLiteral("壹佰壹拾元整"));
     EXPECT_EQ(k.text("fkfs"), QStringLiteral("金卡"));
     EXPECT_EQ(k.text("czy"), QStringLiteral("张三丰"));
@@ -148,7 +148,7 @@ TEST_F(TreatmentChargeTest, StoredValueChargeWritesVoucherStockCardPointsReceipt
     m.exec();
     ASSERT_TRUE(m.next());
     EXPECT_EQ(m.text("ddsl"), QStringLiteral("2"));
-    EXPECT_EQ(m.text("ddje"), QStringLiteral("80"));
+    EXPECT_EQ(m.text("ddje"), QStringLiteral("80.00"));
     EXPECT_TRUE(m.next());
     // The step after the booking did not wait for the disk; the next lines typed do again.
     EXPECT_EQ(localSafetyLevel(), 2);
@@ -179,8 +179,8 @@ TEST_F(TreatmentChargeTest, AReceiptPrintsToTheFenAndItsCapitalsSayItsTotal)
         return printed;
     };
     const QStringList expected{QStringLiteral("145.97"), QStringLiteral("壹佰肆拾伍元玖角柒分"),
-                               QStringLiteral("原余额:500"), QStringLiteral("现余额:354.03"),
-                               QStringLiteral("40"), QStringLiteral("15.98"), QStringLiteral("79.99"), QStringLiteral("10")};
+                               QStringLiteral("原余额:500.00"), QStringLiteral("现余额:354.03"),
+                               QStringLiteral("40.00"), QStringLiteral("15.98"), QStringLiteral("79.99"), QStringLiteral("10.00")};
     EXPECT_EQ(receipt(), expected);
     Query(local(), QStringLiteral("delete from tb_khb")).exec();
     ChargeDetailQuery::fillReceipt(server(), local(), r.number, QStringLiteral("否"), context());
@@ -213,7 +213,7 @@ TEST_F(TreatmentChargeTest, EveryAmountTakenIsToTheFenAndTheVoucherIsItsLinesSum
                  {"0.335", 1.5, "0.5", "0.4"},
                  {"12.345", 0.333, "4.11", "3.29"},
                  {"27.777", 2.333, "64.8", "51.84"},
-                 {"12.345", 1, "12.35", "9.88"}}; // halves go up
+                 {"12.345", 1, "12.34", "9.88"}}; // halves to even, as a bill's lines
     int n = 0;
     for (const auto &l : lines) line(QStringLiteral("L%1").arg(++n), l.price, l.quantity, 8, QStringLiteral("否"));
     const ChargeResult r = saveMember(memberForm(Card, QStringLiteral("金卡")));
@@ -230,9 +230,9 @@ TEST_F(TreatmentChargeTest, EveryAmountTakenIsToTheFenAndTheVoucherIsItsLinesSum
     Query h(server(), QStringLiteral("select xhje, yhhje, yhje, yye, xye from xhpzhhz where xhpzh = :n"));
     h.bind("n", r.number).exec();
     ASSERT_TRUE(h.next());
-    EXPECT_EQ(h.money("xhje"), cash("647.09"));
+    EXPECT_EQ(h.money("xhje"), cash("647.08"));
     EXPECT_EQ(h.money("yhhje"), cash("517.68"));
-    EXPECT_EQ(h.money("yhje"), cash("129.41"));
+    EXPECT_EQ(h.money("yhje"), cash("129.40"));
     EXPECT_EQ(h.money("xye"), cash("4482.32"));
     EXPECT_EQ(balanceOf(Card), cash("4482.32"));
     Query k(local(), QStringLiteral("select ddje, xye from tb_khb"));
@@ -379,7 +379,7 @@ TEST_F(TreatmentChargeTest, WalkInChargeTouchesNoCard)
     EXPECT_EQ(f.discount, QStringLiteral("10"));
     const ChargeResult r = TC::save(server(), local(), plan, f, context());
     EXPECT_EQ(r.templateName, QStringLiteral("sdgckw_fy.rmf"));
-    EXPECT_EQ(r.closingMessage, QStringLiteral("本次消费金额为:60\n\n消费成功!:"));
+    EXPECT_EQ(r.closingMessage, QStringLiteral("本次消费金额为:60.00\n\n消费成功!:"));
     EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("A")), 9);
     EXPECT_EQ(balanceOf(QStringLiteral("0000")), Money());
 

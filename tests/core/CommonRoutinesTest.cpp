@@ -1,5 +1,6 @@
 #include "core/CommonRoutines.h"
 #include "core/PrintedAmounts.h"
+#include "core/report/Format.h"
 #include "core/report/PrintLayout.h"
 #include "core/report/RowSource.h"
 
@@ -60,8 +61,8 @@ TEST(PrintedAmounts, TheTotalIsTheSumOfThePrintedAmounts)
     };
     const Case cases[] = {
         {{"39.996", "15.984", "79.992"}, {"40", "15.98", "79.99"}, "135.97", "壹佰叁拾伍元玖角柒分"},
-        {{"0.125", "0.125", "6"}, {"0.13", "0.13", "6"}, "6.26", "陆元贰角陆分"}, // not 6.25, the exact sum
-        {{"-10.005", "4"}, {"-10.01", "4"}, "-6.01", "负陆元零壹分"},
+        {{"0.125", "0.125", "6"}, {"0.12", "0.12", "6"}, "6.24", "陆元贰角肆分"}, // not 6.25, the exact sum
+        {{"-10.015", "4"}, {"-10.02", "4"}, "-6.02", "负陆元零贰分"},
         {{}, {}, "0", "元整"},
     };
     for (const Case &c : cases) {
@@ -74,28 +75,30 @@ TEST(PrintedAmounts, TheTotalIsTheSumOfThePrintedAmounts)
     }
 }
 
-// A unit price shows and prints to the fen with a half going up (away from
-// zero), whatever a list hands over: decimal text, a number, or nothing.
-TEST(PrintedAmounts, AUnitPriceIsToTheFenHalfUp)
+// A unit price shows and prints with the decimals it keeps, at least two,
+// whatever a list hands over: decimal text, a number, or nothing.
+TEST(PrintedAmounts, AUnitPriceShowsTheDecimalsItKeeps)
 {
     const struct {
         const char *exact, *shown;
-    } cases[] = {{"12.345", "12.35"}, {"0.005", "0.01"}, {"18.885", "18.89"}, {"0.335", "0.34"}, {"0.0049", "0"},
-                 {"0.0051", "0.01"}, {"-12.345", "-12.35"}, {"-0.0049", "0"}, {"7", "7"}, {"99.995", "100"}};
+    } cases[] = {{"12.345", "12.345"}, {"0.005", "0.005"}, {"30.005", "30.005"}, {"0.0049", "0.0049"},
+                 {"-12.345", "-12.345"}, {"7", "7.00"}, {"0.5", "0.50"}, {"18.88", "18.88"}, {"99.995", "99.995"}};
     for (const auto &c : cases)
-        EXPECT_EQ(PrintedAmounts::unitPrice(*Money::parse(QString::fromLatin1(c.exact))).toPlainString(),
-                  QString::fromLatin1(c.shown))
-            << c.exact;
+        EXPECT_EQ(Money::parse(QString::fromLatin1(c.exact))->shownPrice(), QString::fromLatin1(c.shown)) << c.exact;
 
     auto rows = std::make_shared<report::RecordRows>(QList<QVariantMap>{
         {{"dj", "12.345"}, {"je", "12.345"}}, {{"dj", ""}, {"je", "1"}}, {{"dj", 0.005}, {"je", "0.01"}}, {{"je", "2"}}});
     const auto shown = report::withUnitPrices(rows, {QStringLiteral("DJ")});
     ASSERT_EQ(shown->rowCount(), 4);
-    const QStringList expected{"12.35", "", "0.01", ""};
+    const QStringList expected{"12.345", "", "0.005", ""};
     for (int r = 0; r < 4; ++r) {
         EXPECT_EQ(shown->value(r, QStringLiteral("dj")).toString(), expected[r]) << r;
         EXPECT_EQ(shown->value(r, QStringLiteral("je")), rows->value(r, QStringLiteral("je"))) << r;
     }
+    // The price mask prints what shownPrice shows.
+    for (const auto &c : cases)
+        EXPECT_EQ(report::formatMoney(*Money::parse(QString::fromLatin1(c.exact)), report::PriceMask),
+                  QString::fromLatin1(c.shown)) << c.exact;
 }
 
 TEST(CapitalWords, SingleCharacterTables)
@@ -114,19 +117,19 @@ TEST(CapitalWords, SingleCharacterTables)
 
 TEST(RoundToDecimals, HalfToEvenOnTheDecimalValue)
 {
-    struct Case { double in; int decimals; double out; };
+    struct Case { const char *in; int decimals; const char *out; };
     const Case cases[] = {
-        {2.5, 0, 2}, {3.5, 0, 4}, {0.5, 0, 0}, {-2.5, 0, -2}, {-3.5, 0, -4},
-        {2.51, 0, 3}, {2.49, 0, 2},
-        // decided on the decimal text, not on the binary product
-        {1.005, 2, 1.0}, {1.015, 2, 1.02}, {1.025, 2, 1.02}, {2.675, 2, 2.68}, {-1.015, 2, -1.02},
-        {1.23445, 4, 1.2344}, {1.23455, 4, 1.2346}, {1.234451, 4, 1.2345},
-        {9.995, 2, 10.0}, {99.5, 0, 100}, {12.3, 2, 12.3}, {7, 2, 7}, {1.5, -1, 2},
+        {"2.5", 0, "2"}, {"3.5", 0, "4"}, {"0.5", 0, "0"}, {"-2.5", 0, "-2"}, {"-3.5", 0, "-4"},
+        {"2.51", 0, "3"}, {"2.49", 0, "2"},
+        // decided on the decimal value, not on a binary product
+        {"1.005", 2, "1"}, {"1.015", 2, "1.02"}, {"1.025", 2, "1.02"}, {"2.675", 2, "2.68"}, {"-1.015", 2, "-1.02"},
+        {"16.665", 2, "16.66"}, {"12.345", 2, "12.34"}, {"1.665", 2, "1.66"}, {"0.335", 2, "0.34"}, {"49.995", 2, "50"},
+        {"1.2345", 3, "1.234"}, {"1.2355", 3, "1.236"}, {"9.995", 2, "10"}, {"99.5", 0, "100"}, {"12.3", 2, "12.3"},
+        {"7", 2, "7"}, {"1.5", -1, "2"},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(RoundToDecimals(c.in, c.decimals), c.out) << c.in << " to " << c.decimals;
-    EXPECT_EQ(RoundToDecimals(Money::fromUnits(10050), 2), Money::fromUnits(10000));
-    EXPECT_EQ(RoundToDecimals(Money::fromUnits(10150), 2), Money::fromUnits(10200));
+        EXPECT_EQ(RoundToDecimals(*Money::parse(QString::fromLatin1(c.in)), c.decimals).toPlainString(),
+                  QString::fromLatin1(c.out)) << c.in << " to " << c.decimals;
 }
 
 TEST(NumericKeys, LetsAmountKeysThrough)

@@ -567,8 +567,9 @@ TEST_F(GridExportDb, FilledGridsExportNumberColumnsAsNumbers)
 }
 
 // Every list grid shows money as the work grids and the prints do: to the
-// fen, a half going up, both decimals, right-aligned, an empty amount empty.
-// Its export still writes the figure the list read, as a number.
+// fen, halves to even, both decimals, right-aligned, an empty amount empty;
+// a unit price with the decimals it keeps. Its export writes the figure
+// shown, as a number.
 TEST_F(GridExportDb, ListGridsShowMoneyToTheFenRightAlignedAndExportTheFigureRead)
 {
     using namespace db;
@@ -580,12 +581,14 @@ TEST_F(GridExportDb, ListGridsShowMoneyToTheFenRightAlignedAndExportTheFigureRea
     const struct {
         const char *stored; // null: none
         const char *shown;
-        const char *exported;      // an amount's, to the fen as a list reads it
-        const char *exportedPrice; // a unit price's, as printed
+        const char *exported;      // an amount's, the figure shown
+        const char *shownPrice;    // a unit price's
+        const char *exportedPrice;
     } cases[] = {
-        {"12.345", "12.35", "12.34", "12.35"}, {"128.5", "128.50", "128.5", "128.5"},
-        {"0.005", "0.01", "0", "0.01"},         {"-12.345", "-12.35", "-12.34", "-12.35"},
-        {"88", "88.00", "88", "88"},            {nullptr, "", "", ""},
+        {"12.345", "12.34", "12.34", "12.345", "12.345"}, {"128.5", "128.50", "128.5", "128.50", "128.5"},
+        {"0.005", "0.00", "0", "0.005", "0.005"},          {"-12.345", "-12.34", "-12.34", "-12.345", "-12.345"},
+        {"88", "88.00", "88", "88.00", "88"},               {"16.665", "16.66", "16.66", "16.665", "16.665"},
+        {nullptr, "", "", "", ""},
     };
     Query ins(server(), "insert into t_money(khmc, je) values('甲', :je)");
     for (const auto &c : cases) {
@@ -641,7 +644,7 @@ TEST_F(GridExportDb, ListGridsShowMoneyToTheFenRightAlignedAndExportTheFigureRea
         for (int row = 0; row < m->rowCount(); ++row) {
             const auto &c = cases[row];
             SCOPED_TRACE(c.shown);
-            EXPECT_EQ(m->index(row, g.column).data().toString(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(m->index(row, g.column).data().toString(), QString::fromLatin1(g.unitPrice ? c.shownPrice : c.shown));
             EXPECT_EQ(m->index(row, g.column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                       Qt::AlignRight | Qt::AlignVCenter);
             EXPECT_FALSE(m->index(row, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);

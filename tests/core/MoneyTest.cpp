@@ -54,8 +54,8 @@ TEST(Money, FormatsFixedAndPlain)
 TEST(Money, ShowsAmountsToTheFen)
 {
     const struct { const char *amount, *shown; } cases[] = {
-        {"49.995", "50"}, {"1060.325", "1060.32"}, {"16.665", "16.66"}, {"16.675", "16.68"}, {"12.5", "12.5"},
-        {"3", "3"},       {"-0.004", "0"},         {"-2.3456", "-2.35"}, {"0.0001", "0"},
+        {"49.995", "50.00"}, {"1060.325", "1060.32"}, {"16.665", "16.66"}, {"16.675", "16.68"}, {"12.5", "12.50"},
+        {"3", "3.00"},       {"-0.004", "0.00"},      {"-2.3456", "-2.35"}, {"0.0001", "0.00"},  {"358.5", "358.50"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Money::parse(QString::fromUtf8(c.amount))->shown(), QString::fromUtf8(c.shown)) << c.amount;
@@ -76,7 +76,10 @@ TEST(Money, ShowsStoredAmountsPlainly)
     for (const auto &c : cases) {
         const QString stored = QString::fromUtf8(c.stored);
         EXPECT_EQ(Money::plainDbText(stored), QString::fromUtf8(c.shown)) << c.stored;
-        if (!stored.isEmpty()) { EXPECT_EQ(Money::plainDbText(stored), Money::fromDbText(stored).shown()) << c.stored; }
+        // The figure shown, in plain decimal.
+        if (!stored.isEmpty()) {
+            EXPECT_EQ(Money::parse(Money::plainDbText(stored))->shown(), Money::fromDbText(stored).shown()) << c.stored;
+        }
     }
     EXPECT_THROW(Money::plainDbText(QStringLiteral("100000000000")), MoneyRangeError);
     EXPECT_THROW(Money::plainDbText(QStringLiteral("-123456789012.5")), MoneyRangeError);
@@ -85,10 +88,10 @@ TEST(Money, ShowsStoredAmountsPlainly)
 TEST(Money, RoundsHalfToEvenOnTheDecimalValue)
 {
     // 1.005 is below 1.005 in binary; here it is exactly a half and goes to even.
-    EXPECT_EQ(Money::parse(QStringLiteral("1.005"))->roundedTo(2).toString(), QStringLiteral("1.00"));
-    EXPECT_EQ(Money::parse(QStringLiteral("1.015"))->roundedTo(2).toString(), QStringLiteral("1.02"));
-    EXPECT_EQ(Money::parse(QStringLiteral("-2.5"))->roundedTo(0).toString(0), QStringLiteral("-2"));
-    EXPECT_EQ(Money::parse(QStringLiteral("3.5"))->roundedTo(0).toString(0), QStringLiteral("4"));
+    EXPECT_EQ(RoundToDecimals(*Money::parse(QStringLiteral("1.005")), 2).toString(), QStringLiteral("1.00"));
+    EXPECT_EQ(RoundToDecimals(*Money::parse(QStringLiteral("1.015")), 2).toString(), QStringLiteral("1.02"));
+    EXPECT_EQ(RoundToDecimals(*Money::parse(QStringLiteral("-2.5")), 0).toString(0), QStringLiteral("-2"));
+    EXPECT_EQ(RoundToDecimals(*Money::parse(QStringLiteral("3.5")), 0).toString(0), QStringLiteral("4"));
 }
 
 TEST(Money, MultipliesByQuantityAndRate)
@@ -130,6 +133,6 @@ TEST(Money, PartsToTheFenAddUpToTheWholeToTheFen)
         Money sum, whole;
         for (const Money &m : got) sum += m;
         for (const Money &m : parts) whole += m;
-        EXPECT_EQ(sum, whole.toFen());
+        EXPECT_EQ(sum, RoundToDecimals(whole, 2));
     }
 }

@@ -399,22 +399,24 @@ TEST_F(OrderEntryTest, PreCheckoutBillGroupsByCategory)
     EXPECT_LT(t.indexOf(QStringLiteral("红茶")), t.indexOf(QStringLiteral("红烧肉")));
 }
 
-// The receipt prints a unit price as every print does: to the fen, a half up.
-TEST_F(OrderEntryTest, PreCheckoutBillPrintsAUnitPriceHalfUp)
+// A unit price prints with the decimals it keeps, so that price × quantity
+// is the amount printed beside it.
+TEST_F(OrderEntryTest, PreCheckoutBillPrintsAUnitPriceWithItsDecimals)
 {
     item(QStringLiteral("姜茶"), QStringLiteral("JC"), QStringLiteral("吧台"), QStringLiteral("饮料"), "18.885");
     add("姜茶", 2);
     const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
     ASSERT_TRUE(bill);
     const QString t = printed(*bill);
-    EXPECT_TRUE(t.contains(QStringLiteral("18.89"))) << t.toStdString();
-    EXPECT_FALSE(t.contains(QStringLiteral("18.88"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("18.885"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("18.89"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("37.77"))) << t.toStdString();
 }
 
 // Each line prints as the checkout will charge it and its receipt print it,
 // and every subtotal and total is the sum of the lines printed: three lines
-// of 0.335 and 33.33 × 1.5 print 0.34 each and 49.98, 1.02 and 51.00.
+// of 0.335 and 33.33 × 1.5 print 0.34 each and 49.98, 1.02 and 51.00; the
+// same tea ordered twice is one line of 0.67, as the receipt has it.
 TEST_F(OrderEntryTest, PreCheckoutBillPrintsLinesAsChargedAndAddsThemUp)
 {
     Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
@@ -425,13 +427,25 @@ TEST_F(OrderEntryTest, PreCheckoutBillPrintsLinesAsChargedAndAddsThemUp)
     add("推拿", 1.5);
     add("玫瑰茶", 1);
     add("柠檬茶", 1);
-    const auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
+    auto bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
     ASSERT_TRUE(bill);
-    const QString t = printed(*bill);
-    EXPECT_EQ(t.count(QStringLiteral("0.34")), 6) << t.toStdString(); // each price and amount
-    for (const char *printed : {"1.02", "49.98", "51.00"})
+    QString t = printed(*bill);
+    EXPECT_EQ(t.count(QStringLiteral("0.34")), 3) << t.toStdString(); // each amount; the prices are 0.335
+    for (const char *printed : {"0.335", "1.02", "49.98", "51.00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(printed))) << printed << t.toStdString();
     EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("(^|[^0-9])(1|50)\\.00")))) << t.toStdString();
+
+    Query(server(), QStringLiteral("delete from ftxhmxlsb")).exec();
+    add("菊花茶", 1);
+    add("推拿", 1.5);
+    add("菊花茶", 1);
+    bill = PreCheckoutBillLayout::forTable(server(), QStringLiteral("A1"), 20);
+    ASSERT_TRUE(bill);
+    t = printed(*bill);
+    for (const char *printed : {"0.67", "49.99", "50.66"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(printed))) << printed << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("0.34"))) << t.toStdString();
+    EXPECT_EQ(t.count(QStringLiteral("菊花茶")), 1) << t.toStdString();
 }
 
 } // namespace

@@ -308,7 +308,7 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
         shown = true;
         // Every item by name at first.
         EXPECT_EQ(e.itemGrid()->rowCount(), 3);
-        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("0"));
+        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("0.00"));
         QTest::keyClicks(e.searchBox(), QStringLiteral("hs"));
         EXPECT_EQ(e.itemGrid()->rowCount(), 2);
         QTest::keyClick(e.searchBox(), Qt::Key_Down); // the second of them
@@ -326,7 +326,7 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
         QTest::keyClick(e.itemGrid(), Qt::Key_Return);
         EXPECT_EQ(e.lineGrid()->rowCount(), 1);
         EXPECT_EQ(e.lineGrid()->item(0, OrderEntryDialog::ColXmmcbz)->text(), QStringLiteral("花生"));
-        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("60"));
+        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("60.00"));
         EXPECT_TRUE(e.searchBox()->text().isEmpty());
         EXPECT_EQ(e.itemGrid()->rowCount(), 3);
 
@@ -337,14 +337,14 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
         e.addCurrentItem();
         EXPECT_EQ(e.lineGrid()->rowCount(), 2);
         EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXh)->text(), QStringLiteral("2"));
-        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("68"));
+        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("68.00"));
 
         // Enter in the order list orders nothing more.
         e.lineGrid()->setFocus();
         QTest::keyClick(e.lineGrid(), Qt::Key_Return);
         QTest::keyClick(e.lineGrid(), Qt::Key_Enter);
         EXPECT_EQ(e.lineGrid()->rowCount(), 2);
-        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("68"));
+        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("68.00"));
 
         // A taste note typed into the grid is stored.
         e.lineGrid()->item(1, OrderEntryDialog::ColKwsm)->setText(QStringLiteral("加冰"));
@@ -355,7 +355,7 @@ TEST_F(TableScreensTest, OrderEntryFromTheBoardByKeyboard)
         EXPECT_EQ(prompt->shown.last().text, QStringLiteral("您确定要删除项目名称为：花生的记录吗？"));
         EXPECT_EQ(e.lineGrid()->rowCount(), 1);
         EXPECT_EQ(e.lineGrid()->item(0, OrderEntryDialog::ColXh)->text(), QStringLiteral("1"));
-        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("8"));
+        EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("8.00"));
         return int(QDialog::Rejected);
     });
     board.selectTile(indexOf(board, "A2"));
@@ -473,7 +473,7 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXmmcbz)->text(), QStringLiteral("红烧肉(退单)"));
     EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXsje)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(e.lineGrid()->item(0, OrderEntryDialog::ColXsje)->foreground().color(), QColor(96, 89, 74));
-    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76"));
+    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76.00"));
 
     // The return line cannot be returned again; the first line can be given away.
     emit shortcut(&e, Qt::Key_F3)->activated();
@@ -483,7 +483,7 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     emit shortcut(&e, Qt::Key_F6)->activated();
     EXPECT_EQ(prompt->messages(), QStringList{QStringLiteral("项目名称为：红烧肉已经退单了！")});
     EXPECT_EQ(e.lineGrid()->item(1, OrderEntryDialog::ColXmmcbz)->text(), QStringLiteral("红烧肉(退单)"));
-    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76"));
+    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76.00"));
     // Name, unit, kitchen flag, taste note, waiter and operator are typed in place, but not the marked name of a return.
     for (int c = 0; c < OrderEntryDialog::LineColumns; ++c) {
         using D = OrderEntryDialog;
@@ -503,10 +503,10 @@ TEST_F(TableScreensTest, ReturnsGiftsPackagesAndTheRefusalsOfAChosenTable)
     e.lineGrid()->setCurrentCell(2, OrderEntryDialog::ColXmmcbz);
     emit shortcut(&e, Qt::Key_F6)->activated();
     EXPECT_EQ(e.lineGrid()->item(2, OrderEntryDialog::ColXmmcbz)->text(), QStringLiteral("红茶(赠送)"));
-    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76"));
+    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("76.00"));
     emit shortcut(&e, Qt::Key_F4)->activated();
     EXPECT_EQ(e.lineGrid()->rowCount(), 4);
-    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("136")); // 76 + 2 × 30
+    EXPECT_EQ(e.totalLabel()->text(), QStringLiteral("136.00")); // 76 + 2 × 30
     EXPECT_EQ(PackageHandOver::current().name, QStringLiteral("双人餐"));
     EXPECT_EQ(PackageHandOver::current().count, 2);
     PackageHandOver::clear();

@@ -76,7 +76,7 @@ TEST_F(TableWorkScreensTest, MergeScreenMergesTheChosenTablesAndRefreshesTheBoar
 
     s->firstList()->setCurrentIndex(0);
     EXPECT_EQ(s->totalCaption()->text(), QStringLiteral("合计金额："));
-    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("26"));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("26.00"));
     EXPECT_EQ(column(s->lineGrid(), 1), (QStringList{"红茶", "绿茶"}));
     EXPECT_EQ(column(s->lineGrid(), 5), (QStringList{"10.00", "16.00"})); // to the fen, as printed
     EXPECT_EQ(s->lineGrid()->item(0, 5)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
@@ -216,7 +216,7 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
     PromptScope prompt;
     auto *s = new FrontCashierScreen;
     EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"101", "102", "103"}));
-    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("0"));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("0.00"));
     EXPECT_TRUE(s->discountButton()->isHidden());
 
     s->candidateGrid()->cellDoubleClicked(1, 0);
@@ -224,7 +224,7 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
     EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"101", "103"}));
     // A return stands out in red.
     EXPECT_EQ(s->lineGrid()->item(0, 2)->foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("-2"));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("-2.00"));
 
     QTest::keyClick(s->numberBox(), Qt::Key_Return);
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请输入餐台号！"));
@@ -237,7 +237,7 @@ TEST_F(TableWorkScreensTest, CashierChoosesTablesAndHandsTheBillToTheCheckout)
     EXPECT_EQ(column(s->lineGrid(), 0), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(column(s->lineGrid(), 1), (QStringList{"101", "101", "102"}));
     EXPECT_EQ(s->lineGrid()->item(0, 2)->foreground().color(), QColor(96, 89, 74));
-    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("24"));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("24.00"));
 
     // Nothing registered yet: the cashier says so.
     s->checkoutButton()->click();
@@ -298,7 +298,7 @@ TEST_F(TableWorkScreensTest, CashierShowsAmountsToTheFen)
     EXPECT_EQ(column(s->lineGrid(), 5), QStringList{"50.00"});
     for (int c : {4, 5})
         EXPECT_EQ(s->lineGrid()->item(0, c)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << c;
-    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("50"));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("50.00"));
     QList<CheckoutHandOver> bills;
     setCheckoutDialog([&](QWidget *, const CheckoutHandOver &bill) {
         bills << bill;
@@ -321,7 +321,7 @@ TEST_F(TableWorkScreensTest, CashierUnchoosesByDoubleClickAndRefusesATableTakenE
     EXPECT_EQ(column(s->chosenGrid(), 0), QStringList{"102"});
     EXPECT_EQ(column(s->candidateGrid(), 0), (QStringList{"103", "101"}));
     EXPECT_EQ(column(s->lineGrid(), 2), QStringList{"米饭"});
-    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("-2"));
+    EXPECT_EQ(s->totalValue()->text(), QStringLiteral("-2.00"));
 
     // Another cashier takes 103 meanwhile.
     Query(server(), QStringLiteral("insert into zbjzfjb(fjh,fjmc,workstation) values('103','103 大厅','elsewhere')")).exec();
@@ -406,9 +406,9 @@ TEST_F(TableWorkScreensTest, CashierReadsItsListsAgainWhenAnotherReleasedItsChoi
         QStringList chosen, items, candidates;
         const char *total;
     } cases[] = {
-        {"结帐", "101", [&] { s->checkoutButton()->click(); }, {"102", "103"}, {"米饭"}, {"101"}, "-2"},
-        {"刷新", "102", [&] { s->refreshButton()->click(); }, {"103"}, {}, {"101", "102"}, "0"},
-        {"双击", "103", [&] { s->chosenGrid()->cellDoubleClicked(0, 0); }, {}, {}, {"101", "102", "103"}, "0"},
+        {"结帐", "101", [&] { s->checkoutButton()->click(); }, {"102", "103"}, {"米饭"}, {"101"}, "-2.00"},
+        {"刷新", "102", [&] { s->refreshButton()->click(); }, {"103"}, {}, {"101", "102"}, "0.00"},
+        {"双击", "103", [&] { s->chosenGrid()->cellDoubleClicked(0, 0); }, {}, {}, {"101", "102", "103"}, "0.00"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);

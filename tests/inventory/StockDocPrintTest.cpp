@@ -83,7 +83,7 @@ TEST_F(StockDocPrintTest, ThePrintedTotalIsTheSumOfThePrintedLines)
     };
     const Case cases[] = {
         {K::In, {{1.5, "0.33"}, {1.5, "0.33"}}, {"0.50", "0.50"}, "1.00", "壹元整"},
-        {K::Out, {{1, "0.125"}, {1, "0.125"}, {2, "3"}}, {"0.13", "0.13", "6.00"}, "6.26", "陆元贰角陆分"},
+        {K::Out, {{1, "0.125"}, {1, "0.125"}, {2, "3"}}, {"0.12", "0.12", "6.00"}, "6.24", "陆元贰角肆分"},
     };
     for (const Case &c : cases) {
         StockWorkTable(local(), c.kind).clear();
@@ -100,15 +100,15 @@ TEST_F(StockDocPrintTest, ThePrintedTotalIsTheSumOfThePrintedLines)
     }
 }
 
-// A unit price prints to the fen by the rule every screen shows it with: a
-// half goes up, so 0.005 is not printed 0.00 beside a line of 0.01.
-TEST_F(StockDocPrintTest, AUnitPricePrintsToTheFenHalfUp)
+// A unit price prints with the decimals it keeps, as every screen shows it,
+// so that what a reader multiplies is what was stored.
+TEST_F(StockDocPrintTest, AUnitPricePrintsWithItsDecimals)
 {
     const struct {
         double sl;
         const char *price, *printed;
-    } cases[] = {{1, "12.345", "12.35"}, {2, "0.005", "0.01"}, {1, "0.335", "0.34"}, {1, "18.885", "18.89"},
-                 {1, "0.0049", "0.00"}, {3, "5", "5.00"}};
+    } cases[] = {{1, "12.345", "12.345"}, {2, "0.005", "0.005"}, {1, "0.335", "0.335"}, {1, "18.885", "18.885"},
+                 {1, "0.0049", "0.0049"}, {3, "5", "5.00"}};
     for (const K kind : {K::In, K::Out}) {
         StockWorkTable(local(), kind).clear();
         StockDocHeader h = header(kind, kind == K::In ? QStringLiteral("RK2612140010008") : QStringLiteral("CK2612140010008"));

@@ -129,7 +129,7 @@ TEST_F(StockScreensTest, StockInEditorAddsLinesAndSavesIntoStock)
     e.addLineButton->click();
     ASSERT_EQ(e.grid->rowCount(), 2);
     EXPECT_EQ(e.totalQuantity->text(), QStringLiteral("6"));
-    EXPECT_EQ(e.totalAmount->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(e.totalAmount->text(), QStringLiteral("12.50"));
     EXPECT_TRUE(e.goodsCode->text().isEmpty());
 
     e.saveButton->click();
@@ -363,7 +363,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         for (int i = 0; i < 2; ++i) typeOwnLine(e, QStringLiteral("1.5"), QStringLiteral("0.33"));
         ASSERT_EQ(e.grid->rowCount(), 2);
         EXPECT_EQ(e.grid->item(0, 6)->text(), QStringLiteral("0.50"));
-        EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1"));
+        EXPECT_EQ(e.totalAmount->text(), QStringLiteral("1.00"));
         // A remark changed in place leaves the line's own amount.
         editCell(e, 0, 7, QStringLiteral("备注"));
         Query stored(local(), QStringLiteral("select je from ") + workTable(kind) + QStringLiteral(" where bzsm = '备注'"));
@@ -375,7 +375,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
         StockDocListScreen list(kind);
         ASSERT_EQ(list.headers->rowCount(), 1);
         EXPECT_EQ(list.headers->item(0, 7)->text(), QStringLiteral("1.00"));
-        EXPECT_EQ(list.totalAmount->text(), QStringLiteral("1"));
+        EXPECT_EQ(list.totalAmount->text(), QStringLiteral("1.00"));
         ASSERT_EQ(list.lines->rowCount(), 2);
         EXPECT_EQ(list.lines->item(1, 7)->text(), QStringLiteral("0.50"));
         const QString header = in ? QStringLiteral("select je from dd_rkhzb") : QStringLiteral("select je from dd_ckhzb");
@@ -392,7 +392,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
 
 // A unit price keeps its decimals and shows with them on every stock screen,
 // so that the quantity times the price shown is the amount beside it (12 ×
-// 30.005 = 360.06, never 30.01); what is stored stays exact, also after an
+// 30.005 = 360.06, never 30.01; halves to even); what is stored stays exact, also after an
 // edit in place of another cell of its line.
 TEST_F(StockScreensTest, AUnitPriceShowsWithTheDecimalsItKeeps)
 {
@@ -400,7 +400,7 @@ TEST_F(StockScreensTest, AUnitPriceShowsWithTheDecimalsItKeeps)
     Settings::instance().PrintOnSave = QStringLiteral("否");
     const struct {
         const char *quantity, *price, *shown, *amount;
-    } cases[] = {{"1", "0.335", "0.335", "0.34"},   {"1", "12.345", "12.345", "12.35"}, {"1", "0.005", "0.005", "0.01"},
+    } cases[] = {{"1", "0.335", "0.335", "0.34"},   {"1", "12.345", "12.345", "12.34"}, {"1", "0.005", "0.005", "0.00"},
                  {"1", "18.884", "18.884", "18.88"}, {"1", "7", "7.00", "7.00"},         {"12", "30.005", "30.005", "360.06"}};
     for (const K kind : {K::In, K::Out}) {
         const bool in = kind == K::In;
@@ -628,7 +628,7 @@ TEST_F(StockScreensTest, ConsumptionQueryAndTheMenuItems)
         .exec();
     s.findButton->click();
     ASSERT_EQ(s.rows->rowCount(), 1);
-    EXPECT_EQ(s.net->text(), QStringLiteral("27.5"));
+    EXPECT_EQ(s.net->text(), QStringLiteral("27.50"));
 
     ScreenRegistry::clear();
     registerAllScreens();

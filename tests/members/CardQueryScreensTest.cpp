@@ -88,8 +88,8 @@ TEST_F(CardQueryScreensTest, TopUpQueryOpensOnTodayAndPreviews)
         shown += Money::fromDbText(cash);
     }
     EXPECT_EQ(shown.toPlainString(), QStringLiteral("308"));
-    EXPECT_EQ(s.issueTotal->text(), QStringLiteral("308"));
-    EXPECT_EQ(s.total->text(), QStringLiteral("308"));
+    EXPECT_EQ(s.issueTotal->text(), QStringLiteral("308.00"));
+    EXPECT_EQ(s.total->text(), QStringLiteral("308.00"));
     prompt->previewPdf = folder->file(QStringLiteral("topups.pdf"));
     s.previewButton->click();
     EXPECT_TRUE(PdfText::text(prompt->previewPdf).contains(QStringLiteral("充值查询报表")));
@@ -222,8 +222,8 @@ TEST_F(CardQueryScreensTest, BalanceOrdersStayAsShownWhileOthersChargeAndTopUp)
             for (int r = 0; r < s.list->rowCount(); ++r) shown << s.list->text(r, QStringLiteral("khkh"));
         }
         EXPECT_EQ(shown, expected);
-        EXPECT_EQ(s.paidInTotal->text(), paidIn.toPlainString());
-        EXPECT_EQ(s.balanceTotal->text(), balance.toPlainString());
+        EXPECT_EQ(s.paidInTotal->text(), paidIn.shown());
+        EXPECT_EQ(s.balanceTotal->text(), balance.shown());
     }
 }
 

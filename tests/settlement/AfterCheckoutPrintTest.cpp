@@ -118,8 +118,8 @@ TEST_F(AfterCheckoutPrint, AReprintUsesTheBillsOwnCardRow)
     Query(server(), QStringLiteral("delete from xhpzhhz where xhpzh = :n")).bind(QStringLiteral("n"), first).exec();
     const BillPrint::Reprint r = BillPrint::reprint(server(), first, BillPrint::company(server()), 5);
     EXPECT_TRUE(r.member);
-    EXPECT_EQ(r.labels.oldBalance, QStringLiteral("0"));
-    EXPECT_EQ(r.labels.newBalance, QStringLiteral("0"));
+    EXPECT_EQ(r.labels.oldBalance, QStringLiteral("0.00"));
+    EXPECT_EQ(r.labels.newBalance, QStringLiteral("0.00"));
 
     // Other methods print on the ordinary bill, with their discount line.
     chooseTable(QStringLiteral("T3"), QStringLiteral("XH-T3"));
@@ -129,7 +129,7 @@ TEST_F(AfterCheckoutPrint, AReprintUsesTheBillsOwnCardRow)
     const QString cash = settle(f).number;
     const BillPrint::Reprint c = BillPrint::reprint(server(), cash, BillPrint::company(server()), 5);
     EXPECT_FALSE(c.member);
-    EXPECT_EQ(c.labels.discountAmount, QStringLiteral("4"));
+    EXPECT_EQ(c.labels.discountAmount, QStringLiteral("4.00"));
     expect(reprinted(cash), {u("优惠金额："), "46"}, {}, QStringLiteral("cash"));
     Query(server(), QStringLiteral("update ftxhhzb set jzfs = '现金+赠卷', zjje = 0 where reallsh = :n"))
         .bind(QStringLiteral("n"), cash)
@@ -237,7 +237,7 @@ TEST_F(AfterCheckoutPrint, TheDebtDialogRefusesAndShowsAsTheMethodSays)
     EXPECT_TRUE(visible(d.receivedBox()));
     d.receivedBox()->setText(QStringLiteral("100"));
     d.discountBox()->setText(QStringLiteral("5"));
-    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("25"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("25.00"));
     d.selectMethod(PM::StoredValueCard);
     EXPECT_TRUE(visible(d.cardPanel()));
     EXPECT_EQ(prompt->messages(), (QStringList{u("请先选择结帐方式！"), u("不能选择这种结帐方式")}));
@@ -254,7 +254,7 @@ TEST_F(AfterCheckoutPrint, TheDebtDialogsCardChangeTakesTheAmountGivenOff)
     d.selectMethod(PM::OtherCard);
     d.cardBox()->setText(QStringLiteral("C1"));
     d.lookUpCard();
-    ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70"));
+    ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70.00"));
     d.cardAmountBox()->setText(QStringLiteral("100"));
     d.discountBox()->setText(QStringLiteral("5"));
     EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35"));

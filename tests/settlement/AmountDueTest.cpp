@@ -15,6 +15,14 @@ namespace PM = PaymentMethod;
 
 namespace {
 
+// An amount as every screen and print shows it; other text as it stands.
+QString shownFigure(const char *text)
+{
+    const QString t = QString::fromUtf8(text);
+    const std::optional<Money> m = Money::parse(t);
+    return m ? m->shown() : t;
+}
+
 using AmountDue = SettledBillTest;
 
 // A rate of 9 on 139.99 comes to 125.991: every method charges, stores,
@@ -65,8 +73,8 @@ TEST_F(AmountDue, EveryMethodChargesToTheFen)
         EXPECT_EQ(money("select zkhje from ftxhhzb where " + where), m(c.charged)) << n;
         EXPECT_EQ(bill.charged, m(c.charged)) << n;
         const BillLabels l = BillPrint::labels(bill, BillPrint::company(server()), 0);
-        EXPECT_EQ(l.totalAmount, QString::fromLatin1(c.printedTotal)) << n;
-        EXPECT_EQ(l.afterAmount, QString::fromLatin1(c.printedAfter)) << n;
+        EXPECT_EQ(l.totalAmount, shownFigure(c.printedTotal)) << n;
+        EXPECT_EQ(l.afterAmount, shownFigure(c.printedAfter)) << n;
         if (PM::isCard(c.method)) {
             EXPECT_EQ(money("select yhhje from xhpzhhz where xhpzh = '" + bill.number + "'"), m(c.charged)) << n;
             EXPECT_EQ(Reopening::show(server(), bill.number)->received, m(c.charged)) << n;
@@ -152,8 +160,8 @@ TEST_F(AmountDue, EveryStoredPartIsToTheFenAndAddsUpToTheCharge)
         EXPECT_EQ(charged, m(c.charged)) << n;
         EXPECT_EQ(money("select sum(zkhje) from ftxhmxb" + bill), charged) << n;
         const Money bar = money("select btje from ftxhhzb" + bill), other = money("select qtje from ftxhhzb" + bill);
-        EXPECT_EQ(bar, bar.toFen()) << n;
-        EXPECT_EQ(other, other.toFen()) << n;
+        EXPECT_EQ(bar, RoundToDecimals(bar, 2)) << n;
+        EXPECT_EQ(other, RoundToDecimals(other, 2)) << n;
         EXPECT_EQ(bar + other, charged) << n;
         if (c.method == PM::CreditAccount) {
             const report::RecordRows listed = Repayment::creditBills(server(), QStringLiteral("D09"));

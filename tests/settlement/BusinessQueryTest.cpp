@@ -211,13 +211,13 @@ TEST_F(BusinessQueryScreenTest, OpeningCorrectsWalkInsAndListsNothingUntilAsked)
     EXPECT_EQ(s.grid->item(0, 1)->text(), QStringLiteral("DZ0003"));
     EXPECT_EQ(s.grid->item(0, 7)->text(), QStringLiteral("0")); // yye
     EXPECT_EQ(s.grid->item(0, 8)->text(), QStringLiteral("0")); // xye
-    EXPECT_EQ(s.grossTotal->text(), QStringLiteral("30"));
+    EXPECT_EQ(s.grossTotal->text(), QStringLiteral("30.00"));
 
     s.storedValue->setChecked(true); // empties the card box
     EXPECT_TRUE(s.card->text().isEmpty());
     s.findButton->click();
     EXPECT_EQ(s.grid->rowCount(), 2);
-    EXPECT_EQ(s.grossTotal->text(), QStringLiteral("120.5"));
+    EXPECT_EQ(s.grossTotal->text(), QStringLiteral("120.50"));
     EXPECT_EQ(s.discountedTotal->text(), QStringLiteral("108.45"));
 }
 
@@ -231,7 +231,7 @@ TEST_F(BusinessQueryScreenTest, EmptyResultKeepsTotalsAndDisablesPrintAndExport)
     s.findButton->click();
     EXPECT_EQ(prompt->lastMessage(), u("没有查询到您需要的数据！"));
     EXPECT_EQ(s.grid->rowCount(), 0);
-    EXPECT_EQ(s.grossTotal->text(), QStringLiteral("200.5"));
+    EXPECT_EQ(s.grossTotal->text(), QStringLiteral("200.50"));
     const int shown = int(prompt->shown.size());
     s.previewButton->click();
     s.exportButton->click();

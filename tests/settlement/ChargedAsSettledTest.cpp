@@ -70,7 +70,7 @@ protected:
             if (!CheckoutWork::itemOf(items, l.xmmc).discount) continue;
             Query(server(), QStringLiteral("update ftjzmxlsb set zkd = :r, zkhje = :a where iid = :i"))
                 .bind(QStringLiteral("r"), rate)
-                .bind(QStringLiteral("a"), l.xsje.discounted(rate).toFen())
+                .bind(QStringLiteral("a"), RoundToDecimals(l.xsje.discounted(rate), 2))
                 .bind(QStringLiteral("i"), l.iid)
                 .exec();
         }
@@ -187,7 +187,7 @@ TEST_F(ChargedAsSettled, TheDialogsLinesFollowTheMethodChosen)
              answerDiscountPassword(settings->DefaultDiscountPassword);
              d.manualCheck()->click();
              d.rateBox()->setText(QStringLiteral("8"));
-             EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:162.4"));
+             EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:162.40"));
              d.manualCheck()->click();
              EXPECT_FALSE(d.manualCheck()->isChecked());
          },
@@ -200,7 +200,7 @@ TEST_F(ChargedAsSettled, TheDialogsLinesFollowTheMethodChosen)
              EXPECT_EQ(d.creditTotalBox()->text(), QStringLiteral("182.23"));
          },
          PM::UnionPayCard, "0", "", ""},
-        {"a card looked up, then cash and a voucher", lookUp, PM::CashAndVoucher, "2.07", "200", "0"},
+        {"a card looked up, then cash and a voucher", lookUp, PM::CashAndVoucher, "2.07", "200", "0.00"},
         {"a card looked up, cash, and the card again",
          [&](ConfirmCheckoutDialog &d) {
              lookUp(d);

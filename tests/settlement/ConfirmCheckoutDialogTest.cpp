@@ -66,14 +66,14 @@ TEST_F(ConfirmCheckoutDialogTest, TheCashierSettlesAStoredValueCardBillThroughTh
         auto *c = dynamic_cast<ConfirmCheckoutDialog *>(&d);
         if (!c) return int(QDialog::Rejected);
         shown = true;
-        EXPECT_EQ(c->totalBox()->text(), QStringLiteral("80"));
+        EXPECT_EQ(c->totalBox()->text(), QStringLiteral("80.00"));
         c->selectMethod(PM::StoredValueCard);
         c->cardBox()->setText(QStringLiteral("S1"));
         c->lookUpCard();
         EXPECT_EQ(c->memberNameBox()->text(), u("会员S1"));
         EXPECT_EQ(c->cardAmountBox()->text(), QStringLiteral("1000"));
         EXPECT_TRUE(c->cardAmountBox()->isReadOnly());
-        EXPECT_EQ(c->cardTotalBox()->text(), QStringLiteral("70"));
+        EXPECT_EQ(c->cardTotalBox()->text(), QStringLiteral("70.00"));
         c->okButton()->click();
         return c->result();
     });
@@ -122,7 +122,7 @@ TEST_F(ConfirmCheckoutDialogTest, TheMethodDecidesWhichBoxesAndPanelsShow)
     EXPECT_EQ(d.unitBox()->currentIndex(), -1);
     d.unitBox()->setCurrentIndex(0);
     emit d.unitBox()->activated(0);
-    EXPECT_EQ(d.creditTotalBox()->text(), QStringLiteral("75"));
+    EXPECT_EQ(d.creditTotalBox()->text(), QStringLiteral("75.00"));
     d.selectMethod(PM::StoredValueCard);
     EXPECT_TRUE(d.cardAmountBox()->isReadOnly());
     EXPECT_EQ(d.cardAmountLabel()->text(), u("余额"));
@@ -201,9 +201,9 @@ TEST_F(ConfirmCheckoutDialogTest, CardLookUpSaysWhyACardCannotPay)
     // The non-stored-value method takes the count card and shows the change.
     d.selectMethod(PM::OtherCard);
     d.lookUpCard();
-    EXPECT_EQ(d.cardTotalBox()->text(), QStringLiteral("70"));
+    EXPECT_EQ(d.cardTotalBox()->text(), QStringLiteral("70.00"));
     d.cardAmountBox()->setText(QStringLiteral("100"));
-    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("30"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("30.00"));
     d.okButton()->click();
     EXPECT_TRUE(d.settled());
     EXPECT_EQ(count(QStringLiteral("xhpzhhz"), QStringLiteral("khkh = 'C1' and yye = 0 and xye = 0")), 1);
@@ -230,15 +230,15 @@ TEST_F(ConfirmCheckoutDialogTest, ManualDiscountNeedsThePasswordAndACashLikeMeth
     EXPECT_TRUE(d.manualCheck()->isChecked());
     EXPECT_EQ(d.rateBox()->text(), QStringLiteral("10"));
     d.rateBox()->setText(QStringLiteral("8"));
-    EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:70"));
+    EXPECT_EQ(d.manualTotalLabel()->text(), u("打折后金额:70.00"));
     d.receivedBox()->setText(QStringLiteral("100"));
-    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("30"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("30.00"));
     // Rate "0": no discounted total; the change is taken against nothing.
     d.rateBox()->setText(QStringLiteral("0"));
     EXPECT_TRUE(d.manualTotalLabel()->text().isEmpty());
     d.receivedBox()->setText(QStringLiteral("50"));
     EXPECT_EQ(d.manualTotalLabel()->text(), QStringLiteral("000000000000"));
-    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("50"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("50.00"));
     // Ctrl+A (as X sends it) selects the rate: a 9 typed next replaces "15".
     d.rateBox()->setText(QStringLiteral("15"));
     QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(0x01)));
@@ -305,14 +305,14 @@ TEST_F(ConfirmCheckoutDialogTest, TheChangeFollowsTheManualRateAsItIsTyped)
     const struct {
         const char *rate, *discount, *label, *change;
     } steps[] = {
-        {"10", "0", "打折后金额:80", "320"},
-        {"1", "0", "打折后金额:35", "365"},
+        {"10", "0", "打折后金额:80.00", "320.00"},
+        {"1", "0", "打折后金额:35.00", "365.00"},
         {"15", "0", "", ""},
-        {"1", "0", "打折后金额:35", "365"},
+        {"1", "0", "打折后金额:35.00", "365.00"},
         {"", "0", "", ""},
-        {"9", "0", "打折后金额:75", "325"},
-        {"9", "5", "打折后金额:75", "330"},
-        {"9.", "5", "打折后金额:75", "330"},
+        {"9", "0", "打折后金额:75.00", "325.00"},
+        {"9", "5", "打折后金额:75.00", "330.00"},
+        {"9.", "5", "打折后金额:75.00", "330.00"},
     };
     for (const auto &s : steps) {
         d.discountBox()->setText(QString::fromLatin1(s.discount));
@@ -322,7 +322,7 @@ TEST_F(ConfirmCheckoutDialogTest, TheChangeFollowsTheManualRateAsItIsTyped)
     }
     EXPECT_EQ(money(QStringLiteral("select sum(zkhje) from ftjzmxlsb")), m("75"));
     d.manualCheck()->click();
-    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("325"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("325.00"));
     EXPECT_TRUE(prompt->messages().isEmpty()) << prompt->lastMessage().toStdString();
 }
 
@@ -333,15 +333,15 @@ TEST_F(ConfirmCheckoutDialogTest, TheChangeIsTheReceivedLessTheAmountDueToTheFen
     item({.name = "茶", .dl = "吧台", .price = "33.33"});
     line(QStringLiteral("A1"), u("茶"), 1.5);
     ConfirmCheckoutDialog d(handOver());
-    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("130"));
+    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("130.00"));
     const struct {
         int method;
         const char *discount, *received, *change;
     } cases[] = {
-        {PM::Cash, "0", "200", "70"},
-        {PM::Cash, "0.5", "130", "0.5"},
-        {PM::CashAndVoucher, "10", "200", "80"},
-        {PM::CashAndVoucher, "0", "130.005", "0"},
+        {PM::Cash, "0", "200", "70.00"},
+        {PM::Cash, "0.5", "130", "0.50"},
+        {PM::CashAndVoucher, "10", "200", "80.00"},
+        {PM::CashAndVoucher, "0", "130.005", "0.00"},
     };
     for (const auto &c : cases) {
         d.selectMethod(c.method);
@@ -370,7 +370,7 @@ TEST_F(ConfirmCheckoutDialogTest, ATableReleasedMeanwhileShowsTheFreshTotalInste
     line(QStringLiteral("A2"), u("鱼"), 2);
     ConfirmCheckoutDialog d(handOver());
     d.selectMethod(PM::Cash);
-    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("180"));
+    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("180.00"));
     d.receivedBox()->setText(QStringLiteral("200"));
     {
         db::Database other(QStringLiteral("cashier-a"));
@@ -383,8 +383,8 @@ TEST_F(ConfirmCheckoutDialogTest, ATableReleasedMeanwhileShowsTheFreshTotalInste
     EXPECT_FALSE(d.settled());
     EXPECT_EQ(prompt->lastMessage(), Checkout::changedMessage());
     EXPECT_EQ(count(QStringLiteral("ftxhhzb")), 0);
-    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("80"));
-    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("120"));
+    EXPECT_EQ(d.totalBox()->text(), QStringLiteral("80.00"));
+    EXPECT_EQ(d.changeBox()->text(), QStringLiteral("120.00"));
     d.okButton()->click();
     EXPECT_TRUE(d.settled());
     EXPECT_EQ(money(QStringLiteral("select xsje from ftxhhzb")), m("80"));
@@ -422,7 +422,7 @@ TEST_F(ConfirmCheckoutDialogTest, TheCardPanelsChangeTakesTheAmountGivenOff)
     d.selectMethod(PM::OtherCard);
     d.cardBox()->setText(QStringLiteral("C1"));
     d.lookUpCard();
-    ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70"));
+    ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70.00"));
     d.discountBox()->setText(QStringLiteral("5"));
     d.cardAmountBox()->setText(QStringLiteral("100"));
     EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35"));

@@ -12,6 +12,14 @@ namespace MQ = ManagerQueries;
 
 namespace {
 
+// An amount as every screen and print shows it; other text as it stands.
+QString shownFigure(const char *text)
+{
+    const QString t = QString::fromUtf8(text);
+    const std::optional<Money> m = Money::parse(t);
+    return m ? m->shown() : t;
+}
+
 QStringList column(const MQ::Result &r, const char *field)
 {
     QStringList out;
@@ -95,7 +103,7 @@ TEST_F(ManagerQueriesTest, ListsAndTotalsOfADayOfSettledBills)
         const MQ::Result r = c.run();
         EXPECT_EQ(column(r, c.keyField), c.keys) << c.name;
         for (auto it = c.totals.begin(); it != c.totals.end(); ++it)
-            EXPECT_EQ(r.total(it.key()), it.value()) << c.name << " " << it.key().toStdString();
+            EXPECT_EQ(r.total(it.key()), it.key() == "sl" ? it.value() : shownFigure(it.value().toUtf8().constData())) << c.name << " " << it.key().toStdString();
     }
 }
 
@@ -103,8 +111,8 @@ TEST_F(ManagerQueriesTest, SettlementMethodsAlwaysListCreditRows)
 {
     MQ::Result r = MQ::settlementMethods(server(), QDate(2001, 1, 1), QDate(2001, 1, 1));
     EXPECT_EQ(pairs(r, "jsfs", "expr1001"), (QStringList{u("其中签单回款=0"), u("签单=0")}));
-    EXPECT_EQ(r.total("xsje"), "0");
-    EXPECT_EQ(r.total("qd"), "0");
+    EXPECT_EQ(r.total("xsje"), "0.00");
+    EXPECT_EQ(r.total("qd"), "0.00");
 
     addDay();
     r = MQ::settlementMethods(server(), today(), today());
@@ -112,9 +120,9 @@ TEST_F(ManagerQueriesTest, SettlementMethodsAlwaysListCreditRows)
               (QStringList{u("储值卡结帐=200"), u("其中签单回款=50"), u("欠款结帐=30"), u("现金结帐=100"), u("签单=50")}));
     EXPECT_EQ(pairs(r, "jsfs", "expr1002"),
               (QStringList{u("储值卡结帐=180"), u("其中签单回款=50"), u("欠款结帐=30"), u("现金结帐=90"), u("签单=50")}));
-    EXPECT_EQ(r.total("xsje"), "380");
-    EXPECT_EQ(r.total("zkhje"), "350");
-    EXPECT_EQ(r.total("qd"), "50");
+    EXPECT_EQ(r.total("xsje"), "380.00");
+    EXPECT_EQ(r.total("zkhje"), "350.00");
+    EXPECT_EQ(r.total("qd"), "50.00");
 }
 
 // Lines are summed per day first and then over the range: an item or category
@@ -140,11 +148,11 @@ TEST_F(ManagerQueriesTest, SeveralDaysGiveOneRowPerItemAndCategory)
     EXPECT_EQ(pairs(items, "xmmc", "zkhje"), (QStringList{u("推拿=180"), u("茶水=5"), u("足疗=140.3")}));
     EXPECT_EQ(pairs(items, "xmmc", "sl"), (QStringList{u("推拿=1"), u("茶水=4"), u("足疗=6")}));
     EXPECT_EQ(items.total("xsje"), "505.37"); // the rows keep their sums; the total shows the fen
-    EXPECT_EQ(items.total("zkhje"), "325.3");
+    EXPECT_EQ(items.total("zkhje"), "325.30");
 
     const MQ::Result categories = MQ::categoryIncome(server(), y, d);
     EXPECT_EQ(pairs(categories, "xl", "expr1001"), (QStringList{u("1足浴=140.3"), u("2按摩=180"), u("3饮料=5")}));
-    EXPECT_EQ(categories.total("expr1001"), "325.3");
+    EXPECT_EQ(categories.total("expr1001"), "325.30");
 }
 
 TEST_F(ManagerQueriesTest, ScratchRowsBelongToOneWorkstation)

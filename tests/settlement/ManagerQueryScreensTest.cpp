@@ -24,6 +24,14 @@
 
 namespace {
 
+// An amount as every screen and print shows it; other text as it stands.
+QString shownFigure(const char *text)
+{
+    const QString t = QString::fromUtf8(text);
+    const std::optional<Money> m = Money::parse(t);
+    return m ? m->shown() : t;
+}
+
 class ManagerQueryScreensTest : public ManagerTestData {
 protected:
     void TearDown() override
@@ -92,7 +100,7 @@ TEST_F(ManagerQueryScreensTest, EmptyRangeSaysSoAndSetsTheTotals)
         EXPECT_EQ(prompt->lastMessage(), u(c.message)) << s->windowTitle().toStdString();
         EXPECT_EQ(s->grid->rowCount(), 0);
         if (c.totalCaption) {
-            EXPECT_EQ(s->totalText(u(c.totalCaption)), u(c.totalAfter)) << c.totalCaption;
+            EXPECT_EQ(s->totalText(u(c.totalCaption)), shownFigure(c.totalAfter)) << c.totalCaption;
         }
         const qsizetype shown = prompt->shown.size();
         if (s->previewButton) s->previewButton->click();
@@ -104,8 +112,8 @@ TEST_F(ManagerQueryScreensTest, EmptyRangeSaysSoAndSetsTheTotals)
     setRange(methods, never, never);
     methods.findButton->click();
     EXPECT_EQ(methods.grid->rowCount(), 2);
-    EXPECT_EQ(methods.totalText(u("销售金额合计")), "0");
-    EXPECT_EQ(methods.totalText(u("签单还应收款：")), "0");
+    EXPECT_EQ(methods.totalText(u("销售金额合计")), "0.00");
+    EXPECT_EQ(methods.totalText(u("签单还应收款：")), "0.00");
 
     CreditAccountsScreen credit;
     credit.from->setText(QString());
@@ -164,7 +172,7 @@ TEST_F(ManagerQueryScreensTest, AmountsShowToTheFen)
     ASSERT_EQ(handouts.grid->rowCount(), 1);
     EXPECT_EQ(handouts.grid->item(0, 2)->text(), "33.33");
     EXPECT_EQ(handouts.grid->item(0, 3)->text(), "0.5");
-    EXPECT_EQ(handouts.grid->item(0, 4)->text(), "16.67");
+    EXPECT_EQ(handouts.grid->item(0, 4)->text(), "16.66");
     EXPECT_EQ(handouts.totalText(u("金额合计")), "16.66");
     EXPECT_EQ(handouts.totalText(u("数量合计")), "0.5");
     QTemporaryDir dir;
@@ -177,13 +185,13 @@ TEST_F(ManagerQueryScreensTest, AmountsShowToTheFen)
     BusinessDaysScreen days;
     days.findButton->click();
     EXPECT_EQ(days.totalText(u("销售合计")), "1060.32");
-    EXPECT_EQ(days.grid->item(0, 1)->text(), "1060.33");
+    EXPECT_EQ(days.grid->item(0, 1)->text(), "1060.32");
     EXPECT_EQ(days.grid->item(0, 2)->text(), "1060.33");
 }
 
-// A unit price shows and prints to the fen with a half going up, as every
-// screen and print has it.
-TEST_F(ManagerQueryScreensTest, AUnitPriceShowsAndPrintsHalfUp)
+// A unit price shows and prints with the decimals it keeps, as every screen
+// and print has it.
+TEST_F(ManagerQueryScreensTest, AUnitPriceShowsAndPrintsItsDecimals)
 {
     db::Query(server(), "insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
                         "values('A09', :x, 12.345, 1, 12.345, '', 'B9', :bz, :d)")
@@ -193,12 +201,90 @@ TEST_F(ManagerQueryScreensTest, AUnitPriceShowsAndPrintsHalfUp)
     handouts.table->setText("A09");
     handouts.findButton->click();
     ASSERT_EQ(handouts.grid->rowCount(), 1);
-    EXPECT_EQ(handouts.grid->item(0, 2)->text(), "12.35");
+    EXPECT_EQ(handouts.grid->item(0, 2)->text(), "12.345");
+    EXPECT_EQ(handouts.grid->item(0, 4)->text(), "12.34");
     QTemporaryDir dir;
     prompt->previewPdf = dir.filePath("returns.pdf");
     handouts.previewButton->click();
     const QString printed = PdfText::text(prompt->previewPdf);
-    EXPECT_TRUE(printed.contains("12.35")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("12.345")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("12.35")) << printed.toStdString();
+}
+
+// One amount is one figure on every road: the grid, the total beside it, the
+// print and the exported sheet show it to the fen by one rule, halves to
+// even (16.665 and 12.345 and 1.665 = 5 × 0.333 go down, never up).
+TEST_F(ManagerQueryScreensTest, AnAmountIsOneFigureOnScreenTotalPrintAndSheet)
+{
+    const struct {
+        const char *exact, *shown, *other; // `other`: the figure the other rounding gives
+        const char *quantity, *unit;       // a commission of `quantity` × `unit`
+    } amounts[] = {{"16.665", "16.66", "16.67", "1", "16.665"},
+                   {"12.345", "12.34", "12.35", "1", "12.345"},
+                   {"1.665", "1.66", "1.67", "5", "0.333"}};
+    struct Screen {
+        std::function<ManagerQueryScreen *()> make;
+        int column;
+        const char *total;
+    };
+    const QList<Screen> screens = {
+        {[] { return new SettledBillsScreen; }, 2, "消费金额合计"},
+        {[] { return new BusinessDaysScreen; }, 1, "销售合计"},
+        {[] { return new ItemSalesScreen; }, 2, "销售金额合计"},
+        {[] { return new CommissionsScreen; }, 4, "总提成金额合计"},
+        {[] { return new ReturnsAndGiftsScreen; }, 4, "金额合计"},
+    };
+    const auto m = [](const char *t) { return *Money::parse(QString::fromLatin1(t)); };
+    QTemporaryDir dir;
+    DesktopScope desktop;
+    for (const auto &a : amounts) {
+        for (const char *t : {"ftxhhzb", "ftxhmxb", "ygtcb", "tdlsbr"}) db::Query(server(), QStringLiteral("delete from ") + t).exec();
+        const Money exact = m(a.exact), charged = RoundToDecimals(exact, 2);
+        db::Query(server(), "insert into ftxhhzb(reallsh, fjh, fjmc, jzfs, jzr, xsje, zkhje, btje, cbje, qtje, rs, djrq, "
+                            "djsj, jzsj, nyf) values('B9', 'A09', 'A09', :j, :r, :x, :z, 0, 0, :x, 1, :d, :t, :t, :n)")
+            .bind("j", u("现金结帐")).bind("r", u("张三")).bind("x", exact).bind("z", charged).bind("d", today())
+            .bind("t", QDateTime(today(), QTime(12, 0))).bind("n", today().toString("yyyyMM"))
+            .exec();
+        db::Query(server(), "insert into ftxhmxb(iid, reallsh, fjh, fjmc, xmmc, xmmcbz, dl, xl, sl, yfhdj, xsje, zkhje, "
+                            "djrq, djsj, jzsj, jzr, dw, zkd) values(1, 'B9', 'A09', 'A09', :x, :x, :dl, '1足浴', 1, :p, "
+                            ":p, :z, :d, :t, :t, :r, :dw, 10)")
+            .bind("x", u("刮痧")).bind("dl", u("服务")).bind("p", exact).bind("z", charged).bind("d", today())
+            .bind("t", QDateTime(today(), QTime(12, 0))).bind("r", u("张三")).bind("dw", u("次"))
+            .exec();
+        db::Query(server(), "insert into ygtcb(ygxm, xmmc, sl, dwtcje, ztcje, rq, xmdj) values(:y, :x, :sl, :u, :z, :d, 50)")
+            .bind("y", u("王技师")).bind("x", u("刮痧")).bind("sl", QString::fromLatin1(a.quantity).toDouble())
+            .bind("u", m(a.unit)).bind("z", m(a.unit).times(QString::fromLatin1(a.quantity).toDouble()))
+            .bind("d", today())
+            .exec();
+        db::Query(server(), "insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
+                            "values('A09', :x, :p, 1, :p, '', 'B9', :bz, :d)")
+            .bind("x", u("刮痧")).bind("p", exact).bind("bz", u("点错")).bind("d", today())
+            .exec();
+
+        const QString shown = QString::fromLatin1(a.shown);
+        for (const Screen &sc : screens) {
+            std::unique_ptr<ManagerQueryScreen> s(sc.make());
+            const std::string where = s->windowTitle().toStdString() + " " + a.exact;
+            s->findButton->click();
+            ASSERT_EQ(s->grid->rowCount(), 1) << where;
+            EXPECT_EQ(s->grid->item(0, sc.column)->text(), shown) << where;
+            EXPECT_EQ(s->totalText(u(sc.total)), shown) << where;
+
+            prompt->previewPdf = dir.filePath(s->windowTitle() + a.exact + ".pdf");
+            s->previewButton->click();
+            const QString printed = PdfText::text(prompt->previewPdf);
+            EXPECT_TRUE(printed.contains(shown)) << where << "\n" << printed.toStdString();
+            EXPECT_FALSE(printed.contains(QString::fromLatin1(a.other))) << where << "\n" << printed.toStdString();
+
+            if (!s->exportButton) continue;
+            const QString sheet = dir.filePath(s->windowTitle() + a.exact + ".xls");
+            prompt->files.push_back(sheet);
+            s->exportButton->click();
+            XlsReader xls;
+            xls.open(sheet);
+            EXPECT_EQ(xls.cell(sc.column, 1), shown) << where;
+        }
+    }
 }
 
 TEST_F(ManagerQueryScreensTest, BillsByCashierExportAndShowTheirLines)
@@ -210,8 +296,8 @@ TEST_F(ManagerQueryScreensTest, BillsByCashierExportAndShowTheirLines)
     s.cashier->setCurrentIndex(1);
     s.findButton->click();
     ASSERT_EQ(s.grid->rowCount(), 2);
-    EXPECT_EQ(s.totalText(u("消费金额合计")), "150");
-    EXPECT_EQ(s.totalText(u("打折后合计")), "140");
+    EXPECT_EQ(s.totalText(u("消费金额合计")), "150.00");
+    EXPECT_EQ(s.totalText(u("打折后合计")), "140.00");
 
     QTemporaryDir dir;
     DesktopScope desktop;
@@ -264,11 +350,11 @@ TEST_F(ManagerQueryScreensTest, SortCategoriesModesAndTypesTakeEffectAtTheNextQu
     handouts.table->setText("A02");
     handouts.findButton->click();
     EXPECT_EQ(handouts.grid->rowCount(), 1);
-    EXPECT_EQ(handouts.totalText(u("金额合计")), "20");
+    EXPECT_EQ(handouts.totalText(u("金额合计")), "20.00");
     handouts.gifts->setChecked(true);
     EXPECT_EQ(handouts.grid->horizontalHeaderItem(3)->text(), u("赠单数量"));
     handouts.findButton->click();
-    EXPECT_EQ(handouts.totalText(u("金额合计")), "15");
+    EXPECT_EQ(handouts.totalText(u("金额合计")), "15.00");
     EXPECT_EQ(handouts.totalText(u("数量合计")), "3");
 }
 

@@ -13,6 +13,14 @@ namespace PM = PaymentMethod;
 
 namespace {
 
+// An amount as every screen and print shows it; other text as it stands.
+QString shownFigure(const char *text)
+{
+    const QString t = QString::fromUtf8(text);
+    const std::optional<Money> m = Money::parse(t);
+    return m ? m->shown() : t;
+}
+
 using Repayment_ = SettledBillTest;
 
 TEST_F(Repayment_, ADebtIsSettledAgainUnderTheMethodChosen)
@@ -108,9 +116,9 @@ TEST_F(Repayment_, WhatARepaymentTookIsStoredPrintedReopenedAndCounted)
         EXPECT_EQ(r.charged, taken) << fjh.toStdString();
 
         const BillLabels printed = BillPrint::repaymentLabels(c.kind, r, company, 0);
-        EXPECT_EQ(printed.totalAmount, QString::fromLatin1(c.printedTotal)) << fjh.toStdString();
-        EXPECT_EQ(printed.discountAmount, QString::fromLatin1(c.discount)) << fjh.toStdString();
-        EXPECT_EQ(printed.afterAmount, QString::fromLatin1(c.printedAfter)) << fjh.toStdString();
+        EXPECT_EQ(printed.totalAmount, shownFigure(c.printedTotal)) << fjh.toStdString();
+        EXPECT_EQ(printed.discountAmount, shownFigure(c.discount)) << fjh.toStdString();
+        EXPECT_EQ(printed.afterAmount, shownFigure(c.printedAfter)) << fjh.toStdString();
         const BillLabels again = BillPrint::reprint(server(), bill, company, 0).labels;
         EXPECT_EQ(again.totalAmount, printed.totalAmount) << fjh.toStdString();
         EXPECT_EQ(again.discountAmount, printed.discountAmount) << fjh.toStdString();

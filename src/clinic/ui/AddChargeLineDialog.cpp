@@ -121,8 +121,8 @@ void AddChargeLineDialog::recalculate()
     const auto rate = discountBox_ ? TypedNumber::read(discountBox_->text()) : std::optional<double>(10);
     if (!price || !quantity || !rate || !TypedNumber::isRate(*rate)) return;
     const LineAmounts a = lineAmounts(*price, *quantity, *rate, discountable_->text() == QStringLiteral("是"));
-    gross_->setText(a.gross.toPlainString());
-    net_->setText(a.net.toPlainString());
+    gross_->setText(a.gross.shown());
+    net_->setText(a.net.shown());
 }
 
 void AddChargeLineDialog::lookUp()

@@ -69,7 +69,7 @@ ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLite
         QueryPanel::buttons(this, {findButton, exportButton, reprintButton, backButton}, QueryPanel::clickQueryFirst());
 
     const QList<C> columns{C{"iid", "iid"},          C{"xhpzh", "自动流水号"},   C{"spbh", "项目编号"},    C{"xmmc", "项目名称"},
-                C{"xhgg", "规格"},        C{"dw", "单位"},            C{"sl", "消费数量", true},      C{"dj", "单价", true, true},
+                C{"xhgg", "规格"},        C{"dw", "单位"},            C{"sl", "消费数量", true},      C{"dj", "单价", true, true, true},
                 C{"xhje", "消费金额", true, true},    C{"yhje", "优惠金额", true, true},      C{"yhhje", "折扣后金额", true, true}, C{"kzk", "打几折", true},
                 C{"khkh", "会员卡号/病历号"}, C{"khmc", "名称"},       C{"dxhrq", "消费日期"},   C{"jsr", "操作员"},
                 C{"klx", "卡类型"},       C{"sfcsk", "是否次数卡"},   C{"jsbh", "技师编号"},    C{"jsxm", "技师姓名"},

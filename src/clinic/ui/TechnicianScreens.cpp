@@ -318,7 +318,7 @@ void TechnicianRankingScreen::runQuery()
     StaffGrid::fill(grid_, rankingColumns(), r.rows);
     rowCount_ = int(r.rows.size());
     totalCount_->setText(QString::number(r.totalCount));
-    totalAmount_->setText(r.totalAmount.toPlainString());
+    totalAmount_->setText(r.totalAmount.shown());
 }
 
 void TechnicianRankingScreen::exportGrid()

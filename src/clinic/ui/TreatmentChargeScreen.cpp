@@ -255,7 +255,7 @@ void TreatmentChargeScreen::refreshLines()
                                 l.xmmc,
                                 l.xhgg,
                                 l.dw,
-                                GridCells::moneyText(l.dj),
+                                GridCells::priceText(l.dj),
                                 TC::plainNumber(l.sl),
                                 GridCells::moneyText(l.xhje),
                                 GridCells::moneyText(l.yhje),
@@ -271,7 +271,7 @@ void TreatmentChargeScreen::refreshLines()
     }
     GridCells::alignAsMoney(grid_, {4, 6, 7, 8});
     if (!lines.isEmpty()) grid_->setCurrentCell(keep >= 0 && keep < lines.size() ? keep : int(lines.size()) - 1, 0);
-    setTotals(t.discount.toPlainString(), t.payable.toPlainString(), t.gross.toPlainString());
+    setTotals(t.discount.shown(), t.payable.shown(), t.gross.shown());
 }
 
 ChargeForm TreatmentChargeScreen::form() const
@@ -655,14 +655,14 @@ void TreatmentChargeScreen::reprint()
         v.companyName = TreatmentReprint::companyName(server());
         v.voucherNumber = voucher->number;
         v.operatorName = Session::current().OperatorName;
-        v.payable = printed.payable.toPlainString();
+        v.payable = printed.payable.shown();
         v.leftMargin = Settings::instance().printLeftMarginForPrint();
         if (member) {
             v.date = QDate::currentDate().toString(QStringLiteral("yy-MM-dd"));
             v.discount = discount_->text();
             v.cardNumber = card_->text();
             v.memberName = name_->text();
-            v.discountTotal = printed.discount.toPlainString();
+            v.discountTotal = printed.discount.shown();
             v.oldBalance = printed.before.toPlainString();
             v.newBalance = printed.after.toPlainString();
             if (count) {
@@ -670,7 +670,7 @@ void TreatmentChargeScreen::reprint()
                 v.oldBalanceCaption = QStringLiteral("原余次");
                 v.amount = QStringLiteral("1次");
             } else {
-                v.amount = printed.payable.toPlainString();
+                v.amount = printed.payable.shown();
                 v.newBalanceInCapitals = printed.afterInCapitals;
             }
         } else {

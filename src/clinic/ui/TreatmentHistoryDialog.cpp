@@ -23,7 +23,7 @@ namespace {
 
 const QList<db::RowsModel::Column> kHistoryColumns{
     {QStringLiteral("xmmc"), QStringLiteral("项目名称")}, {QStringLiteral("cpbz"), QStringLiteral("项目类别")},
-    {QStringLiteral("sl"), QStringLiteral("消费数量"), true},   {QStringLiteral("dj"), QStringLiteral("单价"), true, true},
+    {QStringLiteral("sl"), QStringLiteral("消费数量"), true},   {QStringLiteral("dj"), QStringLiteral("单价"), true, true, true},
     {QStringLiteral("xhje"), QStringLiteral("消费金额"), true, true}, {QStringLiteral("yhje"), QStringLiteral("优惠金额"), true, true},
     {QStringLiteral("yhhje"), QStringLiteral("折扣后金额"), true, true}, {QStringLiteral("kzk"), QStringLiteral("打几折"), true},
     {QStringLiteral("khmc"), QStringLiteral("会员名称")}, {QStringLiteral("xhrq"), QStringLiteral("日期")}};

@@ -133,12 +133,13 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const bool money = columns_[index.column()].money;
     if (role == Qt::TextAlignmentRole && money) return QVariant::fromValue(GridMoney::alignment);
-    // The edit role of a money cell is what an export writes: the figure as read.
+    // The edit role of a money cell is what an export writes: the figure shown.
     if (role != Qt::DisplayRole && !(role == Qt::EditRole && money)) return {};
     const int p = positions_.value(index.column(), -1);
     if (p < 0) return {};
     const QString text = rows_->text(stored_[size_t(index.row())], p);
     if (!money) return text;
+    if (columns_[index.column()].unitPrice) return GridMoney::priceText(text);
     return role == Qt::EditRole ? Money::plainDbText(text) : GridMoney::text(text);
 }
 

@@ -24,6 +24,7 @@ public:
         QString title;
         bool number = false; // amounts and quantities: exported as number cells
         bool money = false;  // shown as money (GridMoney), exported as plain decimal text on both engines; a number cell
+        bool unitPrice = false; // with money: shown and exported with the decimals it keeps (GridMoney::priceText)
     };
     explicit RowsModel(const QList<Column> &columns, QObject *parent = nullptr);
     ~RowsModel() override;

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -133,10 +135,19 @@ std::optional<Money> toMoney(const QVariant &value)
     return Money::parse(value.toString());
 }
 
-QString formatMoney(Money m, const QString &mask)
+namespace {
+
+// A number mask taken apart: what prints around the digits and how many.
+struct NumberMask {
+    bool digits = false; // false: the mask has no digit places and prints as it stands
+    QString prefix, suffix;
+    int maxDec = 0, minDec = 0, minInt = 0;
+    bool groups = false;
+};
+
+NumberMask numberMask(const QString &mask)
 {
-    if (mask.isEmpty()) return m.toPlainString();
-    if (mask == MoneyMask) return m.shown();
+    NumberMask n;
     int first = -1, last = -1, point = -1;
     for (int i = 0; i < mask.size(); ++i) {
         const QChar c = mask.at(i);
@@ -146,34 +157,51 @@ QString formatMoney(Money m, const QString &mask)
             if (c == u'.' && point < 0) point = i;
         }
     }
-    if (first < 0) return mask;
-    const QString prefix = mask.left(first);
-    const QString suffix = mask.mid(last + 1);
+    if (first < 0) return n;
+    n.digits = true;
+    n.prefix = mask.left(first);
+    n.suffix = mask.mid(last + 1);
     const QString body = mask.mid(first, last - first + 1);
     const int p = point < 0 ? -1 : point - first;
     const QString intPart = p < 0 ? body : body.left(p);
     const QString decPart = p < 0 ? QString() : body.mid(p + 1);
-    const int maxDec = int(decPart.count(u'0') + decPart.count(u'#'));
-    const int minDec = int(decPart.count(u'0'));
-    const int minInt = int(intPart.count(u'0'));
-    const bool groups = intPart.contains(u',');
+    n.maxDec = std::min(int(decPart.count(u'0') + decPart.count(u'#')), 4);
+    n.minDec = int(decPart.count(u'0'));
+    n.minInt = int(intPart.count(u'0'));
+    n.groups = intPart.contains(u',');
+    return n;
+}
 
-    const Money r = m.roundedTo(std::min(maxDec, 4));
-    QString digits = r.toString(std::min(maxDec, 4));
+} // namespace
+
+Money shownMoney(Money m, const QString &mask)
+{
+    if (mask.isEmpty() || !isNumberMask(mask)) return m;
+    const NumberMask n = numberMask(mask);
+    return n.digits ? RoundToDecimals(m, n.maxDec) : m;
+}
+
+QString formatMoney(Money m, const QString &mask)
+{
+    if (mask.isEmpty()) return m.toPlainString();
+    const NumberMask n = numberMask(mask);
+    if (!n.digits) return mask;
+    const Money r = RoundToDecimals(m, n.maxDec);
+    QString digits = r.toString(n.maxDec);
     bool negative = digits.startsWith(u'-');
     if (negative) digits.remove(0, 1);
     QString whole = digits.section(u'.', 0, 0);
     QString frac = digits.section(u'.', 1, 1);
-    while (frac.size() > minDec && frac.endsWith(u'0')) frac.chop(1);
-    if (whole == u"0" && minInt == 0) whole.clear();
-    while (whole.size() < minInt) whole.prepend(u'0');
-    if (groups)
+    while (frac.size() > n.minDec && frac.endsWith(u'0')) frac.chop(1);
+    if (whole == u"0" && n.minInt == 0) whole.clear();
+    while (whole.size() < n.minInt) whole.prepend(u'0');
+    if (n.groups)
         for (int i = int(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, u',');
     QString out = whole;
     if (!frac.isEmpty()) out += u'.' + frac;
     if (out.isEmpty()) out = QStringLiteral("0");
     if (negative && !r.isZero()) out.prepend(u'-');
-    return prefix + out + suffix;
+    return n.prefix + out + n.suffix;
 }
 
 QString formatValue(const QVariant &value, const QString &mask)

@@ -18,11 +18,20 @@ namespace report {
 // numbers as plain decimals, everything else as its text.
 QString formatValue(const QVariant &value, const QString &mask);
 
-// The mask of an amount as screens show it (Money::shown): to the fen.
-inline const QString MoneyMask = QStringLiteral("0.##");
+// The mask of an amount as screens show it (Money::shown): to the fen, both
+// decimals.
+inline const QString MoneyMask = QStringLiteral("0.00");
+// The mask of a unit price (Money::shownPrice): the decimals it keeps, at
+// least two.
+inline const QString PriceMask = QStringLiteral("0.00##");
 
-// Formats an amount with a number mask; an empty mask gives the plain decimal.
+// Formats an amount with a number mask, rounded by RoundToDecimals to the
+// mask's decimals; an empty mask gives the plain decimal.
 QString formatMoney(Money m, const QString &mask);
+// The figure `m` prints as under `mask`: rounded to the mask's decimals as
+// formatMoney rounds it (unchanged for an empty or non-number mask). A sum
+// adds these, so that a total printed is the sum of the figures above it.
+Money shownMoney(Money m, const QString &mask);
 
 // The value as money, for sums; nullopt for empty or non-numeric values.
 std::optional<Money> toMoney(const QVariant &value);

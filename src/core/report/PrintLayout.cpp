@@ -1,6 +1,5 @@
 #include "core/report/PrintLayout.h"
 
-#include "core/PrintedAmounts.h"
 #include "core/report/Format.h"
 #include "core/report/Renderer.h"
 
@@ -37,7 +36,7 @@ std::shared_ptr<const RowSource> withUnitPrices(std::shared_ptr<const RowSource>
         computed.insert(f, [f](const RowSource &r, int row) -> QVariant {
             const QVariant v = r.value(row, f);
             const std::optional<Money> price = toMoney(v);
-            return price ? QVariant(PrintedAmounts::unitPrice(*price).toPlainString()) : v;
+            return price ? QVariant(price->shownPrice()) : v;
         });
     return std::make_shared<ComputedRows>(std::move(rows), computed);
 }

@@ -46,7 +46,7 @@ private:
 };
 
 // `rows` with the unit prices of `fields` as every print shows them
-// (PrintedAmounts::unitPrice), in plain decimal; an empty cell stays empty.
+// (Money::shownPrice); an empty cell stays empty.
 std::shared_ptr<const RowSource> withUnitPrices(std::shared_ptr<const RowSource> rows, const QStringList &fields);
 
 } // namespace report

@@ -63,9 +63,16 @@ public:
               const Renderer::Progress &progress)
         : s_(s), layout_(*s.layout), index_(sectionIndex), printTime_(printTime), out_(out), progress_(progress)
     {
+        // A sum adds each row's figure as the detail prints it (else as the
+        // sum itself is masked), so that a total is the sum of what is above it.
         for (const Band &b : layout_.bands)
             for (const Element &e : b.elements)
-                if (e.kind == ElementKind::Sum) sumFields_.insert(e.text.toLower());
+                if (e.kind == ElementKind::Sum && !sumFields_.contains(e.text.toLower()))
+                    sumFields_.insert(e.text.toLower(), e.mask);
+        if (const Band *d = layout_.band(BandKind::Detail))
+            for (const Element &e : d->elements)
+                if (e.kind == ElementKind::Field && sumFields_.contains(e.text.toLower()))
+                    sumFields_.insert(e.text.toLower(), e.mask);
         for (auto it = s.values.begin(); it != s.values.end(); ++it) values_.insert(it.key().toLower(), it.value());
         pageBottom_ = layout_.page.sheetSize().height() - layout_.page.bottom;
         bottom_ = pageBottom_;
@@ -89,8 +96,8 @@ public:
                 placeGroupBand(BandKind::GroupHeader, g, r);
                 placeGroupBand(BandKind::GroupChild, g, r);
             }
-            for (const QString &f : sumFields_)
-                if (auto m = toMoney(rows->value(r, f))) running_[f] += *m;
+            for (auto f = sumFields_.cbegin(); f != sumFields_.cend(); ++f)
+                if (auto m = toMoney(rows->value(r, f.key()))) running_[f.key()] += shownMoney(*m, f.value());
             if (const Band *d = layout_.band(BandKind::Detail)) placeDetail(*d, r);
         }
         if (n > 0)
@@ -125,9 +132,9 @@ private:
             ++end;
         }
         QHash<QString, Money> sums;
-        for (const QString &f : sumFields_)
+        for (auto f = sumFields_.cbegin(); f != sumFields_.cend(); ++f)
             for (int i = r; i < end; ++i)
-                if (auto m = toMoney(s_.rows->value(i, f))) sums[f] += *m;
+                if (auto m = toMoney(s_.rows->value(i, f.key()))) sums[f.key()] += shownMoney(*m, f.value());
         groupSums_[g] = sums;
     }
 
@@ -631,7 +638,7 @@ private:
     QDateTime printTime_;
     QList<Renderer::Page> &out_;
     const Renderer::Progress &progress_;
-    QSet<QString> sumFields_;
+    QHash<QString, QString> sumFields_; // field → the mask its rows are added by
     QHash<QString, QVariant> values_;
     QHash<QString, Money> running_;
     QHash<int, QHash<QString, Money>> groupSums_;

@@ -2,7 +2,6 @@
 
 #include "core/HeaderRoles.h"
 #include "core/Money.h"
-#include "core/PrintedAmounts.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "core/ui/GridCells.h"
 
@@ -353,12 +352,7 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
 
 namespace {
 
-enum class Shown : char { AsText, Amount, UnitPrice, PriceWithItsDecimals };
-
-QString unitPriceText(const QString &stored)
-{
-    return stored.isEmpty() ? stored : PrintedAmounts::unitPrice(Money::fromDbText(stored)).toPlainString();
-}
+enum class Shown : char { AsText, Amount, UnitPrice };
 
 void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> &shown, const QList<QVariantMap> &rows,
               int from, int to)
@@ -370,10 +364,8 @@ void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> 
             const QString text = v.isNull()                            ? QString()
                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                                                        : v.toString();
-            // An export writes the figures it wrote before amounts showed to the fen.
             QTableWidgetItem *item = shown[c] == Shown::Amount      ? GridCells::moneyItem(text)
-                                     : shown[c] == Shown::UnitPrice ? GridCells::moneyItem(text, unitPriceText(text))
-                                     : shown[c] == Shown::PriceWithItsDecimals ? GridCells::unitPriceItem(text)
+                                     : shown[c] == Shown::UnitPrice ? GridCells::priceItem(text)
                                                                     : new QTableWidgetItem(text);
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);
@@ -462,10 +454,9 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
     QList<Shown> shown;
     for (const Column &c : columns) {
         fields << c.field.toLower();
-        shown << (c.unitPrice && c.decimalsKept ? Shown::PriceWithItsDecimals
-                  : c.unitPrice                 ? Shown::UnitPrice
-                  : c.money                     ? Shown::Amount
-                                                : Shown::AsText);
+        shown << (c.unitPrice ? Shown::UnitPrice
+                  : c.money   ? Shown::Amount
+                              : Shown::AsText);
     }
     fillRows(grid, int(rows.size()),
              [grid, fields, shown, rows](int from, int to) { makeRows(grid, fields, shown, rows, from, to); }, true);

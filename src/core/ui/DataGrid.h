@@ -18,10 +18,7 @@ struct Column {
     QString title;
     bool number = false; // amounts and quantities: exported as number cells
     bool money = false;  // an amount: shown as money (GridCells::moneyItem)
-    bool unitPrice = false; // a unit price: shown as money, exported as printed (PrintedAmounts::unitPrice)
-    // With unitPrice: shown with the decimals it keeps and exported as stored
-    // (GridCells::unitPriceItem), so that quantity × price is the amount beside it.
-    bool decimalsKept = false;
+    bool unitPrice = false; // a unit price: shown and exported with the decimals it keeps (GridCells::priceItem)
 };
 
 // A grid that selects whole rows and sorts the loaded rows by a click on a

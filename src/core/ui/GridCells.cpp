@@ -46,6 +46,11 @@ QString moneyText(Money exact)
     return GridMoney::text(exact);
 }
 
+QString priceText(Money exact)
+{
+    return exact.shownPrice();
+}
+
 void alignAsMoney(QTableWidgetItem *item)
 {
     if (item) item->setTextAlignment(GridMoney::alignment);
@@ -61,16 +66,10 @@ QTableWidgetItem *moneyItem(const QString &stored, const QString &exported)
     return new MoneyItem(GridMoney::text(stored), exported);
 }
 
-QString unitPriceText(Money exact)
+QTableWidgetItem *priceItem(const QString &stored)
 {
-    QString t = exact.toString(4);
-    while (t.endsWith(u'0') && t.indexOf(u'.') < t.size() - 3) t.chop(1);
-    return t;
-}
-
-QTableWidgetItem *unitPriceItem(const QString &stored)
-{
-    return new MoneyItem(stored.isEmpty() ? stored : unitPriceText(Money::fromDbText(stored)), Money::plainDbText(stored));
+    const QString shown = GridMoney::priceText(stored);
+    return new MoneyItem(shown, shown);
 }
 
 void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns)

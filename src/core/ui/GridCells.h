@@ -26,19 +26,18 @@ QString text(const QTableWidget *grid, int row, int column);
 
 // Money in a work grid as in every grid (GridMoney): "128.50", right-aligned.
 QString moneyText(Money exact);
+// A unit price in a work grid: with the decimals it keeps (Money::shownPrice).
+QString priceText(Money exact);
 void alignAsMoney(QTableWidgetItem *item);
-// A unit price keeps its decimals past the fen and is shown with them, at
-// least two ("30.005", "7.00"): a quantity times what a grid shows is the
-// amount beside it.
-QString unitPriceText(Money exact);
-// A list grid's cell for a unit price as the database hands it over, shown
-// so, right-aligned; an export writes the figure stored.
-QTableWidgetItem *unitPriceItem(const QString &stored);
 // A list grid's money cell for an amount as the database hands it over: shown
 // as GridMoney shows it, right-aligned, while an export of the grid (which
-// reads the edit role) writes `exported`, by default Money::plainDbText.
+// reads the edit role) writes `exported`, by default the same figure
+// (Money::plainDbText).
 QTableWidgetItem *moneyItem(const QString &stored);
 QTableWidgetItem *moneyItem(const QString &stored, const QString &exported);
+// A unit price's cell: shown and exported with the decimals it keeps
+// (GridMoney::priceText), right-aligned.
+QTableWidgetItem *priceItem(const QString &stored);
 // The cells of `columns` in every row of the grid, aligned as money.
 void alignAsMoney(QTableWidget *grid, std::initializer_list<int> columns);
 

@@ -298,7 +298,7 @@ void FrontCashierScreen::reloadLines(FrontCashier::LineOrder order)
     QList<QStringList> cells;
     for (const FrontCashier::WorkLine &l : rows)
         cells << QStringList{QString::number(l.xh),         l.fjh, l.xmmcbz, QString::number(l.sl),
-                             GridCells::moneyText(l.yfhdj), GridCells::moneyText(l.xsje),
+                             GridCells::priceText(l.yfhdj), GridCells::moneyText(l.xsje),
                              l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.czy};
     fill(lines_, cells);
     GridCells::alignAsMoney(lines_, {4, 5});

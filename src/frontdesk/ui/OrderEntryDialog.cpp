@@ -80,7 +80,7 @@ QStringList lineCells(const ConsumptionLine &line)
 {
     return {QString::number(line.xh),   line.xmmcbz,
             line.dw,                    quantityText(line.Sl),
-            GridCells::moneyText(line.Yfhdj), GridCells::moneyText(line.Xsje),
+            GridCells::priceText(line.Yfhdj), GridCells::moneyText(line.Xsje),
             line.Dyf,                   line.Kwsm,
             line.Fwy,                   line.Czy};
 }
@@ -201,7 +201,7 @@ void OrderEntryDialog::showItems(const QList<ChargeItemChoice> &items)
     items_->setRowCount(int(items.size()));
     for (int r = 0; r < items.size(); ++r) {
         const ChargeItemChoice &i = items[r];
-        const QStringList cells{i.Pyjsm, i.xmmc, GridCells::moneyText(i.yhhdj), i.dw};
+        const QStringList cells{i.Pyjsm, i.xmmc, GridCells::priceText(i.yhhdj), i.dw};
         for (int c = 0; c < cells.size(); ++c) items_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     GridCells::alignAsMoney(items_, {2});

@@ -125,7 +125,7 @@ void PackageEditorDialog::listItems(bool withSearch)
     items_->setRowCount(int(shown_.size()));
     for (int r = 0; r < shown_.size(); ++r) {
         const ChargeItemRow &i = shown_[r];
-        const QStringList cells{i.Pyjsm, i.xmmc, GridCells::moneyText(i.yhhdj.value_or(Money())), i.dw};
+        const QStringList cells{i.Pyjsm, i.xmmc, GridCells::priceText(i.yhhdj.value_or(Money())), i.dw};
         for (int c = 0; c < cells.size(); ++c) items_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     GridCells::alignAsMoney(items_, {2});
@@ -146,7 +146,7 @@ void PackageEditorDialog::showPackage()
     package_->setRowCount(int(packageItems_.size()));
     for (int r = 0; r < packageItems_.size(); ++r) {
         const PackageItemRow &i = packageItems_[r];
-        const QStringList cells{i.xmmc, i.dw, GridCells::moneyText(i.yfhdj), QString::number(i.sl), i.tcmc};
+        const QStringList cells{i.xmmc, i.dw, GridCells::priceText(i.yfhdj), QString::number(i.sl), i.tcmc};
         for (int c = 0; c < cells.size(); ++c) package_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     GridCells::alignAsMoney(package_, {2});

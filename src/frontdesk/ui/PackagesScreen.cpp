@@ -74,7 +74,7 @@ void PackagesScreen::showItems(int packageRow)
     items_->setRowCount(int(itemRows_.size()));
     for (int r = 0; r < itemRows_.size(); ++r) {
         const PackageItemRow &i = itemRows_[r];
-        const QStringList cells{i.xmmc, i.dw, QString::number(i.sl), GridCells::moneyText(i.yfhdj),
+        const QStringList cells{i.xmmc, i.dw, QString::number(i.sl), GridCells::priceText(i.yfhdj),
                                 i.djrq.toString(QStringLiteral("yyyy-MM-dd"))};
         for (int c = 0; c < cells.size(); ++c) items_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

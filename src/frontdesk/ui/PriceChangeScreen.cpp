@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 namespace {
-QString priceChangePlain(const std::optional<Money> &m) { return m ? GridCells::moneyText(*m) : QString(); }
+QString priceChangePlain(const std::optional<Money> &m) { return m ? GridCells::priceText(*m) : QString(); }
 }
 
 PriceChangeScreen::PriceChangeScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目价格批量调整"), parent)

@@ -199,7 +199,7 @@ void TableMoveScreen::showLines()
     for (int r = 0; r < lines_.size(); ++r) {
         const TableMoves::MovedLine &l = lines_[r];
         const QStringList cells{QString::number(l.xh),         l.xmmcbz, l.dw, QString::number(l.sl),
-                                GridCells::moneyText(l.yfhdj), GridCells::moneyText(l.xsje),
+                                GridCells::priceText(l.yfhdj), GridCells::moneyText(l.xsje),
                                 l.djsj.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), l.fwy, l.czy};
         for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

@@ -53,7 +53,7 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
     auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, backButton}, QueryPanel::clickQueryFirst());
 
     const QList<RC> columns{RC{"iid", "iid"},          RC{"xhpzh", "自动流水号"}, RC{"spbh", "项目编号"},   RC{"xmmc", "项目名称"},
-                RC{"xhgg", "规格"},        RC{"dw", "单位"},          RC{"sl", "消费数量", true},     RC{"dj", "单价", true, true},
+                RC{"xhgg", "规格"},        RC{"dw", "单位"},          RC{"sl", "消费数量", true},     RC{"dj", "单价", true, true, true},
                 RC{"xhje", "消费金额", true, true},    RC{"yhje", "优惠金额", true, true},    RC{"yhhje", "折扣后金额", true, true}, RC{"kzk", "打几折", true},
                 RC{"khkh", "会员卡号/病历号"}, RC{"khmc", "姓名"},    RC{"dxhrq", "消费日期"},  RC{"jsr", "操作员"},
                 RC{"klx", "卡类型"},       RC{"sfcsk", "是否次数卡"}, RC{"fdmc", "分店名称"},   RC{"xhzt", "记录状态"}};

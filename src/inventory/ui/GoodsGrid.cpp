@@ -58,9 +58,8 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<GoodsRec
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
             const QString cell = text(columns[c].field, rows[r]);
-            // An export writes a price as it wrote it before prices showed as money.
             const Money *p = price(columns[c].field, rows[r]);
-            QTableWidgetItem *item = p ? GridCells::moneyItem(p->toPlainString(), cell) : new QTableWidgetItem(cell);
+            QTableWidgetItem *item = p ? GridCells::priceItem(p->toPlainString()) : new QTableWidgetItem(cell);
             item->setData(Qt::UserRole, r);
             if (columns[c].field == Field::Mark) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

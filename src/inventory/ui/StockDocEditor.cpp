@@ -72,7 +72,7 @@ Money priceOf(const QTableWidget *grid, int row)
 {
     const QTableWidgetItem *cell = grid->item(row, ColPrice);
     const Money stored = Money::fromDbText(cell->data(Qt::UserRole).toString());
-    if (cell->text() == GridCells::unitPriceText(stored)) return stored;
+    if (cell->text() == GridCells::priceText(stored)) return stored;
     return moneyOf(cell->text());
 }
 
@@ -338,7 +338,7 @@ void StockDocEditor::refresh()
         // keeps; the line keeps its own, which an edit of another cell writes
         // back.
         const QStringList texts{l.spbh, l.spmc, l.xhgg, l.dw, quantityText(l.sl),
-                                GridCells::unitPriceText(l.dj), GridCells::moneyText(l.je), l.bzsm};
+                                GridCells::priceText(l.dj), GridCells::moneyText(l.je), l.bzsm};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c < ColQty) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -352,7 +352,7 @@ void StockDocEditor::refresh()
     if (!lines.isEmpty()) grid->setCurrentCell(qBound(0, keep, int(lines.size()) - 1), 0);
     const StockTotals t = StockWorkTable(local(), kind_).totals();
     totalQuantity->setText(quantityText(t.quantity));
-    totalAmount->setText(t.shown.toPlainString());
+    totalAmount->setText(t.shown.shown());
     loading_ = false;
 }
 

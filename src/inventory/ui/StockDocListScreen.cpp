@@ -194,7 +194,7 @@ void StockDocListScreen::query()
     }
     DataGrid::fill(headers, headerColumns_, l.rows);
     totalQuantity->setText(quantityText(l.sums.quantity));
-    totalAmount->setText(l.sums.amount.toPlainString());
+    totalAmount->setText(l.sums.amount.shown());
     showLines(headers->currentRow());
 }
 

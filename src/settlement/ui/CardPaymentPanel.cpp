@@ -73,7 +73,7 @@ void CardPaymentPanel::showCard(const CardHistory::Holder &card, const QString &
     rate_ = rate;
     memberName_->setText(name);
     amount_->setText(balance.toPlainString());
-    if (discountedTotal) total_->setText(discountedTotal->toPlainString());
+    if (discountedTotal) total_->setText(discountedTotal->shown());
     lookedUp_.remember(card_->text(), card.key);
     // The change of the total found, not of the one before.
     amountChanged();
@@ -84,7 +84,7 @@ void CardPaymentPanel::amountChanged()
     if (stored_ || amount_->text().isEmpty() || total_->text().isEmpty()) return;
     const QString off = discount_ && !discount_->text().isEmpty() ? discount_->text() : QStringLiteral("0");
     const auto c = CheckoutWork::change(amount_->text(), total_->text(), off);
-    change_->setText(c ? c->toPlainString() : QString());
+    change_->setText(c ? c->shown() : QString());
 }
 
 bool CardPaymentPanel::eventFilter(QObject *o, QEvent *e)

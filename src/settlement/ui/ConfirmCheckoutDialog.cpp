@@ -228,7 +228,7 @@ void ConfirmCheckoutDialog::unitChosen()
     guarded(this, [this] {
         boxes_->creditTotal->setText(CheckoutWork::due(CheckoutWork::chooseCreditUnit(server(), bill_.workstation,
                                                                                        boxes_->unit->currentText()))
-                                         .toPlainString());
+                                         .shown());
     });
 }
 
@@ -303,7 +303,7 @@ void ConfirmCheckoutDialog::rateChanged()
     if (PaymentMethod::takesManualDiscount(method())) {
         guarded(this, [&] {
             const Money sum = CheckoutWork::applyManualRate(server(), bill_.workstation, method(), rate);
-            if (rate) manualTotal_->setText(ManualTotalCaption + CheckoutWork::due(sum).toPlainString());
+            if (rate) manualTotal_->setText(ManualTotalCaption + CheckoutWork::due(sum).shown());
         });
     }
     showChange(false);

@@ -34,8 +34,10 @@ ConsumptionDetailDialog::ConsumptionDetailDialog(std::shared_ptr<const report::R
             const QString field = QString::fromLatin1(kDetailColumns[c][0]);
             const QVariant v = lines_->value(r, field);
             const QString text = v.isNull() ? QString() : v.toString();
-            const bool money = field == QLatin1String("yfhdj") || field == QLatin1String("zkhje");
-            grid->setItem(r, c, money ? GridCells::moneyItem(text) : new QTableWidgetItem(text));
+            QTableWidgetItem *item = field == QLatin1String("yfhdj")   ? GridCells::priceItem(text)
+                                     : field == QLatin1String("zkhje") ? GridCells::moneyItem(text)
+                                                                       : new QTableWidgetItem(text);
+            grid->setItem(r, c, item);
         }
 
     previewButton = new QPushButton(QStringLiteral("打印预览"), this);

@@ -145,7 +145,7 @@ void PaymentBoxes::fillEmptyAmounts()
 void PaymentBoxes::showChange(const QString &due)
 {
     const auto c = CheckoutWork::change(received->text(), due, discount->text());
-    change->setText(c ? c->toPlainString() : QString());
+    change->setText(c ? c->shown() : QString());
 }
 
 bool PaymentBoxes::eventFilter(QObject *o, QEvent *e)

@@ -36,7 +36,7 @@ ReopenBillScreen::ReopenBillScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     columns_ = {{QStringLiteral("xh"), QStringLiteral("序号")},
                 {QStringLiteral("xmmc"), QStringLiteral("消费项目名称")},
                 {QStringLiteral("sl"), QStringLiteral("数量"), true},
-                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true, true},
+                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true, false, true},
                 {QStringLiteral("xsje"), QStringLiteral("消费金额"), true, true},
                 {QStringLiteral("zkd"), QStringLiteral("打几折"), true},
                 {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true, true},
@@ -148,7 +148,7 @@ void ReopenBillScreen::search()
     shown_ = number;
     DataGrid::fill(grid_, columns_, s->lines->maps());
     table_->setText(s->table);
-    amount_->setText(s->received.toPlainString());
+    amount_->setText(s->received.shown());
     method_->setText(s->method);
     discount_->setText(s->discount);
     card_->setText(s->card);
@@ -189,7 +189,7 @@ SettledBillPicker::SettledBillPicker(QWidget *parent) : QDialog(parent)
                 {QStringLiteral("fjmc"), QStringLiteral("餐台名称")},
                 {QStringLiteral("xmmc"), QStringLiteral("消费项目名称")},
                 {QStringLiteral("sl"), QStringLiteral("数量"), true},
-                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true, true},
+                {QStringLiteral("yfhdj"), QStringLiteral("销售价"), true, false, true},
                 {QStringLiteral("xsje"), QStringLiteral("消费金额"), true, true},
                 {QStringLiteral("zkd"), QStringLiteral("打几折"), true},
                 {QStringLiteral("zkhje"), QStringLiteral("打折后金额"), true, true},

@@ -170,7 +170,7 @@ void RepaymentDialog::unitChosen()
         rates.unit = CheckoutWork::creditUnitRate(server(), CheckoutWork::creditUnitCode(boxes_->unit->currentText()))
                          .value_or(10);
         total->setText(
-            CheckoutWork::due(Repayment::pricedTotal(server(), bill_.number, PM::CreditAccount, rates)).toPlainString());
+            CheckoutWork::due(Repayment::pricedTotal(server(), bill_.number, PM::CreditAccount, rates)).shown());
     });
 }
 
