@@ -190,7 +190,7 @@ TEST_F(TreatmentChargeTest, AReceiptPrintsToTheFenAndItsCapitalsSayItsTotal)
     ASSERT_TRUE(voucher);
     const TreatmentReprint::Printed p = TreatmentReprint::printed(*voucher, false);
     QStringList lines;
-    for (const TreatmentLine &l : p.lines) lines << l.yhhje.toPlainString();
+    for (const TreatmentLine &l : p.lines) lines << l.yhhje.shown();
     EXPECT_EQ(lines, expected.mid(4));
     EXPECT_EQ(p.payable, cash("145.97"));
     EXPECT_EQ(p.before, cash("500"));

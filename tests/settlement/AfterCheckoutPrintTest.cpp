@@ -257,7 +257,7 @@ TEST_F(AfterCheckoutPrint, TheDebtDialogsCardChangeTakesTheAmountGivenOff)
     ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70.00"));
     d.cardAmountBox()->setText(QStringLiteral("100"));
     d.discountBox()->setText(QStringLiteral("5"));
-    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35.00"));
     d.okButton()->click();
     ASSERT_TRUE(d.repaid()) << prompt->messages().join(u'|').toStdString();
     EXPECT_EQ(money("select zkhje from ftxhhzb where reallsh = '" + bill + "'"), m("65"));

@@ -425,10 +425,10 @@ TEST_F(ConfirmCheckoutDialogTest, TheCardPanelsChangeTakesTheAmountGivenOff)
     ASSERT_EQ(d.cardTotalBox()->text(), QStringLiteral("70.00"));
     d.discountBox()->setText(QStringLiteral("5"));
     d.cardAmountBox()->setText(QStringLiteral("100"));
-    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("35.00"));
     // A new amount off gives a new change.
     d.discountBox()->setText(QStringLiteral("10"));
-    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("40"));
+    EXPECT_EQ(d.cardChangeBox()->text(), QStringLiteral("40.00"));
     d.okButton()->click();
     ASSERT_TRUE(d.settled()) << prompt->lastMessage().toStdString();
     EXPECT_EQ(money(QStringLiteral("select zkhje from ftxhhzb")), m("60"));

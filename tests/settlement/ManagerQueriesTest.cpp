@@ -103,7 +103,7 @@ TEST_F(ManagerQueriesTest, ListsAndTotalsOfADayOfSettledBills)
         const MQ::Result r = c.run();
         EXPECT_EQ(column(r, c.keyField), c.keys) << c.name;
         for (auto it = c.totals.begin(); it != c.totals.end(); ++it)
-            EXPECT_EQ(r.total(it.key()), it.key() == "sl" ? it.value() : shownFigure(it.value().toUtf8().constData())) << c.name << " " << it.key().toStdString();
+            EXPECT_EQ(r.total(it.key()), it.key() == "sl" || it.key() == "rs" ? it.value() : shownFigure(it.value().toUtf8().constData())) << c.name << " " << it.key().toStdString();
     }
 }
 

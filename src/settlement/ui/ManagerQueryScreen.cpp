@@ -91,7 +91,7 @@ void ManagerQueryScreen::query()
         show(result);
         for (const auto &t : setup_.totals) {
             if (setup_.emptyTotals == EmptyTotals::Clear) totals_[t.first]->clear();
-            if (setup_.emptyTotals == EmptyTotals::Zero) totals_[t.first]->setText(QStringLiteral("0"));
+            if (setup_.emptyTotals == EmptyTotals::Zero) totals_[t.first]->setText(Money().shown());
         }
         Prompt::info(this, setup_.emptyMessage);
         return;
