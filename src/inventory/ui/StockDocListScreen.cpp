@@ -96,14 +96,14 @@ StockDocListScreen::StockDocListScreen(StockDocKind kind, QWidget *parent)
                           C{"yfkje", "已付款金额", true, true}, C{"wfkje", "未付款金额", true, true}, C{"drq", "日期"},   C{"bzsm", "备注说明"},
                           C{"cgdh", "采购单号"}, C{"ywy", "业务员"},     C{"czy", "操作员"},       C{"fdmc", "分店名称"}};
         lineColumns_ = {C{"ddbh", "入库单号"}, C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},
-                        C{"dw", "单位"},       C{"sl", "数量", true},       C{"dj", "单价", true, false, true, true},       C{"je", "金额", true, true},
+                        C{"dw", "单位"},       C{"sl", "数量", true},       C{"dj", "单价", true, false, true},       C{"je", "金额", true, true},
                         C{"czy", "操作员"},    C{"bzsm", "备注"},     C{"cgdh", "采购单号"}, C{"fdmc", "分店名称"}};
     } else {
         headerColumns_ = {C{"xsdh", "出库单号"}, C{"khbh", "客户编号"}, C{"khmc", "客户名称"}, C{"khdz", "地址"},
                           C{"lxr", "联系人"},    C{"lxdh", "电话"},     C{"sl", "数量", true},       C{"je", "金额", true, true},
                           C{"drq", "日期"},      C{"bzsm", "备注说明"}, C{"czy", "操作员"}};
         lineColumns_ = {C{"xsdh", "出库单号"}, C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},
-                        C{"dw", "单位"},       C{"sl", "数量", true},       C{"dj", "单价", true, false, true, true},       C{"je", "金额", true, true},
+                        C{"dw", "单位"},       C{"sl", "数量", true},       C{"dj", "单价", true, false, true},       C{"je", "金额", true, true},
                         C{"czy", "操作员"},    C{"bzsm", "备注"}};
     }
     auto *headBox = new QGroupBox(in ? QStringLiteral("采购入库单汇总列表") : QStringLiteral("出库单汇总列表"), this);

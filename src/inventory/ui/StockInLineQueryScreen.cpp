@@ -52,7 +52,7 @@ StockInLineQueryScreen::StockInLineQueryScreen(QWidget *parent) : WorkScreen(QSt
 
     columns_ = {C{"ddbh", "入库单号"}, C{"khbh", "供货商编号"}, C{"khmc", "供货商名称"}, C{"spbh", "商品编号"},
                 C{"spmc", "商品名称"}, C{"xhgg", "型号规格"},   C{"dw", "单位"},         C{"sl", "数量", true},
-                C{"dj", "单价", true, false, true, true},       C{"je", "金额", true, true},         C{"fdmc", "分店名称"},   C{"drq", "日期"},
+                C{"dj", "单价", true, false, true},       C{"je", "金额", true, true},         C{"fdmc", "分店名称"},   C{"drq", "日期"},
                 C{"bzsm", "备注"},     C{"czy", "操作员"}};
     grid = DataGrid::make(this, columns_);
     auto *status = new QStatusBar(this);

@@ -135,7 +135,7 @@ StockListScreen::StockListScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, openingButton, limitsButton});
 
     columns_ = {C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"}, C{"dw", "单位"},
-                C{"kcsl", "库存数量", true}, C{"jhdj", "单价", true, false, true, true},     C{"fdmc", "分店名称"}, C{"expr1001", "库存金额", true},
+                C{"kcsl", "库存数量", true}, C{"jhdj", "单价", true, false, true},     C{"fdmc", "分店名称"}, C{"expr1001", "库存金额", true},
                 C{"kczt", "库存状态"}};
     grid = DataGrid::make(this, columns_);
     auto *status = new QStatusBar(this);
