@@ -6,19 +6,12 @@
 
 #include <gtest/gtest.h>
 #include "support/Literals.h"
+#include "support/ShownFigure.h"
 
 using namespace db;
 namespace MQ = ManagerQueries;
 
 namespace {
-
-// An amount as every screen and print shows it; other text as it stands.
-QString shownFigure(const char *text)
-{
-    const QString t = QString::fromUtf8(text);
-    const std::optional<Money> m = Money::parse(t);
-    return m ? m->shown() : t;
-}
 
 QStringList column(const MQ::Result &r, const char *field)
 {

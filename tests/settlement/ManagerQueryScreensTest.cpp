@@ -21,16 +21,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include "support/Literals.h"
+#include "support/ShownFigure.h"
 
 namespace {
-
-// An amount as every screen and print shows it; other text as it stands.
-QString shownFigure(const char *text)
-{
-    const QString t = QString::fromUtf8(text);
-    const std::optional<Money> m = Money::parse(t);
-    return m ? m->shown() : t;
-}
 
 class ManagerQueryScreensTest : public ManagerTestData {
 protected:

@@ -7,19 +7,12 @@
 #include "settlement/PaymentMethod.h"
 #include "settlement/Reopening.h"
 #include "support/Literals.h"
+#include "support/ShownFigure.h"
 
 using db::Query;
 namespace PM = PaymentMethod;
 
 namespace {
-
-// An amount as every screen and print shows it; other text as it stands.
-QString shownFigure(const char *text)
-{
-    const QString t = QString::fromUtf8(text);
-    const std::optional<Money> m = Money::parse(t);
-    return m ? m->shown() : t;
-}
 
 using Repayment_ = SettledBillTest;
 
