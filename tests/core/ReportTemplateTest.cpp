@@ -24,6 +24,9 @@ QString shippedTemplate(const char *name)
     return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/program/report/") + QLatin1String(name);
 }
 
+const char *const ShippedTemplates[] = {"sdgck1w.rmf", "sdgck2w.rmf", "sdgckw.rmf", "sdgckw_fy.rmf",
+                                        "sdgrk1w.rmf", "sdgrk2w.rmf", "sdgrkw.rmf", "stbx.rmf"};
+
 class ReportTemplateTest : public DbTest {
 protected:
     // Two receipts; the first has its lines stored out of order.
@@ -54,6 +57,17 @@ protected:
         line("DZ2405060010001", 2, "足疗", 1, 40);
         line("DZ2405060010001", 1, "推拿", 2, 40);
         line("DZ2405060010002", 1, "拔罐", 1, 35.5);
+    }
+
+    // A shipped template, laid in the program folder, bound to the print
+    // tables it reads: the medical record's, or a receipt's header and lines.
+    std::optional<report::Document> shippedDocument(const char *name, bool *record)
+    {
+        const ReportTemplate t = ReportTemplate::load(shippedTemplate(name));
+        t.save(ReportTemplate::fileOf(QLatin1String(name)));
+        *record = t.master == u"y_dzblb";
+        return ReportTemplate::documentOf(local(), QLatin1String(name),
+                                          *record ? PrintBinding::medicalRecord() : PrintBinding::headerAndLines());
     }
 
     QTemporaryDir out;
@@ -346,14 +360,10 @@ TEST_F(ReportTemplateTest, EveryFigureOfTheShippedTemplatesPrintsWhole)
             .bind("i", i)
             .exec();
     db::Query(local(), "insert into y_dzblb(dzblbh, xm, je) values('B1', '王小明', '1234567.89')").exec();
-    for (const char *name : {"sdgck1w.rmf", "sdgck2w.rmf", "sdgckw.rmf", "sdgckw_fy.rmf", "sdgrk1w.rmf", "sdgrk2w.rmf",
-                             "sdgrkw.rmf", "stbx.rmf"}) {
+    for (const char *name : ShippedTemplates) {
         SCOPED_TRACE(name);
-        const ReportTemplate t = ReportTemplate::load(shippedTemplate(name));
-        t.save(ReportTemplate::fileOf(QLatin1String(name)));
-        const bool record = t.master == u"y_dzblb";
-        const auto doc = ReportTemplate::documentOf(local(), QLatin1String(name),
-                                                    record ? PrintBinding::medicalRecord() : PrintBinding::headerAndLines());
+        bool record = false;
+        const auto doc = shippedDocument(name, &record);
         ASSERT_TRUE(doc.has_value());
         const QString pdf = out.filePath(QStringLiteral("figures.pdf"));
         ASSERT_TRUE(Renderer(*doc).toPdf(pdf));
@@ -404,14 +414,10 @@ TEST_F(ReportTemplateTest, NothingOfTheShippedTemplatesPrintsUnderSixPoints)
         .bind("a", address)
         .bind("b", invoice)
         .exec();
-    for (const char *name : {"sdgck1w.rmf", "sdgck2w.rmf", "sdgckw.rmf", "sdgckw_fy.rmf", "sdgrk1w.rmf", "sdgrk2w.rmf",
-                             "sdgrkw.rmf", "stbx.rmf"}) {
+    for (const char *name : ShippedTemplates) {
         SCOPED_TRACE(name);
-        const ReportTemplate t = ReportTemplate::load(shippedTemplate(name));
-        t.save(ReportTemplate::fileOf(QLatin1String(name)));
-        const bool record = t.master == u"y_dzblb";
-        const auto doc = ReportTemplate::documentOf(local(), QLatin1String(name),
-                                                    record ? PrintBinding::medicalRecord() : PrintBinding::headerAndLines());
+        bool record = false;
+        const auto doc = shippedDocument(name, &record);
         ASSERT_TRUE(doc.has_value());
         const Renderer r(*doc);
         const QString pdf = out.filePath(QStringLiteral("widest.pdf"));
@@ -428,7 +434,7 @@ TEST_F(ReportTemplateTest, NothingOfTheShippedTemplatesPrintsUnderSixPoints)
             for (const Renderer::Placed &pl : page.bands)
                 for (qsizetype i = 0; i < pl.texts.size(); ++i)
                     if (pl.shown.value(i, true)) text += QString(pl.texts.at(i)).remove(u'\n') + u'|';
-        const QString json = QString::fromUtf8(t.toJson());
+        const QString json = QString::fromUtf8(ReportTemplate::load(shippedTemplate(name)).toJson());
         if (json.contains(QStringLiteral("tb_khb.bzsm]"))) EXPECT_TRUE(text.contains(invoice)) << text.toStdString();
         if (json.contains(QStringLiteral("tb_mxb.spbh"))) EXPECT_TRUE(text.contains(goods)) << text.toStdString();
         if (json.contains(QStringLiteral("khbh]"))) EXPECT_TRUE(text.contains(card)) << text.toStdString();
