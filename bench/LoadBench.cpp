@@ -40,9 +40,10 @@
 // server's own settings. Each side starts after a checkpoint, which takes a
 // superuser (without one it says so and goes on). Budget at 25 workstations: the charge save and the
 // settlement p50 within 1.5× of bare and p90 within 2×; at up to 50, the
-// workstations' first charges p50 within 2.5× of the steady one, times the bare
-// side's own first charge over its steady one where that is more than 1 (the
-// machine's cost of every process starting at once, not the program's). The p99 is
+// workstations' quickest first charge within 1.5× of the quickest steady one
+// or of the bare side's quickest first charge, whichever is nearer (the bare
+// side's first pays the machine's cost of every process starting at once, not
+// the program's). The p99 is
 // printed, not held: a few slowest actions, which another program's work on
 // the machine moves. A count of workstations whose figures fail a bound is
 // run again once, and fails only when it fails twice; an action that fails on
@@ -54,7 +55,7 @@
 // 4 s, on the test server): every action must succeed on both sides and each
 // line hold within 1.5× of bare, or within 10 ms of it (the median's or the
 // best run's, whichever is nearer, as the other benchmarks hold), the first
-// charges within 2.5× of the steady ones or 10 ms, again once as above; without
+// charges within 1.5× as above or 10 ms, again once as above; without
 // VELMORA_TEST_PG it is skipped (exit 77). The suite also runs
 // `--no-warm-up --workstations 10 --seconds 2 --only charge`, where the
 // first-charge line (the only one held at 10) must exceed its bound: three
@@ -112,8 +113,9 @@ constexpr int kCardsEach = 5;
 // The bare side's warm-up runs the first charge as often as the program's
 // does its save: the server keeps a statement's plan after its fifth run.
 constexpr int kBareWarmRuns = 6;
-// A workstation's first charge over its steady ones, at most.
-constexpr double kFirstOverSteady = 2.5;
+// A workstation's quickest first charge over the quickest steady one or the
+// bare side's quickest first, whichever is smaller, at most.
+constexpr double kFirstOverSteady = 1.5;
 const QString kCharge = QStringLiteral("charge save (10 lines, card)");
 const QString kTopUp = QStringLiteral("top-up (look-up and credit)");
 const QString kSettle = QStringLiteral("settle 2 tables, 30 lines, cash");
@@ -891,26 +893,33 @@ Verdict runCount(int n, int seconds, const QString &only, quint32 runSeed, bool 
         QString firstVerdict;
         if (what == kCharge && !fv.empty() && !ov.empty()) {
             // The charging screen made its statements ready when it opened:
-            // the first save costs at most two and a half times a steady one,
-            // with every workstation taking its first customer at once. On two
-            // busy cores a warmed first save measured 1.0-2.9x (its real rows
-            // and receipt met for the first time), a stopped warm-up 4.5-11x:
-            // the bound lies between. A short run's figures are
-            // few: a difference within a time slice says nothing.
-            // Beyond 50 workstations, as many processes as server sessions
-            // start on the machine's cores at once: printed, not held.
-            // Every process starting at once on a busy machine slows the bare
-            // side's first action too: the bound widens by that, never below 2.5x.
+            // the first save costs at most one and a half times a steady one
+            // (twice is the user's bound), with every workstation taking its
+            // first customer at once. A stopped warm-up is paid by every
+            // workstation's first save, the quickest too, while a busy
+            // machine's time slices fall on some saves, not all: the ratio
+            // held is the quickest first save's over the quickest steady one
+            // or the bare side's quickest first (warmed as the program is, and
+            // starting beside as many processes), whichever is smaller. On two
+            // cores, quiet or beside a busy loop, warmed it measured 0.9-1.05,
+            // a stopped warm-up 1.95-2.35; the medians printed beside
+            // (1.6-3.1 stopped) were 1.0-2.5 warmed on a busy machine. A short
+            // run's figures are few: a difference within a time slice says
+            // nothing. Beyond 50 workstations, as many processes as server
+            // sessions start on the machine's cores at once: printed, not held.
             const double f50 = percentile(fv, 0.5), steady = percentile(ov, 0.5);
             const std::vector<double> bf = of(twin.first, what);
-            const double b50 = percentile(bv, 0.5);
-            const double machine = bf.empty() || b50 <= 0 ? 1.0 : std::max(1.0, percentile(bf, 0.5) / b50);
-            const double bound = kFirstOverSteady * machine;
-            const bool holds = f50 <= bound * steady || (small && f50 - steady <= 10);
-            const QString boundText = machine > 1 ? QStringLiteral("2.5x bare's %1").arg(machine, 0, 'f', 2) : QStringLiteral("2.5x");
-            firstVerdict = QStringLiteral("%1x steady").arg(f50 / steady, 0, 'f', 2);
+            const double quickest = *std::min_element(fv.begin(), fv.end());
+            const double quickestSteady = *std::min_element(ov.begin(), ov.end());
+            const double bareQuickest = bf.empty() ? 0 : *std::min_element(bf.begin(), bf.end());
+            const double ratio = std::min(quickest / quickestSteady, bareQuickest > 0 ? quickest / bareQuickest : quickest / quickestSteady);
+            const bool holds = ratio <= kFirstOverSteady || (small && quickest - quickestSteady <= 10);
+            firstVerdict = QStringLiteral("p50 %1x steady; quickest %2x steady's, %3x bare's first")
+                               .arg(f50 / steady, 0, 'f', 2)
+                               .arg(quickest / quickestSteady, 0, 'f', 2)
+                               .arg(bareQuickest > 0 ? quickest / bareQuickest : 0, 0, 'f', 2);
             if (n <= 50)
-                firstVerdict += holds ? QStringLiteral(": holds (%1)").arg(boundText) : QStringLiteral(": EXCEEDS (%1)").arg(boundText);
+                firstVerdict += holds ? QStringLiteral(": holds (1.5x)") : QStringLiteral(": EXCEEDS (1.5x)");
             if (!holds && n <= 50) v.figuresHold = false;
         }
         printRow(QStringLiteral("  first of a kind on each workstation"), fv, of(twin.first, what), firstVerdict);
