@@ -200,11 +200,13 @@ void showPictureLater(QLabel *label, const QByteArray &bytes)
     auto promise = std::make_shared<QPromise<QImage>>();
     QFuture<QImage> decoded = promise->future();
     promise->start();
+    // Attached before the decoding starts: a continuation attached to a
+    // future already finished would run at once, on the caller's way.
+    decoded.then(label, [label, ticket](const QImage &image) {
+        if (label->property(Ticket).toInt() == ticket) showPicture(label, image);
+    });
     QThreadPool::globalInstance()->start([promise, bytes, room] {
         promise->addResult(PictureCheck::decodeToFit(bytes, room));
         promise->finish();
-    });
-    decoded.then(label, [label, ticket](const QImage &image) {
-        if (label->property(Ticket).toInt() == ticket) showPicture(label, image);
     });
 }
