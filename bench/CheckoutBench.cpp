@@ -1,8 +1,9 @@
 // Settling a bill of two tables with 30 lines, paid from a stored-value card
 // and in cash, before printing: budget 100 ms. Beside it, the statements the
-// settlement sends, replayed bare. Stored already: 200,000 members, 200,000
-// settled bills with 2,000,000 lines and their ledger, commission and bill-
-// number rows. PostgreSQL when VELMORA_TEST_PG is set.
+// settlement sends, replayed bare, and on PostgreSQL how often it waits for
+// the server. Stored already: 200,000 members, 200,000 settled bills with
+// 2,000,000 lines and their ledger, commission and bill-number rows.
+// PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "core/Money.h"
@@ -16,6 +17,7 @@
 #include "settlement/Checkout.h"
 #include "settlement/PaymentMethod.h"
 #include "support/DbFixture.h"
+#include "support/RoundTrips.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -203,6 +205,20 @@ void Settle(benchmark::State &state, const char *what, int method)
         // Each table's return merges into its item's first line.
         if (bill.lines->rowCount() != 28) throw std::runtime_error("a bill was not settled whole");
     }, [&](int) { f.gather(); });
+    if (f.server.engine() != db::Engine::PostgreSQL) return;
+    // Its times beside the bare side's hold little of its waits: on the small
+    // data one round trip is a twentieth of a millisecond. How often it waits
+    // for the server does not vary with the machine: fewer times than the
+    // bill has lines, its writes going out together between its reads.
+    // Untimed: the protocol trace slows the connection.
+    try {
+        f.gather();
+        RoundTrips trips(f.server);
+        Checkout::settle(f.server, f.form(method), CheckoutContext::current());
+        bare::lines().append(bare::Line{"  of it, round trips (count)", double(trips.roundTrips()), 0, bare::Bound(30), {}});
+    } catch (const std::exception &e) {
+        bare::lines().append(bare::Line{"  of it, round trips (count)", 0, 0, bare::NoBudget, e.what()});
+    }
 }
 
 void SettleStoredValueCard(benchmark::State &state)

@@ -36,7 +36,11 @@ void CardLookUp(benchmark::State &state)
         if (rows.size() != 1) throw std::runtime_error("card not found");
     };
     const char *what = "card look-up at the top-up counter";
-    bare::guarded(state, what, 20, [&](bare::Figures &figures) {
+    // On the small data a look-up is a tenth of a millisecond, its figure the
+    // median of many: a difference past a tenth is the layer's (a statement
+    // prepared anew at each look-up waits for the server again), not the
+    // machine's.
+    bare::guarded(state, what, bare::Bound(20, 1.5, {}, bare::small() ? 0.1 : -1), [&](bare::Figures &figures) {
         const QString first = nextCard();
         const bare::Statements shape = bare::capture([&] { lookUp(first); });
         bare::show(what, shape);

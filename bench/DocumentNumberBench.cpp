@@ -1,10 +1,11 @@
 // The next treatment-voucher number late in a busy day beside its cost at the
 // day's start: on the clinic's history (bench/data) one operator has charged
 // 20 vouchers of ten lines that day, another 2,000. Each figure is the median
-// of the program's draw beside its statement run bare; the last line holds the
-// late draw within 2× of the early one, since a draw that read the day's
-// documents would grow with them (inside a charge's transaction, its card
-// held). PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs
+// of the program's draw beside its statement run bare; a line holds the late
+// draw within 2× of the early one, since a draw that read the day's documents
+// would grow with them (inside a charge's transaction, its card held), and the
+// last within 3× of one voucher read by its key, since one that read the
+// table would cost both draws alike. PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small runs
 // it on a few hundred rows a table, the busy day as busy.
 #include "BareBeside.h"
 #include "FilledServer.h"
@@ -17,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -105,6 +108,37 @@ void lateBesideEarly()
                                     std::string(), late->bestMs, early->bestMs});
 }
 
+// The late draw beside one voucher read by its key, bare, as often: a draw
+// that reads the table (its numbers' index missing) costs the early draw as
+// much, and a key's read never does.
+void lateBesideOneVoucher()
+{
+    const char *what = "  the late draw beside one voucher read by its key";
+    const bare::Line *late = nullptr;
+    for (const bare::Line &l : bare::lines())
+        if (l.what == kLate) late = &l;
+    if (!late || !late->failure.empty()) return;
+    QSqlQuery q(fixture().db.handle());
+    q.setForwardOnly(true);
+    std::vector<double> read;
+    bool ok = q.prepare(QStringLiteral("select xhpzh from xhpzhhz where iid = ?"));
+    for (int i = 0; ok && i < 200; ++i)
+        read.push_back(bare::timed([&] {
+            q.bindValue(0, 1 + (i * 7) % 2000);
+            ok = q.exec() && q.next();
+            if (ok) benchmark::DoNotOptimize(q.value(0));
+            q.finish();
+        }));
+    if (!ok) {
+        bare::lines().append(bare::Line{what, 0, 0, bare::NoBudget, ("cannot read a voucher: " + q.lastError().text()).toStdString()});
+        return;
+    }
+    bare::lines().append(bare::Line{what, late->ms, bare::median(read),
+                                    bare::Bound(bare::NoBudget, 3.0, "beside a read by the key, not a bare replay",
+                                                bare::small() ? 0.1 : -1),
+                                    std::string(), late->bestMs, bare::best(read)});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,5 +149,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     lateBesideEarly();
+    lateBesideOneVoucher();
     return bare::finish();
 }

@@ -1,7 +1,9 @@
 // A goods sheet of 60,000 new rows imported (the catalogue at ten times a busy
 // clinic beside it), from the file read to the last row stored, beside the
 // same rows inserted bare: the import's own inserts, captured, replayed in
-// transactions of as many rows, without its look-ups and savepoints.
+// transactions of as many rows, without its look-ups and savepoints; and what
+// a row sends beyond the import's fixed costs: its statements, and on
+// PostgreSQL the round trips they take.
 // PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small imports
 // 600 rows.
 #include "BareBeside.h"
@@ -10,6 +12,7 @@
 #include "core/db/Query.h"
 #include "core/spreadsheet/BiffWriter.h"
 #include "inventory/GoodsImport.h"
+#include "support/RoundTrips.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -17,13 +20,29 @@
 
 namespace {
 
+// Goods filed three levels down, as a clinic files them: the import reads
+// the category's ancestors, which the top category has none of.
+struct Fixture : FilledServer {
+    Fixture() : FilledServer(QStringLiteral("goods-import-bench"))
+    {
+        db::Query(db, QStringLiteral("insert into jf_qybsp(ID, PID, Caption2) values(1, 0, '商品'), (2, 1, '护理'), "
+                                     "(3, 2, '精油')"))
+            .exec();
+    }
+};
+
 FilledServer &fixture()
 {
-    static FilledServer f(QStringLiteral("goods-import-bench"));
+    static Fixture f;
     return f;
 }
 
 int rowCount() { return bare::small() ? 600 : 60000; }
+
+GoodsImport::Result import(FilledServer &f, const QString &file)
+{
+    return GoodsImport::run(f.db, file, {3, QStringLiteral("精油")}, QStringLiteral("总店"), QStringLiteral("002"));
+}
 
 QString sheet(FilledServer &f, int rows)
 {
@@ -73,7 +92,7 @@ std::pair<double, double> importOnce(FilledServer &f, const QString &file, int r
     GoodsImport::Result result;
     const double own = bare::timed([&] {
         statements = bare::capture([&] {
-            result = GoodsImport::run(f.db, file, {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002"));
+            result = import(f, file);
         });
     });
     if (result.imported != rows || !result.skippedText().isEmpty())
@@ -85,6 +104,23 @@ std::pair<double, double> importOnce(FilledServer &f, const QString &file, int r
     const double bareMs = bare::timed([&] { bare::replay(inserts); });
     bare::kept().clear();
     return {own, bareMs};
+}
+
+// What an import of `rows` rows sends: its statements, and on PostgreSQL the
+// round trips they take. Untimed: the protocol trace slows the connection.
+std::pair<int, int> sentBy(FilledServer &f, const QString &file, int rows)
+{
+    reset(f.db);
+    std::pair<int, int> sent{0, 0};
+    GoodsImport::Result result;
+    if (f.db.engine() == db::Engine::PostgreSQL) {
+        RoundTrips trips(f.db);
+        result = import(f, file);
+        sent = {trips.statements(), trips.roundTrips()};
+    } else
+        sent.first = int(bare::capture([&] { result = import(f, file); }).size());
+    if (result.imported != rows) throw std::runtime_error("the import stored another number of rows");
+    return sent;
 }
 
 void ImportGoods(benchmark::State &state)
@@ -121,6 +157,25 @@ void ImportGoods(benchmark::State &state)
         }
         reset(f.db);
     });
+    // The times above hold little on the small data: a look-up more a row
+    // costs the server about what the bare side's inserts do. What a row
+    // sends beyond the import's fixed costs does not vary with the machine:
+    // a savepoint, its code's look-up, two inserts and the release, and on
+    // PostgreSQL a wait at the look-up and one at the release.
+    try {
+        constexpr int counted = 600;
+        const auto [statements, trips] = sentBy(f, sheet(f, counted), counted);
+        const auto [oneStatements, oneTrips] = sentBy(f, sheet(f, 1), 1);
+        reset(f.db);
+        const double rows = counted - 1;
+        bare::lines().append(bare::Line{"  of it, statements a row (count)", (statements - oneStatements) / rows, 0,
+                                        bare::Bound(6), {}});
+        if (f.db.engine() == db::Engine::PostgreSQL)
+            bare::lines().append(bare::Line{"  of it, round trips a row (count)", (trips - oneTrips) / rows, 0,
+                                            bare::Bound(3), {}});
+    } catch (const std::exception &e) {
+        bare::lines().append(bare::Line{"  of it, statements a row (count)", 0, 0, bare::NoBudget, e.what()});
+    }
 }
 BENCHMARK(ImportGoods)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,8 +1,9 @@
 // The manager's month queries over 2,000,000 settled bill lines (200,000 bills
 // over a year), each timed as the user waits for it: the screen asked for a
 // month until its grid and totals are painted, beside the statements it sent
-// replayed bare into a plain Qt table of their rows; budget 300 ms.
-// PostgreSQL when VELMORA_TEST_PG is set.
+// replayed bare into a plain Qt table of their rows; budget 300 ms. Under each,
+// how many of its statements read the bills or their lines whole, as the
+// engine plans them. PostgreSQL when VELMORA_TEST_PG is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "core/DataModule.h"
@@ -19,6 +20,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -86,6 +90,45 @@ Fixture &fixture()
     return *fixtureSlot();
 }
 
+// A value as the statement's text would hold it.
+QString literal(const QVariant &v)
+{
+    if (v.isNull()) return QStringLiteral("null");
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+        return v.toString();
+    QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// The statements' reads of the settled bills or their lines whole, as their
+// plans show them: a scan of the table or of an index from end to end.
+int wholeReads(const bare::Statements &statements)
+{
+    int whole = 0;
+    for (const bare::Statement &s : statements) {
+        static const QRegularExpression explained(QStringLiteral("^\\s*(select|insert|update|delete|with)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        if (!explained.match(s.sql).hasMatch()) continue;
+        QString sql = s.sql;
+        bare::Values values = s.values;
+        // :from before :from2 would take its start.
+        std::sort(values.begin(), values.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+        for (const auto &[name, value] : values) sql.replace(name, literal(value));
+        const bool sqlite = s.db->engine() == db::Engine::SQLite;
+        QSqlQuery q(s.db->handle());
+        if (!q.exec((sqlite ? QStringLiteral("explain query plan ") : QStringLiteral("explain ")) + sql))
+            throw std::runtime_error(("cannot explain: " + sql + u' ' + q.lastError().text()).toStdString());
+        while (q.next()) {
+            const QString step = q.value(sqlite ? 3 : 0).toString();
+            static const QRegularExpression scan(QStringLiteral("^\\s*(SCAN|.*Seq Scan on) (ftxhmxb|ftxhhzb)\\b"));
+            if (!scan.match(step).hasMatch()) continue;
+            ++whole;
+            std::printf("read whole: %s\n  by: %s\n", qPrintable(step.trimmed()), qPrintable(s.sql.simplified().left(160)));
+        }
+    }
+    return whole;
+}
+
 constexpr double kBudgetMs = 300;
 
 // The screen asked for the month, until its grid and totals are painted.
@@ -100,6 +143,20 @@ void measure(benchmark::State &state, const char *what, const std::function<void
         s.query();
         if (s.result.isEmpty()) throw std::runtime_error("the month shows nothing");
     });
+    // On the small data a month is a twelfth of the lines, read whole or by
+    // the date's index in about the same time beside the screen's painting:
+    // the statements' plans tell which, on any machine.
+    const char *plans = "  of it, reads of a bill table whole (count)";
+    try {
+        Screen screen;
+        screen.from->setDate(kFrom);
+        screen.to->setDate(kTo);
+        if (conditions) conditions(screen);
+        const bare::Statements sent = bare::capture([&] { screen.query(); });
+        bare::lines().append(bare::Line{plans, double(wholeReads(sent)), 0, bare::Bound(1), {}});
+    } catch (const std::exception &e) {
+        bare::lines().append(bare::Line{plans, 0, 0, bare::NoBudget, e.what()});
+    }
 }
 
 // A category picked that the charge-item list does not hold: the box offers

@@ -103,9 +103,13 @@ void ExactSum(benchmark::State &state)
     });
     // What the rule adds: the exact sum beside the plain one on the same
     // connection, run by turns.
+    // Two sums read no page from disk and commit nothing: on the small data
+    // what the rule adds to 20,000 rows is a few milliseconds, and a
+    // difference past two of them is no time slice either way.
     const bare::Bound rule(bare::NoBudget, 2.0,
                            "as bare, the plain sum, not exact: on SQLite each amount is rounded to a ten-thousandth and "
-                           "summed as a whole number, three steps a row beside the plain sum's one");
+                           "summed as a whole number, three steps a row beside the plain sum's one",
+                           bare::small() ? 2 : -1);
     bare::lines().append(bare::againOnce([&] {
         std::vector<double> exact, plain;
         for (int i = 0; i < int(state.max_iterations); ++i) {

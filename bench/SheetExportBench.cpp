@@ -1,7 +1,8 @@
 // The charge-detail screen asked for about 60,000 lines and exporting them as
 // a spreadsheet file, from the click on 查询 to the file written (budget: 2 s),
 // beside the statements it sent, replayed bare, and its file's bytes written
-// through a plain buffered writer. The clinic's own data at ten times a busy
+// through a plain buffered writer; under it, the export's write calls beyond
+// one a 64 KiB block of its file. The clinic's own data at ten times a busy
 // clinic; PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_SCALE=small
 // runs it on a few hundred rows.
 #include "BareBeside.h"
@@ -60,6 +61,16 @@ Fixture &fixture()
     return *fixtureSlot();
 }
 
+// The write calls this process has made, as the kernel counts them.
+qint64 writeCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) throw std::runtime_error("no /proc/self/io");
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+    throw std::runtime_error("no write count in /proc/self/io");
+}
+
 void ChargeLinesToXls(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -87,6 +98,22 @@ void ChargeLinesToXls(benchmark::State &state)
         if (!QFileInfo::exists(file) || screen.rows->rowCount() == 0) throw std::runtime_error("nothing was exported");
     }, {INT_MAX, [&] { sheet.take(); }, [&] { sheet.write(); }});
     std::printf("%d rows exported\n", screen.rows->rowCount());
+    // On the small data a write call for every record the file holds costs
+    // less than the screen's painting varies. The process's own count of its
+    // writes does not vary: one a block of the file, and a few besides.
+    try {
+        screen.findButton->click();
+        QFile::remove(file);
+        prompt->files.push_back(file);
+        const qint64 before = writeCalls();
+        screen.exportButton->click();
+        const qint64 writes = writeCalls() - before;
+        const qint64 blocks = (QFileInfo(file).size() + 65535) / 65536;
+        bare::lines().append(bare::Line{"  of it, writes beyond one a 64 KiB block (count)", double(writes - blocks), 0,
+                                        bare::Bound(20), {}});
+    } catch (const std::exception &e) {
+        bare::lines().append(bare::Line{"  of it, writes beyond one a 64 KiB block (count)", 0, 0, bare::NoBudget, e.what()});
+    }
 }
 BENCHMARK(ChargeLinesToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 

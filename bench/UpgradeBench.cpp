@@ -5,7 +5,8 @@
 // of the new cards moved onto it from a lost one. The figures are the seconds
 // each migration of this release takes over them, and the whole upgrade;
 // each is held to a budget of seconds, which a migration that writes a row at
-// a time exceeds by minutes. PostgreSQL when VELMORA_TEST_PG is set;
+// a time exceeds by minutes; the keying of appointments and photos to a few
+// statements, which it exceeds on any data. PostgreSQL when VELMORA_TEST_PG is set;
 // VELMORA_BENCH_SCALE=small runs it on 2,000 appointments and 2,000 top-ups.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
@@ -139,13 +140,14 @@ void upgrade(int appointments, int cards, int topUps)
     try {
         fill(db, appointments, cards, topUps);
         QHash<QString, double> seconds;
+        QHash<QString, int> statements;
         QList<db::Migration> all = db::registeredMigrations(db::Side::Server);
         for (db::Migration &m : all) {
             const auto apply = m.apply;
-            m.apply = [apply, id = m.id, &seconds](db::Database &d) {
+            m.apply = [apply, id = m.id, &seconds, &statements](db::Database &d) {
                 QElapsedTimer t;
                 t.start();
-                apply(d);
+                statements[id] = int(bare::capture([&] { apply(d); }).size());
                 seconds[id] = t.nsecsElapsed() / 1e9;
             };
         }
@@ -192,6 +194,12 @@ void upgrade(int appointments, int cards, int topUps)
              seconds.value(QStringLiteral("members-014-issue-rows-card-keys")), budget);
         // Each migration over a large table within the budget, the three together within twice it.
         line(QStringLiteral("upgrade: the whole upgrade (s)"), total, 2 * budget);
+        // On the small data a statement a row still keeps to seconds: the
+        // appointments and photos are keyed by as many statements on any table.
+        line(QStringLiteral("upgrade: statements keying appointments, photos"),
+             statements.value(QStringLiteral("clinic-staff-004-appointments-of-numbers-issued-again")) +
+                 statements.value(QStringLiteral("members-013-photos-of-numbers-issued-again")),
+             20);
     } catch (const std::exception &e) {
         bare::lines().append(bare::Line{"upgrade", 0, 0, bare::NoBudget, e.what()});
     }
