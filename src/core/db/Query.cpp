@@ -12,6 +12,10 @@
 namespace db {
 
 namespace {
+// A statement refused as stale is prepared afresh and run again; an upgrade
+// of a hundred migrations changes the tables as often.
+constexpr int kStaleTries = 100;
+
 Query::Observer &observer()
 {
     static Query::Observer o;
@@ -271,8 +275,11 @@ Query &Query::exec()
         bool earlier = false;
         ok = runPrepared(earlier, error);
         // SQLite refuses one prepared just now too, when the session's idea of
-        // the tables was older than the file's.
-        if (!ok && (earlier || db_.engine() == Engine::SQLite) && DbError::staleStatement(error)) {
+        // the tables was older than the file's; and again while another
+        // workstation's upgrade commits one migration after another.
+        for (int tries = 0; !ok && tries < kStaleTries && (earlier || db_.engine() == Engine::SQLite)
+                            && DbError::staleStatement(error);
+             ++tries) {
             // Prepared afresh at its next run, with the table's new shape, as
             // is every other statement of the session. Outside a transaction
             // nothing was lost by the refusal, so that run is now; so it is
