@@ -1,5 +1,6 @@
 #include "core/db/DbError.h"
 #include "core/ui/GuardedApplication.h"
+#include "support/Sanitized.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QLineEdit>
@@ -9,14 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// GCC names an address-sanitized build one way, Clang the other.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ASAN 1
-#endif
-#endif
 #if defined(VELMORA_ASAN) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define VELMORA_LSAN_SCOPE 1

@@ -1,6 +1,7 @@
 #include "core/PictureCheck.h"
 #include "support/MemoryLimit.h"
 #include "support/PictureBytes.h"
+#include "support/Sanitized.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -125,7 +126,7 @@ TEST(PictureDecodingTest, AHeavy16BitPngIsShownWithinItsMemoryAndTime)
     const QImage shown = PictureCheck::decodeToFit(heavy, QSize(150, 180));
     const double seconds = cpuSeconds() - start;
     EXPECT_EQ(shown.size(), QSize(150, 147));
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 1.0 * kSanitizedSlower);
     EXPECT_EQ(underMemoryLimit(200, [&] { return PictureCheck::decodeToFit(heavy, QSize(800, 600)).size() == QSize(612, 600); }), 0)
         << "at a screen's size";
     EXPECT_EQ(underMemoryLimit(200, [&] { return PictureCheck::decode(heavy).size() == QSize(5000, 4900); }), 0)
