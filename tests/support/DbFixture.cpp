@@ -218,8 +218,10 @@ void TestEngine::dispose(db::Database &db)
         }
         return;
     }
-    if (!db.isOpen()) return;
     try {
+        // Closed by the application's end, for a fixture that outlives it (a
+        // benchmark's): its schema would stay on the server with its rows.
+        if (!db.isOpen()) db.open(p);
         db::Query(db, QStringLiteral("drop schema ") + p.schema + QStringLiteral(" cascade")).exec();
     } catch (...) {
     }
