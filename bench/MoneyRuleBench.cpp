@@ -106,7 +106,11 @@ void ExactSum(benchmark::State &state)
     // Two sums read no page from disk and commit nothing: on the small data
     // what the rule adds to 20,000 rows is a few milliseconds, and a
     // difference past two of them is no time slice either way.
-    const bare::Bound rule(bare::NoBudget, 2.0,
+    // On SQLite the rule's own steps take 1.8-1.9 times the plain sum on two
+    // cores, quiet or busy: held at 2.5, where a sum through each amount's
+    // text (5.2) still fails.
+    const bool sqlite = f.db.engine() == db::Engine::SQLite;
+    const bare::Bound rule(bare::NoBudget, sqlite ? 2.5 : 2.0,
                            "as bare, the plain sum, not exact: on SQLite each amount is rounded to a ten-thousandth and "
                            "summed as a whole number, three steps a row beside the plain sum's one",
                            bare::small() ? 2 : -1);

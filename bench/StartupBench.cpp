@@ -273,7 +273,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("VELMORA_PROGRAM");
     if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora/velmora");
-    const int runs = bare::small() ? 3 : 11;
+    // Five on the small data: the median of three starts beside other work
+    // came within 4 % of the bound.
+    const int runs = bare::small() ? 5 : 11;
     // In CI, beside other work on two cores, only a start gone badly wrong fails.
     const double mainBudget = bare::budget(300, 1500);
     const bare::Bound mainBound(mainBudget, 2,
