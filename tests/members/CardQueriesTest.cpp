@@ -149,6 +149,30 @@ TEST_F(CardQueriesTest, BalancesInTheirOrderWithTotals)
     EXPECT_TRUE(none.balance.isZero());
 }
 
+// The balance order sorted here from the engine's one pass: an amount SQLite
+// keeps as a double (0.57 * 10000 is 5699.99...) next to one a ten-thousandth
+// below it, ties by the card's key, a negative balance, and none at all, the
+// smallest.
+TEST_F(CardQueriesTest, TheBalanceOrderHoldsAmountsPastTheFenTiesAndNone)
+{
+    db::Query(server(), QStringLiteral("delete from fkb")).exec();
+    db::Query ins(server(), QStringLiteral("insert into fkb(khkh, khmc, cvalue, ye) values(:k, '会员', 0, :y)"));
+    db::Query none(server(), QStringLiteral("insert into fkb(khkh, khmc, cvalue, ye) values(:k, '会员', 0, null)"));
+    const struct {
+        const char *card;
+        const char *balance; // empty: none
+    } stored[] = {{"N1", ""}, {"T1", "0.57"}, {"L1", "0.5699"}, {"M1", "-5"}, {"T2", "0.57"}, {"H1", "1000000"}, {"Z1", "0"}};
+    for (const auto &c : stored) {
+        if (*c.balance)
+            ins.bind(QStringLiteral("k"), c.card).bind(QStringLiteral("y"), *Money::parse(QString::fromUtf8(c.balance))).exec();
+        else
+            none.bind(QStringLiteral("k"), c.card).exec();
+    }
+    BalanceFilter f;
+    f.order = BalanceOrder::Balance;
+    EXPECT_EQ(cards(balances(server(), f).rows), (QStringList{"H1", "T1", "T2", "L1", "Z1", "M1", "N1"}));
+}
+
 TEST_F(CardQueriesTest, BirthdaysLieInThisYear)
 {
     const int y = QDate::currentDate().year();

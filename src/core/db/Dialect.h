@@ -86,9 +86,10 @@ public:
     // A from-item of the integers of a JSON array bound to `param` ("[7,3]"):
     // each as `k`, with `n` ascending in the array's order.
     virtual QString idsInOrder(const QString &param) const = 0;
-    // An aggregate of the integer `id` in `order`, one value "{7,3}" (null for
-    // no rows), where the driver reads a long column of rows at a cost per row
-    // far above the engine's; empty where the rows themselves read cheaper.
+    // An aggregate of the integer `id` in `order` (as the rows come when it is
+    // empty), one value "{7,NULL,3}" (null for no rows), where the driver
+    // reads a long column of rows at a cost per row far above the engine's;
+    // empty where the engine cannot give that order.
     virtual QString idsAggregate(const QString &id, const QString &order) const = 0;
     // Run right after a connection opened.
     virtual void onOpen(Database &db) const = 0;

@@ -97,14 +97,14 @@ void KeyedList::readOrder(const QStringList &sums)
     Transaction together(*db_, Transaction::Kind::Reading);
     auto ids = std::make_shared<QList<qint64>>();
     const QString aggregate = db_->dialect().idsAggregate(QStringLiteral("s.iid"), orderBy(true));
-    if (aggregate.isEmpty()) {
+    if (std::optional<QList<qint64>> sorted = sortedHere(sums)) {
+        *ids = std::move(*sorted);
+    } else if (aggregate.isEmpty()) {
         if (!sums.isEmpty()) readSums(sums);
         Query q(*db_, QStringLiteral("select s.iid from (%1) s order by %2").arg(allParts(), orderBy(true)));
         if (bind_) bind_(q);
         q.exec();
         while (q.next()) ids->append(q.integer(0));
-    } else if (std::optional<QList<qint64>> sorted = sortedHere(sums)) {
-        *ids = std::move(*sorted);
     } else {
         const QVariant all = readSums(sums, {aggregate}).value(0);
         if (!all.isNull()) *ids = integersOf(all.toString());
@@ -138,13 +138,16 @@ QVariantList KeyedList::readSums(const QStringList &sums, const QStringList &fir
 // the row.
 std::optional<QList<qint64>> KeyedList::sortedHere(const QStringList &sums)
 {
-    if (keys_.size() != 2 || !keys_.first().amount || keys_.last().field != u"iid" || keys_.last().descending)
+    const Dialect &d = db_->dialect();
+    if (keys_.size() != 2 || !keys_.first().amount || keys_.last().field != u"iid" || keys_.last().descending
+        || d.idsAggregate(QStringLiteral("s.iid"), QString()).isEmpty())
         return std::nullopt;
     const Key &amount = keys_.first();
-    const Dialect &d = db_->dialect();
+    // Rounded: SQLite keeps an amount as a double, where 0.57 * 10000 is
+    // 5699.99...
     const QVariantList read = readSums(
         sums, {d.idsAggregate(QStringLiteral("s.iid"), QString()),
-               d.idsAggregate(QStringLiteral("cast(s.%1 * %2 as bigint)").arg(amount.field).arg(Money::Scale), QString())});
+               d.idsAggregate(QStringLiteral("cast(round(s.%1 * %2) as bigint)").arg(amount.field).arg(Money::Scale), QString())});
     QList<qint64> sorted;
     if (read.value(0).isNull()) return sorted;
     const QList<qint64> ids = integersOf(read.value(0).toString());

@@ -91,7 +91,13 @@ public:
     {
         return QStringLiteral("(select value as k, key as n from json_each(%1))").arg(param);
     }
-    QString idsAggregate(const QString &, const QString &) const override { return QString(); }
+    // As the rows come, as PostgreSQL writes an array ("{7,NULL,-3}"); no
+    // order within an aggregate before SQLite 3.44.
+    QString idsAggregate(const QString &id, const QString &order) const override
+    {
+        if (!order.isEmpty()) return QString();
+        return QStringLiteral("'{' || group_concat(coalesce(cast(%1 as text), 'NULL'), ',') || '}'").arg(id);
+    }
     QString dateFromText(const QString &e) const override { return e; }
     QString dayOf(const QString &c) const override { return QStringLiteral("substr(%1, 1, 10)").arg(c); }
     QString orderByText(const QString &column) const override { return column + QStringLiteral(" collate zh"); }
