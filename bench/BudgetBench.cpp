@@ -604,15 +604,31 @@ void StockLimitsSelectAllAndSet(benchmark::State &state)
     Fixture &f = fixture();
     OpenLimits open;
     open.answer(QStringLiteral("60"), QStringLiteral("5"));
-    bare::measureRedone(state, "stock limits: select all + set limits", OpenLimits::bound(1000), [&] {
+    const auto reset = [&] {
+        db::Query(f.server, QStringLiteral("update dd_kcb set sfxz = :f, sx = 50, xx = 10, kczt = :k")).bind(QStringLiteral("f"), false)
+            .bind(QStringLiteral("k"), QStringLiteral("正常")).exec();
+    };
+    // On the small data the dialog's grid work is most of it, and two busy
+    // cores' time slices tripled it beside the bare side's statements once,
+    // twice in a row: the short run holds it within 20 ms of them, and what it
+    // sends to a few statements, which a write a row would take past.
+    bare::Bound bound = OpenLimits::bound(1000);
+    if (bare::small()) bound.noise = 20;
+    const auto program = [&] {
         open.d.allBox->setChecked(true);
         open.d.selectAll(true);
         open.d.setMarked();
         open.d.grid->repaint();
-    }, [&] {
-        db::Query(f.server, QStringLiteral("update dd_kcb set sfxz = :f, sx = 50, xx = 10, kczt = :k")).bind(QStringLiteral("f"), false)
-            .bind(QStringLiteral("k"), QStringLiteral("正常")).exec();
-    }, [&] { open.d.grid->repaint(); });
+    };
+    bare::measureRedone(state, "stock limits: select all + set limits", bound, program, reset, [&] { open.d.grid->repaint(); });
+    try {
+        reset();
+        const bare::Statements sent = bare::capture(program);
+        reset();
+        bare::lines().append(bare::Line{"  of it, statements sent (count)", double(sent.size()), 0, bare::Bound(20), {}});
+    } catch (const std::exception &e) {
+        bare::lines().append(bare::Line{"  of it, statements sent (count)", 0, 0, bare::NoBudget, e.what()});
+    }
 }
 
 void MemberPickByNumberOrPhone(benchmark::State &state)
@@ -750,7 +766,9 @@ BENCHMARK_CAPTURE(EveryCardsInOrderAll, paidIn, "card balances by cash paid in, 
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsOpen)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(StockLimitsSetOne)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
-BENCHMARK(StockLimitsSelectAllAndSet)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
+// Seven: its grid work beside two busy cores' time slices, three runs of it
+// took 3.8 times the bare side twice in a row once, on a healthy build.
+BENCHMARK(StockLimitsSelectAllAndSet)->Iterations(bare::iterations(7))->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPickByNumberOrPhone)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPickByName)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MemberPickByPrefix, card, "member pick list, prefix \"0001\"", QStringLiteral("0001"))
