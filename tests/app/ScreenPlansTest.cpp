@@ -21,6 +21,7 @@
 #include "members/TopUpVouchers.h"
 #include "support/DbFixture.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -385,11 +387,20 @@ TEST_F(ScreenPlansTest, ChargeTotalsOfAMonthReadOnlyAnIndex)
     // known to hold only visible rows, which an index-only read relies on.
     // Vacuum marks a page so only once the rows' commits are on disk, which a
     // server that does not wait for them (as the test server) may not have
-    // done yet: the checkpoint writes them.
+    // done yet: the checkpoint writes them. Nor can it while another test on
+    // the shared server holds a snapshot older than the rows, so it is asked
+    // again until every page is marked.
     if (server().engine() == db::Engine::PostgreSQL) {
         QSqlQuery q(server().handle());
-        q.exec(QStringLiteral("checkpoint"));
-        q.exec(QStringLiteral("vacuum xhpzh"));
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            q.exec(QStringLiteral("checkpoint"));
+            q.exec(QStringLiteral("vacuum xhpzh"));
+            q.exec(QStringLiteral("select relallvisible >= relpages from pg_class where oid = 'xhpzh'::regclass"));
+            if ((q.next() && q.value(0).toBool()) || waited.elapsed() > 30000) break;
+            QThread::msleep(100);
+        }
         // Whether vacuum could mark every page depends on what else the busy
         // test server runs; when it could not, a bitmap read is cheaper on
         // these few rows. The question here is whether the index covers the
