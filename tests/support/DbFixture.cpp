@@ -212,9 +212,11 @@ void TestEngine::dispose(db::Database &db)
         if (!p.name.startsWith(kPgCopyPrefix)) return;
         db.close();
         try {
-            pgAdmin().exec(QStringLiteral("drop database if exists ") + p.name);
+            // A connection the test left open (another workstation's) is ended:
+            // without force the server waits five seconds for it, then refuses.
+            pgAdmin().exec(QStringLiteral("drop database if exists %1 with (force)").arg(p.name));
         } catch (...) {
-            // Still in use by a connection the test left open: it goes with the server.
+            // Left to go with the server.
         }
         return;
     }
