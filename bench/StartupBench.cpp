@@ -76,6 +76,16 @@ void end(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// Whether the process has a file open whose path ends so.
+bool holds(pid_t pid, const char *ending)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QString end = QString::fromLatin1(ending);
+    for (const QFileInfo &f : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (f.symLinkTarget().endsWith(end)) return true;
+    return false;
+}
+
 // An X server ended by SIGKILL leaves its lock file behind, and every run
 // would then cost the machine a display: ask it to stop, kill it only if not.
 void endServer(pid_t pid)
@@ -174,6 +184,7 @@ struct PrivateX {
 
     struct Start {
         double mainWindow = -1, login = -1;
+        bool localOpenAtMap = false;
     };
 
     // Milliseconds from the spawn to the first ordinary top-level window the
@@ -200,7 +211,10 @@ struct PrivateX {
                 if (type == XCB_MAP_NOTIFY) {
                     auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
                     if (!m->override_redirect) {
-                        if (s.mainWindow < 0) s.mainWindow = double(t.nsecsElapsed()) / 1e6;
+                        if (s.mainWindow < 0) {
+                            s.mainWindow = double(t.nsecsElapsed()) / 1e6;
+                            s.localOpenAtMap = holds(child, "/dat/pdxvo.db");
+                        }
                         else if (login == XCB_WINDOW_NONE && title(m->window).rfind(loginTitle, 0) == 0) login = m->window;
                     }
                 } else if (type == XCB_CLIENT_MESSAGE) {
@@ -284,6 +298,12 @@ int main(int argc, char **argv)
     const double partSecond = 1000;
     const char *mainLine = "start to main window on screen (real X)";
     const char *loginLine = "start to login dialog taking typing (real X)";
+    // What the time of a start on the small data cannot tell: whether the
+    // window waits for the local database. Seen from outside when the window
+    // is mapped, a healthy start opens it a paint later, so the bench, late to
+    // look, may see it open now and then; a start that opens it first, always.
+    const char *openLine = "  starts with the local database open as the window went up (count)";
+    const bare::Bound openBound(runs);
     try {
         if (!QFileInfo(program).isExecutable()) throw std::runtime_error("no program at " + program.toStdString());
         // The program keeps its files beside itself: a copy in a folder of its own.
@@ -299,8 +319,10 @@ int main(int argc, char **argv)
         x.timeToLogin(bareArgs, folder.path().toStdString());
         bare::lines() << bare::againOnce([&] {
             std::vector<double> ownMain, bareMain, ownLogin, bareLogin;
+            int openAtMap = 0;
             for (int i = 0; i < runs; ++i) {
                 const PrivateX::Start o = x.timeToLogin(own, folder.path().toStdString());
+                openAtMap += o.localOpenAtMap;
                 const PrivateX::Start b = x.timeToLogin(bareArgs, folder.path().toStdString());
                 ownMain.push_back(o.mainWindow);
                 ownLogin.push_back(o.login);
@@ -310,11 +332,13 @@ int main(int argc, char **argv)
             return QList<bare::Line>{{mainLine, bare::median(ownMain), bare::median(bareMain), mainBound, {},
                                       bare::best(ownMain), bare::best(bareMain)},
                                      {loginLine, bare::median(ownLogin), bare::median(bareLogin), mainBudget + partSecond, {},
-                                      bare::best(ownLogin), bare::best(bareLogin)}};
+                                      bare::best(ownLogin), bare::best(bareLogin)},
+                                     {openLine, double(openAtMap), 0, openBound, {}}};
         });
     } catch (const std::exception &e) {
         bare::lines().append({mainLine, 0, 0, mainBound, e.what()});
         bare::lines().append({loginLine, 0, 0, mainBudget + partSecond, e.what()});
+        bare::lines().append({openLine, 0, 0, openBound, e.what()});
     }
     return bare::finish();
 }
