@@ -112,6 +112,17 @@ inline QList<Line> &lines()
     return l;
 }
 
+// A count no load moves (statements sent, round trips, write calls), held
+// below `bound`; what the counting throws is the line's failure.
+inline void count(const std::string &what, double bound, const std::function<double()> &counted)
+{
+    try {
+        lines().append(Line{what, counted(), 0, Bound(bound), {}});
+    } catch (const std::exception &e) {
+        lines().append(Line{what, 0, 0, NoBudget, e.what()});
+    }
+}
+
 // A budget of ten times a busy clinic, and the one that holds on the small
 // data CI runs beside its other work, where a commit waits on a shared disk.
 inline double budget(double tenTimes, double small) { return bare::small() ? small : tenTimes; }

@@ -621,14 +621,12 @@ void StockLimitsSelectAllAndSet(benchmark::State &state)
         open.d.grid->repaint();
     };
     bare::measureRedone(state, "stock limits: select all + set limits", bound, program, reset, [&] { open.d.grid->repaint(); });
-    try {
+    bare::count("  of it, statements sent (count)", 20, [&] {
         reset();
         const bare::Statements sent = bare::capture(program);
         reset();
-        bare::lines().append(bare::Line{"  of it, statements sent (count)", double(sent.size()), 0, bare::Bound(20), {}});
-    } catch (const std::exception &e) {
-        bare::lines().append(bare::Line{"  of it, statements sent (count)", 0, 0, bare::NoBudget, e.what()});
-    }
+        return double(sent.size());
+    });
 }
 
 void MemberPickByNumberOrPhone(benchmark::State &state)

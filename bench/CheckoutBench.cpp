@@ -211,14 +211,12 @@ void Settle(benchmark::State &state, const char *what, int method)
     // for the server does not vary with the machine: fewer times than the
     // bill has lines, its writes going out together between its reads.
     // Untimed: the protocol trace slows the connection.
-    try {
+    bare::count("  of it, round trips (count)", 30, [&] {
         f.gather();
         RoundTrips trips(f.server);
         Checkout::settle(f.server, f.form(method), CheckoutContext::current());
-        bare::lines().append(bare::Line{"  of it, round trips (count)", double(trips.roundTrips()), 0, bare::Bound(30), {}});
-    } catch (const std::exception &e) {
-        bare::lines().append(bare::Line{"  of it, round trips (count)", 0, 0, bare::NoBudget, e.what()});
-    }
+        return double(trips.roundTrips());
+    });
 }
 
 void SettleStoredValueCard(benchmark::State &state)

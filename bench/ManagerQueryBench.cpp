@@ -146,17 +146,13 @@ void measure(benchmark::State &state, const char *what, const std::function<void
     // On the small data a month is a twelfth of the lines, read whole or by
     // the date's index in about the same time beside the screen's painting:
     // the statements' plans tell which, on any machine.
-    const char *plans = "  of it, reads of a bill table whole (count)";
-    try {
+    bare::count("  of it, reads of a bill table whole (count)", 1, [&] {
         Screen screen;
         screen.from->setDate(kFrom);
         screen.to->setDate(kTo);
         if (conditions) conditions(screen);
-        const bare::Statements sent = bare::capture([&] { screen.query(); });
-        bare::lines().append(bare::Line{plans, double(wholeReads(sent)), 0, bare::Bound(1), {}});
-    } catch (const std::exception &e) {
-        bare::lines().append(bare::Line{plans, 0, 0, bare::NoBudget, e.what()});
-    }
+        return double(wholeReads(bare::capture([&] { screen.query(); })));
+    });
 }
 
 // A category picked that the charge-item list does not hold: the box offers

@@ -101,7 +101,7 @@ void ChargeLinesToXls(benchmark::State &state)
     // On the small data a write call for every record the file holds costs
     // less than the screen's painting varies. The process's own count of its
     // writes does not vary: one a block of the file, and a few besides.
-    try {
+    bare::count("  of it, writes beyond one a 64 KiB block (count)", 20, [&] {
         screen.findButton->click();
         QFile::remove(file);
         prompt->files.push_back(file);
@@ -109,11 +109,8 @@ void ChargeLinesToXls(benchmark::State &state)
         screen.exportButton->click();
         const qint64 writes = writeCalls() - before;
         const qint64 blocks = (QFileInfo(file).size() + 65535) / 65536;
-        bare::lines().append(bare::Line{"  of it, writes beyond one a 64 KiB block (count)", double(writes - blocks), 0,
-                                        bare::Bound(20), {}});
-    } catch (const std::exception &e) {
-        bare::lines().append(bare::Line{"  of it, writes beyond one a 64 KiB block (count)", 0, 0, bare::NoBudget, e.what()});
-    }
+        return double(writes - blocks);
+    });
 }
 BENCHMARK(ChargeLinesToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -114,13 +114,15 @@ void BoardOf300TablesFills(benchmark::State &state)
     // On the small data the board's time is a millisecond, within any
     // machine's noise, and pictures made anew at each refresh only double it.
     // With nothing changed since the last refresh, no tile gets a new picture.
-    QList<qint64> before;
-    for (int i = 0; i < board.tileView()->count(); ++i) before << board.tileView()->item(i)->icon().cacheKey();
-    board.RefreshBoard();
-    int changed = 0;
-    for (int i = 0; i < board.tileView()->count(); ++i)
-        changed += i >= before.size() || board.tileView()->item(i)->icon().cacheKey() != before[i];
-    bare::lines().append(bare::Line{"  of it, tiles given a new picture again (count)", double(changed), 0, bare::Bound(1), {}});
+    bare::count("  of it, tiles given a new picture again (count)", 1, [&] {
+        QList<qint64> before;
+        for (int i = 0; i < board.tileView()->count(); ++i) before << board.tileView()->item(i)->icon().cacheKey();
+        board.RefreshBoard();
+        int changed = 0;
+        for (int i = 0; i < board.tileView()->count(); ++i)
+            changed += i >= before.size() || board.tileView()->item(i)->icon().cacheKey() != before[i];
+        return double(changed);
+    });
 }
 BENCHMARK(BoardOf300TablesFills)->Unit(benchmark::kMillisecond)->Iterations(bare::small() ? 5 : 20);
 
