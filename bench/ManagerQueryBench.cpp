@@ -16,13 +16,13 @@
 #include "settlement/ui/ManagerQueryScreens.h"
 #include "core/ui/DateBox.h"
 #include "support/DbFixture.h"
+#include "support/Plans.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonObject>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -90,41 +90,42 @@ Fixture &fixture()
     return *fixtureSlot();
 }
 
-// A value as the statement's text would hold it.
-QString literal(const QVariant &v)
+// PostgreSQL's sequential reads of `tables` in a plan, as "Seq Scan on t".
+void seqScans(const QJsonObject &node, const QStringList &tables, QStringList &out)
 {
-    if (v.isNull()) return QStringLiteral("null");
-    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-        return v.toString();
-    QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
-    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+    const QString table = node.value(QStringLiteral("Relation Name")).toString().toLower();
+    if (node.value(QStringLiteral("Node Type")).toString() == u"Seq Scan" && tables.contains(table))
+        out << QStringLiteral("Seq Scan on ") + table;
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) seqScans(child.toObject(), tables, out);
 }
 
 // The statements' reads of the settled bills or their lines whole, as their
-// plans show them: a scan of the table or of an index from end to end.
+// plans show them.
 int wholeReads(const bare::Statements &statements)
 {
+    static const QStringList bills{QStringLiteral("ftxhmxb"), QStringLiteral("ftxhhzb")};
+    static const QRegularExpression explained(QStringLiteral("^\\s*(select|insert|update|delete|with)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sqliteScan(QStringLiteral("^SCAN (ftxhmxb|ftxhhzb)\\b"));
     int whole = 0;
     for (const bare::Statement &s : statements) {
-        static const QRegularExpression explained(QStringLiteral("^\\s*(select|insert|update|delete|with)\\b"),
-                                                  QRegularExpression::CaseInsensitiveOption);
         if (!explained.match(s.sql).hasMatch()) continue;
-        QString sql = s.sql;
-        bare::Values values = s.values;
-        // :from before :from2 would take its start.
-        std::sort(values.begin(), values.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
-        for (const auto &[name, value] : values) sql.replace(name, literal(value));
-        const bool sqlite = s.db->engine() == db::Engine::SQLite;
-        QSqlQuery q(s.db->handle());
-        if (!q.exec((sqlite ? QStringLiteral("explain query plan ") : QStringLiteral("explain ")) + sql))
-            throw std::runtime_error(("cannot explain: " + sql + u' ' + q.lastError().text()).toStdString());
-        while (q.next()) {
-            const QString step = q.value(sqlite ? 3 : 0).toString();
-            static const QRegularExpression scan(QStringLiteral("^\\s*(SCAN|.*Seq Scan on) (ftxhmxb|ftxhhzb)\\b"));
-            if (!scan.match(step).hasMatch()) continue;
-            ++whole;
-            std::printf("read whole: %s\n  by: %s\n", qPrintable(step.trimmed()), qPrintable(s.sql.simplified().left(160)));
+        QStringList reads;
+        if (s.db->engine() == db::Engine::SQLite) {
+            for (const plans::PlanLine &line : plans::sqlitePlan(*s.db, s.sql, s.values)) {
+                if (line.detail.startsWith(QStringLiteral("explain failed")))
+                    throw std::runtime_error(("cannot explain: " + s.sql + u' ' + line.detail).toStdString());
+                if (sqliteScan.match(line.detail).hasMatch()) reads << line.detail;
+            }
+        } else {
+            QString error;
+            const QJsonArray top = plans::postgresPlan(*s.db, s.sql, s.values, error);
+            if (!error.isEmpty()) throw std::runtime_error(("cannot explain: " + s.sql + u' ' + error).toStdString());
+            for (const auto &p : top) seqScans(p.toObject().value(QStringLiteral("Plan")).toObject(), bills, reads);
         }
+        for (const QString &read : reads)
+            std::printf("read whole: %s\n  by: %s\n", qPrintable(read), qPrintable(s.sql.simplified().left(160)));
+        whole += int(reads.size());
     }
     return whole;
 }

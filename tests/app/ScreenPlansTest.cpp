@@ -20,6 +20,7 @@
 #include "members/TopUp.h"
 #include "members/TopUpVouchers.h"
 #include "support/DbFixture.h"
+#include "support/Plans.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -40,16 +41,10 @@ const QStringList kGrowing{QStringLiteral("xhpzh"),    QStringLiteral("xhpzhhz")
                            QStringLiteral("fkb"),      QStringLiteral("y_dzblb"),  QStringLiteral("dd_rkhzb"),
                            QStringLiteral("dd_rkmxb"), QStringLiteral("dd_ckhzb"), QStringLiteral("dd_ckmxb")};
 
-using Values = QList<QPair<QString, QVariant>>;
-
-QString literal(const QVariant &v)
-{
-    if (v.isNull()) return QStringLiteral("null");
-    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-        return v.toString();
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
-}
+using plans::PlanLine;
+using plans::postgresPlan;
+using plans::sqlitePlan;
+using plans::Values;
 
 // The real table behind a name the plan shows (a table or its alias).
 QString tableOf(const QString &name, const QString &sql)
@@ -59,22 +54,6 @@ QString tableOf(const QString &name, const QString &sql)
                                    QRegularExpression::CaseInsensitiveOption);
     const auto m = alias.match(sql);
     return m.hasMatch() ? m.captured(1).toLower() : name.toLower();
-}
-
-// The lines of a SQLite plan: each node's id, its parent's and its detail.
-struct PlanLine {
-    int id = 0, parent = 0;
-    QString detail;
-};
-QList<PlanLine> sqlitePlan(db::Database &db, const QString &sql, const Values &values)
-{
-    QSqlQuery q(db.handle());
-    q.prepare(QStringLiteral("explain query plan ") + sql);
-    for (const auto &v : values) q.bindValue(v.first, v.second);
-    if (!q.exec()) return {{0, 0, QStringLiteral("explain failed: ") + q.lastError().text()}};
-    QList<PlanLine> out;
-    while (q.next()) out << PlanLine{q.value(0).toInt(), q.value(1).toInt(), q.value(3).toString()};
-    return out;
 }
 
 // SQLite's plan does not show a limit: a subquery that reads `table` in an
@@ -122,36 +101,6 @@ void walk(const QJsonObject &node, QStringList &out, bool underLimit = false)
     }
     for (const auto &child : node.value(QStringLiteral("Plans")).toArray())
         walk(child.toObject(), out, type == u"Limit");
-}
-
-// PostgreSQL plans the statement as the driver sends it: prepared with untyped
-// parameters, so each takes the type of what it is compared with. The plan's
-// top nodes, or the error in `error`.
-QJsonArray postgresPlan(db::Database &db, const QString &sql, const Values &values, QString &error)
-{
-    QString text = sql;
-    QStringList args;
-    QList<QPair<QString, QVariant>> sorted = values;
-    // Longer names first, so ":p" does not eat the start of ":p_lo".
-    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
-    for (int i = 0; i < sorted.size(); ++i) {
-        text.replace(QRegularExpression(QRegularExpression::escape(sorted[i].first) + QStringLiteral("\\b")),
-                     QStringLiteral("$%1").arg(i + 1));
-        args << literal(sorted[i].second);
-    }
-    QSqlQuery q(db.handle());
-    q.exec(QStringLiteral("deallocate all"));
-    if (!q.exec(QStringLiteral("prepare plan_check as ") + text)) {
-        error = QStringLiteral("prepare failed: ") + q.lastError().text();
-        return {};
-    }
-    const QString run = args.isEmpty() ? QStringLiteral("execute plan_check") : QStringLiteral("execute plan_check(%1)").arg(args.join(u','));
-    QJsonArray plans;
-    if (!q.exec(QStringLiteral("explain (format json) ") + run) || !q.next())
-        error = QStringLiteral("explain failed: ") + q.lastError().text();
-    else plans = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
-    q.exec(QStringLiteral("deallocate plan_check"));
-    return plans;
 }
 
 QStringList postgresScans(db::Database &db, const QString &sql, const Values &values)
