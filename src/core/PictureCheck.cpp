@@ -229,6 +229,35 @@ QString refusal(const Header &h)
     return QString();
 }
 
+QString unreadFormat(const QByteArray &bytes)
+{
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") return QStringLiteral("WebP");
+    if (bytes.mid(4, 4) == "ftyp") {
+        // An ISO media file: its brand tells the picture in it.
+        const QByteArray brand = bytes.mid(8, 4);
+        for (const char *heif : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"})
+            if (brand == heif) return QStringLiteral("HEIC");
+        if (brand == "avif" || brand == "avis") return QStringLiteral("AVIF");
+    }
+    if (bytes.startsWith("II*\0") || bytes.startsWith("MM\0*")) return QStringLiteral("TIFF");
+    if (bytes.startsWith("\xFF\x0A") || bytes.startsWith(QByteArray("\0\0\0\x0CJXL ", 8))) return QStringLiteral("JPEG XL");
+    if (bytes.startsWith("8BPS")) return QStringLiteral("PSD");
+    return QString();
+}
+
+QString whyNotShown(const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) return QStringLiteral("此图片没有数据（0字节），不能显示！");
+    const Header h = header(bytes);
+    if (h.format.isEmpty()) {
+        const QString format = unreadFormat(bytes);
+        return format.isEmpty() ? QStringLiteral("此图片的数据不是本机能读取的图片，不能显示！")
+                                : QStringLiteral("此图片是%1格式，本机不能显示！").arg(format);
+    }
+    if (const QString why = refusal(h); !why.isEmpty()) return why;
+    return QStringLiteral("此图片的数据已损坏，不能显示！");
+}
+
 QImage decodeToFit(const QByteArray &bytes, const QSize &room)
 {
     const Header h = header(bytes);
@@ -268,6 +297,8 @@ const QString &damaged()
 Header checked(const QByteArray &bytes)
 {
     const Header h = header(bytes);
+    if (const QString format = unreadFormat(bytes); h.format.isEmpty() && !format.isEmpty())
+        refuse(QStringLiteral("这是%1格式的图片，本程序不能读取！请先把它转换为JPEG、PNG或BMP格式，再选择转换后的文件。").arg(format));
     if (h.format.isEmpty()) refuse(notPicture());
     if (const QString why = refusal(h); !why.isEmpty()) refuse(why);
     return h;

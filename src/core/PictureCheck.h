@@ -43,6 +43,15 @@ Header header(const QByteArray &bytes);
 // a kind of JPEG not read here, or cut short. Empty when it is taken.
 QString refusal(const Header &h);
 
+// The format a file's first bytes show when it is a picture Qt here does not
+// read ("HEIC", "WebP"…); empty otherwise.
+QString unreadFormat(const QByteArray &bytes);
+
+// Why a stored picture that gave no image is not shown, as the user is told
+// it: no data, no picture or one of a format named, what refusal() names, or
+// damaged.
+QString whyNotShown(const QByteArray &bytes);
+
 // Decoded the way up it was taken, to fit in `room`, keeping its proportions
 // and never enlarged; a JPEG or a PNG is scaled down while it is decoded.
 // Null when it cannot be decoded.

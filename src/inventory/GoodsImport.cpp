@@ -13,6 +13,7 @@
 #include "inventory/SheetRows.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <cmath>
 
@@ -21,6 +22,9 @@ using db::Query;
 namespace GoodsImport {
 
 namespace {
+
+// Code, name, model, unit and remark: a formula there must have stored its text.
+const QList<int> TextColumns{0, 1, 2, 3, 6};
 
 [[noreturn]] void refuse(int sheetRow, const QString &what, const QString &text, const QString &why)
 {
@@ -157,6 +161,13 @@ void store(db::Database &db, Row r, const GoodsCategory &category, const QString
 
 }
 
+QString Result::note() const
+{
+    QStringList notes{skippedText(), otherSheets};
+    notes.removeAll(QString());
+    return notes.join(u'\n');
+}
+
 QString Result::skippedText() const
 {
     return SheetRows::skipped({{withoutName, QStringLiteral("没有商品名称")},
@@ -203,10 +214,11 @@ Result run(db::Database &db, const QString &fileName, const GoodsCategory &categ
     QList<QStringList> cells;
     for (int i = 1; i < sheet.rowCount(); ++i) {
         QStringList row;
-        for (int c = 0; c <= 8; ++c) row << sheet.cell(c, i);
+        for (int c = 0; c <= 8; ++c) row << (TextColumns.contains(c) ? sheet.text(c, i) : sheet.cell(c, i));
         cells << row;
     }
     Result result;
+    result.otherSheets = sheet.otherSheetsNote();
     const QList<std::optional<Row>> rows = take(cells, result);
     const QList<int> ancestors = CategoryTable::ancestors(db, CategoryTableDef::goods(), category.id, 8);
     const int total = int(rows.size());

@@ -22,7 +22,8 @@ class Database;
 // earlier row has is skipped, and one whose goods an earlier import stored
 // under a drawn code in `branch` changes that record as a code would.
 // A price or quantity cell that holds something other than a plain number, or
-// a negative one, refuses the whole file before anything is written.
+// a negative one, refuses the whole file before anything is written, and so
+// does a formula without a stored text in a text column (XlsReader::text).
 namespace GoodsImport {
 
 struct Row {
@@ -53,6 +54,10 @@ struct Result {
     QList<SheetRows::Refused> refused;
     // What was left out and why; empty when nothing was.
     QString skippedText() const;
+    // The sheets after the first that hold data, which were not read.
+    QString otherSheets;
+    // All the user is told after the import: the rows and sheets left out.
+    QString note() const;
 };
 
 // The data rows of a sheet (the first is sheet row 2) as the import takes

@@ -39,19 +39,37 @@ QString skipped(const QList<std::pair<QList<int>, QString>> &reasons, const QLis
     return text;
 }
 
+QString nothingImported(const QString &note)
+{
+    // An empty sheet, or one of its header alone, is no success.
+    return note.isEmpty() ? QStringLiteral("表格中没有可导入的数据，没有导入任何行。")
+                          : QStringLiteral("没有导入任何行。\n") + note;
+}
+
+QString goOn(int next)
+{
+    return QStringLiteral("再次导入同一文件会把已导入的行再加一次：要接着导入，请在表格中删去第2行至第%1行，"
+                          "从第%2行起再导入；或在单据中删除已导入的行，再导入整个文件。")
+        .arg(next - 1)
+        .arg(next);
+}
+
 int write(db::Database &db, int count, const std::function<bool(int)> &write,
-          const std::function<void(int, const db::DbError &)> &refused, const std::function<void(int, int)> &progress)
+          const std::function<void(int, const db::DbError &)> &refused, const std::function<void(int, int)> &progress,
+          Again again)
 {
     try {
         return db::writeRows(db, count, write, refused, progress);
     } catch (const db::RowsCutShort &e) {
+        const int next = e.passed() + 2;
         const QString how = e.passed() == 0
                                 ? QStringLiteral("没有导入任何行。")
-                                : QStringLiteral("已导入%1行：表格第%2行及以前的行已处理，第%3行起没有导入。"
-                                                 "再次导入同一文件时，已导入的行不会重复。")
-                                      .arg(e.stored())
-                                      .arg(e.passed() + 1)
-                                      .arg(e.passed() + 2);
+                                : QStringLiteral("已导入%1行：表格第%2行及以前的行已处理，第%3行起没有导入。")
+                                          .arg(e.stored())
+                                          .arg(next - 1)
+                                          .arg(next)
+                                      + (again == Again::Keeps ? QStringLiteral("再次导入同一文件时，已导入的行不会重复。")
+                                                               : goOn(next));
         throw db::DbError(e.kind(), QString(), e.message() + u'\n' + how);
     }
 }

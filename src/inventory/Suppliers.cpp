@@ -11,6 +11,9 @@
 #include "core/spreadsheet/XlsReader.h"
 #include "inventory/SheetRows.h"
 
+#include <QStringList>
+#include <optional>
+
 using db::Query;
 
 namespace Suppliers {
@@ -160,6 +163,13 @@ void remove(db::Database &db, qint64 iid)
     Query(db, QStringLiteral("delete from dd_gysmcb where iid = :iid")).bind(QStringLiteral("iid"), iid).exec();
 }
 
+QString ImportResult::note() const
+{
+    QStringList notes{skippedText(), otherSheets};
+    notes.removeAll(QString());
+    return notes.join(u'\n');
+}
+
 QString ImportResult::skippedText() const
 {
     return SheetRows::skipped({{withoutCode, QStringLiteral("没有编号")}, {withoutName, QStringLiteral("没有名称")}}, refused);
@@ -169,24 +179,31 @@ ImportResult importFile(db::Database &db, const QString &fileName, const std::fu
 {
     XlsReader sheet;
     sheet.open(fileName);
+    // Every row is read before the first is written: a refused cell leaves the suppliers as they were.
+    QList<std::optional<Supplier>> rows;
     ImportResult result;
+    for (int i = 1; i < sheet.rowCount(); ++i) {
+        Supplier s;
+        s.gysbh = sheet.text(0, i).trimmed();
+        s.gysmc = sheet.text(1, i).trimmed();
+        s.gysdz = sheet.text(2, i).trimmed();
+        s.lxr = sheet.text(3, i).trimmed();
+        s.lxdh = sheet.text(4, i).trimmed();
+        s.bzsm = sheet.text(6, i).trimmed();
+        rows << s;
+        if (s.gysbh.isEmpty() || s.gysmc.isEmpty()) {
+            rows.last().reset();
+            bool anything = false;
+            for (int c = 0; c < sheet.columnCount() && !anything; ++c) anything = !sheet.cell(c, i).trimmed().isEmpty();
+            if (anything) (s.gysbh.isEmpty() ? result.withoutCode : result.withoutName) << i + 1;
+        }
+    }
+    result.otherSheets = sheet.otherSheetsNote();
     result.imported = SheetRows::write(
-        db, sheet.rowCount() - 1,
+        db, int(rows.size()),
         [&](int n) {
-            const int i = n + 1;
-            Supplier s;
-            s.gysbh = sheet.cell(0, i).trimmed();
-            s.gysmc = sheet.cell(1, i).trimmed();
-            s.gysdz = sheet.cell(2, i).trimmed();
-            s.lxr = sheet.cell(3, i).trimmed();
-            s.lxdh = sheet.cell(4, i).trimmed();
-            s.bzsm = sheet.cell(6, i).trimmed();
-            if (s.gysbh.isEmpty() || s.gysmc.isEmpty()) {
-                bool anything = false;
-                for (int c = 0; c < sheet.columnCount() && !anything; ++c) anything = !sheet.cell(c, i).trimmed().isEmpty();
-                if (anything) (s.gysbh.isEmpty() ? result.withoutCode : result.withoutName) << i + 1;
-                return false;
-            }
+            if (!rows[n]) return false;
+            const Supplier &s = *rows[n];
             if (exists(db, s.gysbh)) {
                 Query(db, QStringLiteral("update dd_gysmcb set gysmc = :gysmc, gysdz = :gysdz, lxr = :lxr, pyzjh = :pyzjh, "
                                          "lxdh = :lxdh, bzsm = :bzsm where gysbh = :gysbh"))

@@ -60,7 +60,8 @@ void remove(db::Database &db, qint64 iid);
 // without code or name are skipped. A stored code gets the sheet's name,
 // address, contact, telephone, pinyin and remark; its bank, account, tax and
 // fax numbers, which the sheet does not carry, stay as they were. Throws
-// SpreadsheetError, or db::DbError when the connection or the disk fails (the
+// SpreadsheetError (also for a formula without a stored text, XlsReader::text,
+// before anything is written), or db::DbError when the connection or the disk fails (the
 // transactions before stay, and its message says how far they came); a row
 // the database refuses is left out and named.
 struct ImportResult {
@@ -74,6 +75,10 @@ struct ImportResult {
     QList<SheetRows::Refused> refused;
     // What was left out and why; empty when nothing was.
     QString skippedText() const;
+    // The sheets after the first that hold data, which were not read.
+    QString otherSheets;
+    // All the user is told after the import: the rows and sheets left out.
+    QString note() const;
 };
 ImportResult importFile(db::Database &db, const QString &fileName, const std::function<void(int, int)> &progress = {});
 

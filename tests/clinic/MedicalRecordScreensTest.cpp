@@ -12,6 +12,7 @@
 #include "clinic/ui/VisitRecordsDialog.h"
 #include "core/DocumentNumbers.h"
 #include "core/Jpeg.h"
+#include "core/PictureCheck.h"
 #include "core/Pinyin.h"
 #include "core/Session.h"
 #include "core/db/Dialect.h"
@@ -391,6 +392,39 @@ TEST_F(RecordScreensTest, PicturesTooLargeOrCutShortAreRefusedAndPreviewsDecodeA
     d.showRow(2);
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("此图片不完整（JPEG数据被截断），缺少的部分显示为灰色。"));
     EXPECT_FALSE(d.preview().isNull());
+}
+
+// A HEIC picture chosen under a ".jpg" name is refused by its format; stored
+// pictures that give no image leave the preview empty and say why.
+TEST_F(RecordScreensTest, PicturesThatCannotBeShownSayWhy)
+{
+    TreatmentPicturesDialog d({QStringLiteral("K1"), {}}, QStringLiteral("张三"), QStringLiteral("2"));
+    const QString file = folder->file(QStringLiteral("phone.jpg"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PictureBytes::heic());
+    f.close();
+    prompt->files = {file};
+    d.chooseButton->click();
+    EXPECT_EQ(prompt->lastMessage(),
+              QStringLiteral("这是HEIC格式的图片，本程序不能读取！请先把它转换为JPEG、PNG或BMP格式，再选择转换后的文件。"));
+    EXPECT_TRUE(d.path->text().isEmpty());
+
+    const QList<QByteArray> stored{PictureBytes::jpeg12Bit(), PictureBytes::jpegLossless(), QByteArray(),
+                                   QByteArray("not a picture"), PictureBytes::heic()};
+    for (const QByteArray &bytes : stored)
+        TreatmentPictures::add(server(), QStringLiteral("2"), {QStringLiteral("K1"), {}}, QStringLiteral("张三"),
+                               QStringLiteral("图"), bytes, QDate::currentDate());
+    d.refresh();
+    ASSERT_EQ(d.grid->rowCount(), int(stored.size()));
+    for (int row = 0; row < d.grid->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        prompt->shown.clear();
+        d.showRow(row);
+        EXPECT_EQ(prompt->lastMessage(), PictureCheck::whyNotShown(stored[row]));
+        EXPECT_FALSE(prompt->lastMessage().isEmpty());
+        EXPECT_TRUE(d.preview().isNull());
+    }
 }
 
 // A phone's picture taken on its side shows the way up it was taken on every

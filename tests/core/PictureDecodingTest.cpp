@@ -5,9 +5,12 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -131,4 +134,48 @@ TEST(PictureDecodingTest, AHeavy16BitPngIsShownWithinItsMemoryAndTime)
         << "at a screen's size";
     EXPECT_EQ(underMemoryLimit(200, [&] { return PictureCheck::decode(heavy).size() == QSize(5000, 4900); }), 0)
         << "whole";
+}
+
+// A picture of a format read here only through a plugin (a phone's HEIC, a
+// WebP from the web) is refused by its format's name, whatever its file is
+// called, with what to do; stored, it says why it is not shown, as does a
+// stored picture that gives no image for another reason.
+TEST(PictureDecodingTest, APictureNotReadHereIsNamedForWhatItIs)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *format; // the Qt reader's, when one reads it here
+        const char *chosen; // empty: taken
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"HEIC", PictureBytes::heic(), "heic", "这是HEIC格式的图片，本程序不能读取！请先把它转换为JPEG、PNG或BMP格式，再选择转换后的文件。",
+         "此图片是HEIC格式，本机不能显示！"},
+        {"WebP", PictureBytes::webp(), "webp", "这是WebP格式的图片，本程序不能读取！请先把它转换为JPEG、PNG或BMP格式，再选择转换后的文件。",
+         "此图片是WebP格式，本机不能显示！"},
+        {"12-bit", PictureBytes::jpeg12Bit(), nullptr, "不支持每通道12位的JPEG图片",
+         "不支持每通道12位的JPEG图片，本机不能显示！请另存为普通（每通道8位）JPEG后再使用。"},
+        {"lossless", PictureBytes::jpegLossless(), nullptr, "不支持无损压缩的JPEG图片",
+         "不支持无损压缩的JPEG图片，本机不能显示！请另存为普通（每通道8位）JPEG后再使用。"},
+        {"zero bytes", QByteArray(), nullptr, "不能转换为JPEG图片", "此图片没有数据（0字节），不能显示！"},
+        {"no picture", QByteArray("plain text, not a picture"), nullptr, "不能转换为JPEG图片",
+         "此图片的数据不是本机能读取的图片，不能显示！"},
+    };
+    const QList<QByteArray> readHere = QImageReader::supportedImageFormats();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.format && readHere.contains(c.format)) continue; // a plugin reads it: nothing to refuse
+        for (const auto &take : {std::function<void()>([&] { PictureCheck::take(c.bytes, QSize(100, 100)); }),
+                                 std::function<void()>([&] { PictureCheck::jpegToStore(c.bytes); })}) {
+            try {
+                take();
+                ADD_FAILURE() << "taken";
+            } catch (const std::runtime_error &e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.chosen))) << e.what();
+            }
+        }
+        EXPECT_TRUE(PictureCheck::decodeToFit(c.bytes, QSize(100, 100)).isNull());
+        EXPECT_EQ(PictureCheck::whyNotShown(c.bytes), QString::fromUtf8(c.stored));
+    }
 }

@@ -47,14 +47,7 @@ QString ownSheet(const QString &path)
 // rows; empty when it made none.
 QString xlsOfRows(const QTemporaryDir &dir, const QString &name, const QString &body)
 {
-    const QString fods = writeFile(dir.filePath(name + QStringLiteral(".fods")), QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
-        "<table:table table:name=\"s\">%1</table:table></office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
-    return LibreOfficePeer::convert(fods, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir.path());
+    return LibreOfficePeer::xlsOfTables(dir.path(), name, {body});
 }
 } // namespace
 
@@ -158,6 +151,56 @@ TEST(XlsReader, ReadsFormulaResults)
     EXPECT_EQ(r.cell(1, 0), QStringLiteral("合计"));
     EXPECT_EQ(r.cell(0, 1), QStringLiteral("TRUE"));
     EXPECT_EQ(r.cell(1, 1), QStringLiteral("x"));
+}
+
+// Formulas of text cells as LibreOffice saves them: calculated, their texts;
+// never calculated (a generated sheet), the number 0, which a text column
+// refuses naming the cell, as it refuses an error; a number column reads the
+// 0 and the error's name. Data on a second sheet is named.
+TEST(XlsReader, AFormulaWithoutItsTextIsRefusedInATextColumn)
+{
+    SKIP_WITHOUT_LIBREOFFICE();
+    using LibreOfficePeer::cell, LibreOfficePeer::formulaCell, LibreOfficePeer::row;
+    QTemporaryDir dir;
+    const QString header = row({cell(QStringLiteral("编号")), cell(QStringLiteral("名称")), cell(QStringLiteral("备注")),
+                                cell(QStringLiteral("数量"))});
+    auto formulas = [&](bool calculated) {
+        auto f = [&](const char *formula, const char *text) { return LibreOfficePeer::textFormula(formula, text, calculated); };
+        return row({f("=\"F\"&ROW()", "F2"), f("=CONCATENATE(\"艾\";\"叶\")", "艾叶"), f("=\"备\"&\"注\"", "备注"),
+                    formulaCell(QStringLiteral("=2*3"))})
+               + row({cell(QStringLiteral("G3")), formulaCell(QStringLiteral("=1/0")), formulaCell(QStringLiteral("=[.#REF!]")),
+                      formulaCell(QStringLiteral("=1/0"))});
+    };
+    const QString calculated = LibreOfficePeer::xlsOfTables(dir.path(), QStringLiteral("calculated"), {header + formulas(true)});
+    const QString uncalculated = LibreOfficePeer::xlsOfTables(dir.path(), QStringLiteral("uncalculated"),
+                                                              {header + formulas(false), row({cell(QStringLiteral("x"))}), row({cell(QString())})});
+    ASSERT_FALSE(calculated.isEmpty());
+    ASSERT_FALSE(uncalculated.isEmpty());
+    auto refusal = [](const XlsReader &r, int column, int row) {
+        try {
+            return QStringLiteral("read ") + r.text(column, row);
+        } catch (const SpreadsheetError &e) {
+            return e.text();
+        }
+    };
+    XlsReader r;
+    r.open(calculated);
+    EXPECT_EQ(QStringList({r.text(0, 1), r.text(1, 1), r.text(2, 1), r.text(3, 1), r.text(0, 2)}),
+              (QStringList{"F2", "艾叶", "备注", "6", "G3"}));
+    EXPECT_EQ(QStringList({r.cell(1, 2), r.cell(2, 2), r.cell(3, 2)}), (QStringList{"#DIV/0!", "#REF!", "#DIV/0!"}));
+    EXPECT_TRUE(refusal(r, 1, 2).startsWith(QStringLiteral("表格第3行第2列（名称）的公式结果是错误值#DIV/0!，"))) << refusal(r, 1, 2).toStdString();
+    EXPECT_TRUE(refusal(r, 2, 2).startsWith(QStringLiteral("表格第3行第3列（备注）的公式结果是错误值#REF!，")));
+    EXPECT_TRUE(r.otherSheets().isEmpty());
+
+    r.open(uncalculated);
+    EXPECT_EQ(r.cell(0, 1), QStringLiteral("0"));
+    for (int column = 0; column < 3; ++column)
+        EXPECT_TRUE(refusal(r, column, 1).startsWith(QStringLiteral("表格第2行第%1列（%2）是公式，文件中存的结果是0而不是文字")
+                                                         .arg(column + 1)
+                                                         .arg(r.cell(column, 0))))
+            << refusal(r, column, 1).toStdString();
+    EXPECT_EQ(r.otherSheets(), QStringList{"s2"}); // the third sheet is empty
+    EXPECT_EQ(r.otherSheetsNote(), QStringLiteral("只读取了第一个工作表：工作表“s2”中的数据没有导入。要导入它们，请把它们移到第一个工作表中。"));
 }
 
 TEST(XlsReader, RefusesWhatIsNotASpreadsheet)
@@ -329,16 +372,6 @@ QStringList csvFields(const QString &line)
     return out;
 }
 
-QString fodsCell(const QString &t)
-{
-    if (t.isNull()) return QStringLiteral("<table:table-cell/>");
-    if (t.isEmpty()) return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p/></table:table-cell>");
-    bool number = false;
-    t.toDouble(&number);
-    if (number)
-        return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"><text:p>%1</text:p></table:table-cell>").arg(t);
-    return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>").arg(t);
-}
 } // namespace
 
 // A goods sheet of 60,000 rows (a workbook of more than 7 MB, which the copy
@@ -358,12 +391,12 @@ TEST(XlsReader, ReadsALargeSheetWithEmptyAndLongTextsAsLibreOfficeDoes)
                               QString::number(b * 2), b == 300 ? QStringLiteral("") : QStringLiteral("remark%1").arg(b), QString(),
                               QString::number(b % 13)};
         body += QStringLiteral("<table:table-row table:number-rows-repeated=\"100\">");
-        for (const QString &c : row) body += fodsCell(c);
+        for (const QString &c : row) body += LibreOfficePeer::cell(c);
         body += QStringLiteral("</table:table-row>");
     }
-    body += QStringLiteral("<table:table-row>") + fodsCell(QStringLiteral("L1")) + fodsCell(QString(9000, QChar(0x4E2D)))
-            + QStringLiteral("</table:table-row><table:table-row>") + fodsCell(QStringLiteral("L2"))
-            + fodsCell(QStringLiteral("Latin ").repeated(3334).left(20000)) + QStringLiteral("</table:table-row>");
+    body += QStringLiteral("<table:table-row>") + LibreOfficePeer::cell(QStringLiteral("L1")) + LibreOfficePeer::cell(QString(9000, QChar(0x4E2D)))
+            + QStringLiteral("</table:table-row><table:table-row>") + LibreOfficePeer::cell(QStringLiteral("L2"))
+            + LibreOfficePeer::cell(QStringLiteral("Latin ").repeated(3334).left(20000)) + QStringLiteral("</table:table-row>");
     const QString xls = xlsOfRows(dir, QStringLiteral("large"), body);
     ASSERT_FALSE(xls.isEmpty());
     ASSERT_GT(QFileInfo(xls).size(), 109 * 128 * 512); // beyond the header's FAT sectors

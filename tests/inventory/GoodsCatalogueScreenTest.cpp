@@ -1,5 +1,6 @@
 #include "InventoryFixture.h"
 
+#include "support/LibreOfficePeer.h"
 #include "support/LostConnection.h"
 #include "support/ScriptedPrompt.h"
 
@@ -307,7 +308,8 @@ TEST_F(GoodsCatalogueScreenTest, AnImportCutShortSaysHowFarItCameAndImportsAgain
 }
 
 // A sheet of its header alone, or of nothing, imports nothing: it says so
-// rather than that the import succeeded.
+// rather than that the import succeeded, and names the sheet after it that
+// holds the data.
 TEST_F(GoodsCatalogueScreenTest, ASheetWithoutDataRowsSaysNothingWasImported)
 {
     const QString headerOnly = folder->file(QStringLiteral("header.xls"));
@@ -317,12 +319,23 @@ TEST_F(GoodsCatalogueScreenTest, ASheetWithoutDataRowsSaysNothingWasImported)
         BiffWriteLabel(*h, 0, 1, QStringLiteral("名称"));
         ASSERT_TRUE(BiffCloseFile(*h));
     }
-    QStringList files{headerOnly};
+    const QString nothing = QStringLiteral("表格中没有可导入的数据，没有导入任何行。");
+    QList<std::pair<QString, QString>> files{{headerOnly, nothing}};
     // An empty sheet as the spreadsheet program saves it.
-    if (const QString empty = sheet(QStringLiteral("empty"), QStringLiteral("\n")); !empty.isEmpty()) files << empty;
+    if (const QString empty = sheet(QStringLiteral("empty"), QStringLiteral("\n")); !empty.isEmpty()) files.append({empty, nothing});
+    using LibreOfficePeer::cell, LibreOfficePeer::row;
+    const QString second = LibreOfficePeer::program().isEmpty()
+                               ? QString()
+                               : LibreOfficePeer::xlsOfTables(folder->path(), QStringLiteral("second"),
+                                                              {row({cell(QString())}),
+                                                               row({cell("编号"), cell("名称")}) + row({cell("C1"), cell("纱布")})});
+    if (!second.isEmpty())
+        files.append({second, QStringLiteral("没有导入任何行。\n只读取了第一个工作表：工作表“s2”中的数据没有导入。"
+                                             "要导入它们，请把它们移到第一个工作表中。")});
     GoodsCatalogueScreen s;
     click(s, QStringLiteral("敷料"));
-    for (const QString &file : files) {
+    for (const auto &[name, message] : files) {
+        const QString file = name;
         bool stillOpen = false;
         setDialogRunner([&](QDialog &d) {
             auto &i = static_cast<GoodsImportDialog &>(d);
@@ -333,7 +346,7 @@ TEST_F(GoodsCatalogueScreenTest, ASheetWithoutDataRowsSaysNothingWasImported)
             return d.result();
         });
         s.button(QStringLiteral("导入商品"))->click();
-        EXPECT_EQ(prompt->lastMessage(), QStringLiteral("表格中没有可导入的数据，没有导入任何行。")) << prompt->lastMessage().toStdString();
+        EXPECT_EQ(prompt->lastMessage(), message) << prompt->lastMessage().toStdString();
         EXPECT_TRUE(stillOpen);
     }
 }

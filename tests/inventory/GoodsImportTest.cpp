@@ -5,6 +5,7 @@
 #include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "inventory/GoodsImport.h"
+#include "support/LibreOfficePeer.h"
 
 
 namespace {
@@ -101,6 +102,35 @@ TEST_F(GoodsImportTest, ARefusedRowLeavesTheCatalogueAsItWas)
     }
     EXPECT_EQ(count("dd_spmcb"), 0);
     EXPECT_EQ(count("dd_kcb"), 0);
+}
+
+// Code, name and remark formulas that LibreOffice saved calculated import as
+// their texts; saved never calculated (each as 0), they refuse the file naming
+// the first such cell, and nothing is stored.
+TEST_F(GoodsImportTest, FormulaCellsImportTheirTextsOrRefuseTheFile)
+{
+    using LibreOfficePeer::cell, LibreOfficePeer::formulaCell, LibreOfficePeer::row;
+    auto goods = [&](bool calculated) {
+        auto f = [&](const char *formula, const char *text) { return LibreOfficePeer::textFormula(formula, text, calculated); };
+        return sheetOfRows(calculated ? QStringLiteral("calculated") : QStringLiteral("uncalculated"),
+                           {row({cell("编号"), cell("名称"), cell("规格"), cell("单位"), cell("进价"), cell("售价"), cell("备注")}),
+                            row({f("=\"F\"&ROW()", "F2"), f("=CONCATENATE(\"艾\";\"叶\")", "艾叶"), cell(QString()), cell("包"),
+                                 cell("3"), formulaCell("=2+3"), f("=\"备\"&\"注\"", "备注")})});
+    };
+    const QString uncalculated = goods(false);
+    if (uncalculated.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    try {
+        GoodsImport::run(server(), uncalculated, {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002"));
+        ADD_FAILURE() << "the sheet was accepted";
+    } catch (const SpreadsheetError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("表格第2行第1列（编号）是公式，文件中存的结果是0而不是文字")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(count("dd_spmcb"), 0);
+    const GoodsImport::Result n =
+        GoodsImport::run(server(), goods(true), {0, QStringLiteral("所有")}, QStringLiteral("总店"), QStringLiteral("002"));
+    EXPECT_EQ(n.imported, 1);
+    EXPECT_EQ(column("dd_spmcb", "spbh || spmc || bzsm"), QStringList{QStringLiteral("F2艾叶备注")});
 }
 
 TEST_F(GoodsImportTest, SheetRowsChangeStoredCodesAndCreateTheOthers)

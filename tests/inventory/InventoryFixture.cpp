@@ -59,3 +59,11 @@ QString InventoryTest::sheet(const QString &name, const QString &csv)
     return LibreOfficePeer::convert(f.fileName(), QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), dir,
                                     QStringLiteral("CSV:44,34,76,1"));
 }
+
+QString InventoryTest::sheetOfRows(const QString &name, const QStringList &rows)
+{
+    if (LibreOfficePeer::program().isEmpty()) return QString();
+    const QString dir = folder->file(QStringLiteral("sheets"));
+    QDir().mkpath(dir);
+    return LibreOfficePeer::xlsOfTables(dir, name, {rows.join(QString())});
+}

@@ -17,4 +17,7 @@ protected:
     QStringList column(const QString &table, const QString &col, const QString &where = QStringLiteral("1 = 1"));
     // An ".xls" made by LibreOffice from UTF-8 CSV text; empty without LibreOffice.
     QString sheet(const QString &name, const QString &csv);
+    // An ".xls" made by LibreOffice of these rows (LibreOfficePeer::row) on
+    // its first sheet; empty without LibreOffice.
+    QString sheetOfRows(const QString &name, const QStringList &rows);
 };

@@ -2,15 +2,19 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/RowBatches.h"
 #include "core/report/Renderer.h"
 #include "core/report/ReportTemplate.h"
 #include "core/spreadsheet/BiffWriter.h"
 #include "core/spreadsheet/SpreadsheetError.h"
 #include "inventory/StockDocPrint.h"
+#include "inventory/SheetRows.h"
 #include "inventory/StockLineImport.h"
+#include "support/LibreOfficePeer.h"
 #include "support/PdfText.h"
 
 #include <QFile>
+#include <QSet>
 #include <QRegularExpression>
 
 using db::Query;
@@ -33,6 +37,39 @@ protected:
         Query q(local(), sql);
         q.exec();
         return readRows(q);
+    }
+    // A sheet of lines coded L`from` to L`to`, line Li of quantity i.
+    QString lineSheet(const QString &name, int from, int to)
+    {
+        const QString file = folder->file(name);
+        auto w = BiffCreateFile(file);
+        BiffWriteLabel(*w, 0, 0, QStringLiteral("编号"));
+        for (int i = from; i <= to; ++i) {
+            BiffWriteLabel(*w, i - from + 1, 0, QStringLiteral("L%1").arg(i));
+            BiffWriteNumber(*w, i - from + 1, 4, i);
+        }
+        BiffCloseFile(*w);
+        return file;
+    }
+    // The work table refuses line L`at` as a trigger's `raise` does.
+    void refuseLine(StockDocKind kind, int at, const QString &raise)
+    {
+        Query(local(), QStringLiteral("create trigger refuse_line before insert on %1 when new.spbh = 'L%2' "
+                                      "begin select raise(%3); end")
+                           .arg(kind == K::In ? QStringLiteral("dd_rkmxbls") : QStringLiteral("dd_ckmxbls"))
+                           .arg(at)
+                           .arg(raise))
+            .exec();
+    }
+    // The message of the import's database error; empty when it stored every line.
+    QString importError(const StockDocHeader &h, const QString &file)
+    {
+        try {
+            StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三"));
+        } catch (const db::DbError &e) {
+            return e.message();
+        }
+        return QString();
     }
 };
 
@@ -270,8 +307,8 @@ TEST_F(StockDocPrintTest, ImportAddsALinePerRowWithACode)
         BiffCloseFile(*w);
     }
     StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010001"));
-    EXPECT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")), 2);
-    EXPECT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")), 2);
+    EXPECT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")).added, 2);
+    EXPECT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")).added, 2);
     const QList<StockDocLine> lines = StockWorkTable(local(), K::Out).lines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0].spbh, QStringLiteral("K1"));
@@ -301,33 +338,74 @@ TEST_F(StockDocPrintTest, ImportAddsALinePerRowWithACode)
 TEST_F(StockDocPrintTest, ARefusedLineStopsTheImportKeepingTheLinesBeforeIt)
 {
     const int rows = 200, refusedAt = 150; // the 150th line is sheet row 151
-    const QString file = folder->file(QStringLiteral("refused.xls"));
-    {
-        auto w = BiffCreateFile(file);
-        BiffWriteLabel(*w, 0, 0, QStringLiteral("编号"));
-        for (int i = 1; i <= rows; ++i) {
-            BiffWriteLabel(*w, i, 0, QStringLiteral("L%1").arg(i));
-            BiffWriteNumber(*w, i, 4, i);
-        }
-        BiffCloseFile(*w);
-    }
-    db::Query(local(), QStringLiteral("create trigger refuse_line before insert on dd_ckmxbls when new.spbh = 'L%1' "
-                                      "begin select raise(abort, 'refused'); end")
-                           .arg(refusedAt))
-        .exec();
-    StockDocHeader h = header(K::Out, QStringLiteral("CK2612140010002"));
-    QString message;
-    try {
-        StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三"));
-    } catch (const db::DbError &e) {
-        message = e.message();
-    }
+    refuseLine(K::Out, refusedAt, QStringLiteral("abort, 'refused'"));
+    const QString message = importError(header(K::Out, QStringLiteral("CK2612140010002")),
+                                        lineSheet(QStringLiteral("refused.xls"), 1, rows));
     EXPECT_TRUE(message.startsWith(QStringLiteral("第%1行没有导入：").arg(refusedAt + 1))) << message.toStdString();
-    EXPECT_TRUE(message.endsWith(QStringLiteral("已导入它前面的%1行，它和它后面的行没有导入。").arg(refusedAt - 1)))
+    // Importing the file again adds the lines again: the message says so, and from which row to go on.
+    EXPECT_TRUE(message.endsWith(QStringLiteral("已导入它前面的%1行，它和它后面的行没有导入。").arg(refusedAt - 1)
+                                 + SheetRows::goOn(refusedAt + 1)))
         << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("删去第2行至第%1行，从第%2行起再导入").arg(refusedAt).arg(refusedAt + 1)));
     const QList<StockDocLine> lines = StockWorkTable(local(), K::Out).lines();
     ASSERT_EQ(lines.size(), refusedAt - 1);
     EXPECT_EQ(lines.last().spbh, QStringLiteral("L%1").arg(refusedAt - 1));
+}
+
+// An import cut by a failure that takes its transaction along keeps the
+// transactions before it, and its message, unlike the goods import's, does
+// not promise that importing again doubles nothing: it names the row to go on
+// from, and a sheet from that row on completes the document, each line once.
+TEST_F(StockDocPrintTest, ACutImportSaysFromWhichRowToGoOn)
+{
+    const int rows = 300, failAt = 150;
+    refuseLine(K::In, failAt, QStringLiteral("rollback, 'disk I/O error'"));
+    StockDocHeader h = header(K::In, QStringLiteral("RK2612140010004"));
+    const QString message = importError(h, lineSheet(QStringLiteral("lines.xls"), 1, rows));
+    const int stored = db::RowsATransaction * ((failAt - 1) / db::RowsATransaction), next = stored + 2;
+    EXPECT_TRUE(message.endsWith(QStringLiteral("已导入%1行：表格第%2行及以前的行已处理，第%3行起没有导入。").arg(stored).arg(next - 1).arg(next)
+                                 + SheetRows::goOn(next)))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("不会重复")));
+    ASSERT_EQ(StockWorkTable(local(), K::In).lines().size(), stored);
+
+    db::Query(local(), QStringLiteral("drop trigger refuse_line")).exec();
+    EXPECT_EQ(importError(h, lineSheet(QStringLiteral("rest.xls"), next - 1, rows)), QString());
+    QSet<QString> codes;
+    for (const StockDocLine &l : StockWorkTable(local(), K::In).lines()) codes << l.spbh;
+    EXPECT_EQ(StockWorkTable(local(), K::In).lines().size(), rows);
+    EXPECT_EQ(codes.size(), rows);
+}
+
+// Text formulas LibreOffice saved calculated become the lines' texts; saved
+// never calculated (each as 0), they refuse the file naming the first such
+// cell, and no line is added.
+TEST_F(StockDocPrintTest, FormulaCellsImportTheirTextsOrRefuseTheFile)
+{
+    SKIP_WITHOUT_LIBREOFFICE();
+    using LibreOfficePeer::cell, LibreOfficePeer::formulaCell, LibreOfficePeer::row;
+    auto lines = [&](bool calculated) {
+        auto f = [&](const char *formula, const char *text) { return LibreOfficePeer::textFormula(formula, text, calculated); };
+        return LibreOfficePeer::xlsOfTables(
+            folder->path(), calculated ? QStringLiteral("calculated") : QStringLiteral("uncalculated"),
+            {row({cell("编号"), cell("名称"), cell("规格"), cell("单位"), cell("数量"), cell("单价"), cell("金额"), cell("备注")})
+             + row({f("=\"F\"&ROW()", "F2"), f("=CONCATENATE(\"艾\";\"叶\")", "艾叶"), cell(QString()), cell("包"), cell("2"),
+                    cell("3"), formulaCell("=E2*F2"), f("=\"备\"&\"注\"", "备注")})});
+    };
+    StockDocHeader h = header(K::In, QStringLiteral("RK2612140010003"));
+    try {
+        StockLineImport::importFile(server(), local(), h, lines(false), QStringLiteral("张三"));
+        ADD_FAILURE() << "the sheet was accepted";
+    } catch (const SpreadsheetError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("表格第2行第1列（编号）是公式，文件中存的结果是0而不是文字")))
+            << e.text().toStdString();
+    }
+    EXPECT_TRUE(StockWorkTable(local(), K::In).lines().isEmpty());
+    EXPECT_EQ(StockLineImport::importFile(server(), local(), h, lines(true), QStringLiteral("张三")).added, 1);
+    const QList<StockDocLine> added = StockWorkTable(local(), K::In).lines();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].spbh + added[0].spmc + added[0].bzsm, QStringLiteral("F2艾叶备注"));
+    EXPECT_EQ(added[0].je, cash("6"));
 }
 
 // Quantity, price and amount cells are read as a typed number is: what is
@@ -356,7 +434,7 @@ TEST_F(StockDocPrintTest, ImportTakesOnlyPlainNumbers)
     }
     StockDocHeader h = header(K::In, QStringLiteral("RK2612140010001"));
     const int n = int(std::size(cases));
-    ASSERT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")), n);
+    ASSERT_EQ(StockLineImport::importFile(server(), local(), h, file, QStringLiteral("张三")).added, n);
     const QList<StockDocLine> lines = StockWorkTable(local(), K::In).lines();
     ASSERT_EQ(lines.size(), n);
     for (int i = 0; i < n; ++i) {

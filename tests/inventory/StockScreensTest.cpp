@@ -24,6 +24,8 @@
 #include "inventory/ui/StockListScreen.h"
 #include "inventory/ui/SupplierEditorDialog.h"
 #include "inventory/ui/SupplierPickerDialog.h"
+#include "core/spreadsheet/BiffWriter.h"
+#include "support/LibreOfficePeer.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
@@ -95,6 +97,54 @@ protected:
         e.addLineButton->click();
     }
 };
+
+// The line import's closing message: a sheet of its header alone, or whose
+// data is on a later sheet, says nothing was imported (naming the sheet);
+// quantity, price and amount cells that are no numbers go in as 0, counted
+// with the first named. A clean import says nothing.
+TEST_F(StockScreensTest, TheLineImportSaysWhatItDidNotTake)
+{
+    PromptScope prompt;
+    StockDocEditor e(K::In);
+    e.ini();
+    auto import = [&](const QString &file) {
+        prompt->files = {file};
+        prompt->shown.clear();
+        e.importLines();
+        return prompt->lastMessage();
+    };
+    const QString headerOnly = folder->file(QStringLiteral("header.xls")), clean = folder->file(QStringLiteral("clean.xls"));
+    for (const QString &file : {headerOnly, clean}) {
+        auto h = BiffCreateFile(file);
+        BiffWriteLabel(*h, 0, 0, QStringLiteral("编号"));
+        if (file == clean) BiffWriteLabel(*h, 1, 0, QStringLiteral("A1"));
+        if (file == clean) BiffWriteNumber(*h, 1, 4, 2);
+        BiffCloseFile(*h);
+    }
+    EXPECT_EQ(import(headerOnly), QStringLiteral("表格中没有可导入的数据，没有导入任何行。"));
+    EXPECT_EQ(import(clean), QString());
+    EXPECT_EQ(e.grid->rowCount(), 1);
+
+    SKIP_WITHOUT_LIBREOFFICE();
+    using LibreOfficePeer::cell, LibreOfficePeer::row;
+    const QString notNumbers = LibreOfficePeer::xlsOfTables(
+        folder->path(), QStringLiteral("numbers"),
+        {row({cell("编号"), cell("名称"), cell("规格"), cell("单位"), cell("数量"), cell("单价"), cell("金额")})
+             + row({cell("A1"), cell("当归"), cell(QString()), cell(QString()), cell("５"), cell("2"), cell("1,000")})
+             + row({cell("A2"), cell("黄芪"), cell(QString()), cell(QString()), cell("3"), LibreOfficePeer::dateCell(QStringLiteral("2026-12-18")), cell("6")}),
+         row({cell("说明")})});
+    // An empty first sheet before the one with the data.
+    const QString second = LibreOfficePeer::xlsOfTables(folder->path(), QStringLiteral("second"),
+                                                        {row({cell(QString())}), row({cell("编号")}) + row({cell("A3")})});
+    ASSERT_FALSE(notNumbers.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(import(second), QStringLiteral("没有导入任何行。\n只读取了第一个工作表：工作表“s2”中的数据没有导入。"
+                                             "要导入它们，请把它们移到第一个工作表中。"));
+    EXPECT_EQ(import(notNumbers), QStringLiteral("已导入2行。\n有3个数量、单价或金额单元格不是数字，已按0导入，"
+                                                 "第一个是表格第2行第5列（数量）的“５”。\n"
+                                                 "只读取了第一个工作表：工作表“s2”中的数据没有导入。要导入它们，请把它们移到第一个工作表中。"));
+    ASSERT_EQ(e.grid->rowCount(), 3);
+}
 
 TEST_F(StockScreensTest, StockInEditorAddsLinesAndSavesIntoStock)
 {

@@ -1,7 +1,9 @@
 #include "InventoryFixture.h"
 
 #include "core/db/Query.h"
+#include "core/spreadsheet/SpreadsheetError.h"
 #include "inventory/Suppliers.h"
+#include "support/LibreOfficePeer.h"
 
 namespace {
 
@@ -95,6 +97,36 @@ TEST_F(SuppliersTest, ImportChangesStoredCodesAndKeepsTheColumnsTheSheetLacks)
               QStringLiteral("新名李123备xm"));
     EXPECT_EQ(rows[0].khyh + rows[0].czhm, QStringLiteral("工行传真"));
     EXPECT_EQ(rows[1].gysbh + rows[1].gysdz + rows[1].zdgysbh, QStringLiteral("S2城东"));
+}
+
+// Text formulas LibreOffice saved calculated import as their texts; saved
+// never calculated (each as 0), they refuse the file naming the first such
+// cell, before any row is stored.
+TEST_F(SuppliersTest, FormulaCellsImportTheirTextsOrRefuseTheFile)
+{
+    using LibreOfficePeer::cell, LibreOfficePeer::formulaCell, LibreOfficePeer::row;
+    auto suppliers = [&](bool calculated) {
+        auto f = [&](const char *formula, const char *text) { return LibreOfficePeer::textFormula(formula, text, calculated); };
+        return sheetOfRows(calculated ? QStringLiteral("calculated") : QStringLiteral("uncalculated"),
+                           {row({cell("编号"), cell("名称"), cell("地址"), cell("联系人"), cell("电话"), cell("x"), cell("备注")}),
+                            row({cell("S1"), cell("康达"), cell(QString()), cell(QString()), cell(QString()), cell(QString()), cell(QString())}),
+                            row({f("=\"S\"&ROW()", "S3"), f("=CONCATENATE(\"艾\";\"叶\")", "艾叶"), cell("城东"), cell(QString()),
+                                 f("=\"0571-\"&\"88\"", "0571-88"), cell(QString()), f("=\"备\"&\"注\"", "备注")})});
+    };
+    const QString uncalculated = suppliers(false);
+    if (uncalculated.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    try {
+        Suppliers::importFile(server(), uncalculated);
+        ADD_FAILURE() << "the sheet was accepted";
+    } catch (const SpreadsheetError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("表格第3行第1列（编号）是公式，文件中存的结果是0而不是文字")))
+            << e.text().toStdString();
+    }
+    EXPECT_TRUE(Suppliers::all(server()).isEmpty());
+    EXPECT_EQ(Suppliers::importFile(server(), suppliers(true)).imported, 2);
+    const QList<Supplier> rows = Suppliers::all(server());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].gysbh + rows[1].gysmc + rows[1].lxdh + rows[1].bzsm, QStringLiteral("S3艾叶0571-88备注"));
 }
 
 TEST(SupplierImportResult, SaysHowManyRowsWereSkippedAndWhy)

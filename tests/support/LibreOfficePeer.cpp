@@ -134,3 +134,62 @@ QStringList LibreOfficePeer::csvLines(const QString &file, const QString &outDir
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
+
+QString LibreOfficePeer::xlsOfTables(const QString &outDir, const QString &name, const QStringList &tables)
+{
+    QString body;
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        body += QStringLiteral("<table:table table:name=\"%1\">%2</table:table>").arg(i == 0 ? QStringLiteral("s") : QStringLiteral("s%1").arg(i + 1), tables[i]);
+    QFile fods(QDir(outDir).filePath(name + QStringLiteral(".fods")));
+    if (!fods.open(QIODevice::WriteOnly)) return QString();
+    fods.write(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:automatic-styles>"
+        "<number:date-style style:name=\"N1\"><number:year number:style=\"long\"/><number:text>-</number:text>"
+        "<number:month number:style=\"long\"/><number:text>-</number:text><number:day number:style=\"long\"/>"
+        "</number:date-style><style:style style:name=\"date\" style:family=\"table-cell\" style:data-style-name=\"N1\"/>"
+        "</office:automatic-styles><office:body><office:spreadsheet>"
+        "%1</office:spreadsheet></office:body></office:document>").arg(body).toUtf8());
+    fods.close();
+    return convert(fods.fileName(), QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"), outDir);
+}
+
+QString LibreOfficePeer::row(const QStringList &cells)
+{
+    return QStringLiteral("<table:table-row>") + cells.join(QString()) + QStringLiteral("</table:table-row>");
+}
+
+QString LibreOfficePeer::cell(const QString &t)
+{
+    if (t.isNull()) return QStringLiteral("<table:table-cell/>");
+    if (t.isEmpty()) return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p/></table:table-cell>");
+    bool number = false;
+    t.toDouble(&number);
+    if (number)
+        return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"><text:p>%1</text:p></table:table-cell>").arg(t);
+    return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>").arg(t.toHtmlEscaped());
+}
+
+QString LibreOfficePeer::dateCell(const QString &day)
+{
+    return QStringLiteral("<table:table-cell table:style-name=\"date\" office:value-type=\"date\" office:date-value=\"%1\"/>").arg(day);
+}
+
+QString LibreOfficePeer::formulaCell(const QString &formula, const QString &stored)
+{
+    const QString f = QStringLiteral("of:") + formula.toHtmlEscaped();
+    if (stored.isNull()) return QStringLiteral("<table:table-cell table:formula=\"%1\"/>").arg(f);
+    return QStringLiteral("<table:table-cell table:formula=\"%1\" office:value-type=\"string\" office:string-value=\"%2\"/>")
+        .arg(f, stored.toHtmlEscaped());
+}
+
+QString LibreOfficePeer::textFormula(const char *formula, const char *result, bool calculated)
+{
+    return formulaCell(QString::fromUtf8(formula), calculated ? QString() : QString::fromUtf8(result));
+}

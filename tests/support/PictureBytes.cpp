@@ -224,4 +224,21 @@ QByteArray jpeg12Bit()
     return b;
 }
 
+QByteArray jpegLossless()
+{
+    QByteArray b = small();
+    b[b.indexOf("\xFF\xC0") + 1] = char(0xC3);
+    return b;
+}
+
+QByteArray heic()
+{
+    return QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + QByteArray(64, '\0');
+}
+
+QByteArray webp()
+{
+    return QByteArray::fromHex("524946461a000000574542505650384c0d0000002f00000010071011118888fe0700");
+}
+
 }

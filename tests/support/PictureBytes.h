@@ -38,5 +38,11 @@ QByteArray icoClaiming(const QSize &size);
 QByteArray gifClaiming(const QSize &size);
 // A JPEG whose frame header says 12 bits a sample.
 QByteArray jpeg12Bit();
+// A JPEG whose frame header says lossless.
+QByteArray jpegLossless();
+// The first bytes of a phone's HEIC picture (an ISO media file of brand
+// "heic") and a whole 1×1 lossless WebP: formats Qt reads only with plugins.
+QByteArray heic();
+QByteArray webp();
 
 }

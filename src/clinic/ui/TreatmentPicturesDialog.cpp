@@ -155,16 +155,12 @@ void TreatmentPicturesDialog::showRow(int r)
     title->setText(row.value(QStringLiteral("tpbt")).toString());
     const QByteArray bytes =
         TreatmentPictures::picture(DataModule::instance().server(), table_, row.value(QStringLiteral("iid")).toLongLong());
-    const PictureCheck::Header h = PictureCheck::header(bytes);
     // Stored before pictures were checked: one too large is not decoded, one
-    // cut short is shown with what it has.
-    if (h.tooLarge()) {
-        setPreview({}, false);
-        Prompt::info(this, PictureCheck::refusal(h));
-        return;
-    }
+    // cut short is shown with what it has, one that gives no image says why.
     setPreview(bytes, false);
-    if (h.cutShort && !image_.isNull())
+    if (image_.isNull())
+        Prompt::info(this, PictureCheck::whyNotShown(bytes));
+    else if (PictureCheck::header(bytes).cutShort)
         Prompt::info(this, QStringLiteral("此图片不完整（JPEG数据被截断），缺少的部分显示为灰色。"));
 }
 

@@ -19,6 +19,21 @@ QString decode8(const QByteArray &bytes, int codePage)
     return QString::fromLatin1(bytes);
 }
 
+// An error value as the spreadsheet program shows it.
+QString errorName(quint8 code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#ERR");
+    }
+}
+
 struct Walk {
     const QByteArray &s;
     FormulaResults::Map out;
@@ -57,7 +72,7 @@ struct Walk {
             if (id == 0x000A) return;
             if (id == 0x0042 && len >= 2) codePage = int(*ByteReader{data}.u16(0));
             if ((id == 0x0207 || id == 0x0007) && pendingKey >= 0) {
-                out.insert(quint32(pendingKey), stringRecord(id, data, biff8));
+                out.insert(quint32(pendingKey), {FormulaResults::Result::Text, stringRecord(id, data, biff8)});
                 pendingKey = -1;
                 continue;
             }
@@ -69,16 +84,20 @@ struct Walk {
             const quint32 k = FormulaResults::key(int(*d.u16(0)), int(*d.u16(2)));
             if (*d.u16(result + 6) == 0xFFFF) {
                 switch (quint8(data[result])) {
-                case 0: pendingKey = k; break;                                       // text in the next record
-                case 1: out.insert(k, quint8(data[result + 2]) ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); break;
-                default: out.insert(k, QString()); break;                            // error or empty text
+                case 0: pendingKey = k; break; // text in the next record
+                case 1:
+                    out.insert(k, {FormulaResults::Result::Truth,
+                                   quint8(data[result + 2]) ? QStringLiteral("TRUE") : QStringLiteral("FALSE")});
+                    break;
+                case 2: out.insert(k, {FormulaResults::Result::Error, errorName(quint8(data[result + 2]))}); break;
+                default: out.insert(k, {}); break; // empty text
                 }
                 continue;
             }
             const quint64 bits = qFromLittleEndian<quint64>(data.constData() + result);
             double v;
             std::memcpy(&v, &bits, 8);
-            out.insert(k, XlsReader::numberText(v));
+            out.insert(k, {FormulaResults::Result::Number, XlsReader::numberText(v)});
         }
     }
 

@@ -35,7 +35,34 @@ void putU32(QByteArray &b, quint32 v)
     b.append(reinterpret_cast<const char *>(&v), 4);
 }
 
-// Child side: sheet 0 as status, rows, columns, then (row, column, text) per filled cell.
+// Whether the selected sheet has a cell with a value in it.
+bool holdsData(const void *h)
+{
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(h, &rows, &columns) != FREEXL_OK) return false;
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned int c = 0; c < columns; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL) return true;
+        }
+    return false;
+}
+
+// The names of the sheets after the first that hold data.
+QList<QByteArray> otherSheetsWithData(const void *h, unsigned int sheets)
+{
+    QList<QByteArray> names;
+    for (unsigned short i = 1; i < sheets; ++i) {
+        const char *name = nullptr;
+        if (freexl_select_active_worksheet(h, i) != FREEXL_OK || !holdsData(h)) continue;
+        names << (freexl_get_worksheet_name(h, i, &name) == FREEXL_OK && name ? QByteArray(name) : QByteArray::number(i + 1));
+    }
+    return names;
+}
+
+// Child side: sheet 0 as status, rows, columns, the other sheets holding data
+// (a count, then length and name each), then (row, column, text) per filled cell.
 QByteArray readSheet(const char *path)
 {
     QByteArray out;
@@ -56,6 +83,7 @@ QByteArray readSheet(const char *path)
     putU32(out, quint32(status));
     putU32(out, status == Ok ? rows : 0);
     putU32(out, status == Ok ? columns : 0);
+    QByteArray cells;
     for (unsigned int r = 0; status == Ok && r < rows; ++r) {
         for (unsigned int c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
@@ -73,12 +101,19 @@ QByteArray readSheet(const char *path)
                 break;
             default: continue;
             }
-            putU32(out, r);
-            putU32(out, c);
-            putU32(out, quint32(text.size()));
-            out += text;
+            putU32(cells, r);
+            putU32(cells, c);
+            putU32(cells, quint32(text.size()));
+            cells += text;
         }
     }
+    const QList<QByteArray> others = status == Ok ? otherSheetsWithData(h, info) : QList<QByteArray>();
+    putU32(out, quint32(others.size()));
+    for (const QByteArray &name : others) {
+        putU32(out, quint32(name.size()));
+        out += name;
+    }
+    out += cells;
     if (h) freexl_close(h);
     return out;
 }
@@ -206,6 +241,7 @@ void XlsReader::close()
     rows_ = columns_ = 0;
     cells_.clear();
     formulas_.clear();
+    otherSheets_.clear();
 }
 
 void XlsReader::open(const QString &fileName)
@@ -257,7 +293,17 @@ void XlsReader::open(const QString &fileName)
     case CannotOpen: throw SpreadsheetError(QStringLiteral("无法打开文件：%1").arg(fileName));
     default: throw SpreadsheetError(notReadable(bytes, fileName));
     }
-    for (qsizetype at = 12; at < sheet->size();) {
+    qsizetype at = 12;
+    const auto others = u32At(*sheet, at);
+    if (!others) throw SpreadsheetError(damaged);
+    at += 4;
+    for (quint32 i = 0; i < *others; ++i) {
+        const auto n = u32At(*sheet, at);
+        if (!n || at + 4 + qsizetype(*n) > sheet->size()) throw SpreadsheetError(damaged);
+        otherSheets_ << QString::fromUtf8(sheet->constData() + at + 4, *n);
+        at += 4 + qsizetype(*n);
+    }
+    while (at < sheet->size()) {
         const auto r = u32At(*sheet, at), c = u32At(*sheet, at + 4), n = u32At(*sheet, at + 8);
         if (!r || !c || !n || at + 12 + qsizetype(*n) > sheet->size()) throw SpreadsheetError(damaged);
         QString text = QString::fromUtf8(sheet->constData() + at + 12, *n);
@@ -291,5 +337,37 @@ QString XlsReader::cell(int column, int row) const
     const auto found = cells_.constFind(key);
     if (found != cells_.constEnd()) return *found;
     // FreeXL keeps no formula results; the stored result is read separately.
-    return formulas_.value(key);
+    return formulas_.value(key).text;
+}
+
+QString XlsReader::text(int column, int row) const
+{
+    if (open_ && !cells_.contains(FormulaResults::key(row, column))) {
+        const auto f = formulas_.constFind(FormulaResults::key(row, column));
+        if (f != formulas_.constEnd() && f->kind == FormulaResults::Result::Error)
+            throw SpreadsheetError(QStringLiteral("表格%1的公式结果是错误值%2，请改正表格后重新导入（本次没有导入任何行）。")
+                                       .arg(place(column, row), f->text));
+        if (f != formulas_.constEnd() && f->kind == FormulaResults::Result::Number && f->text == u"0")
+            throw SpreadsheetError(QStringLiteral("表格%1是公式，文件中存的结果是0而不是文字（表格保存前可能没有计算公式）。"
+                                                  "请在Excel或WPS中打开表格，重新计算后保存，或把公式粘贴为数值后保存，"
+                                                  "再重新导入（本次没有导入任何行）。")
+                                       .arg(place(column, row)));
+    }
+    return cell(column, row);
+}
+
+QString XlsReader::place(int column, int row) const
+{
+    const QString at = QStringLiteral("第%1行第%2列").arg(row + 1).arg(column + 1);
+    const QString title = cells_.value(FormulaResults::key(0, column)).trimmed();
+    return title.isEmpty() ? at : at + QStringLiteral("（%1）").arg(title);
+}
+
+QString XlsReader::otherSheetsNote() const
+{
+    if (otherSheets_.isEmpty()) return QString();
+    QStringList named;
+    for (const QString &name : otherSheets_) named << QStringLiteral("“%1”").arg(name);
+    return QStringLiteral("只读取了第一个工作表：工作表%1中的数据没有导入。要导入它们，请把它们移到第一个工作表中。")
+        .arg(named.join(u'、'));
 }

@@ -2,7 +2,9 @@
 
 #include "core/spreadsheet/FormulaResults.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 // Reads sheet 0 of an ".xls" file for the imports, every cell as text.
 class XlsReader {
@@ -25,8 +27,19 @@ public:
 
     // The cell at `column`, `row` (both from 0) as text; empty outside the sheet.
     // Integers carry no ".0", long numbers no exponent, dates read "yyyy-mm-dd",
-    // formulas give their stored result.
+    // formulas give their stored result, an error by its name ("#DIV/0!").
     QString cell(int column, int row) const;
+    // A cell of a text column: as cell(), but a formula whose stored result is
+    // an error, or the number 0 that a sheet saved without calculating holds
+    // for every formula, throws SpreadsheetError naming the cell and what to do.
+    QString text(int column, int row) const;
+    // "第2行第1列（编号）": the cell as the user finds it, with its column's header.
+    QString place(int column, int row) const;
+
+    // The other sheets that hold data, by name: an import reads the first alone.
+    QStringList otherSheets() const { return otherSheets_; }
+    // What the user is told of them; empty when there are none.
+    QString otherSheetsNote() const;
 
     // The one rule that turns a number into cell text.
     static QString numberText(double value);
@@ -35,6 +48,7 @@ private:
     bool open_ = false;
     int rows_ = 0;
     int columns_ = 0;
-    FormulaResults::Map cells_;
+    QHash<quint32, QString> cells_;
     FormulaResults::Map formulas_;
+    QStringList otherSheets_;
 };

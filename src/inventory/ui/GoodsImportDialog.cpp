@@ -48,5 +48,5 @@ ImportDialog::Imported GoodsImportDialog::importFile(const QString &fileName)
     const auto result =
         GoodsImport::run(DataModule::instance().server(), fileName, {node_.id, node_.caption}, branch_->currentText(),
                          Session::current().OperatorId, [this](int done, int total) { advance(done, total); });
-    return {result.imported, result.skippedText()};
+    return {result.imported, result.note()};
 }

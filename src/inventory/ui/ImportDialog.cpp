@@ -3,6 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "core/ui/Desktop.h"
 #include "core/ui/Prompt.h"
+#include "inventory/SheetRows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,10 +59,8 @@ void ImportDialog::run()
         throw;
     }
     if (done.rows == 0) {
-        // An empty sheet, or one of its header alone, is no success.
         progress_->setRange(0, 1);
-        Prompt::info(this, done.note.isEmpty() ? QStringLiteral("表格中没有可导入的数据，没有导入任何行。")
-                                               : QStringLiteral("没有导入任何行。\n") + done.note);
+        Prompt::info(this, SheetRows::nothingImported(done.note));
         return;
     }
     if (onImported) {

@@ -19,6 +19,7 @@
 #include "core/ProgramFolder.h"
 #include "inventory/StockDocPrint.h"
 #include "inventory/StockDocSave.h"
+#include "inventory/SheetRows.h"
 #include "inventory/StockLineImport.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/LineEditDialog.h"
@@ -644,13 +645,18 @@ void StockDocEditor::importLines()
     const QString file = Prompt::get().openFileName(this, QStringLiteral("导入(从Excel导入)"), ProgramFolder::path(),
                                                     QStringLiteral("Excel files (*.xls);;All files (*.*)"));
     if (file.isEmpty()) return;
+    StockLineImport::Result done;
     try {
-        StockLineImport::importFile(server(), local(), header(), file, Session::current().OperatorNameForRecords);
+        done = StockLineImport::importFile(server(), local(), header(), file, Session::current().OperatorNameForRecords);
     } catch (...) {
         clearLine();
         throw;
     }
     clearLine();
+    if (done.added == 0)
+        Prompt::info(this, SheetRows::nothingImported(done.note));
+    else if (!done.note.isEmpty())
+        Prompt::info(this, QStringLiteral("已导入%1行。\n").arg(done.added) + done.note);
 }
 
 void StockDocEditor::exportGrid()

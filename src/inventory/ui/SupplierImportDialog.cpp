@@ -12,5 +12,5 @@ ImportDialog::Imported SupplierImportDialog::importFile(const QString &fileName)
 {
     const auto result = Suppliers::importFile(DataModule::instance().server(), fileName,
                                               [this](int done, int total) { advance(done, total); });
-    return {result.imported, result.skippedText()};
+    return {result.imported, result.note()};
 }
