@@ -2,6 +2,7 @@
 #include "core/report/Renderer.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/PleaseWaitBox.h"
+#include "core/ui/Prompt.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
@@ -10,7 +11,11 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QApplication>
+#include <QTimer>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QTemporaryDir>
@@ -682,6 +687,77 @@ TEST_F(ReportEngine, ALongPreviewOrPrintCanBeStopped)
     prompt->previewPdf = pdf("whole.pdf");
     EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
     EXPECT_TRUE(prompt->previewFinished);
+    ReportOutput::setProgressDelay(400);
+}
+
+// The program's own preview dialog, stopped while it renders its pages or
+// while it prints from inside, closes and the program goes on: the next
+// preview renders whole. (Aborting the preview's own printer deleted the
+// pages the dialog still held: a crash as it closed.)
+TEST_F(ReportEngine, TheRealPreviewStopsCleanly)
+{
+    Prompt::install(nullptr);
+    ReportOutput::setProgressDelay(0);
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    const Document doc = Document::of(listLayout(true), rows(4000, 7));
+    auto dialog = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QPrintPreviewDialog *>(w); d && d->isVisible()) return d;
+        return static_cast<QPrintPreviewDialog *>(nullptr);
+    };
+    // Escape once the box tells `stopAt`; `open` runs once the dialog shows its pages.
+    QString stopAt;
+    bool stopped = false;
+    std::function<void(QPrintPreviewDialog &)> open;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!stopAt.isEmpty() && box.isVisible() && box.Label1()->text().startsWith(stopAt)) {
+            QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            stopAt.clear();
+            stopped = true;
+        }
+        QPrintPreviewDialog *d = dialog();
+        if (!d || box.isVisible()) return;
+        if (open) std::exchange(open, {})(*d);
+        else if (clock.elapsed() > 60000) d->reject(); // a stop that did not close it
+    });
+    watch.start();
+
+    stopAt = QStringLiteral("正在生成预览");
+    EXPECT_TRUE(ReportOutput::preview(nullptr, doc));
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_FALSE(box.isVisible());
+
+    // Printed from inside the preview (to a file here), stopped.
+    const Document shorter = Document::of(listLayout(true), rows(1500, 7));
+    stopped = false;
+    clock.restart();
+    open = [&](QPrintPreviewDialog &d) {
+        d.printer()->setOutputFileName(pdf("from-preview.pdf"));
+        stopAt = QStringLiteral("正在打印");
+        // From the dialog's own loop, as its button does, not inside the watch.
+        QMetaObject::invokeMethod(d.findChild<QPrintPreviewWidget *>(), &QPrintPreviewWidget::print, Qt::QueuedConnection);
+    };
+    EXPECT_TRUE(ReportOutput::preview(nullptr, shorter));
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_FALSE(QFile::exists(pdf("from-preview.pdf")));
+    EXPECT_EQ(dialog(), nullptr);
+
+    // Unstopped, every page is there.
+    int shown = 0;
+    clock.restart();
+    open = [&](QPrintPreviewDialog &d) {
+        shown = d.findChild<QPrintPreviewWidget *>()->pageCount();
+        d.reject();
+    };
+    EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
+    EXPECT_EQ(shown, Renderer(Document::of(listLayout(true), rows(400, 7))).pageCount());
     ReportOutput::setProgressDelay(400);
 }
 
