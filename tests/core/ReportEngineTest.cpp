@@ -15,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
@@ -688,6 +689,43 @@ TEST_F(ReportEngine, ALongPreviewOrPrintCanBeStopped)
     EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
     EXPECT_TRUE(prompt->previewFinished);
     ReportOutput::setProgressDelay(400);
+}
+
+// Enter in the box of a running layout or rendering neither hides it nor
+// hands the keys on: another window's command (a second 打印) does not run
+// inside the work, which goes on until Escape stops it.
+TEST_F(ReportEngine, TheWaitBoxKeepsTheKeysWhileItWorks)
+{
+    PromptScope prompt;
+    prompt->previewPdf = pdf("kept.pdf");
+    ReportOutput::setProgressDelay(0);
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    QPushButton other(QStringLiteral("打印"));
+    int clicked = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++clicked; });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    QStringList phases{QStringLiteral("正在排版"), QStringLiteral("正在打印")};
+    QStringList kept;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (phases.isEmpty() || !box.isVisible() || !box.Label1()->text().startsWith(phases.first())) return;
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
+        if (box.isVisible() && QApplication::activeModalWidget() == &box) kept << phases.first();
+        phases.removeFirst();
+        if (phases.isEmpty())
+            QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    watch.start();
+    EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(4000, 7))));
+    ReportOutput::setProgressDelay(400);
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("正在排版"), QStringLiteral("正在打印")}));
+    EXPECT_EQ(clicked, 0);
+    EXPECT_FALSE(prompt->previewFinished);
+    EXPECT_FALSE(box.isVisible());
 }
 
 // The program's own preview dialog, stopped while it renders its pages or

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -89,8 +90,11 @@ bool PleaseWaitBox::animating() const { return spinner_->running(); }
 
 void PleaseWaitBox::keyPressEvent(QKeyEvent *e)
 {
+    // Enter closes a plain box; a box that can stop its work stays until the
+    // work ends, or its modality goes and another window's command would run
+    // inside the work.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        hide();
+        if (!stoppable_) hide();
         return;
     }
     // Escape must not close it while the work runs; it stops a work that can be stopped.
@@ -99,6 +103,17 @@ void PleaseWaitBox::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void PleaseWaitBox::closeEvent(QCloseEvent *e)
+{
+    // Closing the window of a work that can be stopped asks it to stop.
+    if (stoppable_) {
+        stopAsked_ = true;
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
 }
 
 PleaseWait::PleaseWait(const QString &text, const QString &caption, bool animate)

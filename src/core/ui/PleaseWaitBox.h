@@ -23,11 +23,12 @@ public:
     // modal, so that the events the work lets through reach no other window.
     // Set before the box is shown.
     void setStoppable(bool on);
-    // 取消 or Escape since the work began.
+    // 取消, Escape or closing the window since the work began.
     bool stopAsked() const { return stopAsked_; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     explicit PleaseWaitBox(QWidget *parent = nullptr);
