@@ -544,6 +544,28 @@ TEST_F(ReportEngine, ABandThatDoesNotFitAboveTheFooterGoesToTheNextPage)
     }
 }
 
+// On a receipt page a long title can end just above the footer: the first
+// row then goes to the next page, whatever the page header and the title.
+TEST_F(ReportEngine, TheFirstRowBelowALongTitleStaysAboveTheFooter)
+{
+    for (const double header : {0.0, 8.0, 14.0}) {
+        Layout l = listLayout(false);
+        l.page.paper = Paper::Custom;
+        l.page.customSizeMm = QSizeF(241, 93);
+        l.page.top = l.page.bottom = 5;
+        if (header > 0) l.addBand(BandKind::PageHeader, header).text(QRectF(0, 0, 190, header), QStringLiteral("门诊收费"));
+        for (int length = 560; length <= 880; length += 10) {
+            SCOPED_TRACE(std::to_string(header) + " mm, " + std::to_string(length));
+            l.band(BandKind::Title)->elements.first().text = cycled(Seasons, length);
+            const Renderer r(Document::of(l, rows(6)));
+            for (const Renderer::Page &page : r.pages())
+                for (const Renderer::Placed &pl : page.bands)
+                    if (pl.band->kind != BandKind::PageFooter)
+                        ASSERT_LE(pl.origin.y() + pl.height, 93 - 5 - 8 + 1e-6) << page.number << " " << int(pl.band->kind);
+        }
+    }
+}
+
 // A title or column header too tall for what is left of the page flows over
 // the pages it needs, every character printed, and the column header follows
 // the title's real end: never into the footer.

@@ -172,11 +172,11 @@ private:
                     return;
                 }
                 titleDue_ = false;
-                // It flows over the pages it needs like the body's text, below each one's page header.
+                // It flows over the pages it needs like the body's text, below each one's page header,
+                // and holds its page as a row would: a row that does not fit below it moves on.
                 underHeaderFlowing_ = true;
                 flow(std::move(title));
                 underHeaderFlowing_ = false;
-                bodyPlaced_ = false;
             }
             if (const Band *c = layout_.band(BandKind::ColumnHeader); c && !underHeaderFlowing_) {
                 // Below a title or a long first header it does not fit above the
