@@ -485,6 +485,32 @@ TEST_F(ReportEngine, TextWrapsAroundTheFiguresItHolds)
         }
 }
 
+// A figure longer than a line starts on the line it comes to and breaks where
+// that line is full, after its last separator there when it has one: no piece
+// reads as a date or number of its own ("2026-1", "批号" over "202612"). One
+// that fits a line, a phone number too, stays whole on one.
+TEST_F(ReportEngine, AFigureLongerThanALineBreaksAfterItsSeparators)
+{
+    FontStyle tenPoint;
+    tenPoint.size = 10;
+    const double remark = 14 - 2 * 0.8; // a stock line's remark box, inside its margins
+    auto set = [&](const QString &text, double width) {
+        const QStringList lines = Renderer::breakLines(Layout(), tenPoint, text, width).lines;
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString(text).remove(u' '));
+        return lines;
+    };
+    for (const QString &text : {QStringLiteral("2026-12-31到期"), QStringLiteral("有效期2026-12-31 23:59:59")}) {
+        const QStringList lines = set(text, remark);
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_FALSE(lines.at(i).back().isDigit() && lines.at(i + 1).front().isDigit()) << lines.join(u'|').toStdString();
+    }
+    const QStringList batch = set(QStringLiteral("批号20261231001"), remark);
+    EXPECT_TRUE(batch.first().startsWith(QStringLiteral("批号2"))) << batch.join(u'|').toStdString();
+    const QString phone = QStringLiteral("0571-87654321");
+    const double phoneWidth = Renderer::textWidthMm(Layout(), tenPoint, phone) / 0.98 + 0.1;
+    EXPECT_TRUE(set(QStringLiteral("电话") + phone, phoneWidth).contains(phone));
+}
+
 // The footer's text prints whole: the footer grows and the body ends above it
 // on every page.
 TEST_F(ReportEngine, ThePageFooterGrowsWithItsText)

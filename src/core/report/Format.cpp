@@ -81,7 +81,17 @@ QList<QPair<int, int>> figureRuns(const QString &text)
     auto it = figurePattern().globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
-        runs.append({int(m.capturedStart()), int(m.capturedEnd())});
+        const int from = int(m.capturedStart()), to = int(m.capturedEnd());
+        // Figures joined by a separator read as one: a phone "0571-87654321",
+        // a batch "2026/12/31", hours "12:30-13:00".
+        if (!runs.isEmpty()) {
+            const int end = runs.last().second;
+            if (from == end || (from == end + 1 && isFigureSeparator(text.at(end)))) {
+                runs.last().second = to;
+                continue;
+            }
+        }
+        runs.append({from, to});
     }
     return runs;
 }

@@ -745,21 +745,37 @@ Renderer::Lines Renderer::breakLines(const Layout &layout, const FontStyle &styl
         QList<QPair<int, int>> lines = setFrom(paragraph, 0);
         const QList<QPair<int, int>> runs = figureRuns(paragraph);
         // A line that ends inside a figure ends before it when the figure
-        // fits a line of its own, and the rest is set again from there; a
-        // longer figure breaks where the line ends.
+        // fits a line of its own. A longer one starts on the line it comes to
+        // and breaks where the line is full, or after the last separator on
+        // the line, so that no piece reads as a whole date ("2026-1"). The
+        // rest is set again from where the line now ends.
+        const auto fits = [&](int begin, int end) {
+            return metrics.horizontalAdvance(paragraph.mid(begin, end - begin)) <= widthPx;
+        };
         for (qsizetype i = 0; i < lines.size() && !runs.isEmpty(); ++i) {
             const int begin = lines[i].first, end = begin + lines[i].second;
             if (end >= paragraph.size()) break;
+            int at = end;
             for (const auto &[from, to] : runs) {
-                if (from >= end || to <= end) continue;
-                if (metrics.horizontalAdvance(paragraph.mid(from, to - from)) > widthPx) break;
-                const int at = from > begin ? from : to;
-                lines[i].second = at - begin;
-                lines = lines.mid(0, i + 1);
-                // A figure that ends the paragraph leaves no empty line after it.
-                if (at < paragraph.size()) lines += setFrom(paragraph, at);
+                if (from > end || to <= end) continue;
+                if (fits(from, to)) {
+                    if (from < end) at = from > begin ? from : to;
+                } else {
+                    const int start = std::max(from, begin);
+                    while (at < to && fits(begin, at + 1)) ++at;
+                    for (int q = at; q > start + 1; --q)
+                        if (isFigureSeparator(paragraph.at(q - 1))) {
+                            at = q;
+                            break;
+                        }
+                }
                 break;
             }
+            if (at == end) continue;
+            lines[i].second = at - begin;
+            lines = lines.mid(0, i + 1);
+            // A figure that ends the paragraph leaves no empty line after it.
+            if (at < paragraph.size()) lines += setFrom(paragraph, at);
         }
         for (const auto &[start, length] : lines) {
             QString piece = paragraph.mid(start, length);
