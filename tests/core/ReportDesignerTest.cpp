@@ -107,6 +107,30 @@ TEST_F(ReportDesignerTest, PreviewShowsTheEditOverThePrintTables)
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
 
+// An amount too wide for its box even at 6 pt would be set in lines, the first
+// read as the whole: the preview names the box and the width it needs.
+TEST_F(ReportDesignerTest, PreviewNamesAnAmountBoxTooNarrow)
+{
+    PromptScope prompt;
+    prompt->previewPdf = folder->file(QStringLiteral("preview.pdf"));
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    const int detail = index(d.current().layout, BandKind::Detail);
+    d.selectElement(detail, 5); // the price
+    const QString field = d.textBox->text();
+    d.resizeSelected(4, 5);
+    d.previewButton->click();
+    ASSERT_EQ(prompt->shown.size(), 2);
+    const QString said = prompt->shown[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("明细「%1」：宽 4.00 毫米，须 ").arg(field))) << said.toStdString();
+    EXPECT_EQ(prompt->shown[1].kind, QStringLiteral("preview"));
+
+    prompt->shown.clear();
+    d.resizeSelected(28, 5);
+    d.previewButton->click();
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
+}
+
 TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingChanges)
 {
     PromptScope prompt;

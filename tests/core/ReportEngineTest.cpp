@@ -381,7 +381,8 @@ TEST_F(ReportEngine, OnePrintCountsItsPagesOnceAndTheTotalPrintsAtTheEnd)
 
 // A figure is never cut, with a fixed height or without: it prints on one
 // line, smaller where its box is too narrow but never under 6 pt; one too wide
-// even then prints at 6 pt in lines and its box grows.
+// even then prints at 6 pt in lines and its box grows. An amount or a
+// quantity set so is named with the width its box needs.
 struct FigureCase {
     ElementKind kind;
     const char *caption; // the field, or a caption with its token
@@ -391,6 +392,7 @@ struct FigureCase {
     bool fixedHeight;
     const char *printed; // the figure as it must print, whole
     int lines;           // of the figure alone
+    bool narrow = false; // an amount named as too narrow
 };
 
 TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
@@ -405,10 +407,10 @@ TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
         {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 14, false, "2024-03-09", 1},
         {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 8, false, "2024-03-09", 2},
         {ElementKind::Text, "[je:0.00]", QStringLiteral("12345.67"), "", 12, true, "12345.67", 1},
-        {ElementKind::Field, "sl", QStringLiteral("-9999.999"), "", 8, false, "-9999.999", 2},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, false, "-99,999,999.99", 2},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, true, "-99,999,999.99", 2},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 5, true, "-99,999,999.99", 5},
+        {ElementKind::Field, "sl", QStringLiteral("-9999.999"), "", 8, false, "-9999.999", 2, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, false, "-99,999,999.99", 2, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, true, "-99,999,999.99", 2, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 5, true, "-99,999,999.99", 5, true},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, false, "12345.67", 0},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67", 0},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 30, true, "12345.67", 0},
@@ -433,6 +435,8 @@ TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
         EXPECT_TRUE(QString(band.texts[0]).remove(u'\n').endsWith(figure)) << band.texts[0].toStdString();
         if (c.lines) EXPECT_EQ(band.texts[0].count(u'\n') + 1, c.lines) << band.texts[0].toStdString();
         if (c.lines == 1) EXPECT_EQ(band.height, 5);
+        ASSERT_EQ(r.narrowAmounts().size(), c.narrow ? 1 : 0);
+        if (c.narrow) EXPECT_GT(r.narrowAmounts().first().needMm, c.width);
         const QString file = pdf("figure.pdf");
         ASSERT_TRUE(r.toPdf(file));
         const QList<PdfText::Word> words = PdfText::words(file);
@@ -820,7 +824,6 @@ TEST_F(ReportEngine, TheRealPreviewStopsCleanly)
     EXPECT_FALSE(box.isVisible());
 
     // Printed from inside the preview (to a file here), stopped.
-    const Document shorter = Document::of(listLayout(true), rows(1500, 7));
     stopped = false;
     clock.restart();
     open = [&](QPrintPreviewDialog &d) {
@@ -829,7 +832,7 @@ TEST_F(ReportEngine, TheRealPreviewStopsCleanly)
         // From the dialog's own loop, as its button does, not inside the watch.
         QMetaObject::invokeMethod(d.findChild<QPrintPreviewWidget *>(), &QPrintPreviewWidget::print, Qt::QueuedConnection);
     };
-    EXPECT_TRUE(ReportOutput::preview(nullptr, shorter));
+    EXPECT_TRUE(ReportOutput::preview(nullptr, doc));
     EXPECT_TRUE(stopped);
     EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_FALSE(QFile::exists(pdf("from-preview.pdf")));

@@ -62,14 +62,16 @@ std::optional<QDateTime> toDateTime(const QVariant &v, bool *hasTime)
     return std::nullopt;
 }
 
+// A number with sign, currency, groups, decimals and a percent sign.
+#define VELMORA_NUMBER "[-+]?[￥¥]?(?:\\d[\\d,]*(?:\\.\\d+)?|\\.\\d+)%?"
+
 const QRegularExpression &figurePattern()
 {
-    // Dates with their times, times, then numbers with sign, currency, groups,
-    // decimals and a percent sign.
+    // Dates with their times, times, then numbers.
     static const QRegularExpression re(QStringLiteral(
         "\\d{4}-\\d{1,2}-\\d{1,2}(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2})?)?"
         "|\\d{1,2}:\\d{2}(?::\\d{2})?"
-        "|[-+]?[￥¥]?(?:\\d[\\d,]*(?:\\.\\d+)?|\\.\\d+)%?"));
+        "|" VELMORA_NUMBER));
     return re;
 }
 
@@ -106,6 +108,13 @@ bool isFigureText(const QString &text)
                                          QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() && m.capturedLength() == t.size();
 }
+
+bool isNumberText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*" VELMORA_NUMBER "\\s*$"));
+    return re.match(text).hasMatch();
+}
+#undef VELMORA_NUMBER
 
 bool printsAsFigure(const QVariant &value, const QString &mask)
 {

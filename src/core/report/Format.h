@@ -50,5 +50,7 @@ QList<QPair<int, int>> figureRuns(const QString &text);
 // figure longer than a line breaks.
 inline bool isFigureSeparator(QChar c) { return c == u'-' || c == u'/' || c == u':'; }
 bool isFigureText(const QString &text);
+// Whether a text reads whole as a number (an amount, a quantity, a price), not a date or time.
+bool isNumberText(const QString &text);
 
 } // namespace report

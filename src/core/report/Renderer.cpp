@@ -346,6 +346,7 @@ private:
         p.lineHeights = QList<double>(n, 0);
         p.shown = QList<bool>(n, true);
         p.scales = QList<double>(n, 1);
+        p.narrow = QList<double>(n, 0);
         p.height = p.band->height;
         QList<double> growth(n, 0);
         bool grown = false;
@@ -367,6 +368,9 @@ private:
                     p.scales[i] = room / need;
                     continue;
                 }
+                // An amount or a quantity split over lines reads as its first
+                // line: the width its box needs is kept, for the designer to name.
+                if (isNumberText(text)) p.narrow[i] = need * scale / LineRoom + 2 * widthMm(hpadOf(layout_, e));
             } else if (!text.contains(u'\n') && Renderer::textWidthMm(layout_, e.font, text) <= widthMm(width)) {
                 continue;
             }
@@ -830,6 +834,21 @@ int Renderer::render(QPagedPaintDevice &device, const std::function<bool(int pag
     }
     painter.end();
     return int(pages_.size());
+}
+
+QList<Renderer::Narrow> Renderer::narrowAmounts() const
+{
+    QList<Narrow> out;
+    for (const Page &page : pages_)
+        for (const Placed &pl : page.bands)
+            for (int i = 0; i < pl.narrow.size(); ++i) {
+                if (pl.narrow.at(i) <= 0) continue;
+                auto known = std::find_if(out.begin(), out.end(),
+                                          [&](const Narrow &o) { return o.band == pl.band && o.element == i; });
+                if (known == out.end()) out.append({pl.band, i, pl.narrow.at(i)});
+                else known->needMm = std::max(known->needMm, pl.narrow.at(i));
+            }
+    return out;
 }
 
 bool Renderer::toPdf(const QString &fileName) const

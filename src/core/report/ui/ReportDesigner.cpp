@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -393,12 +395,30 @@ void ReportDesigner::preview()
 {
     const PrintTables data = printData_ ? PrintTables::read(*printData_, tmpl_.tables()) : PrintTables();
     Document doc = tmpl_.document(data);
-    if (Renderer(doc).pageCount() == 0) {
+    std::optional<Renderer> laid(std::in_place, doc);
+    if (laid->pageCount() == 0) {
         // Without print data the design itself is still worth seeing.
         Layout l = tmpl_.layout;
         l.printIfEmpty = true;
         doc = Document::of(l, std::make_shared<RecordRows>());
+        laid.emplace(doc);
     }
+    // An amount too wide for its box even at the smallest size sets in lines,
+    // whose first reads as the whole: the designer names the box and the width it needs.
+    const PageSetup &page = tmpl_.layout.page;
+    const QString unit = page.unit == Unit::Millimetre ? QStringLiteral("毫米") : QStringLiteral("像素");
+    QStringList narrow;
+    for (const Renderer::Narrow &o : laid->narrowAmounts()) {
+        const Element &e = o.band->elements.at(o.element);
+        narrow << QStringLiteral("%1「%2」：宽 %3 %5，须 %4 %5")
+                      .arg(bandTitle(*o.band), e.text)
+                      .arg(e.rect.width(), 0, 'f', 2)
+                      .arg(std::ceil(page.fromMm(o.needMm) * 100) / 100, 0, 'f', 2)
+                      .arg(unit);
+    }
+    if (!narrow.isEmpty())
+        Prompt::warn(this, QStringLiteral("以下金额的框太窄，最小字号（6磅）也印不下一行，会分行印出，请加宽：\n")
+                               + narrow.join(u'\n'));
     ReportOutput::preview(this, doc);
 }
 
