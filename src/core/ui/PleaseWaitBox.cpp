@@ -1,6 +1,7 @@
 #include "core/ui/PleaseWaitBox.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 // A turning ring of dots in place of the file-search animation.
 class PleaseWaitBox::Spinner : public QWidget {
@@ -55,7 +57,7 @@ PleaseWaitBox::PleaseWaitBox(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("信息提示框"));
     setModal(false);
-    setFixedSize(355, 65);
+    setFixedSize(MinWidth, 65);
     auto *l = new QHBoxLayout(this);
     l->addWidget(spinner_);
     l->addWidget(label_, 1);
@@ -65,11 +67,29 @@ PleaseWaitBox::PleaseWaitBox(QWidget *parent)
     connect(stop_, &QPushButton::clicked, this, [this] { stopAsked_ = true; });
 }
 
+bool PleaseWaitBox::event(QEvent *e)
+{
+    // A longer text or the 取消 button widens the box, so that the text is never cut.
+    if (e->type() == QEvent::LayoutRequest) fitText();
+    return QDialog::event(e);
+}
+
+void PleaseWaitBox::fitText()
+{
+    int want = std::max(MinWidth, layout()->sizeHint().width());
+    if (const QScreen *screen = this->screen()) want = std::min(want, screen->availableGeometry().width());
+    if (want == width()) return;
+    const int centre = geometry().center().x();
+    setFixedWidth(want);
+    if (isVisible()) move(centre - want / 2, y());
+}
+
 void PleaseWaitBox::setStoppable(bool on)
 {
     stoppable_ = on;
     stopAsked_ = false;
     stop_->setVisible(on);
+    fitText();
     if (!isVisible()) setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
 }
 
@@ -122,6 +142,7 @@ PleaseWait::PleaseWait(const QString &text, const QString &caption, bool animate
     oldCaption_ = box.windowTitle();
     if (!caption.isEmpty()) box.setWindowTitle(caption);
     box.Label1()->setText(text);
+    box.fitText();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         box.move(screen->availableGeometry().center() - box.rect().center());
     if (animate) box.startAnimation();

@@ -26,12 +26,17 @@ public:
     // 取消, Escape or closing the window since the work began.
     bool stopAsked() const { return stopAsked_; }
 
+    // As wide as its text needs, at least the designed 355 pixels.
+    void fitText();
+
 protected:
+    bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
     explicit PleaseWaitBox(QWidget *parent = nullptr);
+    static constexpr int MinWidth = 355;
     class Spinner;
     Spinner *spinner_;
     QLabel *label_;
