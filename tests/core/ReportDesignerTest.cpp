@@ -131,6 +131,25 @@ TEST_F(ReportDesignerTest, PreviewNamesAnAmountBoxTooNarrow)
     EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
 }
 
+// 字号 takes no size under 6 pt, which prints unreadable: it is raised to 6
+// and the designer says so; 0 keeps the layout's own size.
+TEST_F(ReportDesignerTest, AFontSizeUnderSixPointsIsRaised)
+{
+    PromptScope prompt;
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    const int header = index(d.current().layout, BandKind::PageHeader);
+    d.selectElement(header, 1);
+    d.fontSizeBox->setValue(4);
+    EXPECT_EQ(d.current().layout.bands[header].elements[1].font.size, 6);
+    EXPECT_EQ(d.fontSizeBox->value(), 6);
+    ASSERT_EQ(prompt->messages().size(), 1);
+    EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("6磅")));
+    d.fontSizeBox->setValue(0);
+    EXPECT_EQ(d.current().layout.bands[header].elements[1].font.size, 0);
+    d.fontSizeBox->setValue(6);
+    EXPECT_EQ(prompt->messages().size(), 1);
+}
+
 TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingChanges)
 {
     PromptScope prompt;

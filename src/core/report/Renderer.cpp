@@ -26,9 +26,6 @@ constexpr double Eps = 1e-6;
 // The part of a line text is set in: the rest is for the rounding of glyph
 // positions on the device.
 constexpr double LineRoom = 0.98;
-// Nothing prints smaller, in points: a figure narrower than its box shrinks to
-// this at most, and past it sets in lines like text.
-constexpr double MinPoints = 6;
 
 double hpadOf(const Layout &l, const Element &e)
 {
@@ -336,7 +333,7 @@ private:
     // the element takes the height its lines need, what lies below it in the
     // band moves down by as much and ruled boxes beside it stretch along.
     // A figure keeps one line and prints smaller where its box is too narrow,
-    // never under MinPoints; nothing else prints smaller.
+    // never under Renderer::MinPoints; nothing else prints smaller.
     void setTexts(Renderer::Placed &p, bool grow) const
     {
         const QList<Element> &els = p.band->elements;
@@ -363,7 +360,7 @@ private:
                 const double need = Renderer::textWidthMm(layout_, e.font, text);
                 const double room = widthMm(width) * LineRoom;
                 if (need <= room) continue;
-                scale = std::min(1.0, MinPoints / Renderer::fontOf(layout_, e.font).pointSizeF());
+                scale = std::min(1.0, Renderer::MinPoints / Renderer::fontOf(layout_, e.font).pointSizeF());
                 if (need * scale <= room) {
                     p.scales[i] = room / need;
                     continue;

@@ -22,6 +22,9 @@ public:
     // its progress with it. It throws Stopped to stop the layout, which the
     // constructor passes on.
     using Progress = std::function<void(int pages)>;
+    // Nothing prints smaller, in points: a figure narrower than its box
+    // shrinks to this at most, and the designer takes no smaller size.
+    static constexpr double MinPoints = 6;
     struct Stopped {};
     explicit Renderer(Document doc, const QDateTime &printTime = QDateTime::currentDateTime(),
                       const Progress &progress = {});

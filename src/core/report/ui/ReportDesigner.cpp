@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
@@ -162,6 +163,8 @@ void ReportDesigner::buildControls()
     wBox = spin(5000);
     hBox = spin(5000);
     fontSizeBox = spin(72);
+    // Checked once typed, not at its first digit.
+    fontSizeBox->setKeyboardTracking(false);
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     borderBox = new QCheckBox(QStringLiteral("边框"), this);
     fixedBox = new QCheckBox(QStringLiteral("固定高度"), this);
@@ -339,6 +342,12 @@ void ReportDesigner::applyControls()
     e->text = textBox->text();
     e->mask = maskBox->text();
     e->rect = QRectF(xBox->value(), yBox->value(), wBox->value(), hBox->value());
+    // 0 is the layout's own size; a smaller one would print unreadable.
+    if (const double size = fontSizeBox->value(); size > 0 && size < Renderer::MinPoints) {
+        const QSignalBlocker quiet(fontSizeBox);
+        fontSizeBox->setValue(Renderer::MinPoints);
+        Prompt::info(this, QStringLiteral("字号不能小于%1磅（更小的字印出来看不清），已改为%1磅。").arg(Renderer::MinPoints));
+    }
     e->font.size = fontSizeBox->value();
     e->font.bold = boldBox->isChecked();
     e->fixedHeight = fixedBox->isChecked();
