@@ -743,6 +743,32 @@ TEST_F(ReportEngine, ALongPreviewOrPrintCanBeStopped)
     ReportOutput::setProgressDelay(400);
 }
 
+// Runs `act` as soon as the please-wait box is up (shown and modal), in the
+// events the work lets through right after showing it: however short the
+// work, `act` runs inside it.
+class WhenTheBoxShows : public QObject {
+public:
+    explicit WhenTheBoxShows(std::function<void(PleaseWaitBox &)> act) : act_(std::move(act))
+    {
+        PleaseWaitBox::instance().installEventFilter(this);
+    }
+    ~WhenTheBoxShows() override { PleaseWaitBox::instance().removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, [this] { act_(PleaseWaitBox::instance()); }, Qt::QueuedConnection);
+        return false;
+    }
+    static void escape(PleaseWaitBox &box)
+    {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &key);
+    }
+
+private:
+    std::function<void(PleaseWaitBox &)> act_;
+};
+
 // Enter in the box of a running layout or rendering neither hides it nor
 // hands the keys on: another window's command (a second 打印) does not run
 // inside the work, which goes on until Escape stops it.
@@ -758,20 +784,14 @@ TEST_F(ReportEngine, TheWaitBoxKeepsTheKeysWhileItWorks)
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
 
-    QStringList phases{QStringLiteral("正在排版"), QStringLiteral("正在打印")};
     QStringList kept;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (phases.isEmpty() || !box.isVisible() || !box.Label1()->text().startsWith(phases.first())) return;
-        QTest::keyClick(&box, Qt::Key_Return);
+    const WhenTheBoxShows act([&](PleaseWaitBox &shown) {
+        const QString phase = shown.Label1()->text().left(4);
+        QTest::keyClick(&shown, Qt::Key_Return);
         QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
-        if (box.isVisible() && QApplication::activeModalWidget() == &box) kept << phases.first();
-        phases.removeFirst();
-        if (phases.isEmpty())
-            QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        if (shown.isVisible() && QApplication::activeModalWidget() == &shown) kept << phase;
+        if (phase == u"正在打印") WhenTheBoxShows::escape(shown);
     });
-    watch.start();
     EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(4000, 7))));
     ReportOutput::setProgressDelay(400);
     EXPECT_EQ(kept, (QStringList{QStringLiteral("正在排版"), QStringLiteral("正在打印")}));
@@ -801,14 +821,15 @@ TEST_F(ReportEngine, TheRealPreviewStopsCleanly)
     std::function<void(QPrintPreviewDialog &)> open;
     QElapsedTimer clock;
     clock.start();
+    const WhenTheBoxShows act([&](PleaseWaitBox &shown) {
+        if (stopAt.isEmpty() || !shown.Label1()->text().startsWith(stopAt)) return;
+        WhenTheBoxShows::escape(shown);
+        stopAt.clear();
+        stopped = true;
+    });
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!stopAt.isEmpty() && box.isVisible() && box.Label1()->text().startsWith(stopAt)) {
-            QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            stopAt.clear();
-            stopped = true;
-        }
         QPrintPreviewDialog *d = dialog();
         if (!d || box.isVisible()) return;
         if (open) std::exchange(open, {})(*d);
