@@ -150,6 +150,31 @@ TEST_F(ReportDesignerTest, AFontSizeUnderSixPointsIsRaised)
     EXPECT_EQ(prompt->messages().size(), 1);
 }
 
+// A page footer that leaves no room for a row beside the page header is said
+// not to fit, and nothing is previewed: it printed pages without rows, the
+// footer off the sheet.
+TEST_F(ReportDesignerTest, AFooterThatCannotFitIsNamed)
+{
+    PromptScope prompt;
+    prompt->previewPdf = folder->file(QStringLiteral("preview.pdf"));
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    d.selectBand(index(d.current().layout, BandKind::PageFooter));
+    for (const double height : {100.0, 60.0}) {
+        d.bandHeightBox->setValue(height);
+        d.previewButton->click();
+        ASSERT_EQ(prompt->shown.size(), 1) << height;
+        EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("message"));
+        EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("「页脚」高 %1.00 毫米").arg(height)))
+            << prompt->lastMessage().toStdString();
+        EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("放不下")));
+        prompt->shown.clear();
+    }
+    d.bandHeightBox->setValue(8);
+    d.previewButton->click();
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
+}
+
 TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingChanges)
 {
     PromptScope prompt;

@@ -402,6 +402,27 @@ bool ReportDesigner::save()
 
 void ReportDesigner::preview()
 {
+    // The page header and footer print on every page: a footer that leaves no
+    // room for a row with them prints pages without rows, itself off the sheet.
+    const Layout &layout = tmpl_.layout;
+    const QString unit = layout.page.unit == Unit::Millimetre ? QStringLiteral("毫米") : QStringLiteral("像素");
+    if (const Band *footer = layout.band(BandKind::PageFooter)) {
+        const Band *header = layout.band(BandKind::PageHeader);
+        const Band *detail = layout.band(BandKind::Detail);
+        const double printable = layout.page.sheetSize().height() - layout.page.top - layout.page.bottom;
+        const double needed = footer->height + (header && !header->firstPageOnly ? header->height : 0)
+                              + (detail ? detail->height : 0);
+        if (needed > printable + 1e-6) {
+            Prompt::warn(this, QStringLiteral("「%1」高 %2 %5，与每页的页眉和一行明细合起来高 %3 %5，"
+                                              "超过了页面可印的高度 %4 %5，放不下，请改低。")
+                                   .arg(bandTitle(*footer))
+                                   .arg(footer->height, 0, 'f', 2)
+                                   .arg(needed, 0, 'f', 2)
+                                   .arg(printable, 0, 'f', 2)
+                                   .arg(unit));
+            return;
+        }
+    }
     const PrintTables data = printData_ ? PrintTables::read(*printData_, tmpl_.tables()) : PrintTables();
     Document doc = tmpl_.document(data);
     std::optional<Renderer> laid(std::in_place, doc);
@@ -414,8 +435,7 @@ void ReportDesigner::preview()
     }
     // An amount too wide for its box even at the smallest size sets in lines,
     // whose first reads as the whole: the designer names the box and the width it needs.
-    const PageSetup &page = tmpl_.layout.page;
-    const QString unit = page.unit == Unit::Millimetre ? QStringLiteral("毫米") : QStringLiteral("像素");
+    const PageSetup &page = layout.page;
     QStringList narrow;
     for (const Renderer::Narrow &o : laid->narrowAmounts()) {
         const Element &e = o.band->elements.at(o.element);
