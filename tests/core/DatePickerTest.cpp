@@ -103,3 +103,21 @@ TEST(PleaseWait, ShowsForTheScopeAndHidesOnErrors)
     enter(&box);
     EXPECT_FALSE(box.isVisible());
 }
+
+// The box is as wide as its text, beside 取消 too: a long page count is never cut.
+TEST(PleaseWait, TheTextIsNeverCut)
+{
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    const QString longText = QStringLiteral("正在生成预览，第 322 页，共 715 页……");
+    for (const bool stoppable : {false, true}) {
+        box.setStoppable(stoppable);
+        PleaseWait wait(QStringLiteral("请稍候……"));
+        box.Label1()->setText(longText);
+        QCoreApplication::processEvents();
+        EXPECT_GE(box.Label1()->width(), box.Label1()->fontMetrics().horizontalAdvance(longText)) << stoppable;
+        EXPECT_GE(box.width(), 355);
+    }
+    box.setStoppable(false);
+    PleaseWait shortWait(QStringLiteral("请稍候……"));
+    EXPECT_EQ(box.width(), 355);
+}

@@ -443,6 +443,7 @@ TEST_F(GridExportTest, ViaExcelQuestionsAndRefusals)
     r.open(file(QStringLiteral("big.xls")));
     EXPECT_EQ(r.rowCount(), 65536);
     EXPECT_EQ(r.cell(0, 65535), QStringLiteral("65534"));
+    EXPECT_EQ(prompt->lastMessage(), QStringLiteral("已导出前 65535 行，其余 1 行超出 Excel 一张表能容纳的行数，没有导出。"));
 
     // The desktop fails to open the file.
     desktop.openSucceeds = false;

@@ -107,6 +107,74 @@ TEST_F(ReportDesignerTest, PreviewShowsTheEditOverThePrintTables)
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
 
+// An amount too wide for its box even at 6 pt would be set in lines, the first
+// read as the whole: the preview names the box and the width it needs.
+TEST_F(ReportDesignerTest, PreviewNamesAnAmountBoxTooNarrow)
+{
+    PromptScope prompt;
+    prompt->previewPdf = folder->file(QStringLiteral("preview.pdf"));
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    const int detail = index(d.current().layout, BandKind::Detail);
+    d.selectElement(detail, 5); // the price
+    const QString field = d.textBox->text();
+    d.resizeSelected(4, 5);
+    d.previewButton->click();
+    ASSERT_EQ(prompt->shown.size(), 2);
+    const QString said = prompt->shown[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("明细「%1」：宽 4.00 毫米，须 ").arg(field))) << said.toStdString();
+    EXPECT_EQ(prompt->shown[1].kind, QStringLiteral("preview"));
+
+    prompt->shown.clear();
+    d.resizeSelected(28, 5);
+    d.previewButton->click();
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
+}
+
+// 字号 takes no size under 6 pt, which prints unreadable: it is raised to 6
+// and the designer says so; 0 keeps the layout's own size.
+TEST_F(ReportDesignerTest, AFontSizeUnderSixPointsIsRaised)
+{
+    PromptScope prompt;
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    const int header = index(d.current().layout, BandKind::PageHeader);
+    d.selectElement(header, 1);
+    d.fontSizeBox->setValue(4);
+    EXPECT_EQ(d.current().layout.bands[header].elements[1].font.size, 6);
+    EXPECT_EQ(d.fontSizeBox->value(), 6);
+    ASSERT_EQ(prompt->messages().size(), 1);
+    EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("6磅")));
+    d.fontSizeBox->setValue(0);
+    EXPECT_EQ(d.current().layout.bands[header].elements[1].font.size, 0);
+    d.fontSizeBox->setValue(6);
+    EXPECT_EQ(prompt->messages().size(), 1);
+}
+
+// A page footer that leaves no room for a row beside the page header is said
+// not to fit, and nothing is previewed: it printed pages without rows, the
+// footer off the sheet.
+TEST_F(ReportDesignerTest, AFooterThatCannotFitIsNamed)
+{
+    PromptScope prompt;
+    prompt->previewPdf = folder->file(QStringLiteral("preview.pdf"));
+    ReportDesigner d(file, ReportTemplate::load(file), &local());
+    d.selectBand(index(d.current().layout, BandKind::PageFooter));
+    for (const double height : {100.0, 60.0}) {
+        d.bandHeightBox->setValue(height);
+        d.previewButton->click();
+        ASSERT_EQ(prompt->shown.size(), 1) << height;
+        EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("message"));
+        EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("「页脚」高 %1.00 毫米").arg(height)))
+            << prompt->lastMessage().toStdString();
+        EXPECT_TRUE(prompt->lastMessage().contains(QStringLiteral("放不下")));
+        prompt->shown.clear();
+    }
+    d.bandHeightBox->setValue(8);
+    d.previewButton->click();
+    ASSERT_EQ(prompt->shown.size(), 1);
+    EXPECT_EQ(prompt->shown[0].kind, QStringLiteral("preview"));
+}
+
 TEST_F(ReportDesignerTest, ClosingAsksBeforeDroppingChanges)
 {
     PromptScope prompt;

@@ -2,6 +2,7 @@
 #include "core/report/Renderer.h"
 #include "core/report/ui/ReportOutput.h"
 #include "core/ui/PleaseWaitBox.h"
+#include "core/ui/Prompt.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 
@@ -10,7 +11,12 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QTemporaryDir>
@@ -375,7 +381,8 @@ TEST_F(ReportEngine, OnePrintCountsItsPagesOnceAndTheTotalPrintsAtTheEnd)
 
 // A figure is never cut, with a fixed height or without: it prints on one
 // line, smaller where its box is too narrow but never under 6 pt; one too wide
-// even then prints at 6 pt in lines and its box grows.
+// even then prints at 6 pt in lines and its box grows. An amount or a
+// quantity set so is named with the width its box needs.
 struct FigureCase {
     ElementKind kind;
     const char *caption; // the field, or a caption with its token
@@ -385,6 +392,7 @@ struct FigureCase {
     bool fixedHeight;
     const char *printed; // the figure as it must print, whole
     int lines;           // of the figure alone
+    bool narrow = false; // an amount named as too narrow
 };
 
 TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
@@ -399,10 +407,10 @@ TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
         {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 14, false, "2024-03-09", 1},
         {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 8, false, "2024-03-09", 2},
         {ElementKind::Text, "[je:0.00]", QStringLiteral("12345.67"), "", 12, true, "12345.67", 1},
-        {ElementKind::Field, "sl", QStringLiteral("-9999.999"), "", 8, false, "-9999.999", 2},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, false, "-99,999,999.99", 2},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, true, "-99,999,999.99", 2},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 5, true, "-99,999,999.99", 5},
+        {ElementKind::Field, "sl", QStringLiteral("-9999.999"), "", 8, false, "-9999.999", 2, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, false, "-99,999,999.99", 2, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, true, "-99,999,999.99", 2, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 5, true, "-99,999,999.99", 5, true},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, false, "12345.67", 0},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67", 0},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 30, true, "12345.67", 0},
@@ -427,6 +435,8 @@ TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
         EXPECT_TRUE(QString(band.texts[0]).remove(u'\n').endsWith(figure)) << band.texts[0].toStdString();
         if (c.lines) EXPECT_EQ(band.texts[0].count(u'\n') + 1, c.lines) << band.texts[0].toStdString();
         if (c.lines == 1) EXPECT_EQ(band.height, 5);
+        ASSERT_EQ(r.narrowAmounts().size(), c.narrow ? 1 : 0);
+        if (c.narrow) EXPECT_GT(r.narrowAmounts().first().needMm, c.width);
         const QString file = pdf("figure.pdf");
         ASSERT_TRUE(r.toPdf(file));
         const QList<PdfText::Word> words = PdfText::words(file);
@@ -477,6 +487,32 @@ TEST_F(ReportEngine, TextWrapsAroundTheFiguresItHolds)
                     EXPECT_GT(Renderer::textWidthMm(Layout(), FontStyle(), set.lines.at(i) + set.lines.at(i + 1).left(1)),
                               width * 0.98 - 1e-9) << set.lines.join(u'|').toStdString();
         }
+}
+
+// A figure longer than a line starts on the line it comes to and breaks where
+// that line is full, after its last separator there when it has one: no piece
+// reads as a date or number of its own ("2026-1", "批号" over "202612"). One
+// that fits a line, a phone number too, stays whole on one.
+TEST_F(ReportEngine, AFigureLongerThanALineBreaksAfterItsSeparators)
+{
+    FontStyle tenPoint;
+    tenPoint.size = 10;
+    const double remark = 14 - 2 * 0.8; // a stock line's remark box, inside its margins
+    auto set = [&](const QString &text, double width) {
+        const QStringList lines = Renderer::breakLines(Layout(), tenPoint, text, width).lines;
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString(text).remove(u' '));
+        return lines;
+    };
+    for (const QString &text : {QStringLiteral("2026-12-31到期"), QStringLiteral("有效期2026-12-31 23:59:59")}) {
+        const QStringList lines = set(text, remark);
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_FALSE(lines.at(i).back().isDigit() && lines.at(i + 1).front().isDigit()) << lines.join(u'|').toStdString();
+    }
+    const QStringList batch = set(QStringLiteral("批号20261231001"), remark);
+    EXPECT_TRUE(batch.first().startsWith(QStringLiteral("批号2"))) << batch.join(u'|').toStdString();
+    const QString phone = QStringLiteral("0571-87654321");
+    const double phoneWidth = Renderer::textWidthMm(Layout(), tenPoint, phone) / 0.98 + 0.1;
+    EXPECT_TRUE(set(QStringLiteral("电话") + phone, phoneWidth).contains(phone));
 }
 
 // The footer's text prints whole: the footer grows and the body ends above it
@@ -535,6 +571,28 @@ TEST_F(ReportEngine, ABandThatDoesNotFitAboveTheFooterGoesToTheNextPage)
         // Later pages repeat the header cut short.
         EXPECT_TRUE(PdfText::inReadingOrder(words, Stems).startsWith(name));
         EXPECT_EQ(PdfText::text(file).count(QStringLiteral("项目")), 30);
+    }
+}
+
+// On a receipt page a long title can end just above the footer: the first
+// row then goes to the next page, whatever the page header and the title.
+TEST_F(ReportEngine, TheFirstRowBelowALongTitleStaysAboveTheFooter)
+{
+    for (const double header : {0.0, 8.0, 14.0}) {
+        Layout l = listLayout(false);
+        l.page.paper = Paper::Custom;
+        l.page.customSizeMm = QSizeF(241, 93);
+        l.page.top = l.page.bottom = 5;
+        if (header > 0) l.addBand(BandKind::PageHeader, header).text(QRectF(0, 0, 190, header), QStringLiteral("门诊收费"));
+        for (int length = 560; length <= 880; length += 10) {
+            SCOPED_TRACE(std::to_string(header) + " mm, " + std::to_string(length));
+            l.band(BandKind::Title)->elements.first().text = cycled(Seasons, length);
+            const Renderer r(Document::of(l, rows(6)));
+            for (const Renderer::Page &page : r.pages())
+                for (const Renderer::Placed &pl : page.bands)
+                    if (pl.band->kind != BandKind::PageFooter)
+                        ASSERT_LE(pl.origin.y() + pl.height, 93 - 5 - 8 + 1e-6) << page.number << " " << int(pl.band->kind);
+        }
     }
 }
 
@@ -682,6 +740,134 @@ TEST_F(ReportEngine, ALongPreviewOrPrintCanBeStopped)
     prompt->previewPdf = pdf("whole.pdf");
     EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
     EXPECT_TRUE(prompt->previewFinished);
+    ReportOutput::setProgressDelay(400);
+}
+
+// Runs `act` as soon as the please-wait box is up (shown and modal), in the
+// events the work lets through right after showing it: however short the
+// work, `act` runs inside it.
+class WhenTheBoxShows : public QObject {
+public:
+    explicit WhenTheBoxShows(std::function<void(PleaseWaitBox &)> act) : act_(std::move(act))
+    {
+        PleaseWaitBox::instance().installEventFilter(this);
+    }
+    ~WhenTheBoxShows() override { PleaseWaitBox::instance().removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, [this] { act_(PleaseWaitBox::instance()); }, Qt::QueuedConnection);
+        return false;
+    }
+    static void escape(PleaseWaitBox &box)
+    {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &key);
+    }
+
+private:
+    std::function<void(PleaseWaitBox &)> act_;
+};
+
+// Enter in the box of a running layout or rendering neither hides it nor
+// hands the keys on: another window's command (a second 打印) does not run
+// inside the work, which goes on until Escape stops it.
+TEST_F(ReportEngine, TheWaitBoxKeepsTheKeysWhileItWorks)
+{
+    PromptScope prompt;
+    prompt->previewPdf = pdf("kept.pdf");
+    ReportOutput::setProgressDelay(0);
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    QPushButton other(QStringLiteral("打印"));
+    int clicked = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++clicked; });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    QStringList kept;
+    const WhenTheBoxShows act([&](PleaseWaitBox &shown) {
+        const QString phase = shown.Label1()->text().left(4);
+        QTest::keyClick(&shown, Qt::Key_Return);
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, other.rect().center());
+        if (shown.isVisible() && QApplication::activeModalWidget() == &shown) kept << phase;
+        if (phase == u"正在打印") WhenTheBoxShows::escape(shown);
+    });
+    EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(4000, 7))));
+    ReportOutput::setProgressDelay(400);
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("正在排版"), QStringLiteral("正在打印")}));
+    EXPECT_EQ(clicked, 0);
+    EXPECT_FALSE(prompt->previewFinished);
+    EXPECT_FALSE(box.isVisible());
+}
+
+// The program's own preview dialog, stopped while it renders its pages or
+// while it prints from inside, closes and the program goes on: the next
+// preview renders whole. (Aborting the preview's own printer deleted the
+// pages the dialog still held: a crash as it closed.)
+TEST_F(ReportEngine, TheRealPreviewStopsCleanly)
+{
+    Prompt::install(nullptr);
+    ReportOutput::setProgressDelay(0);
+    PleaseWaitBox &box = PleaseWaitBox::instance();
+    const Document doc = Document::of(listLayout(true), rows(4000, 7));
+    auto dialog = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QPrintPreviewDialog *>(w); d && d->isVisible()) return d;
+        return static_cast<QPrintPreviewDialog *>(nullptr);
+    };
+    // Escape once the box tells `stopAt`; `open` runs once the dialog shows its pages.
+    QString stopAt;
+    bool stopped = false;
+    std::function<void(QPrintPreviewDialog &)> open;
+    QElapsedTimer clock;
+    clock.start();
+    const WhenTheBoxShows act([&](PleaseWaitBox &shown) {
+        if (stopAt.isEmpty() || !shown.Label1()->text().startsWith(stopAt)) return;
+        WhenTheBoxShows::escape(shown);
+        stopAt.clear();
+        stopped = true;
+    });
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QPrintPreviewDialog *d = dialog();
+        if (!d || box.isVisible()) return;
+        if (open) std::exchange(open, {})(*d);
+        else if (clock.elapsed() > 60000) d->reject(); // a stop that did not close it
+    });
+    watch.start();
+
+    stopAt = QStringLiteral("正在生成预览");
+    EXPECT_TRUE(ReportOutput::preview(nullptr, doc));
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_FALSE(box.isVisible());
+
+    // Printed from inside the preview (to a file here), stopped.
+    stopped = false;
+    clock.restart();
+    open = [&](QPrintPreviewDialog &d) {
+        d.printer()->setOutputFileName(pdf("from-preview.pdf"));
+        stopAt = QStringLiteral("正在打印");
+        // From the dialog's own loop, as its button does, not inside the watch.
+        QMetaObject::invokeMethod(d.findChild<QPrintPreviewWidget *>(), &QPrintPreviewWidget::print, Qt::QueuedConnection);
+    };
+    EXPECT_TRUE(ReportOutput::preview(nullptr, doc));
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_FALSE(QFile::exists(pdf("from-preview.pdf")));
+    EXPECT_EQ(dialog(), nullptr);
+
+    // Unstopped, every page is there.
+    int shown = 0;
+    clock.restart();
+    open = [&](QPrintPreviewDialog &d) {
+        shown = d.findChild<QPrintPreviewWidget *>()->pageCount();
+        d.reject();
+    };
+    EXPECT_TRUE(ReportOutput::preview(nullptr, Document::of(listLayout(true), rows(400, 7))));
+    EXPECT_EQ(shown, Renderer(Document::of(listLayout(true), rows(400, 7))).pageCount());
     ReportOutput::setProgressDelay(400);
 }
 

@@ -62,14 +62,16 @@ std::optional<QDateTime> toDateTime(const QVariant &v, bool *hasTime)
     return std::nullopt;
 }
 
+// A number with sign, currency, groups, decimals and a percent sign.
+#define VELMORA_NUMBER "[-+]?[￥¥]?(?:\\d[\\d,]*(?:\\.\\d+)?|\\.\\d+)%?"
+
 const QRegularExpression &figurePattern()
 {
-    // Dates with their times, times, then numbers with sign, currency, groups,
-    // decimals and a percent sign.
+    // Dates with their times, times, then numbers.
     static const QRegularExpression re(QStringLiteral(
         "\\d{4}-\\d{1,2}-\\d{1,2}(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2})?)?"
         "|\\d{1,2}:\\d{2}(?::\\d{2})?"
-        "|[-+]?[￥¥]?(?:\\d[\\d,]*(?:\\.\\d+)?|\\.\\d+)%?"));
+        "|" VELMORA_NUMBER));
     return re;
 }
 
@@ -81,7 +83,17 @@ QList<QPair<int, int>> figureRuns(const QString &text)
     auto it = figurePattern().globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
-        runs.append({int(m.capturedStart()), int(m.capturedEnd())});
+        const int from = int(m.capturedStart()), to = int(m.capturedEnd());
+        // Figures joined by a separator read as one: a phone "0571-87654321",
+        // a batch "2026/12/31", hours "12:30-13:00".
+        if (!runs.isEmpty()) {
+            const int end = runs.last().second;
+            if (from == end || (from == end + 1 && isFigureSeparator(text.at(end)))) {
+                runs.last().second = to;
+                continue;
+            }
+        }
+        runs.append({from, to});
     }
     return runs;
 }
@@ -96,6 +108,13 @@ bool isFigureText(const QString &text)
                                          QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() && m.capturedLength() == t.size();
 }
+
+bool isNumberText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*" VELMORA_NUMBER "\\s*$"));
+    return re.match(text).hasMatch();
+}
+#undef VELMORA_NUMBER
 
 bool printsAsFigure(const QVariant &value, const QString &mask)
 {

@@ -43,9 +43,14 @@ std::optional<Money> toMoney(const QVariant &value);
 // smaller where its box is narrow, never under the legible floor.
 bool printsAsFigure(const QVariant &value, const QString &mask);
 // The figures inside a text, as [start, end) pairs: runs that read as a
-// number or a date. Lines break around one that fits a line, and a cut keeps
-// them whole.
+// number or a date, with those a separator joins them to. Lines break around
+// one that fits a line, and a cut keeps them whole.
 QList<QPair<int, int>> figureRuns(const QString &text);
+// What joins the parts of a date, a time or a phone number, where such a
+// figure longer than a line breaks.
+inline bool isFigureSeparator(QChar c) { return c == u'-' || c == u'/' || c == u':'; }
 bool isFigureText(const QString &text);
+// Whether a text reads whole as a number (an amount, a quantity, a price), not a date or time.
+bool isNumberText(const QString &text);
 
 } // namespace report

@@ -26,9 +26,6 @@ constexpr double Eps = 1e-6;
 // The part of a line text is set in: the rest is for the rounding of glyph
 // positions on the device.
 constexpr double LineRoom = 0.98;
-// Nothing prints smaller, in points: a figure narrower than its box shrinks to
-// this at most, and past it sets in lines like text.
-constexpr double MinPoints = 6;
 
 double hpadOf(const Layout &l, const Element &e)
 {
@@ -172,11 +169,11 @@ private:
                     return;
                 }
                 titleDue_ = false;
-                // It flows over the pages it needs like the body's text, below each one's page header.
+                // It flows over the pages it needs like the body's text, below each one's page header,
+                // and holds its page as a row would: a row that does not fit below it moves on.
                 underHeaderFlowing_ = true;
                 flow(std::move(title));
                 underHeaderFlowing_ = false;
-                bodyPlaced_ = false;
             }
             if (const Band *c = layout_.band(BandKind::ColumnHeader); c && !underHeaderFlowing_) {
                 // Below a title or a long first header it does not fit above the
@@ -336,7 +333,7 @@ private:
     // the element takes the height its lines need, what lies below it in the
     // band moves down by as much and ruled boxes beside it stretch along.
     // A figure keeps one line and prints smaller where its box is too narrow,
-    // never under MinPoints; nothing else prints smaller.
+    // never under Renderer::MinPoints; nothing else prints smaller.
     void setTexts(Renderer::Placed &p, bool grow) const
     {
         const QList<Element> &els = p.band->elements;
@@ -346,6 +343,7 @@ private:
         p.lineHeights = QList<double>(n, 0);
         p.shown = QList<bool>(n, true);
         p.scales = QList<double>(n, 1);
+        p.narrow = QList<double>(n, 0);
         p.height = p.band->height;
         QList<double> growth(n, 0);
         bool grown = false;
@@ -362,11 +360,14 @@ private:
                 const double need = Renderer::textWidthMm(layout_, e.font, text);
                 const double room = widthMm(width) * LineRoom;
                 if (need <= room) continue;
-                scale = std::min(1.0, MinPoints / Renderer::fontOf(layout_, e.font).pointSizeF());
+                scale = std::min(1.0, Renderer::MinPoints / Renderer::fontOf(layout_, e.font).pointSizeF());
                 if (need * scale <= room) {
                     p.scales[i] = room / need;
                     continue;
                 }
+                // An amount or a quantity split over lines reads as its first
+                // line: the width its box needs is kept, for the designer to name.
+                if (isNumberText(text)) p.narrow[i] = need * scale / LineRoom + 2 * widthMm(hpadOf(layout_, e));
             } else if (!text.contains(u'\n') && Renderer::textWidthMm(layout_, e.font, text) <= widthMm(width)) {
                 continue;
             }
@@ -745,21 +746,37 @@ Renderer::Lines Renderer::breakLines(const Layout &layout, const FontStyle &styl
         QList<QPair<int, int>> lines = setFrom(paragraph, 0);
         const QList<QPair<int, int>> runs = figureRuns(paragraph);
         // A line that ends inside a figure ends before it when the figure
-        // fits a line of its own, and the rest is set again from there; a
-        // longer figure breaks where the line ends.
+        // fits a line of its own. A longer one starts on the line it comes to
+        // and breaks where the line is full, or after the last separator on
+        // the line, so that no piece reads as a whole date ("2026-1"). The
+        // rest is set again from where the line now ends.
+        const auto fits = [&](int begin, int end) {
+            return metrics.horizontalAdvance(paragraph.mid(begin, end - begin)) <= widthPx;
+        };
         for (qsizetype i = 0; i < lines.size() && !runs.isEmpty(); ++i) {
             const int begin = lines[i].first, end = begin + lines[i].second;
             if (end >= paragraph.size()) break;
+            int at = end;
             for (const auto &[from, to] : runs) {
-                if (from >= end || to <= end) continue;
-                if (metrics.horizontalAdvance(paragraph.mid(from, to - from)) > widthPx) break;
-                const int at = from > begin ? from : to;
-                lines[i].second = at - begin;
-                lines = lines.mid(0, i + 1);
-                // A figure that ends the paragraph leaves no empty line after it.
-                if (at < paragraph.size()) lines += setFrom(paragraph, at);
+                if (from > end || to <= end) continue;
+                if (fits(from, to)) {
+                    if (from < end) at = from > begin ? from : to;
+                } else {
+                    const int start = std::max(from, begin);
+                    while (at < to && fits(begin, at + 1)) ++at;
+                    for (int q = at; q > start + 1; --q)
+                        if (isFigureSeparator(paragraph.at(q - 1))) {
+                            at = q;
+                            break;
+                        }
+                }
                 break;
             }
+            if (at == end) continue;
+            lines[i].second = at - begin;
+            lines = lines.mid(0, i + 1);
+            // A figure that ends the paragraph leaves no empty line after it.
+            if (at < paragraph.size()) lines += setFrom(paragraph, at);
         }
         for (const auto &[start, length] : lines) {
             QString piece = paragraph.mid(start, length);
@@ -814,6 +831,21 @@ int Renderer::render(QPagedPaintDevice &device, const std::function<bool(int pag
     }
     painter.end();
     return int(pages_.size());
+}
+
+QList<Renderer::Narrow> Renderer::narrowAmounts() const
+{
+    QList<Narrow> out;
+    for (const Page &page : pages_)
+        for (const Placed &pl : page.bands)
+            for (int i = 0; i < pl.narrow.size(); ++i) {
+                if (pl.narrow.at(i) <= 0) continue;
+                auto known = std::find_if(out.begin(), out.end(),
+                                          [&](const Narrow &o) { return o.band == pl.band && o.element == i; });
+                if (known == out.end()) out.append({pl.band, i, pl.narrow.at(i)});
+                else known->needMm = std::max(known->needMm, pl.narrow.at(i));
+            }
+    return out;
 }
 
 bool Renderer::toPdf(const QString &fileName) const

@@ -22,6 +22,9 @@ public:
     // its progress with it. It throws Stopped to stop the layout, which the
     // constructor passes on.
     using Progress = std::function<void(int pages)>;
+    // Nothing prints smaller, in points: a figure narrower than its box
+    // shrinks to this at most, and the designer takes no smaller size.
+    static constexpr double MinPoints = 6;
     struct Stopped {};
     explicit Renderer(Document doc, const QDateTime &printTime = QDateTime::currentDateTime(),
                       const Progress &progress = {});
@@ -78,6 +81,9 @@ public:
         QList<bool> shown; // per element: false when another piece of the band holds it
         QList<double> scales; // per element: the size its text prints at, 1 the designed size
         QList<bool> figures; // per element: a figure, printed whole on one line
+        // per element: > 0 for an amount too wide for its box even at the
+        // smallest size, set in lines: the width in millimetres it needs
+        QList<double> narrow;
         double height = 0;
     };
     struct Page {
@@ -86,6 +92,15 @@ public:
         QList<Placed> bands;
     };
     const QList<Page> &pages() const { return pages_; }
+
+    // The amounts too wide for their boxes even at the smallest size, set in
+    // lines: each element once, with the widest need in millimetres.
+    struct Narrow {
+        const Band *band = nullptr;
+        int element = 0;
+        double needMm = 0;
+    };
+    QList<Narrow> narrowAmounts() const;
 
 private:
     void paginate(int sectionIndex, const Progress &progress);

@@ -167,7 +167,14 @@ bool ExportGridViaExcel(QTableView *grid)
             return false;
         }
     }
-    if (written.changes.any()) Prompt::info(grid, SheetText::notes(written.changes));
+    // The records past a sheet's rows were agreed to before; the end says how many stayed out.
+    if (const int left = model.rowCount() - written.records; left > 0)
+        Prompt::info(grid, SheetText::withNotes(QStringLiteral("已导出前 %1 行，其余 %2 行超出 Excel 一张表能容纳的行数，没有导出。")
+                                                    .arg(written.records)
+                                                    .arg(left),
+                                                written.changes));
+    else if (written.changes.any())
+        Prompt::info(grid, SheetText::notes(written.changes));
     if (!Desktop::open(name)) {
         Prompt::info(grid, QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！"));
         return false;

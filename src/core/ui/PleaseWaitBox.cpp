@@ -1,7 +1,9 @@
 #include "core/ui/PleaseWaitBox.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 // A turning ring of dots in place of the file-search animation.
 class PleaseWaitBox::Spinner : public QWidget {
@@ -54,7 +57,7 @@ PleaseWaitBox::PleaseWaitBox(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("信息提示框"));
     setModal(false);
-    setFixedSize(355, 65);
+    setFixedSize(MinWidth, 65);
     auto *l = new QHBoxLayout(this);
     l->addWidget(spinner_);
     l->addWidget(label_, 1);
@@ -64,11 +67,29 @@ PleaseWaitBox::PleaseWaitBox(QWidget *parent)
     connect(stop_, &QPushButton::clicked, this, [this] { stopAsked_ = true; });
 }
 
+bool PleaseWaitBox::event(QEvent *e)
+{
+    // A longer text or the 取消 button widens the box, so that the text is never cut.
+    if (e->type() == QEvent::LayoutRequest) fitText();
+    return QDialog::event(e);
+}
+
+void PleaseWaitBox::fitText()
+{
+    int want = std::max(MinWidth, layout()->sizeHint().width());
+    if (const QScreen *screen = this->screen()) want = std::min(want, screen->availableGeometry().width());
+    if (want == width()) return;
+    const int centre = geometry().center().x();
+    setFixedWidth(want);
+    if (isVisible()) move(centre - want / 2, y());
+}
+
 void PleaseWaitBox::setStoppable(bool on)
 {
     stoppable_ = on;
     stopAsked_ = false;
     stop_->setVisible(on);
+    fitText();
     if (!isVisible()) setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
 }
 
@@ -89,8 +110,11 @@ bool PleaseWaitBox::animating() const { return spinner_->running(); }
 
 void PleaseWaitBox::keyPressEvent(QKeyEvent *e)
 {
+    // Enter closes a plain box; a box that can stop its work stays until the
+    // work ends, or its modality goes and another window's command would run
+    // inside the work.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        hide();
+        if (!stoppable_) hide();
         return;
     }
     // Escape must not close it while the work runs; it stops a work that can be stopped.
@@ -101,12 +125,24 @@ void PleaseWaitBox::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
+void PleaseWaitBox::closeEvent(QCloseEvent *e)
+{
+    // Closing the window of a work that can be stopped asks it to stop.
+    if (stoppable_) {
+        stopAsked_ = true;
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
 PleaseWait::PleaseWait(const QString &text, const QString &caption, bool animate)
 {
     PleaseWaitBox &box = PleaseWaitBox::instance();
     oldCaption_ = box.windowTitle();
     if (!caption.isEmpty()) box.setWindowTitle(caption);
     box.Label1()->setText(text);
+    box.fitText();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         box.move(screen->availableGeometry().center() - box.rect().center());
     if (animate) box.startAnimation();

@@ -23,14 +23,20 @@ public:
     // modal, so that the events the work lets through reach no other window.
     // Set before the box is shown.
     void setStoppable(bool on);
-    // 取消 or Escape since the work began.
+    // 取消, Escape or closing the window since the work began.
     bool stopAsked() const { return stopAsked_; }
 
+    // As wide as its text needs, at least the designed 355 pixels.
+    void fitText();
+
 protected:
+    bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     explicit PleaseWaitBox(QWidget *parent = nullptr);
+    static constexpr int MinWidth = 355;
     class Spinner;
     Spinner *spinner_;
     QLabel *label_;

@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -160,6 +163,8 @@ void ReportDesigner::buildControls()
     wBox = spin(5000);
     hBox = spin(5000);
     fontSizeBox = spin(72);
+    // Checked once typed, not at its first digit.
+    fontSizeBox->setKeyboardTracking(false);
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     borderBox = new QCheckBox(QStringLiteral("边框"), this);
     fixedBox = new QCheckBox(QStringLiteral("固定高度"), this);
@@ -337,6 +342,12 @@ void ReportDesigner::applyControls()
     e->text = textBox->text();
     e->mask = maskBox->text();
     e->rect = QRectF(xBox->value(), yBox->value(), wBox->value(), hBox->value());
+    // 0 is the layout's own size; a smaller one would print unreadable.
+    if (const double size = fontSizeBox->value(); size > 0 && size < Renderer::MinPoints) {
+        const QSignalBlocker quiet(fontSizeBox);
+        fontSizeBox->setValue(Renderer::MinPoints);
+        Prompt::info(this, QStringLiteral("字号不能小于%1磅（更小的字印出来看不清），已改为%1磅。").arg(Renderer::MinPoints));
+    }
     e->font.size = fontSizeBox->value();
     e->font.bold = boldBox->isChecked();
     e->fixedHeight = fixedBox->isChecked();
@@ -391,14 +402,52 @@ bool ReportDesigner::save()
 
 void ReportDesigner::preview()
 {
+    // The page header and footer print on every page: a footer that leaves no
+    // room for a row with them prints pages without rows, itself off the sheet.
+    const Layout &layout = tmpl_.layout;
+    const QString unit = layout.page.unit == Unit::Millimetre ? QStringLiteral("毫米") : QStringLiteral("像素");
+    if (const Band *footer = layout.band(BandKind::PageFooter)) {
+        const Band *header = layout.band(BandKind::PageHeader);
+        const Band *detail = layout.band(BandKind::Detail);
+        const double printable = layout.page.sheetSize().height() - layout.page.top - layout.page.bottom;
+        const double needed = footer->height + (header && !header->firstPageOnly ? header->height : 0)
+                              + (detail ? detail->height : 0);
+        if (needed > printable + 1e-6) {
+            Prompt::warn(this, QStringLiteral("「%1」高 %2 %5，与每页的页眉和一行明细合起来高 %3 %5，"
+                                              "超过了页面可印的高度 %4 %5，放不下，请改低。")
+                                   .arg(bandTitle(*footer))
+                                   .arg(footer->height, 0, 'f', 2)
+                                   .arg(needed, 0, 'f', 2)
+                                   .arg(printable, 0, 'f', 2)
+                                   .arg(unit));
+            return;
+        }
+    }
     const PrintTables data = printData_ ? PrintTables::read(*printData_, tmpl_.tables()) : PrintTables();
     Document doc = tmpl_.document(data);
-    if (Renderer(doc).pageCount() == 0) {
+    std::optional<Renderer> laid(std::in_place, doc);
+    if (laid->pageCount() == 0) {
         // Without print data the design itself is still worth seeing.
         Layout l = tmpl_.layout;
         l.printIfEmpty = true;
         doc = Document::of(l, std::make_shared<RecordRows>());
+        laid.emplace(doc);
     }
+    // An amount too wide for its box even at the smallest size sets in lines,
+    // whose first reads as the whole: the designer names the box and the width it needs.
+    const PageSetup &page = layout.page;
+    QStringList narrow;
+    for (const Renderer::Narrow &o : laid->narrowAmounts()) {
+        const Element &e = o.band->elements.at(o.element);
+        narrow << QStringLiteral("%1「%2」：宽 %3 %5，须 %4 %5")
+                      .arg(bandTitle(*o.band), e.text)
+                      .arg(e.rect.width(), 0, 'f', 2)
+                      .arg(std::ceil(page.fromMm(o.needMm) * 100) / 100, 0, 'f', 2)
+                      .arg(unit);
+    }
+    if (!narrow.isEmpty())
+        Prompt::warn(this, QStringLiteral("以下金额的框太窄，最小字号（6磅）也印不下一行，会分行印出，请加宽：\n")
+                               + narrow.join(u'\n'));
     ReportOutput::preview(this, doc);
 }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <optional>
 
@@ -71,19 +72,28 @@ std::shared_ptr<Renderer> laidOut(const Document &doc)
     }
 }
 
+// The preview's printer paints into pictures that the preview dialog holds:
+// aborting it would delete them under the dialog, which then crashes.
+bool previewing(const QPrinter &printer)
+{
+    return printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Picture;
+}
+
 // Paints the pages onto the printer, telling a long rendering's progress;
-// false when the user stopped it: the printer's job is aborted and a file
-// begun is removed.
-bool rendered(const Renderer &renderer, QPrinter &printer, const QString &doing)
+// false when the user stopped it: a printer's job is aborted and a file begun
+// is removed, a preview just stops painting.
+bool rendered(const Renderer &renderer, QPrinter &printer)
 {
     Progress progress;
+    const bool preview = previewing(printer);
+    const QString doing = preview ? QStringLiteral("正在生成预览") : QStringLiteral("正在打印");
     const int pages = renderer.pageCount();
     const bool whole = renderer.render(printer, [&](int page) {
         if (progress.tell(QStringLiteral("%1，第 %2 页，共 %3 页……").arg(doing).arg(page).arg(pages))) return true;
-        printer.abort();
+        if (!preview) printer.abort();
         return false;
     }) > 0;
-    if (!whole && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    if (!whole && !preview && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         QFile::remove(printer.outputFileName());
     return whole;
 }
@@ -99,7 +109,7 @@ bool ReportOutput::preview(QWidget *parent, const Document &doc)
     Prompt::get().preview(parent, doc.title, [renderer](QPrinter *printer) {
         // Our layouts place everything from the sheet's corner themselves.
         printer->setFullPage(true);
-        return rendered(*renderer, *printer, QStringLiteral("正在生成预览"));
+        return rendered(*renderer, *printer);
     });
     return true;
 }
@@ -115,7 +125,7 @@ bool ReportOutput::print(QPrinter &printer, const Document &doc)
     if (!renderer || renderer->pageCount() == 0) return false;
     printer.setFullPage(true);
     if (printer.docName().isEmpty()) printer.setDocName(doc.title);
-    return rendered(*renderer, printer, QStringLiteral("正在打印"));
+    return rendered(*renderer, printer);
 }
 
 bool ReportOutput::printDirect(const Document &doc)
