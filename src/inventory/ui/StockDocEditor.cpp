@@ -388,8 +388,11 @@ void StockDocEditor::pickDate()
 
 void StockDocEditor::searchPartner()
 {
-    // The stock-out customer box has no search of its own.
-    if (kind_ == StockDocKind::Out) return;
+    // The stock-out customer box has no search of its own: Enter goes on to the name.
+    if (kind_ == StockDocKind::Out) {
+        partnerName->setFocus();
+        return;
+    }
     const auto rows = StockQueries::suppliers(server(), partnerCode->text(), false);
     std::optional<QVariantMap> chosen;
     if (rows.size() == 1) chosen = rows.first();
@@ -686,7 +689,7 @@ void StockDocEditor::installEnterOrder()
         {unit, focus(quantity)},
         {quantity, focus(price)},
         {price, focus(amount)},
-        {amount, focus(remark)},
+        {amount, focus(lineRemark)},
         {lineRemark, focus(addLineButton)},
     };
     for (const Step &s : steps) new KeyCharFilter(s.from, [go = s.go](QChar &c) {
