@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/db/Query.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/TextFit.h"
@@ -33,6 +34,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <functional>
 
 namespace {
 
@@ -349,4 +353,67 @@ TEST_F(ScreensFitTest, SettledBillListsShowEveryColumn)
     const QStringList lists{QStringLiteral("TFormzdbdy"), QStringLiteral("TFormqdbj"), QStringLiteral("TFormqkbj")};
     everyScreenFits(FitData::Everyday, lists);
     everyScreenFits(FitData::Everyday, lists, kWideArea);
+}
+
+namespace {
+
+// Runs `check` on every registered screen once its 查询 ran, and on every
+// dialog it runs on opening or on that 查询.
+void forEveryScreenAndDialog(const std::function<void(const QString &, QWidget *)> &check)
+{
+    PromptScope prompt;
+    setDialogRunner([&check](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        check(d.windowTitle(), &d);
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    registerAllScreens();
+    MainWindow w;
+    grantEveryItem(w);
+    w.setLoginHandler([](MainWindow &) { Session::current().LoginSucceeded = true; });
+    DataGrid::keepEveryGridSized(*qApp);
+    TextFit::keepPickListsInRoom(*qApp);
+    w.resize(kWorkArea);
+    Settings::instance().ShowHiddenFunctions = true;
+    w.showHiddenFunctions(true);
+    w.show();
+    QCoreApplication::processEvents();
+    int seen = 0;
+    for (const QString &key : ScreenRegistry::names()) {
+        w.openScreen(key, key, ScreenHost::CloseKind::All);
+        WorkScreen *screen = w.host()->find(key);
+        if (!screen) continue;
+        QCoreApplication::processEvents();
+        const QPointer<WorkScreen> alive(screen);
+        query(screen);
+        if (!alive) continue;
+        check(key + QStringLiteral(" ") + screen->windowTitle(), screen);
+        w.host()->closeOthers(ScreenHost::CloseKind::All);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ++seen;
+    }
+    EXPECT_GT(seen, 40);
+}
+
+} // namespace
+
+// F1 in every screen and dialog shows the help, at the screen's own topic
+// where it has one.
+TEST_F(ScreensFitTest, F1ShowsHelpInEveryScreenAndDialog)
+{
+    QStringList wrong;
+    forEveryScreenAndDialog([&](const QString &name, QWidget *form) {
+        if (Help::browser()) Help::browser()->window()->close();
+        QWidget *at = form->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : form;
+        QTest::keyClick(at, Qt::Key_F1);
+        const int topic = Help::topicAt(form);
+        if (!Help::browser() || !Help::browser()->window()->isVisible())
+            wrong << name + QStringLiteral(": no help");
+        else if (topic && !Help::browser()->toPlainText().contains(Help::title(topic)))
+            wrong << name + QStringLiteral(": not at its topic %1").arg(topic);
+    });
+    if (Help::browser()) Help::browser()->window()->close();
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("\n")));
 }
