@@ -501,6 +501,7 @@ void StockDocEditor::addLine()
     l.jhdj = GoodsLookup::purchasePrice(server(), l.spbh);
     StockWorkTable(local(), kind_).addLine(h, l, Session::current().OperatorNameForRecords);
     clearLine();
+    goodsCode->setFocus();
 }
 
 bool StockDocEditor::refused(const StockDocs::Refusal &r)
@@ -608,6 +609,8 @@ void StockDocEditor::save()
     if (!r.notice.isEmpty()) Prompt::info(this, r.notice);
     else if (Settings::instance().PrintOnSave == QStringLiteral("是")) print(false);
     ini();
+    // The next document starts at its header: a line would be refused without one.
+    partnerCode->setFocus();
 }
 
 void StockDocEditor::preview() { print(true); }
