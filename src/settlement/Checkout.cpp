@@ -276,9 +276,9 @@ SettledCheckout settleInTransaction(db::Database &db, const CheckoutForm &f, con
     if (card) c = CardPayment::check(db, t, f.card, f.cardLookedUp, f.cardRate, f.password, f.method);
     std::optional<double> unitRate;
     if (handling == Handling::CreditAccount) {
-        if (f.creditUnit.trimmed().isEmpty()) refuse(failureMessage(f.method));
+        if (f.creditUnit.trimmed().isEmpty()) refuse(failureMessage(f.method), Then::FocusUnit);
         unitRate = CheckoutWork::creditUnitRate(db, CheckoutWork::creditUnitCode(f.creditUnit));
-        if (!unitRate) refuse(failureMessage(f.method));
+        if (!unitRate) refuse(failureMessage(f.method), Then::FocusUnit);
         r.creditUnitItem = f.creditUnit;
     }
 

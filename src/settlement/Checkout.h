@@ -56,7 +56,7 @@ struct CheckoutContext {
 class CheckoutRefused : public std::runtime_error {
 public:
     // Refresh: the bill's tables or total changed since the dialog took them.
-    enum class Then { Stay, FocusRate, UntickManual, Refresh, FocusInvoice, FocusDiscount };
+    enum class Then { Stay, FocusRate, UntickManual, Refresh, FocusInvoice, FocusDiscount, FocusUnit };
     explicit CheckoutRefused(const QString &message, Then then = Then::Stay)
         : std::runtime_error(message.toStdString()), then(then)
     {

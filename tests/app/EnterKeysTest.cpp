@@ -46,7 +46,9 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTableWidget>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTimeEdit>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -485,4 +487,122 @@ TEST_F(EnterKeysTest, EnterMovesOnWhereItDidNothing)
     enterIn(tick);
     EXPECT_EQ(QApplication::focusWidget(), amount);
     EXPECT_FALSE(tick->isChecked());
+}
+
+// Enter walks each editor's boxes in order and ends on its action, and what
+// was typed on the way stays: a look-up run again would set it back. Where
+// Enter has no meaning of its own (the stock-in editor, the line dialog) it
+// stays in the box and leaves its text alone.
+TEST_F(EnterKeysTest, EnterWalksEachEditorToItsActionKeepingWhatWasTyped)
+{
+    db::Query(server(), QStringLiteral("insert into dd_spmcb(spbh, spmc, xhgg, dw, jhdj, xsdj, pyzjh, sfkc, fdmc) "
+                                       "values('G01', '艾条', '10g', '盒', 20, 35, 'at', '是', '总店')"))
+        .exec();
+    db::Query(server(), QStringLiteral("insert into fkb(khkh, khmc) values('K1', '甲')")).exec();
+    db::Query(server(), QStringLiteral("insert into x_jsb(jsbh, jsxm) values('07', '王技师')")).exec();
+    using Box = std::function<QWidget *(QWidget *)>;
+    const auto doc = [](QLineEdit *StockDocEditor::*m) -> Box {
+        return [m](QWidget *w) { return static_cast<StockDocEditor *>(w)->*m; };
+    };
+    const auto opening = [](QLineEdit *OpeningStockDialog::*m) -> Box {
+        return [m](QWidget *w) { return static_cast<OpeningStockDialog *>(w)->*m; };
+    };
+    const auto of = [](auto get) -> Box {
+        return [get](QWidget *w) -> QWidget * { return get(w); };
+    };
+    const auto tech = [](const char *column, bool combo = false) -> Box {
+        return [column, combo](QWidget *w) -> QWidget * {
+            auto *d = static_cast<TechnicianEditorDialog *>(w);
+            return combo ? static_cast<QWidget *>(d->combo(QString::fromLatin1(column))) : d->edit(QString::fromLatin1(column));
+        };
+    };
+    struct Step {
+        Box box;
+        const char *typed; // nothing typed when empty
+    };
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        QList<Step> steps;
+        Box end;
+    };
+    using Appt = AppointmentEditorDialog;
+    using Line = AddChargeLineDialog;
+    const auto appt = [](auto get) -> Box { return [get](QWidget *w) -> QWidget * { return (static_cast<Appt *>(w)->*get)(); }; };
+    const auto line = [](auto get) -> Box { return [get](QWidget *w) -> QWidget * { return (static_cast<Line *>(w)->*get)(); }; };
+    const Case cases[] = {
+        {"stock-out editor",
+         [] {
+             auto *e = new StockDocEditor(StockDocKind::Out);
+             e->ini();
+             return e;
+         },
+         {{doc(&StockDocEditor::partnerCode), "C01"}, {doc(&StockDocEditor::partnerName), "Zhou"},
+          {doc(&StockDocEditor::contact), "Li"}, {doc(&StockDocEditor::phone), "138"},
+          {doc(&StockDocEditor::address), "East"}, {doc(&StockDocEditor::remark), "rush"},
+          {doc(&StockDocEditor::goodsCode), "G01"}, {doc(&StockDocEditor::quantity), "3"},
+          {doc(&StockDocEditor::price), ""}, {doc(&StockDocEditor::amount), ""}, {doc(&StockDocEditor::lineRemark), "box"}},
+         of([](QWidget *w) { return static_cast<StockDocEditor *>(w)->addLineButton; })},
+        {"stock-in editor", [] { return new StockDocEditor(StockDocKind::In); },
+         {{doc(&StockDocEditor::goodsCode), "G01"}}, doc(&StockDocEditor::goodsCode)},
+        {"line dialog", [] { return new LineEditDialog; },
+         {{of([](QWidget *w) { return static_cast<LineEditDialog *>(w)->quantity; }), "2"}},
+         of([](QWidget *w) { return static_cast<LineEditDialog *>(w)->quantity; })},
+        {"appointment editor", [] { return new Appt; },
+         {{appt(&Appt::cardBox), "K1"}, {appt(&Appt::cardButton), ""}, {appt(&Appt::nameBox), "Zhang"},
+          {appt(&Appt::phoneBox), "138"},
+          {appt(&Appt::sexBox), ""}, {appt(&Appt::addressBox), "East"},
+          {of([](QWidget *w) { return static_cast<Appt *>(w)->dayBox()->edit(); }), ""}, {appt(&Appt::timeBox), ""},
+          {appt(&Appt::technicianNumberBox), "07"}, {appt(&Appt::technicianButton), ""},
+          {appt(&Appt::technicianNameBox), "Wang"},
+          {appt(&Appt::finishedBox), ""}, {appt(&Appt::branchBox), ""}},
+         appt(&Appt::saveButton)},
+        {"technician editor", [] { return new TechnicianEditorDialog; },
+         {{tech("jsbh"), "07"}, {tech("jsxm"), "Wang"}, {tech("xb", true), ""}, {tech("nl"), "30"}, {tech("tell"), "138"},
+          {tech("addr"), "East"}, {tech("byxx"), "TCM"}, {tech("xl", true), ""}, {tech("zy", true), ""},
+          {tech("xgah"), "books"}, {tech("jb", true), ""}, {tech("zw", true), ""}, {tech("zs"), "A1"},
+          {tech("fdmc", true), ""},
+          {of([](QWidget *w) { return static_cast<TechnicianEditorDialog *>(w)->joinedBox()->edit(); }), ""}},
+         // The memo takes Enter as a new line of its text.
+         of([](QWidget *w) { return static_cast<TechnicianEditorDialog *>(w)->remarksBox(); })},
+        {"package editor", [] { return new PackageEditorDialog; },
+         {{of([](QWidget *w) { return static_cast<PackageEditorDialog *>(w)->nameBox(); }), "P1"},
+          {of([](QWidget *w) { return static_cast<PackageEditorDialog *>(w)->searchBox(); }), ""}},
+         of([](QWidget *w) -> QWidget * {
+             for (QPushButton *b : w->findChildren<QPushButton *>())
+                 if (b->text() == QStringLiteral("设置>>>")) return b;
+             return nullptr;
+         })},
+        {"opening-stock dialog", [] { return new OpeningStockDialog; },
+         {{opening(&OpeningStockDialog::code), "G01"}, {opening(&OpeningStockDialog::name), ""},
+          {opening(&OpeningStockDialog::spec), ""}, {opening(&OpeningStockDialog::unit), ""},
+          {opening(&OpeningStockDialog::branch), ""}, {opening(&OpeningStockDialog::quantity), "5"}},
+         of([](QWidget *w) { return static_cast<OpeningStockDialog *>(w)->saveButton; })},
+        {"charge line", [] { return new Line(QStringLiteral("总店"), nullptr); },
+         {{line(&Line::priceBox), "10"}, {line(&Line::quantityBox), "2"}, {line(&Line::grossBox), ""},
+          {line(&Line::netBox), "18"}},
+         line(&Line::saveButton)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> form(c.make());
+        activate(form.get());
+        QList<std::pair<QWidget *, QString>> typed;
+        c.steps.first().box(form.get())->setFocus();
+        for (int i = 0; i < c.steps.size(); ++i) {
+            QWidget *box = c.steps[i].box(form.get());
+            ASSERT_EQ(QApplication::focusWidget(), box)
+                << "step " << i << ", at " << QApplication::focusWidget()->metaObject()->className();
+            if (const QString text = QString::fromUtf8(c.steps[i].typed); !text.isEmpty()) {
+                if (auto *e = qobject_cast<QLineEdit *>(box)) e->selectAll();
+                QTest::keyClicks(box, text);
+                typed.append({box, text});
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), c.end(form.get()));
+        for (const auto &[box, text] : typed)
+            EXPECT_EQ(qobject_cast<QLineEdit *>(box)->text(), text) << box->metaObject()->className();
+        EXPECT_TRUE(form->isVisible());
+    }
 }

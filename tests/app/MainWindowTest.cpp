@@ -23,7 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QTest>
 #include <QPointer>
 #include <QUrl>
 #include <utility>
@@ -254,11 +254,7 @@ TEST_F(MenuTest, HelpExitAndManual)
     // its item is hidden, and needs no browser of the desktop.
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    QShortcut *f1 = nullptr;
-    for (QShortcut *s : w.findChildren<QShortcut *>())
-        if (s->key() == QKeySequence(Qt::Key_F1)) f1 = s;
-    ASSERT_TRUE(f1);
-    emit f1->activated();
+    QTest::keyClick(&w, Qt::Key_F1);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_TRUE(catcher.urls.isEmpty());
     ASSERT_TRUE(Help::browser());

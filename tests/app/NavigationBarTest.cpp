@@ -256,3 +256,28 @@ TEST_F(NavigationBarTest, TabGoesCaptionThenItsButtonsThenTheNextCaptionAndTheFo
         EXPECT_EQ(QApplication::focusWidget(), captions[g + 1]);
     }
 }
+
+// A screen closed by its 返回 or by Escape gives the focus back to the button
+// that opened it, from the bar or the side, where the next key belongs.
+TEST_F(NavigationBarTest, AClosedScreenGivesTheFocusBackToItsButton)
+{
+    ScreenRegistry::add(QStringLiteral("TFormhct"), [] { return new Typing; });
+    registerTitled(QStringLiteral("s_fyxhcx"), QStringLiteral("营业查询"));
+    w.menu()->applyRights({QStringLiteral("s_qtcy"), QStringLiteral("s_fyxhcx")});
+    showWindow();
+    QAbstractButton *openers[] = {w.navigationBar()->button(QStringLiteral("换餐台")),
+                                  w.sideButton(QStringLiteral("spSkinSpeedButton8"))};
+    for (QAbstractButton *opener : openers) {
+        ASSERT_TRUE(opener);
+        opener->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_EQ(open().size(), 1);
+        WorkScreen *screen = w.host()->openScreens().first();
+        if (auto *typing = dynamic_cast<Typing *>(screen)) typing->box->setFocus();
+        else screen->setFocus();
+        ASSERT_NE(QApplication::focusWidget(), opener);
+        screen->closeScreen();
+        EXPECT_TRUE(open().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), opener) << opener->text().toStdString();
+    }
+}

@@ -2,6 +2,19 @@
 // area of the smallest counter screen with all its controls in view and none
 // over another.
 #include "app/EveryRight.h"
+#include "admin/ui/BasicParametersDialog.h"
+#include "clinic/ui/AddChargeLineDialog.h"
+#include "clinic/ui/AppointmentScreens.h"
+#include "clinic/ui/MedicalRecordEditor.h"
+#include "clinic/ui/TechnicianScreens.h"
+#include "frontdesk/ui/CashierDiscountDialog.h"
+#include "frontdesk/ui/PackageEditorDialog.h"
+#include "inventory/ui/GoodsEditorDialog.h"
+#include "inventory/ui/LineEditDialog.h"
+#include "inventory/ui/StockDocEditor.h"
+#include "inventory/ui/StockLimitsDialog.h"
+#include "inventory/ui/StockListScreen.h"
+#include "inventory/ui/SupplierEditorDialog.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/NavigationBar.h"
@@ -9,6 +22,7 @@
 #include "core/Settings.h"
 #include "core/db/Query.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/TextFit.h"
@@ -33,6 +47,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -349,4 +367,153 @@ TEST_F(ScreensFitTest, SettledBillListsShowEveryColumn)
     const QStringList lists{QStringLiteral("TFormzdbdy"), QStringLiteral("TFormqdbj"), QStringLiteral("TFormqkbj")};
     everyScreenFits(FitData::Everyday, lists);
     everyScreenFits(FitData::Everyday, lists, kWideArea);
+}
+
+namespace {
+
+// The controls of `form` that Tab reaches, in Tab order: the parts of a
+// control (a combo's box, a list's cells) and what another window holds are
+// not counted.
+QList<QWidget *> tabChain(QWidget *form)
+{
+    QList<QWidget *> out;
+    for (QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (!form->isAncestorOf(w) || w->window() != form->window() || !w->isVisible() || !w->isEnabled()
+            || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        bool part = false;
+        for (QWidget *p = w->parentWidget(); p && p != form && !part; p = p->parentWidget())
+            part = qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QAbstractItemView *>(p);
+        if (!part) out << w;
+    }
+    return out;
+}
+
+// The Tab steps of `form` against its reading order: top to bottom, left to
+// right within a row. A step up is a step into a column further right (the
+// buttons beside a form); any other step up, or a step left within a row, is
+// out of order.
+QStringList tabOutOfOrder(QWidget *form)
+{
+    const auto name = [](const QWidget *w) {
+        const QString text = w->property("text").toString();
+        return QString::fromLatin1(w->metaObject()->className()) + (text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text));
+    };
+    const QList<QWidget *> chain = tabChain(form);
+    QStringList out;
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const QRect a = roomOf(chain[i - 1]), b = roomOf(chain[i]);
+        const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+        const bool sameRow = overlap >= std::min(a.height(), b.height()) / 2;
+        const bool inOrder = sameRow ? b.center().x() > a.center().x()
+                                     : b.center().y() > a.center().y() || b.left() >= a.right() - 2;
+        if (!inOrder) out << QStringLiteral("%1 → %2").arg(name(chain[i - 1]), name(chain[i]));
+    }
+    return out;
+}
+
+// Runs `check` on every registered screen once its 查询 ran, and on every
+// dialog it runs on opening or on that 查询.
+void forEveryScreenAndDialog(const std::function<void(const QString &, QWidget *)> &check)
+{
+    PromptScope prompt;
+    setDialogRunner([&check](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        check(d.windowTitle(), &d);
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    registerAllScreens();
+    MainWindow w;
+    grantEveryItem(w);
+    w.setLoginHandler([](MainWindow &) { Session::current().LoginSucceeded = true; });
+    DataGrid::keepEveryGridSized(*qApp);
+    TextFit::keepPickListsInRoom(*qApp);
+    w.resize(kWorkArea);
+    Settings::instance().ShowHiddenFunctions = true;
+    w.showHiddenFunctions(true);
+    w.show();
+    QCoreApplication::processEvents();
+    int seen = 0;
+    for (const QString &key : ScreenRegistry::names()) {
+        w.openScreen(key, key, ScreenHost::CloseKind::All);
+        WorkScreen *screen = w.host()->find(key);
+        if (!screen) continue;
+        QCoreApplication::processEvents();
+        const QPointer<WorkScreen> alive(screen);
+        query(screen);
+        if (!alive) continue;
+        check(key + QStringLiteral(" ") + screen->windowTitle(), screen);
+        w.host()->closeOthers(ScreenHost::CloseKind::All);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ++seen;
+    }
+    EXPECT_GT(seen, 40);
+}
+
+} // namespace
+
+// Tab goes through every screen and dialog in the order it reads, but for the
+// few named here.
+TEST_F(ScreensFitTest, TabFollowsTheReadingOrderOfEveryScreenAndDialog)
+{
+    // 其它参数设置 is a board of separate boxes: Tab finishes a box (its list,
+    // 新增, 删除, 保存) before it goes on to the next box of the board.
+    // 电子病历信息 takes its particulars in the paper record's order, which
+    // Enter walks (日期, 卡号, 姓名 … 邮政编码); the 选择 and >>> beside them
+    // come after that order.
+    const QStringList exceptions{QStringLiteral("s_qtcs"), QStringLiteral("电子病历信息")};
+    fill(server(), FitData::Everyday);
+    QStringList wrong;
+    forEveryScreenAndDialog([&](const QString &name, QWidget *form) {
+        if (exceptions.contains(name.section(u' ', 0, 0))) return;
+        const QStringList steps = tabOutOfOrder(form);
+        if (!steps.isEmpty()) wrong << name + QStringLiteral(":\n    ") + steps.join(QStringLiteral("\n    "));
+    });
+    // The editors the screens open on a command, each on its own.
+    const std::function<QDialog *()> editors[] = {
+        [] { return new StockDocEditor(StockDocKind::In); },
+        [] { return new StockDocEditor(StockDocKind::Out); },
+        [] { return new LineEditDialog; },
+        [] { return new OpeningStockDialog; },
+        [] { return new LimitsEntryDialog; },
+        [] { return new GoodsEditorDialog; },
+        [] { return new SupplierEditorDialog; },
+        [] { return new AppointmentEditorDialog; },
+        [] { return new TechnicianEditorDialog; },
+        [] { return new AddChargeLineDialog(QStringLiteral("总店"), nullptr); },
+        [] { return new PackageEditorDialog; },
+        [] { return new CashierDiscountDialog; },
+        [] { return new BasicParametersDialog; },
+        [] { return new MedicalRecordEditor; },
+    };
+    for (const auto &make : editors) {
+        std::unique_ptr<QDialog> d(make());
+        d->show();
+        QCoreApplication::processEvents();
+        if (exceptions.contains(d->windowTitle())) continue;
+        if (const QStringList steps = tabOutOfOrder(d.get()); !steps.isEmpty())
+            wrong << d->windowTitle() + QStringLiteral(":\n    ") + steps.join(QStringLiteral("\n    "));
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("\n")));
+}
+
+// F1 in every screen and dialog shows the help, at the screen's own topic
+// where it has one.
+TEST_F(ScreensFitTest, F1ShowsHelpInEveryScreenAndDialog)
+{
+    QStringList wrong;
+    forEveryScreenAndDialog([&](const QString &name, QWidget *form) {
+        if (Help::browser()) Help::browser()->window()->close();
+        QWidget *at = form->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : form;
+        QTest::keyClick(at, Qt::Key_F1);
+        const int topic = Help::topicAt(form);
+        if (!Help::browser() || !Help::browser()->window()->isVisible())
+            wrong << name + QStringLiteral(": no help");
+        else if (topic && !Help::browser()->toPlainText().contains(Help::title(topic)))
+            wrong << name + QStringLiteral(": not at its topic %1").arg(topic);
+    });
+    if (Help::browser()) Help::browser()->window()->close();
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("\n")));
 }

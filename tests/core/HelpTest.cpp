@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBrowser>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -84,5 +86,38 @@ TEST(HelpWindow, BelongsToTheWindowThatAsks)
     EXPECT_EQ(Help::browser()->window()->parentWidget(), &checkout);
     EXPECT_TRUE(Help::browser()->window()->isVisible());
     EXPECT_TRUE(Help::browser()->toPlainText().contains(Help::title(13)));
+    Help::browser()->window()->close();
+}
+
+// F1 shows help wherever it is pressed: in a dialog at the dialog's topic, in
+// a dialog without one at the topic of the window it was opened from, in a
+// window without any at the contents.
+TEST(HelpWindow, F1ShowsTheTopicOfTheWindowItWasPressedIn)
+{
+    Help::installF1Key();
+    QWidget main;
+    auto *screen = new QWidget(&main);
+    QDialog checkout(&main);
+    Help::button(&checkout, 13);
+    auto *box = new QLineEdit(&checkout);
+    QDialog opened(&checkout);
+    auto *inOpened = new QLineEdit(&opened);
+    QDialog alone;
+    auto *inAlone = new QLineEdit(&alone);
+    const struct {
+        QWidget *at;
+        int topic;
+    } cases[] = {{box, 13}, {inOpened, 13}, {&checkout, 13}, {inAlone, 0},
+                 // The dialog's help button is not the window's it was opened from.
+                 {screen, 0}};
+    for (const auto &c : cases) {
+        if (Help::browser()) Help::browser()->window()->close();
+        QTest::keyClick(c.at, Qt::Key_F1);
+        ASSERT_TRUE(Help::browser());
+        EXPECT_TRUE(Help::browser()->window()->isVisible());
+        const QString shown = Help::browser()->toPlainText();
+        if (c.topic) EXPECT_TRUE(shown.contains(Help::title(c.topic))) << c.topic;
+        else EXPECT_TRUE(shown.contains(QStringLiteral("帮助目录")));
+    }
     Help::browser()->window()->close();
 }

@@ -826,3 +826,31 @@ TEST_F(StockScreensTest, ARefusalPutsTheFocusInTheBoxItNames)
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("分店名称不能为“所有”！"));
     EXPECT_EQ(QApplication::focusWidget(), e.branch);
 }
+
+// After 输入完一行确定 the focus is in the next line's first box, and after a
+// save in the header of the next document, both pressed from the keyboard.
+TEST_F(StockScreensTest, AnAddedLineOrASavedDocumentLeavesTheFocusWhereTheNextKeyBelongs)
+{
+    PromptScope prompt;
+    Settings::instance().PrintOnSave = QStringLiteral("否");
+    for (const K kind : {K::In, K::Out}) {
+        SCOPED_TRACE(kind == K::In ? "stock-in" : "stock-out");
+        StockDocEditor e(kind);
+        e.ini();
+        e.show();
+        QApplication::setActiveWindow(&e);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        fillHeader(e);
+        e.goodsCode->setText("ZZ");
+        e.goodsName->setText("自备");
+        e.quantity->setText("2");
+        e.addLineButton->setFocus();
+        QTest::keyClick(e.addLineButton, Qt::Key_Return);
+        ASSERT_EQ(e.grid->rowCount(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), e.goodsCode);
+        e.saveButton->setFocus();
+        QTest::keyClick(e.saveButton, Qt::Key_Return);
+        ASSERT_EQ(e.grid->rowCount(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), e.partnerCode);
+    }
+}

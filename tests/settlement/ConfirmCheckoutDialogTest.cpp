@@ -459,3 +459,20 @@ TEST_F(ConfirmCheckoutDialogTest, TheDiscountedTotalsShowTheFen)
 }
 
 }
+
+// A 签单 checkout without its unit is refused with the focus in 签单单位,
+// where the choice is made.
+TEST_F(ConfirmCheckoutDialogTest, ACreditCheckoutWithoutAUnitPutsTheFocusInTheUnitBox)
+{
+    ConfirmCheckoutDialog d(handOver());
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.selectMethod(PM::CreditAccount);
+    ASSERT_EQ(d.unitBox()->currentIndex(), -1);
+    d.okButton()->setFocus();
+    QTest::keyClick(d.okButton(), Qt::Key_Return);
+    EXPECT_FALSE(d.settled());
+    EXPECT_EQ(prompt->lastMessage(), Checkout::failureMessage(PM::CreditAccount));
+    EXPECT_EQ(QApplication::focusWidget(), d.unitBox());
+}

@@ -135,9 +135,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     menu_ = new MainMenu(menuBar(), this);
     connect(menu_, &MainMenu::chosen, this, &MainWindow::choose);
-    // The help item is never shown, so its key lives on the window.
-    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { choose(QStringLiteral("N9")); });
+    // The help item is never shown: F1 shows help in every window.
+    Help::installF1Key();
     // From any open screen the keyboard reaches the side buttons and the
     // navigation bar: F6 goes on to the next pane, Shift+F6 back.
     auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);

@@ -120,7 +120,7 @@ AppointmentEditorDialog::AppointmentEditorDialog(QWidget *parent) : QDialog(pare
     connect(reset_, &QPushButton::clicked, this, [this] { guarded(this, [this] { reset(); }); });
     connect(save_, &QPushButton::clicked, this, [this] { guarded(this, [this] { save(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setUpEnterKeys(this);
+    setUpEnterKeys(this, EnterKeys::MoveOn, save_);
 }
 
 void AppointmentEditorDialog::reset()
@@ -203,6 +203,8 @@ void AppointmentEditorDialog::findCustomer()
         sex_->setCurrentText(card->value(QStringLiteral("xb")));
         cardLookedUp_.remember(card_->text());
         customerCard_ = CardHistory::ofCard(*card);
+        // On to the next box: Enter on the look-up again would run it again.
+        name_->setFocus();
         return;
     }
     const auto record = PickListDialog::pick(this, PickListDialog::records(),
@@ -217,6 +219,7 @@ void AppointmentEditorDialog::findCustomer()
     sex_->setCurrentText(record->value(QStringLiteral("xb")));
     cardLookedUp_.remember(card_->text());
     customerCard_ = CardHistory::Holder{card_->text(), std::nullopt};
+    name_->setFocus();
 }
 
 void AppointmentEditorDialog::findTechnician()
@@ -225,6 +228,7 @@ void AppointmentEditorDialog::findTechnician()
     if (!t) return;
     techNumber_->setText(t->value(QStringLiteral("jsbh")));
     techName_->setText(t->value(QStringLiteral("jsxm")));
+    techName_->setFocus();
 }
 
 void AppointmentEditorDialog::save()

@@ -143,14 +143,15 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     auto *body = new QGridLayout;
     const QList<RecordSection> &defs = MedicalRecords::sections();
     for (int i = 0; i < defs.size(); ++i) {
-        auto *box = new QPlainTextEdit(this);
-        box->setPlaceholderText(QStringLiteral("双击可以清除内容"));
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        box->viewport()->installEventFilter(this);
+        // The buttons at the left of a section come before its text, as Tab reads them.
         auto *title = new QLabel(defs[i].title, this);
         title->setObjectName(QStringLiteral("mc%1").arg(i + 1));
         auto *pick = new QPushButton(QStringLiteral("选择"), this);
         auto *zoom = new QPushButton(QStringLiteral("放大"), this);
+        auto *box = new QPlainTextEdit(this);
+        box->setPlaceholderText(QStringLiteral("双击可以清除内容"));
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->viewport()->installEventFilter(this);
         auto *side = new QVBoxLayout;
         side->addWidget(title);
         side->addWidget(pick);
@@ -173,12 +174,12 @@ MedicalRecordEditor::MedicalRecordEditor(const QVariantMap &row, QWidget *parent
     foot->addWidget(pharmacist);
     foot->addWidget(label(QStringLiteral("划价")));
     foot->addWidget(price);
+    printButton = new QPushButton(QStringLiteral("打印病历"), this);
+    designButton = new QPushButton(QStringLiteral("报表设计"), this);
     saveButton = new QPushButton(QStringLiteral("保存"), this);
     refillButton = new QPushButton(QStringLiteral("重填"), this);
     historyButton = new QPushButton(QStringLiteral("历史治疗项目"), this);
     backButton = new QPushButton(QStringLiteral("返回"), this);
-    printButton = new QPushButton(QStringLiteral("打印病历"), this);
-    designButton = new QPushButton(QStringLiteral("报表设计"), this);
     for (QPushButton *b : {printButton, designButton, saveButton, refillButton, historyButton, backButton}) {
         b->setAutoDefault(false);
         foot->addWidget(b);

@@ -121,7 +121,7 @@ TechnicianEditorDialog::TechnicianEditorDialog(QWidget *parent) : QDialog(parent
     connect(reset_, &QPushButton::clicked, this, [this] { guarded(this, [this] { reset(); }); });
     connect(save_, &QPushButton::clicked, this, [this] { guarded(this, [this] { save(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
-    setUpEnterKeys(this);
+    setUpEnterKeys(this, EnterKeys::MoveOn, save_);
 }
 
 void TechnicianEditorDialog::reset()

@@ -80,7 +80,7 @@ public:
 // when the key came back unhandled with the focus still in that box.
 class MoveOnFilter : public QObject {
 public:
-    MoveOnFilter(QWidget *form) : QObject(form), form_(form) {}
+    MoveOnFilter(QWidget *form, QAbstractButton *action) : QObject(form), form_(form), action_(action) {}
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
@@ -111,18 +111,31 @@ public:
         return true;
     }
 
-    static void moveOn(QWidget *box)
+    void moveOn(QWidget *box)
     {
         QWidget *next = box->nextInFocusChain();
         while (next && next != box && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()
                                        || !next->isEnabled() || next->focusProxy() || box->isAncestorOf(next)
                                        || isLookUpButton(next)))
             next = next->nextInFocusChain();
+        if (action_ && action_->isVisible() && action_->isEnabled() && qobject_cast<QPushButton *>(next) && isLastBox(box))
+            next = action_;
         if (next && next != box) next->setFocus(Qt::TabFocusReason);
+    }
+
+    // Whether no box to type into follows `box` in the form's focus chain.
+    bool isLastBox(QWidget *box) const
+    {
+        for (QWidget *w = box->nextInFocusChain(); w && w != form_ && w != box; w = w->nextInFocusChain())
+            if (form_->isAncestorOf(w) && !box->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+                && (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
+                return false;
+        return true;
     }
 
 private:
     QWidget *form_;
+    QPointer<QAbstractButton> action_;
     QPointer<QWidget> box_;
 };
 
@@ -155,7 +168,7 @@ void installButtonEnterKeys()
     qApp->installEventFilter(installed);
 }
 
-void setUpEnterKeys(QWidget *form, EnterKeys keys)
+void setUpEnterKeys(QWidget *form, EnterKeys keys, QAbstractButton *action)
 {
     if (!form) return;
     installButtonEnterKeys();
@@ -166,7 +179,7 @@ void setUpEnterKeys(QWidget *form, EnterKeys keys)
     }
     form->installEventFilter(new ButtonEnterFilter(form));
     if (keys != EnterKeys::MoveOn) return;
-    auto *moveOn = new MoveOnFilter(form);
+    auto *moveOn = new MoveOnFilter(form, action);
     form->installEventFilter(moveOn);
     for (QLineEdit *e : form->findChildren<QLineEdit *>()) e->installEventFilter(moveOn);
     for (QComboBox *c : form->findChildren<QComboBox *>()) c->installEventFilter(moveOn);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractButton;
 class QAbstractItemView;
 class QEvent;
 class QWidget;
@@ -18,7 +19,10 @@ enum class EnterKeys {
 // other than combos)
 // and their own returnPressed handlers still come first. A box holding a
 // number has it selected as the focus comes in (selectNumbersOnFocus).
-void setUpEnterKeys(QWidget *form, EnterKeys keys = EnterKeys::MoveOn);
+// With an `action`, Enter in the form's last box goes to the action, not to
+// the button after it (重填, 返回), so that Enter never lands on one that
+// undoes the form.
+void setUpEnterKeys(QWidget *form, EnterKeys keys = EnterKeys::MoveOn, QAbstractButton *action = nullptr);
 
 // Program-wide, installed once (every work screen and setUpEnterKeys make sure
 // of it): Enter on a focused push button presses it, in any window, and a push

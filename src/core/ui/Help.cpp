@@ -1,9 +1,11 @@
 #include "core/ui/Help.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -91,6 +93,38 @@ public:
 
 QPointer<HelpWindow> g_window;
 
+// A screen or a window: what a help button belongs to.
+bool isLevel(const QWidget *w)
+{
+    return w->isWindow() || w->inherits("WorkScreen");
+}
+
+int topicOfLevel(const QWidget *level)
+{
+    if (const int t = level->property("helpTopic").toInt(); Help::hasTopic(t)) return t;
+    for (const QPushButton *b : level->findChildren<QPushButton *>()) {
+        const QWidget *owner = b->parentWidget();
+        while (owner && !isLevel(owner)) owner = owner->parentWidget();
+        if (owner != level) continue;
+        if (const int t = b->property("helpTopic").toInt(); Help::hasTopic(t)) return t;
+    }
+    return 0;
+}
+
+class F1Filter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || k->key() != Qt::Key_F1 || (k->modifiers() & ~Qt::KeypadModifier)) return false;
+        Help::showTopic(w, Help::topicAt(w));
+        return true;
+    }
+};
+
 } // namespace
 
 namespace Help {
@@ -149,6 +183,22 @@ QString title(int topic)
                                        QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(page(topic));
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+int topicAt(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (isLevel(w))
+            if (const int t = topicOfLevel(w)) return t;
+    return 0;
+}
+
+void installF1Key()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp) return;
+    installed = new F1Filter(qApp);
+    qApp->installEventFilter(installed);
 }
 
 QTextBrowser *browser()

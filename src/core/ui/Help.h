@@ -28,6 +28,14 @@ QString title(int topic);
 // The page's HTML text; empty when there is no page.
 QString page(int topic);
 
+// The topic F1 shows in `w`: that of the help button of its screen or dialog,
+// else of the window it was opened from; 0 (the contents) when none has one.
+int topicAt(const QWidget *w);
+
+// Program-wide, installed once: F1 in any window or dialog shows topicAt the
+// control it was pressed in.
+void installF1Key();
+
 // The open help window's browser, or null.
 QTextBrowser *browser();
 

@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "core/ui/ProgramIcon.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,6 +56,9 @@ bool ScreenHost::closeOthers(CloseKind kind, const QString &keep)
 
 WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::function<WorkScreen *()> &factory)
 {
+    // Where the focus was when the screen was asked for (a side or navigation
+    // button): it goes back there when the screen closes and leaves it nowhere.
+    const QPointer<QWidget> opener = QApplication::focusWidget();
     closeOthers(kind, key);
     if (WorkScreen *existing = find(key)) {
         area_->setActiveSubWindow(subWindow(key));
@@ -66,9 +70,13 @@ WorkScreen *ScreenHost::open(const QString &key, CloseKind kind, const std::func
     sub->setWindowTitle(screen->windowTitle());
     sub->setWindowIcon(programIcon());
     open_.insert(key, sub);
-    connect(sub, &QObject::destroyed, this, [this, key](QObject *gone) {
+    connect(sub, &QObject::destroyed, this, [this, key, opener](QObject *gone) {
         const QObject *now = open_.value(key).data();
         if (!now || now == gone) open_.remove(key);
+        const QWidget *focus = QApplication::focusWidget();
+        if (opener && opener->isVisible() && opener->isEnabled()
+            && (!focus || focus == area_->window() || !focus->isVisible()))
+            opener->setFocus(Qt::OtherFocusReason);
     });
     if (screen->opensMaximized()) {
         sub->showMaximized();

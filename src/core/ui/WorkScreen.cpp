@@ -2,6 +2,7 @@
 
 #include "core/ui/CommonUi.h"
 #include "core/ui/EnterKeys.h"
+#include "core/ui/TabOrder.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@ WorkScreen::WorkScreen(const QString &caption, QWidget *parent) : QWidget(parent
     setAttribute(Qt::WA_DeleteOnClose);
     installButtonEnterKeys();
     selectNumbersOnFocus();
+    listsAfterControlsAboveWhenShown(this);
 }
 
 QAction *WorkScreen::addEscapeToClose()

@@ -22,10 +22,11 @@ QString itemQueryPlain(const std::optional<Money> &m) { return m ? GridCells::mo
 
 ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目查询"), parent)
 {
+    // Made in the order the screen reads, which Tab follows.
     name_ = new QLineEdit(this);
-    code_ = new QLineEdit(this);
     dl_ = new QComboBox(this);
     xl_ = new QComboBox(this);
+    code_ = new QLineEdit(this);
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("项目名称"), this));
     filters->addWidget(name_);

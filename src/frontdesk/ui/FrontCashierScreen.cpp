@@ -62,16 +62,17 @@ QList<QStringList> tableCells(const QList<FrontCashier::TableRow> &rows)
 
 FrontCashierScreen::FrontCashierScreen(QWidget *parent) : WorkScreen(QStringLiteral("前台收银管理"), parent)
 {
+    // Made in the order the screen reads, which Tab follows: the number over the lists first.
+    number_ = new QLineEdit(this);
+    // A table number such as "A101" or "VIP08" reads whole beside the list's narrow pane.
+    number_->setMinimumWidth(number_->fontMetrics().horizontalAdvance(QStringLiteral("VIP0000")) + 16);
+    auto *take = new QPushButton(QStringLiteral("确定"), this);
     candidates_ = cashierGrid(this, {QStringLiteral("餐台号"), QStringLiteral("餐台名称")});
     chosen_ = cashierGrid(this, {QStringLiteral("房间号"), QStringLiteral("房间名称")});
     lines_ = cashierGrid(this, {QStringLiteral("序号"), QStringLiteral("餐台号"), QStringLiteral("项目名称"),
                          QStringLiteral("数量/小时"), QStringLiteral("单价"), QStringLiteral("金额"),
                          QStringLiteral("登记时间"), QStringLiteral("记帐人")});
     for (QTableWidget *g : {candidates_, chosen_}) g->setToolTip(DoubleClickHint);
-    number_ = new QLineEdit(this);
-    // A table number such as "A101" or "VIP08" reads whole beside the list's narrow pane.
-    number_->setMinimumWidth(number_->fontMetrics().horizontalAdvance(QStringLiteral("VIP0000")) + 16);
-    auto *take = new QPushButton(QStringLiteral("确定"), this);
     total_ = new QLabel(this);
     refresh_ = new QPushButton(QStringLiteral("刷新&R"), this);
     checkout_ = new QPushButton(QStringLiteral("结帐 (F7)"), this);

@@ -43,18 +43,20 @@ PackageEditorDialog::PackageEditorDialog(QWidget *parent) : QDialog(parent)
     commission_ = new QLineEdit(this);
     search_ = new QLineEdit(this);
     class_ = new QComboBox(this);
+    // Made in the order the dialog reads, which Tab follows: the item list,
+    // the column beside it, then the package.
+    items_ = editorGrid(this, {QStringLiteral("检索码"), QStringLiteral("项目名称"), QStringLiteral("销售单价"), QStringLiteral("单位")});
     price_ = new QLineEdit(this);
     quantity_ = new QLineEdit(QStringLiteral("1"), this);
     installNumericKeyFilter(price_);
     installNumericKeyFilter(quantity_);
     installNumericKeyFilter(commission_);
     installNumericKeyFilter(persons_);
-    items_ = editorGrid(this, {QStringLiteral("检索码"), QStringLiteral("项目名称"), QStringLiteral("销售单价"), QStringLiteral("单位")});
-    package_ = editorGrid(this, {QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("优惠单价"), QStringLiteral("数量"),
-                           QStringLiteral("套餐名称")});
     set_ = new QPushButton(QStringLiteral("设置>>>"), this);
     auto *unset = new QPushButton(QStringLiteral("<<<取消"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
+    package_ = editorGrid(this, {QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("优惠单价"), QStringLiteral("数量"),
+                           QStringLiteral("套餐名称")});
 
     auto *head = new QHBoxLayout;
     head->addWidget(new QLabel(QStringLiteral("套餐名称"), this));

@@ -64,12 +64,13 @@ TableBoardScreen::TableBoardScreen(QWidget *parent) : WorkScreen(QStringLiteral(
     auto *cancel = new QPushButton(QStringLiteral("开台取消"), this);
     auto *refresh = new QPushButton(QStringLiteral("刷新餐台"), this);
     auto *back = new QPushButton(QStringLiteral("返回"), this);
+    // Made in the order the screen reads, which Tab follows.
+    auto_ = new QCheckBox(QStringLiteral("启用自动刷新餐台空闲/占用"), this);
+    auto_->setChecked(true);
     type_ = new QComboBox(this);
     auto *byType = new QPushButton(QStringLiteral("分类查询"), this);
     number_ = new QLineEdit(this);
     auto *byNumber = new QPushButton(QStringLiteral("查询餐台"), this);
-    auto_ = new QCheckBox(QStringLiteral("启用自动刷新餐台空闲/占用"), this);
-    auto_->setChecked(true);
     open->setObjectName(QStringLiteral("ToolButton1"));
     consume->setObjectName(QStringLiteral("ToolButton2"));
     cancel->setObjectName(QStringLiteral("spSkinButton2"));

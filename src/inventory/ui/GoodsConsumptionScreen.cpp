@@ -33,10 +33,11 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
 {
     from = new DateBox(this);
     to = new DateBox(this);
+    // Made in the order the screen reads, which Tab follows.
     product = new QLineEdit(this);
-    card = new QLineEdit(this);
     branch = new QComboBox(this);
     state = new QComboBox(this);
+    card = new QLineEdit(this);
     state->setEditable(true);
     state->addItems({QStringLiteral("所有"), QStringLiteral("正常消费"), QStringLiteral("冲正消费")});
     auto *box = QueryPanel::conditions(this,

@@ -389,8 +389,11 @@ void StockDocEditor::pickDate()
 
 void StockDocEditor::searchPartner()
 {
-    // The stock-out customer box has no search of its own.
-    if (kind_ == StockDocKind::Out) return;
+    // The stock-out customer box has no search of its own: Enter goes on to the name.
+    if (kind_ == StockDocKind::Out) {
+        partnerName->setFocus();
+        return;
+    }
     const auto rows = StockQueries::suppliers(server(), partnerCode->text(), false);
     std::optional<QVariantMap> chosen;
     if (rows.size() == 1) chosen = rows.first();
@@ -499,6 +502,7 @@ void StockDocEditor::addLine()
     l.jhdj = GoodsLookup::purchasePrice(server(), l.spbh);
     StockWorkTable(local(), kind_).addLine(h, l, Session::current().OperatorNameForRecords);
     clearLine();
+    goodsCode->setFocus();
 }
 
 bool StockDocEditor::refused(const StockDocs::Refusal &r)
@@ -606,6 +610,8 @@ void StockDocEditor::save()
     if (!r.notice.isEmpty()) Prompt::info(this, r.notice);
     else if (Settings::instance().PrintOnSave == QStringLiteral("是")) print(false);
     ini();
+    // The next document starts at its header: a line would be refused without one.
+    partnerCode->setFocus();
 }
 
 void StockDocEditor::preview() { print(true); }
@@ -692,7 +698,7 @@ void StockDocEditor::installEnterOrder()
         {unit, focus(quantity)},
         {quantity, focus(price)},
         {price, focus(amount)},
-        {amount, focus(remark)},
+        {amount, focus(lineRemark)},
         {lineRemark, focus(addLineButton)},
     };
     for (const Step &s : steps) new KeyCharFilter(s.from, [go = s.go](QChar &c) {

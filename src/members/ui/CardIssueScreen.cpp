@@ -69,9 +69,11 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     printTick_ = new QCheckBox(QStringLiteral("办卡同时打印凭证"), this);
 
     type_ = combo(this, {}, false);
+    // Made in the order the screen reads, which Tab follows.
     card_ = new QLineEdit(this);
     memberLookedUp_ = LookedUpBox(card_);
     card_->setMaxLength(20);
+    pickRecord_ = new QPushButton(QStringLiteral("选择"), this);
     name_ = new QLineEdit(this);
     sex_ = combo(this, {QStringLiteral("男"), QStringLiteral("女")});
     age_ = new QLineEdit(this);
@@ -82,7 +84,9 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     education_ = combo(this, {});
     identity_ = new QLineEdit(this);
     address_ = new QLineEdit(this);
+    pickAddress_ = new QPushButton(QStringLiteral("选择"), this);
     workUnit_ = new QLineEdit(this);
+    pickWorkUnit_ = new QPushButton(QStringLiteral("选择"), this);
     record_ = new QLineEdit(this);
     postcode_ = new QLineEdit(this);
     birth_ = new DateBox(this);
@@ -94,14 +98,11 @@ CardIssueScreen::CardIssueScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     issueDate_ = new QLineEdit(db::Query::dateTimeText(QDateTime::currentDateTime()), this);
     remark_ = new QLineEdit(this);
     branch_ = new QComboBox(this);
-    photo_ = new PhotoPanel(this);
-    pickRecord_ = new QPushButton(QStringLiteral("选择"), this);
-    pickAddress_ = new QPushButton(QStringLiteral("选择"), this);
-    pickWorkUnit_ = new QPushButton(QStringLiteral("选择"), this);
     issue_ = new QPushButton(QStringLiteral("发新卡(办会员)"), this);
-    back_ = new QPushButton(QStringLiteral("返回"), this);
     query_ = new QPushButton(QStringLiteral("单个会员查询"), this);
     save_ = new QPushButton(QStringLiteral("修改保存"), this);
+    back_ = new QPushButton(QStringLiteral("返回"), this);
+    photo_ = new PhotoPanel(this);
 
     auto *grid = new QGridLayout;
     int row = 0, col = 0;

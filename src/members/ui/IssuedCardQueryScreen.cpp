@@ -58,6 +58,8 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     QueryPanel::putTogether(g, {all, storedValue, count}, 1, 0, 3);
     g->addWidget(branch, 1, 3);
 
+    // The list under the conditions comes before the column beside both, as Tab reads them.
+    grid = TextGrid::make(this, kIssuedColumns);
     operatorBox = new QLineEdit(this);
     birthdayBox = new QLineEdit(this);
     birthdayBox->installEventFilter(this);
@@ -77,7 +79,6 @@ IssuedCardQueryScreen::IssuedCardQueryScreen(QWidget *parent) : WorkScreen(QStri
     right->addWidget(photo);
     right->addStretch();
 
-    grid = TextGrid::make(this, kIssuedColumns);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     total = StatusPairs::add(status, {QStringLiteral("总发卡数")}, QString(), 100).first();

@@ -57,8 +57,6 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     from = new DateBox(box);
     to = new DateBox(box);
     card = new QLineEdit(box);
-    technician = new QLineEdit(box);
-    branch = new QComboBox(box);
     QueryPanel::putDateRange(g, from, to, 0, 0);
     QueryPanel::put(g, QStringLiteral("卡号"), card, 0, 4);
 
@@ -73,6 +71,9 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
         kinds->addWidget(b);
     }
     allKinds->setChecked(true);
+    // Made after the kinds before them on the screen, as Tab reads them.
+    technician = new QLineEdit(box);
+    branch = new QComboBox(box);
     g->addLayout(kinds, 1, 0, 1, 4);
     QueryPanel::put(g, QStringLiteral("技师姓名"), technician, 1, 4);
     QueryPanel::put(g, QStringLiteral("分店名称"), branch, 1, 6);

@@ -388,6 +388,7 @@ void ConfirmCheckoutDialog::settle()
                  r.then == Then::FocusRate       ? static_cast<QWidget *>(rate_)
                  : r.then == Then::FocusInvoice  ? invoiceBox()
                  : r.then == Then::FocusDiscount ? discountBox()
+                 : r.then == Then::FocusUnit     ? static_cast<QWidget *>(boxes_->unit)
                                                  : nullptr,
                  r.message());
         if (r.then == Then::UntickManual) untickManual();

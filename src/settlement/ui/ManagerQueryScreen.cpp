@@ -76,6 +76,16 @@ void ManagerQueryScreen::focusAfterDates(QWidget *w)
     connect(to, &DateBox::picked, w, [w] { w->setFocus(); });
 }
 
+void ManagerQueryScreen::buttonsAfter(QWidget *lastCondition)
+{
+    QWidget *last = lastCondition;
+    for (QWidget *b : {findButton, previewButton, exportButton, backButton})
+        if (b) {
+            setTabOrder(last, b);
+            last = b;
+        }
+}
+
 QString ManagerQueryScreen::totalText(const QString &caption) const
 {
     const QLabel *l = totals_.value(caption);

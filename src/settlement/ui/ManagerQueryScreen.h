@@ -58,6 +58,9 @@ protected:
     void close_();
     // Picking the to date moves the focus here.
     void focusAfterDates(QWidget *w);
+    // Tab reaches the buttons under the conditions after `lastCondition`, a
+    // condition added below the dates.
+    void buttonsAfter(QWidget *lastCondition);
     QGridLayout *conditionGrid;
     QHBoxLayout *buttons;
     QStatusBar *status;

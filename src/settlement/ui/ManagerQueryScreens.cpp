@@ -242,6 +242,7 @@ ItemSalesScreen::ItemSalesScreen(QWidget *parent)
     conditionGrid->addWidget(byQuantity, 1, 4);
     conditionGrid->addWidget(byAmount, 1, 5);
     focusAfterDates(category);
+    buttonsAfter(byAmount);
 }
 
 MQ::Result ItemSalesScreen::run(const QDate &first, const QDate &last)
