@@ -1,6 +1,7 @@
 #include "members/CardQueries.h"
 
 #include "core/Dates.h"
+#include "core/GridMoney.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/KeyedList.h"
@@ -116,8 +117,8 @@ QList<QStringList> issuedCardsExport(db::Database &db, const IssuedFilter &f)
                             QStringLiteral("电话"), QStringLiteral("会员类型")}};
     for (const Row &r : rows)
         out << QStringList{cell(r, QStringLiteral("khkh")), cell(r, QStringLiteral("khmc")),
-                           Money::fromDbText(cell(r, QStringLiteral("cvalue"))).toPlainString(),
-                           Money::fromDbText(cell(r, QStringLiteral("ye"))).toPlainString(), cell(r, QStringLiteral("csrq")),
+                           GridMoney::text(cell(r, QStringLiteral("cvalue"))),
+                           GridMoney::text(cell(r, QStringLiteral("ye"))), cell(r, QStringLiteral("csrq")),
                            cell(r, QStringLiteral("bkrq")), cell(r, QStringLiteral("tell")), cell(r, QStringLiteral("klx"))};
     return out;
 }

@@ -26,6 +26,7 @@
 #include "inventory/ui/SupplierPickerDialog.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
+#include "support/SheetAsShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using db::Query;
@@ -440,6 +442,24 @@ TEST_F(StockScreensTest, AUnitPriceShowsWithTheDecimalsItKeeps)
     shown.sort();
     expected.sort();
     EXPECT_EQ(shown, expected);
+}
+
+// The stock list's sheet holds a unit price with the decimals it keeps and a
+// value at the fen, as the list shows them, on both engines.
+TEST_F(StockScreensTest, TheStockSheetHoldsTheFiguresTheListShows)
+{
+    PromptScope prompt;
+    Session::current().OperatorBranch = QStringLiteral("所有");
+    addGoods("A2", Branch1, "12.3456", "是", 3.0, QStringLiteral("白术"));
+    addGoods("A3", Branch1, "0.5", "是", 0.01, QStringLiteral("甘草"));
+    StockListScreen list;
+    ASSERT_EQ(list.grid->rowCount(), 3);
+    EXPECT_EQ(list.grid->item(1, 5)->text(), QStringLiteral("12.3456"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("stock.xls"));
+    prompt->files.push_back(file);
+    list.exportButton->click();
+    expectSheetAsShown(file, list.grid, {{0, 0}, {4, 4}, {5, 5}, {7, 7}});
 }
 
 TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
