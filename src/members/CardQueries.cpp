@@ -253,7 +253,8 @@ ReturnList returns(db::Database &db, const QString &card, Kind kind)
     if (kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(kind));
     ReturnList l;
     l.rows = run(db, QStringLiteral("select * from tkb where 1 = 1") + w.sql + QStringLiteral(" order by iid"), w);
-    l.total = sumOf(db, QStringLiteral("select ") + db.dialect().moneySum(QStringLiteral("tkje"))
+    // Each refund as the list shows it, to the fen.
+    l.total = sumOf(db, QStringLiteral("select ") + db.dialect().moneySumToFen(QStringLiteral("tkje"))
                             + QStringLiteral(" from tkb where 1 = 1") + w.sql, w);
     return l;
 }

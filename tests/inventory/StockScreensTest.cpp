@@ -389,7 +389,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
     StockInLineQueryScreen query;
     ASSERT_EQ(query.grid->rowCount(), 2);
     EXPECT_EQ(query.grid->item(0, 9)->text(), QStringLiteral("0.50"));
-    EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
+    EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1.00"));
 }
 
 // A unit price keeps its decimals and shows with them on every stock screen,
@@ -455,6 +455,11 @@ TEST_F(StockScreensTest, TheStockSheetHoldsTheFiguresTheListShows)
     StockListScreen list;
     ASSERT_EQ(list.grid->rowCount(), 3);
     EXPECT_EQ(list.grid->item(1, 5)->text(), QStringLiteral("12.3456"));
+    // The total adds the values as shown (25.00 + 37.04 + 0.00), to the fen;
+    // quantities and amounts line up on the right.
+    EXPECT_EQ(list.totalAmount->text(), QStringLiteral("62.04"));
+    for (int c : {4, 5, 7})
+        EXPECT_TRUE(list.grid->item(1, c)->textAlignment() & Qt::AlignRight) << c;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("stock.xls"));
     prompt->files.push_back(file);

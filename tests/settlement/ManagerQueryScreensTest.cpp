@@ -5,6 +5,8 @@
 #include "settlement/ManagerTestData.h"
 #include "settlement/ui/ConsumptionDetailDialog.h"
 #include "settlement/ui/ManagerQueryScreens.h"
+#include "settlement/ui/RepaymentDialog.h"
+#include "settlement/ui/RepaymentScreens.h"
 #include "settlement/ui/SalesChartScreen.h"
 #include "settlement/ui/SettlementScreens.h"
 #include "support/FakeDesktop.h"
@@ -403,6 +405,28 @@ TEST_F(ManagerQueryScreensTest, OneDayIsOneFigureOnEveryScreenPrintAndSheet)
         EXPECT_EQ(methods.grid->item(row, 2)->text(), cash.shown());
     }
     EXPECT_TRUE(found);
+}
+
+// The repayment dialog shows the bill's total as every screen does.
+TEST_F(ManagerQueryScreensTest, TheCreditRepaymentShowsTheBillToTheFen)
+{
+    addDay();
+    db::Query(server(), "update ftxhhzb set zkhje = 521 where reallsh = 'B3'").exec();
+    CreditRepaymentScreen s;
+    s.unitBox()->setCurrentIndex(0);
+    emit s.unitBox()->activated(0);
+    ASSERT_EQ(s.grid()->rowCount(), 1);
+    prompt->answers.push_back(true);
+    QStringList shown;
+    setDialogRunner([&](QDialog &d) {
+        for (const QLineEdit *e : d.findChildren<QLineEdit *>())
+            if (e->isReadOnly() && !e->text().isEmpty()) shown << e->text();
+        return int(QDialog::Rejected);
+    });
+    for (QPushButton *b : s.findChildren<QPushButton *>())
+        if (b->text() == u("补款")) b->click();
+    EXPECT_TRUE(shown.contains("521.00")) << shown.join(' ').toStdString();
+    EXPECT_FALSE(shown.contains("521")) << shown.join(' ').toStdString();
 }
 
 TEST_F(ManagerQueryScreensTest, BillsByCashierExportAndShowTheirLines)
