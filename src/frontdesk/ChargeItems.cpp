@@ -285,15 +285,17 @@ void changePrices(db::Database &db, const QList<ChargeItemRow> &items, PriceKind
 QList<QStringList> exportRows(const QList<ChargeItemRow> &items)
 {
     auto flag = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    auto plain = [](const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); };
+    // As the list shows them: a price with the decimals it keeps, the commission to the fen.
+    auto price = [](const std::optional<Money> &m) { return m ? m->shownPrice() : QString(); };
+    auto amount = [](const std::optional<Money> &m) { return m ? m->shown() : QString(); };
     QList<QStringList> rows;
     rows << QStringList{QStringLiteral("序号"),     QStringLiteral("项目名称"),     QStringLiteral("大类"),
                         QStringLiteral("小类"),     QStringLiteral("单位"),         QStringLiteral("成本单价"),
                         QStringLiteral("销售单价"), QStringLiteral("是否参与库存"), QStringLiteral("是否参与积分"),
                         QStringLiteral("员工提成"), QStringLiteral("拼音检索码"),   QString()};
     for (const ChargeItemRow &r : items)
-        rows << QStringList{QString::number(r.xh), r.xmmc, r.dl, r.xl, r.dw, plain(r.cbdj), plain(r.yhhdj),
-                            flag(r.Sfcykc), flag(r.sfcyjf), plain(r.Ygtc), r.Pyjsm, QString()};
+        rows << QStringList{QString::number(r.xh), r.xmmc, r.dl, r.xl, r.dw, price(r.cbdj), price(r.yhhdj),
+                            flag(r.Sfcykc), flag(r.sfcyjf), amount(r.Ygtc), r.Pyjsm, QString()};
     return rows;
 }
 

@@ -141,9 +141,17 @@ Result save(db::Database &server, db::Database &local, const StockDocHeader &hea
     // The date is checked before anything is written.
     const QDate day = stockDocDate(header.date);
 
-    work.recomputeAmounts();
     const QString state = firstState(local, work.table());
     const QList<StockDocLine> lines = work.lines();
+    // What the editor showed is what is stored, or nothing is.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const StockDocLine &l = lines.at(i);
+        const QString why = StockDocs::lineRefusal(l.sl, l.dj, l.je);
+        if (!why.isEmpty()) {
+            r.refusal = QStringLiteral("第%1行（%2）：%3").arg(i + 1).arg(l.spbh, why);
+            return r;
+        }
+    }
     const StockTotals totals = work.totals();
     const QString key = TwoDatabaseSave::pendingKey(local, work.table());
     const auto kind = in ? DocumentNumbers::Kind::StockIn : DocumentNumbers::Kind::StockOut;

@@ -299,6 +299,15 @@ std::optional<StockDocHeader> storedHeader(db::Database &server, StockDocKind ki
     return h;
 }
 
+QString lineRefusal(double sl, const Money &dj, const Money &je)
+{
+    if (dj.isNegative()) return QStringLiteral("单价不能为负数！");
+    const Money due = dj.times(sl);
+    if (je != due)
+        return QStringLiteral("金额%1不等于数量×单价（%2），请重新输入金额！").arg(je.shown(), due.shown());
+    return QString();
+}
+
 Refusal refusal(const StockDocHeader &h, Action action, const QString &spbh, const QString &spmc)
 {
     const bool in = h.kind == StockDocKind::In;

@@ -121,6 +121,11 @@ struct Refusal {
     Box box = Box::None;
 };
 Refusal refusal(const StockDocHeader &h, Action action, const QString &spbh = QString(), const QString &spmc = QString());
+// A line is stored as it was shown: its unit price not below zero, and its
+// amount the quantity times that price, never one typed apart from them. A
+// negative quantity stays: it corrects an earlier document. Empty when the
+// line holds, else the message naming the box (单价, 金额).
+QString lineRefusal(double sl, const Money &dj, const Money &je);
 inline QString check(const StockDocHeader &h, Action action, const QString &spbh = QString(), const QString &spmc = QString())
 {
     return refusal(h, action, spbh, spmc).message;

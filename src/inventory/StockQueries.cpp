@@ -233,7 +233,8 @@ Listing stockList(db::Database &server, const QString &goods, const QString &bra
         const Money value = Money::fromDbText(r.value(QStringLiteral("jhdj")).toString()).times(k);
         r.insert(QStringLiteral("expr1001"), value.toPlainString());
         l.sums.quantity += k;
-        l.sums.amount += value;
+        // The total adds the values as the list shows them.
+        l.sums.amount += RoundToDecimals(value, 2);
     }
     l.sums.quantity = QString::number(l.sums.quantity, 'f', 6).toDouble();
     return l;

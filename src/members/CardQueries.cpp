@@ -1,6 +1,7 @@
 #include "members/CardQueries.h"
 
 #include "core/Dates.h"
+#include "core/GridMoney.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/KeyedList.h"
@@ -116,8 +117,8 @@ QList<QStringList> issuedCardsExport(db::Database &db, const IssuedFilter &f)
                             QStringLiteral("电话"), QStringLiteral("会员类型")}};
     for (const Row &r : rows)
         out << QStringList{cell(r, QStringLiteral("khkh")), cell(r, QStringLiteral("khmc")),
-                           Money::fromDbText(cell(r, QStringLiteral("cvalue"))).toPlainString(),
-                           Money::fromDbText(cell(r, QStringLiteral("ye"))).toPlainString(), cell(r, QStringLiteral("csrq")),
+                           GridMoney::text(cell(r, QStringLiteral("cvalue"))),
+                           GridMoney::text(cell(r, QStringLiteral("ye"))), cell(r, QStringLiteral("csrq")),
                            cell(r, QStringLiteral("bkrq")), cell(r, QStringLiteral("tell")), cell(r, QStringLiteral("klx"))};
     return out;
 }
@@ -252,7 +253,8 @@ ReturnList returns(db::Database &db, const QString &card, Kind kind)
     if (kind != Kind::All) w.add(QStringLiteral("sfcsk = :sfcsk"), QStringLiteral("sfcsk"), kindFlag(kind));
     ReturnList l;
     l.rows = run(db, QStringLiteral("select * from tkb where 1 = 1") + w.sql + QStringLiteral(" order by iid"), w);
-    l.total = sumOf(db, QStringLiteral("select ") + db.dialect().moneySum(QStringLiteral("tkje"))
+    // Each refund as the list shows it, to the fen.
+    l.total = sumOf(db, QStringLiteral("select ") + db.dialect().moneySumToFen(QStringLiteral("tkje"))
                             + QStringLiteral(" from tkb where 1 = 1") + w.sql, w);
     return l;
 }

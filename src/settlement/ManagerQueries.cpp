@@ -83,6 +83,15 @@ QString moneySum(db::Database &db, const QString &column)
     return db.dialect().moneySum(column);
 }
 
+// A bill or a line adds what it was charged and every list shows of it: its
+// amount to the fen. Stored amounts keep the decimals past it (a gross of
+// 0.5 x 33.33 is 16.665, charged 16.66), and three of them summed first
+// came to a fen more than the bills took.
+QString fenSum(db::Database &db, const QString &column)
+{
+    return db.dialect().moneySumToFen(column);
+}
+
 QString ordered(db::Database &db, const QString &column)
 {
     return db.dialect().orderByText(column);
@@ -150,7 +159,7 @@ Result categoryIncome(db::Database &server, const QDate &from, const QDate &to)
     Result r;
     r.rows = list(server,
                   QStringLiteral("select xl, ") + moneySum(server, QStringLiteral("zkhje")) +
-                      QStringLiteral(" as expr1001 from (select xl, ") + moneySum(server, QStringLiteral("zkhje")) +
+                      QStringLiteral(" as expr1001 from (select xl, ") + fenSum(server, QStringLiteral("zkhje")) +
                       QStringLiteral(" as zkhje from ftxhmxb") + w.sql + QStringLiteral(" group by ") + kDayGroups +
                       QStringLiteral(", xl) d group by xl order by ") + ordered(server, QStringLiteral("xl")),
                   w);
@@ -176,8 +185,8 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
     Row creditRow{credit, Money(), Money()};
     Money sold, paid;
     {
-        db::Query q(server, QStringLiteral("select jzfs, ") + moneySum(server, QStringLiteral("xsje")) +
-                                QStringLiteral(" as xsje, ") + moneySum(server, QStringLiteral("zkhje")) +
+        db::Query q(server, QStringLiteral("select jzfs, ") + fenSum(server, QStringLiteral("xsje")) +
+                                QStringLiteral(" as xsje, ") + fenSum(server, QStringLiteral("zkhje")) +
                                 QStringLiteral(" as zkhje from ftxhhzb") + range.sql + QStringLiteral(" group by jzfs"));
         range.apply(q);
         q.exec();
@@ -196,8 +205,8 @@ Result settlementMethods(db::Database &server, const QDate &from, const QDate &t
     Row repaid{QStringLiteral("其中签单回款"), Money(), Money()};
     {
         const db::PrefixMatch trail(QStringLiteral("bz"), QStringLiteral("签单转"));
-        db::Query q(server, QStringLiteral("select ") + moneySum(server, QStringLiteral("xsje")) + QStringLiteral(", ") +
-                                moneySum(server, QStringLiteral("zkhje")) + QStringLiteral(" from ftxhmxb") + range.sql +
+        db::Query q(server, QStringLiteral("select ") + fenSum(server, QStringLiteral("xsje")) + QStringLiteral(", ") +
+                                fenSum(server, QStringLiteral("zkhje")) + QStringLiteral(" from ftxhmxb") + range.sql +
                                 trail.andCondition());
         range.apply(q);
         trail.bind(q);
@@ -271,12 +280,13 @@ Result itemSales(db::Database &server, const QDate &from, const QDate &to, const
         ws.apply(q);
         q.exec();
     }
-    const QString sold = moneySum(server, QStringLiteral("xsje")), paid = moneySum(server, QStringLiteral("zkhje"));
     db::Query fill(server, QStringLiteral("insert into sffxlsb(workstation, xmmc, sl, xsje, zkhje) "
                                           "select :ws, xmmc, sum(sl), ") +
-                               sold + QStringLiteral(", ") + paid +
-                               QStringLiteral(" from (select xmmc, sum(sl) as sl, ") + sold +
-                               QStringLiteral(" as xsje, ") + paid + QStringLiteral(" as zkhje from ftxhmxb") +
+                               moneySum(server, QStringLiteral("xsje")) + QStringLiteral(", ") +
+                               moneySum(server, QStringLiteral("zkhje")) +
+                               QStringLiteral(" from (select xmmc, sum(sl) as sl, ") + fenSum(server, QStringLiteral("xsje")) +
+                               QStringLiteral(" as xsje, ") + fenSum(server, QStringLiteral("zkhje")) +
+                               QStringLiteral(" as zkhje from ftxhmxb") +
                                lines.sql + QStringLiteral(" group by ") + kDayGroups +
                                QStringLiteral(") d group by xmmc"));
     lines.apply(fill);

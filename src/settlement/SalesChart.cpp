@@ -2,6 +2,7 @@
 
 #include "core/Dates.h"
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 
 #include <QDate>
@@ -368,8 +369,10 @@ bool SalesChart::saveBitmap(const QString &fileName, const QSize &size, QString 
 
 QList<SalesChart::Point> SalesChart::daily(db::Database &server, const QDate &from, const QDate &to)
 {
-    db::Query q(server, QStringLiteral("select djrq, sum(xsje) as expr1001 from ftxhhzb "
-                                       "where djrq >= :rq0 and djrq <= :rq1 group by djrq order by djrq"));
+    // Each bill at the fen it charged, as the manager's queries add them.
+    db::Query q(server, QStringLiteral("select djrq, ") + server.dialect().moneySumToFen(QStringLiteral("xsje")) +
+                            QStringLiteral(" as expr1001 from ftxhhzb where djrq >= :rq0 and djrq <= :rq1 group by djrq "
+                                           "order by djrq"));
     q.bind(QStringLiteral("rq0"), from).bind(QStringLiteral("rq1"), to).exec();
     QList<Point> out;
     while (q.next()) out << Point{Dates::dateText(q.date(QStringLiteral("djrq"))), q.money(QStringLiteral("expr1001"))};
@@ -378,8 +381,9 @@ QList<SalesChart::Point> SalesChart::daily(db::Database &server, const QDate &fr
 
 QList<SalesChart::Point> SalesChart::monthly(db::Database &server, const QDate &from, const QDate &to)
 {
-    db::Query q(server, QStringLiteral("select nyf, sum(xsje) as expr1001 from ftxhhzb "
-                                       "where nyf >= :rq0 and nyf <= :rq1 group by nyf order by nyf"));
+    db::Query q(server, QStringLiteral("select nyf, ") + server.dialect().moneySumToFen(QStringLiteral("xsje")) +
+                            QStringLiteral(" as expr1001 from ftxhhzb where nyf >= :rq0 and nyf <= :rq1 group by nyf "
+                                           "order by nyf"));
     q.bind(QStringLiteral("rq0"), from.toString(QStringLiteral("yyyyMM")))
         .bind(QStringLiteral("rq1"), to.toString(QStringLiteral("yyyyMM")))
         .exec();

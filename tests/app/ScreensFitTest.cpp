@@ -49,6 +49,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -242,6 +244,76 @@ void query(QWidget *screen)
     }
 }
 
+// A column title or caption that names an amount, a unit price or a
+// quantity; amounts and prices show two decimals (a price may keep more), and
+// every figure lines up on the right.
+enum class Figure { Other, Amount, Price, Quantity };
+Figure figureOf(const QString &caption)
+{
+    static const QRegularExpression quantity(QStringLiteral("数量|次数|人数|积分|折|率|库存上限|库存下限|序号|编号|单号|号码|电话|卡号"));
+    static const QRegularExpression price(QStringLiteral("单价|进价|售价|价格"));
+    static const QRegularExpression amount(QStringLiteral("金额|余额|合计|提成|应收|实收|欠款|费|收入|充值|找零|应找|收到"));
+    if (caption.contains(price)) return Figure::Price;
+    if (caption.contains(QRegularExpression(QStringLiteral("数量|次数|人数")))) return Figure::Quantity;
+    if (caption.contains(quantity)) return Figure::Other;
+    return caption.contains(amount) ? Figure::Amount : Figure::Other;
+}
+
+// The figures of `screen` shown otherwise: in its grids by their column
+// titles, in its labels and read-only boxes by the caption on their left.
+QStringList figuresShownOtherwise(QWidget *screen)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    static const QRegularExpression fen(QStringLiteral("^-?[0-9]+\\.[0-9]{2}$"));
+    static const QRegularExpression priced(QStringLiteral("^-?[0-9]+\\.[0-9]{2,4}$"));
+    const auto wrongText = [&](Figure f, const QString &t) {
+        return number.match(t).hasMatch() && ((f == Figure::Amount && !fen.match(t).hasMatch())
+                                              || (f == Figure::Price && !priced.match(t).hasMatch()));
+    };
+    QStringList out;
+    for (QTableView *g : screen->findChildren<QTableView *>()) {
+        if (!g->isVisibleTo(screen) || !g->model()) continue;
+        const QAbstractItemModel *m = g->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (g->isColumnHidden(c)) continue;
+            const QString title = m->headerData(c, Qt::Horizontal).toString();
+            const Figure f = figureOf(title);
+            if (f == Figure::Other) continue;
+            for (int r = 0; r < std::min(m->rowCount(), 3); ++r) {
+                const QModelIndex i = m->index(r, c);
+                const QString t = i.data().toString().trimmed();
+                if (!number.match(t).hasMatch()) continue;
+                if (wrongText(f, t)) out << QStringLiteral("%1 shows %2").arg(title, t);
+                if (!(Qt::Alignment(i.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight))
+                    out << QStringLiteral("%1 %2 not on the right").arg(title, t);
+                break;
+            }
+        }
+    }
+    // A label or a box showing a figure, and the caption nearest on its left.
+    QList<QWidget *> shown;
+    for (QLabel *l : screen->findChildren<QLabel *>()) shown << l;
+    for (QLineEdit *e : screen->findChildren<QLineEdit *>())
+        if (e->isReadOnly()) shown << e;
+    for (QWidget *w : shown) {
+        if (!w->isVisibleTo(screen)) continue;
+        const QString t = w->property("text").toString().trimmed();
+        if (!number.match(t).hasMatch()) continue;
+        const QRect r(w->mapTo(screen, QPoint(0, 0)), w->size());
+        const QLabel *caption = nullptr;
+        int nearest = INT_MAX;
+        for (QLabel *l : screen->findChildren<QLabel *>()) {
+            if (l == w || !l->isVisibleTo(screen) || l->text().isEmpty()) continue;
+            const QRect c(l->mapTo(screen, QPoint(0, 0)), l->size());
+            if (c.right() > r.left() + 2 || std::abs(c.center().y() - r.center().y()) > r.height() / 2) continue;
+            if (r.left() - c.right() < nearest) nearest = r.left() - c.right(), caption = l;
+        }
+        if (caption && wrongText(figureOf(caption->text()), t))
+            out << QStringLiteral("%1 shows %2").arg(caption->text(), t);
+    }
+    return out;
+}
+
 } // namespace
 
 // Opens every registered screen (or those named), and with rows presses its
@@ -316,6 +388,8 @@ void everyScreenFits(FitData rows, const QStringList &only = {}, const QSize &wo
                 if (g->isVisibleTo(screen) && columns <= 15 && g->model()->rowCount() && g->horizontalScrollBar()->isVisible())
                     wrong << QStringLiteral("a grid of %1 columns scrolls sideways").arg(columns);
             }
+        // Every amount shows two decimals and every figure lines up on the right.
+        if (rows == FitData::Everyday && workArea == kWorkArea) wrong += figuresShownOtherwise(screen);
         EXPECT_TRUE(w.isVisible()) << qPrintable(key);
         EXPECT_TRUE(wrong.isEmpty()) << qPrintable(key) << " " << qPrintable(screen->windowTitle()) << ":\n  "
                                      << qPrintable(wrong.mid(0, 8).join(QStringLiteral("\n  ")));

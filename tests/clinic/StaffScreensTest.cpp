@@ -239,7 +239,7 @@ TEST_F(StaffScreensTest, TreatmentItemAddDialogFillsPinyinAndOffersTheNewCategor
     });
     screen.addItems();
     ASSERT_EQ(screen.grid()->rowCount(), 1);
-    EXPECT_EQ(screen.grid()->item(0, 3)->text(), QStringLiteral("0"));
+    EXPECT_EQ(screen.grid()->item(0, 3)->text(), QStringLiteral("0.00")); // a price shows two decimals at least
     EXPECT_EQ(screen.countLabel()->text(), QStringLiteral("总记录数：1"));
     EXPECT_TRUE(prompt->messages().isEmpty());
 }

@@ -97,6 +97,29 @@ TEST_F(DbMoney, SumOverManyLinesIsTheDecimalSum)
     EXPECT_EQ(scalarMoney(none), Money());
 }
 
+// Each row to the fen by the one rule, then added: halves to even on both
+// engines, whatever the sign, where the engines' own round() takes them away
+// from zero (SQLite on a binary double).
+TEST_F(DbMoney, SumToTheFenRoundsEachRowAsItIsShown)
+{
+    const char *rows[] = {"16.665", "16.675", "-16.665", "-16.675", "12.345", "0.005", "0.015", "-0.005",
+                          "1000.0001", "2.9999", "29.15", "33.3350", "1060.325", "0.0049", "-0.0051"};
+    for (const char *r : rows) {
+        add(QString::fromLatin1(r), m(r));
+        Query one(server(), "select " + server().dialect().moneySumToFen("ye") + " from t_acct where k = :k");
+        one.bind("k", QString::fromLatin1(r)).exec();
+        EXPECT_EQ(scalarMoney(one), RoundToDecimals(m(r), 2)) << r;
+    }
+    Money expected;
+    for (const char *r : rows) expected += RoundToDecimals(m(r), 2);
+    Query all(server(), "select " + server().dialect().moneySumToFen("ye") + " from t_acct");
+    all.exec();
+    EXPECT_EQ(scalarMoney(all), expected);
+    Query none(server(), "select " + server().dialect().moneySumToFen("ye") + " from t_acct where k = 'none'");
+    none.exec();
+    EXPECT_EQ(scalarMoney(none), Money());
+}
+
 // Beyond Money's range nothing is bound and nothing is read: a stored 1.8e15
 // once came back as a negative balance.
 TEST_F(DbMoney, AmountsBeyondTheRangeAreRefusedNotWrapped)

@@ -89,7 +89,7 @@ TEST_F(GridWritesTest, TableSetupWritesThePickedStatusNeverTheOneLoaded)
     EXPECT_EQ(money(QStringLiteral("select bxfy from ftb where fjh='A1'")), QStringLiteral("30"));
     // The grid shows the row as stored now.
     EXPECT_EQ(g->item(0, TableSetupScreen::ColFjzt)->text(), QStringLiteral("占用"));
-    EXPECT_EQ(g->item(0, TableSetupScreen::ColBxfy)->text(), QStringLiteral("30"));
+    EXPECT_EQ(g->item(0, TableSetupScreen::ColBxfy)->text(), QStringLiteral("30.00"));
 
     // A status the user picks is written, and nothing else he left alone.
     elsewhere(QStringLiteral("update ftb set edrs=4 where fjh='A1'"));
@@ -110,7 +110,7 @@ TEST_F(GridWritesTest, ChargeItemEditsAndFlagsKeepAPriceChangedElsewhere)
     g->item(0, ChargeItemsScreen::ColSfcyjf)->setCheckState(Qt::Checked); // stored at once
     EXPECT_EQ(ChargeItems::list(server()).value(0).sfcyjf, true);
     EXPECT_EQ(money(QStringLiteral("select yhhdj from sfxmb")), QStringLiteral("9"));
-    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColYhhdj)->text(), QStringLiteral("9"));
+    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColYhhdj)->text(), QStringLiteral("9.00"));
 
     elsewhere(QStringLiteral("update sfxmb set yhhdj=10 where xmmc='红茶'"));
     type(g, 0, ChargeItemsScreen::ColDw, QStringLiteral("杯"));
@@ -143,7 +143,7 @@ TEST_F(GridWritesTest, AChargeItemCellChangedElsewhereTooIsRefusedAndShownFresh)
               QStringLiteral("项目红茶刚被其他工作站修改过，不能保存！现在显示的是修改后的内容，请重新修改。"));
     EXPECT_EQ(money(QStringLiteral("select yhhdj from sfxmb")), QStringLiteral("9"));
     EXPECT_EQ(stored(QStringLiteral("select dw from sfxmb")), QStringLiteral("壶"));
-    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColYhhdj)->text(), QStringLiteral("9"));
+    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColYhhdj)->text(), QStringLiteral("9.00"));
     EXPECT_EQ(g->item(0, ChargeItemsScreen::ColDw)->text(), QStringLiteral("壶"));
     EXPECT_TRUE(s.saveCurrent()); // the typed cells went with the refusal
 

@@ -231,6 +231,10 @@ TEST_F(MasterDataTest, PriceChangesAndFilters)
     EXPECT_EQ(rows[1].size(), 12);
     EXPECT_EQ(rows[1][7], QStringLiteral("True"));
     EXPECT_EQ(rows[1][11], QString());
+    // Prices and the commission as the list shows them.
+    EXPECT_EQ(rows[1][6], QStringLiteral("14.00"));
+    EXPECT_EQ(rows[2][6], QStringLiteral("13.75"));
+    EXPECT_EQ(rows[3][5], QStringLiteral("9.50"));
 }
 
 TEST_F(MasterDataTest, PriceChangeStartsFromThePriceStoredNotTheOneListed)

@@ -99,7 +99,7 @@ TEST_F(MasterScreensTest, RefusedSaveCancelsTheRowsChanges)
     type(g, 0, ChargeItemsScreen::ColDw, QStringLiteral("壶"));
     EXPECT_TRUE(s.saveCurrent(true));
     EXPECT_EQ(g->item(0, ChargeItemsScreen::ColPyjsm)->text(), QStringLiteral("HC"));
-    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColCbdj)->text(), QStringLiteral("0"));
+    EXPECT_EQ(g->item(0, ChargeItemsScreen::ColCbdj)->text(), QStringLiteral("0.00"));
 
     // Ticking stock tracking stores it and opens the stock row.
     g->item(0, ChargeItemsScreen::ColSfcykc)->setCheckState(Qt::Checked);

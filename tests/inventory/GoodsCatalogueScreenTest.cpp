@@ -3,6 +3,7 @@
 #include "support/LibreOfficePeer.h"
 #include "support/LostConnection.h"
 #include "support/ScriptedPrompt.h"
+#include "support/SheetAsShown.h"
 
 #include "core/Session.h"
 #include "core/db/Query.h"
@@ -124,6 +125,25 @@ TEST_F(GoodsCatalogueScreenTest, CategoriesFilterTheListAndNewGoodsNeedOne)
     });
     s.button(QStringLiteral("修改"))->click();
     EXPECT_EQ(s.grid()->item(1, 1)->text(), QStringLiteral("牛角刮痧板"));
+}
+
+// The goods sheet holds both prices as the list shows them, on both engines.
+TEST_F(GoodsCatalogueScreenTest, TheGoodsSheetHoldsThePricesTheListShows)
+{
+    GoodsForm f = form(QStringLiteral("P1"), QStringLiteral("甘草"), QStringLiteral("总店"), 1, QStringLiteral("药品"));
+    f.jhdj = QStringLiteral("0.5");
+    f.xsdj = QStringLiteral("12.3456");
+    add(f);
+    GoodsCatalogueScreen s;
+    click(s, QStringLiteral("药品"));
+    ASSERT_GT(s.grid()->rowCount(), 0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("goods.xls"));
+    prompt->files.push_back(file);
+    s.button(QStringLiteral("导出Excel"))->click();
+    QList<std::pair<int, int>> columns;
+    for (int c = 0; c < s.grid()->columnCount(); ++c) columns.append({c, c});
+    expectSheetAsShown(file, s.grid(), columns);
 }
 
 TEST_F(GoodsCatalogueScreenTest, DeletesTakeTheRightStockRows)

@@ -53,7 +53,7 @@ TEST_F(StockDocSaveTest, StockInStoresDocumentAndRaisesItsBranch)
     addGoods("A", B2, "2.5");
     addGoods("B", B1, "4", "否", 5.0);
     StockDocHeader h = header(K::In, In1);
-    line(K::In, h, "A", 10, "2.5", "99"); // a typed amount that differs from 10 × 2.5
+    line(K::In, h, "A", 10, "2.5");
     line(K::In, h, "B", 3, "4");
     line(K::In, h, "X", 1, "1.2"); // no goods row
 
@@ -86,6 +86,40 @@ TEST_F(StockDocSaveTest, StockInStoresDocumentAndRaisesItsBranch)
     EXPECT_EQ(head.date("drq"), QDate(2026, 12, 14));
 }
 
+// A line is stored as the editor showed it, or the save is refused naming the
+// box: an amount typed apart from quantity × price, a negative unit price. A
+// negative quantity (a red-ink correction) is stored.
+TEST_F(StockDocSaveTest, ALineIsStoredAsShownOrRefusedNamingTheBox)
+{
+    addGoods("A", B1, "2.5");
+    const struct {
+        double sl;
+        const char *dj, *je, *names; // `names`: the box the refusal names, empty when saved
+    } cases[] = {{4, "2.5", "1000", "金额"}, {1, "-2.5", "-2.5", "单价"}, {-5, "2.5", "", ""}, {4, "2.5", "", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.dj) + " x " + std::to_string(c.sl));
+        StockWorkTable(local(), K::In).clear();
+        StockDocHeader h = header(K::In, In1);
+        line(K::In, h, "A", c.sl, QString::fromLatin1(c.dj), QString::fromLatin1(c.je));
+        const double before = stockOf("A", B1);
+        const auto r = save(server(), local(), h, 0);
+        if (*c.names) {
+            EXPECT_FALSE(r.saved);
+            EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.names))) << r.refusal.toStdString();
+            EXPECT_DOUBLE_EQ(stockOf("A", B1), before);
+            continue;
+        }
+        ASSERT_TRUE(r.saved) << r.refusal.toStdString();
+        Query q(server(), QStringLiteral("select je from dd_rkmxb where ddbh = :n"));
+        q.bind("n", r.number).exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.money("je"), Money::parse(QString::fromLatin1(c.dj))->times(c.sl));
+        EXPECT_DOUBLE_EQ(stockOf("A", B1), before + c.sl);
+        Query(server(), QStringLiteral("delete from dd_rkhzb")).exec();
+        Query(server(), QStringLiteral("delete from dd_rkmxb")).exec();
+    }
+}
+
 TEST_F(StockDocSaveTest, ReplacingAStoredStockInMovesOnlyTheDifference)
 {
     addGoods("A", B1, "2");
@@ -105,7 +139,7 @@ TEST_F(StockDocSaveTest, ReplacingAStoredStockInMovesOnlyTheDifference)
     // 10 becomes 7.
     opened = work.loadStored(server(), In1);
     const StockDocLine first = work.lines().first();
-    work.updateLine(first.iid, 7, first.dj, first.je, first.bzsm);
+    work.updateLine(first.iid, 7, first.dj, first.dj.times(7), first.bzsm); // as the editor recomputes it
     save(server(), local(), h, opened);
     EXPECT_DOUBLE_EQ(stockOf("A", B1), 11);
 

@@ -28,6 +28,7 @@
 #include "support/LibreOfficePeer.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
+#include "support/SheetAsShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +40,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using db::Query;
@@ -437,7 +439,7 @@ TEST_F(StockScreensTest, EveryScreenShowsADocumentAsItsPrintDoes)
     StockInLineQueryScreen query;
     ASSERT_EQ(query.grid->rowCount(), 2);
     EXPECT_EQ(query.grid->item(0, 9)->text(), QStringLiteral("0.50"));
-    EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1"));
+    EXPECT_EQ(query.totalAmount->text(), QStringLiteral("1.00"));
 }
 
 // A unit price keeps its decimals and shows with them on every stock screen,
@@ -490,6 +492,29 @@ TEST_F(StockScreensTest, AUnitPriceShowsWithTheDecimalsItKeeps)
     shown.sort();
     expected.sort();
     EXPECT_EQ(shown, expected);
+}
+
+// The stock list's sheet holds a unit price with the decimals it keeps and a
+// value at the fen, as the list shows them, on both engines.
+TEST_F(StockScreensTest, TheStockSheetHoldsTheFiguresTheListShows)
+{
+    PromptScope prompt;
+    Session::current().OperatorBranch = QStringLiteral("所有");
+    addGoods("A2", Branch1, "12.3456", "是", 3.0, QStringLiteral("白术"));
+    addGoods("A3", Branch1, "0.5", "是", 0.01, QStringLiteral("甘草"));
+    StockListScreen list;
+    ASSERT_EQ(list.grid->rowCount(), 3);
+    EXPECT_EQ(list.grid->item(1, 5)->text(), QStringLiteral("12.3456"));
+    // The total adds the values as shown (25.00 + 37.04 + 0.00), to the fen;
+    // quantities and amounts line up on the right.
+    EXPECT_EQ(list.totalAmount->text(), QStringLiteral("62.04"));
+    for (int c : {4, 5, 7})
+        EXPECT_TRUE(list.grid->item(1, c)->textAlignment() & Qt::AlignRight) << c;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("stock.xls"));
+    prompt->files.push_back(file);
+    list.exportButton->click();
+    expectSheetAsShown(file, list.grid, {{0, 0}, {4, 4}, {5, 5}, {7, 7}});
 }
 
 TEST_F(StockScreensTest, StockListOpeningStockAndLimits)

@@ -86,7 +86,7 @@ TEST_F(CardQueriesTest, IssuedCardsByEachFilter)
     EXPECT_EQ(rows[0].size(), 8);
     EXPECT_EQ(rows[0][0], QStringLiteral("客户卡号"));
     EXPECT_EQ(rows[1][0], QStringLiteral("B001"));
-    EXPECT_EQ(rows[1][3], QStringLiteral("10"));
+    EXPECT_EQ(rows[1][3], QStringLiteral("10.00")); // as the list shows it
 
     IssuedFilter bad;
     bad.from = QStringLiteral("abc");

@@ -10,6 +10,7 @@
 #include "members/ui/TopUpQueryScreen.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
+#include "support/SheetAsShown.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -68,6 +69,30 @@ TEST_F(CardQueryScreensTest, IssuedCardsListPrintAndExport)
     s.exportButton->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("数据已经导出"));
     EXPECT_TRUE(QFile::exists(file + QStringLiteral(".xls")));
+}
+
+// The members' sheet writes each amount as the list shows it, on both engines.
+TEST_F(CardQueryScreensTest, TheMembersSheetHoldsTheFiguresTheListShows)
+{
+    for (const char *ye : {"0.005", "12.345", "1000.0001"}) {
+        const QString card = QStringLiteral("C") + QString::fromLatin1(ye);
+        issue(storedValueForm(card, QStringLiteral("1")));
+        db::Query(server(), "update fkb set ye = :ye, cvalue = :cv where khkh = :k")
+            .bind("ye", *Money::parse(QString::fromLatin1(ye)))
+            .bind("cv", *Money::parse(QString::fromLatin1(ye)))
+            .bind("k", card)
+            .exec();
+    }
+    PromptScope prompt;
+    IssuedCardQueryScreen s;
+    s.branch->setCurrentText(QStringLiteral("所有"));
+    s.all->setChecked(true);
+    s.findButton->click();
+    ASSERT_GE(s.grid->rowCount(), 5);
+    const QString file = folder->file(QStringLiteral("members"));
+    prompt->files.push_back(file);
+    s.exportButton->click();
+    expectSheetAsShown(file + QStringLiteral(".xls"), s.grid, {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
 }
 
 TEST_F(CardQueryScreensTest, TopUpQueryOpensOnTodayAndPreviews)

@@ -119,7 +119,7 @@ TEST_F(ManagerQueriesTest, SettlementMethodsAlwaysListCreditRows)
 }
 
 // Lines are summed per day first and then over the range: an item or category
-// sold on several days still comes out as one row, to the ten-thousandth.
+// sold on several days still comes out as one row, each line added at the fen.
 TEST_F(ManagerQueriesTest, SeveralDaysGiveOneRowPerItemAndCategory)
 {
     addDay();
@@ -137,10 +137,10 @@ TEST_F(ManagerQueriesTest, SeveralDaysGiveOneRowPerItemAndCategory)
             .exec();
 
     const MQ::Result items = MQ::itemSales(server(), y, d, QString(), QString(), MQ::SalesOrder::Quantity);
-    EXPECT_EQ(pairs(items, "xmmc", "xsje"), (QStringList{u("推拿=200"), u("茶水=5"), u("足疗=300.3702")}));
+    EXPECT_EQ(pairs(items, "xmmc", "xsje"), (QStringList{u("推拿=200"), u("茶水=5"), u("足疗=300.36")}));
     EXPECT_EQ(pairs(items, "xmmc", "zkhje"), (QStringList{u("推拿=180"), u("茶水=5"), u("足疗=140.3")}));
     EXPECT_EQ(pairs(items, "xmmc", "sl"), (QStringList{u("推拿=1"), u("茶水=4"), u("足疗=6")}));
-    EXPECT_EQ(items.total("xsje"), "505.37"); // the rows keep their sums; the total shows the fen
+    EXPECT_EQ(items.total("xsje"), "505.36");
     EXPECT_EQ(items.total("zkhje"), "325.30");
 
     const MQ::Result categories = MQ::categoryIncome(server(), y, d);

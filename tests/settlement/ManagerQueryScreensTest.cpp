@@ -5,6 +5,8 @@
 #include "settlement/ManagerTestData.h"
 #include "settlement/ui/ConsumptionDetailDialog.h"
 #include "settlement/ui/ManagerQueryScreens.h"
+#include "settlement/ui/RepaymentDialog.h"
+#include "settlement/ui/RepaymentScreens.h"
 #include "settlement/ui/SalesChartScreen.h"
 #include "settlement/ui/SettlementScreens.h"
 #include "support/FakeDesktop.h"
@@ -278,6 +280,153 @@ TEST_F(ManagerQueryScreensTest, AnAmountIsOneFigureOnScreenTotalPrintAndSheet)
             EXPECT_EQ(xls.cell(sc.column, 1), shown) << where;
         }
     }
+}
+
+// One day's odd bills as the checkout stores them (a gross past the fen on a
+// bill and its line, the charged figure at the fen): every manager screen's
+// totals, its print and its sheet give the day as the bills took it, each
+// bill at the figure it charged. Three bills of 0.5 x 33.33 (16.665, charged
+// 16.66) once came to 50.00 where they took 49.98.
+TEST_F(ManagerQueryScreensTest, OneDayIsOneFigureOnEveryScreenPrintAndSheet)
+{
+    struct Bill {
+        const char *lsh, *jzfs, *khkh, *xmmc, *xl, *sl, *gross, *charged, *lineCharged, *off;
+    };
+    const Bill bills[] = {
+        {"C1", "现金结帐", "", "推拿", "2按摩", "0.5", "16.665", "16.66", "16.66", "0"},
+        {"C2", "现金结帐", "", "推拿", "2按摩", "0.5", "16.665", "16.66", "16.66", "0"},
+        {"C3", "现金结帐", "", "推拿", "2按摩", "0.5", "16.665", "16.66", "16.66", "0"},
+        {"C4", "现金结帐", "", "足疗", "1足浴", "1", "29.15", "29.15", "29.15", "0"},
+        {"C5", "现金结帐", "", "足疗", "1足浴", "1", "29.15", "29.15", "29.15", "0"},
+        {"C6", "现金结帐", "", "足疗", "1足浴", "1", "29.15", "29.15", "29.15", "0"},
+        // at a card's 9: 49.995 x 0.9 = 44.9955, charged 45.00
+        {"K1", "储值卡结帐", "800001", "足疗", "1足浴", "1.5", "49.995", "45.00", "45.00", "0"},
+        // 0.15 given off the bill; its line keeps what it was due
+        {"D1", "现金结帐", "", "足疗", "1足浴", "1", "29.15", "29.00", "29.15", "0.15"},
+        // one of 推拿 ordered, half of it returned
+        {"R1", "现金结帐", "", "推拿", "2按摩", "0.5", "16.665", "16.66", "16.66", "0"},
+        {"Q1", "签单", "D01", "推拿", "2按摩", "0.5", "16.665", "16.66", "16.66", "0"},
+    };
+    const auto m = [](const char *t) { return *Money::parse(QString::fromLatin1(t)); };
+    const QDateTime noon(today(), QTime(12, 0));
+    int iid = 0;
+    Money gross, charged, cash, cashGross, lines;
+    for (const Bill &b : bills) {
+        db::Query(server(), "insert into ftxhhzb(reallsh, fjh, fjmc, jzfs, jzr, khkh, xsje, zkhje, btje, cbje, qtje, "
+                            "sgsryhje, rs, djrq, djsj, jzsj, nyf) values(:l, 'A01', 'A01', :j, :r, :k, :x, :z, 0, 0, "
+                            ":q, :yh, 1, :d, :t, :t, :n)")
+            .bind("l", QString::fromLatin1(b.lsh)).bind("j", u(b.jzfs)).bind("r", u("张三"))
+            .bind("k", QString::fromLatin1(b.khkh)).bind("x", m(b.gross)).bind("z", m(b.charged))
+            .bind("q", m(b.lineCharged)).bind("yh", m(b.off)).bind("d", today()).bind("t", noon)
+            .bind("n", today().toString("yyyyMM"))
+            .exec();
+        db::Query(server(), "insert into ftxhmxb(iid, reallsh, fjh, fjmc, xmmc, xmmcbz, dl, xl, sl, yfhdj, xsje, zkhje, "
+                            "djrq, djsj, jzsj, jzr, dw, zkd) values(:i, :l, 'A01', 'A01', :x, :x, :dl, :xl, :sl, :p, :s, "
+                            ":z, :d, :t, :t, :r, :dw, 10)")
+            .bind("i", ++iid).bind("l", QString::fromLatin1(b.lsh)).bind("x", u(b.xmmc)).bind("dl", u("服务"))
+            .bind("xl", u(b.xl)).bind("sl", QString::fromLatin1(b.sl).toDouble()).bind("p", m(b.gross))
+            .bind("s", m(b.gross)).bind("z", m(b.lineCharged)).bind("d", today()).bind("t", noon)
+            .bind("r", u("张三")).bind("dw", u("次"))
+            .exec();
+        gross += RoundToDecimals(m(b.gross), 2);
+        charged += m(b.charged);
+        lines += m(b.lineCharged);
+        if (u(b.jzfs) == u("现金结帐")) {
+            cash += m(b.charged);
+            cashGross += RoundToDecimals(m(b.gross), 2);
+        }
+    }
+    // a gift on the last cash bill, stored at 0; the half returned, logged
+    db::Query(server(), "insert into ftxhmxb(iid, reallsh, fjh, fjmc, xmmc, xmmcbz, dl, xl, sl, yfhdj, xsje, zkhje, djrq, "
+                        "djsj, jzsj, jzr, dw, zkd, bz) values(:i, 'R1', 'A01', 'A01', :x, :xb, :dl, '3饮料', 1, 5, 0, 0, "
+                        ":d, :t, :t, :r, :dw, 10, :bz)")
+        .bind("i", ++iid).bind("x", u("茶水")).bind("xb", u("茶水(赠送)")).bind("dl", u("商品")).bind("d", today())
+        .bind("t", noon).bind("r", u("张三")).bind("dw", u("杯")).bind("bz", u("赠送"))
+        .exec();
+    db::Query(server(), "insert into tdlsbr(fjh, xmmc, yfhdj, sl, je, sgdh, reallsh, bz, djsj) "
+                        "values('A01', :x, 33.33, 0.5, 16.665, '', 'R1', :bz, :d)")
+        .bind("x", u("推拿")).bind("bz", u("点错")).bind("d", today())
+        .exec();
+    ASSERT_EQ(cash.shown(), "183.09"); // the till
+    ASSERT_EQ(gross.shown(), "249.90");
+
+    struct Shown {
+        std::function<ManagerQueryScreen *()> make;
+        const char *total;
+        Money figure;
+        int column; // of the figure in the exported sheet
+        bool printsTotal = true;
+    };
+    const QList<Shown> shown = {
+        {[] { return new SettledBillsScreen; }, "消费金额合计", gross, 2},
+        {[] { return new SettledBillsScreen; }, "打折后合计", charged, 3},
+        {[] { return new BusinessDaysScreen; }, "销售合计", gross, 1},
+        {[] { return new CategoryIncomeScreen; }, "销售金额合计", lines, 1},
+        {[] { return new SettlementMethodsScreen; }, "销售金额合计", gross, -1},
+        {[] { return new SettlementMethodsScreen; }, "打折后金额合计", charged, -1},
+        {[] { return new ItemSalesScreen; }, "销售金额合计", gross, -1, false},
+        {[] { return new ItemSalesScreen; }, "打折后金额合计", lines, -1, false},
+    };
+    QTemporaryDir dir;
+    DesktopScope desktop;
+    int n = 0;
+    for (const Shown &sc : shown) {
+        std::unique_ptr<ManagerQueryScreen> s(sc.make());
+        const std::string where = s->windowTitle().toStdString() + " " + sc.total;
+        setRange(*s, today(), today());
+        s->findButton->click();
+        EXPECT_EQ(s->totalText(u(sc.total)), sc.figure.shown()) << where;
+
+        prompt->previewPdf = dir.filePath(QString::number(++n) + ".pdf");
+        s->previewButton->click();
+        const QString printed = PdfText::text(prompt->previewPdf);
+        if (sc.printsTotal) EXPECT_TRUE(printed.contains(sc.figure.shown())) << where << "\n" << printed.toStdString();
+
+        if (sc.column < 0 || !s->exportButton) continue;
+        const QString sheet = dir.filePath(QString::number(n) + ".xls");
+        prompt->files.push_back(sheet);
+        s->exportButton->click();
+        XlsReader xls;
+        xls.open(sheet);
+        Money sum;
+        for (int row = 1; row <= s->grid->rowCount(); ++row) sum += *Money::parse(xls.cell(sc.column, row));
+        EXPECT_EQ(sum, sc.figure) << where;
+    }
+
+    // The cash row is the till, and the bills' gross as each charged it.
+    SettlementMethodsScreen methods;
+    setRange(methods, today(), today());
+    methods.findButton->click();
+    bool found = false;
+    for (int row = 0; row < methods.grid->rowCount(); ++row) {
+        if (methods.grid->item(row, 0)->text() != u("现金结帐")) continue;
+        found = true;
+        EXPECT_EQ(methods.grid->item(row, 1)->text(), cashGross.shown());
+        EXPECT_EQ(methods.grid->item(row, 2)->text(), cash.shown());
+    }
+    EXPECT_TRUE(found);
+}
+
+// The repayment dialog shows the bill's total as every screen does.
+TEST_F(ManagerQueryScreensTest, TheCreditRepaymentShowsTheBillToTheFen)
+{
+    addDay();
+    db::Query(server(), "update ftxhhzb set zkhje = 521 where reallsh = 'B3'").exec();
+    CreditRepaymentScreen s;
+    s.unitBox()->setCurrentIndex(0);
+    emit s.unitBox()->activated(0);
+    ASSERT_EQ(s.grid()->rowCount(), 1);
+    prompt->answers.push_back(true);
+    QStringList shown;
+    setDialogRunner([&](QDialog &d) {
+        for (const QLineEdit *e : d.findChildren<QLineEdit *>())
+            if (e->isReadOnly() && !e->text().isEmpty()) shown << e->text();
+        return int(QDialog::Rejected);
+    });
+    for (QPushButton *b : s.findChildren<QPushButton *>())
+        if (b->text() == u("补款")) b->click();
+    EXPECT_TRUE(shown.contains("521.00")) << shown.join(' ').toStdString();
+    EXPECT_FALSE(shown.contains("521")) << shown.join(' ').toStdString();
 }
 
 TEST_F(ManagerQueryScreensTest, BillsByCashierExportAndShowTheirLines)

@@ -85,6 +85,18 @@ TEST_F(SalesChartTest, DailyPointsArePagedWithTheLastPageRule)
     EXPECT_EQ(c.shownPoints().size(), 20);
 }
 
+// A bar adds each bill's gross as it charged it: three of 16.665 took 49.98.
+TEST_F(SalesChartTest, ABarAddsEachBillAtTheFen)
+{
+    for (int i = 0; i < 3; ++i) bill(QDate(2024, 3, 1), "16.665");
+    const QList<SalesChart::Point> days = SalesChart::daily(server(), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QList<SalesChart::Point> months = SalesChart::monthly(server(), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(days.size(), 1);
+    ASSERT_EQ(months.size(), 1);
+    EXPECT_EQ(days[0].value.toPlainString(), "49.98");
+    EXPECT_EQ(months[0].value.toPlainString(), "49.98");
+}
+
 TEST_F(SalesChartTest, OneMonthIsOneBarAndEveryStyleDraws)
 {
     twentyDays();

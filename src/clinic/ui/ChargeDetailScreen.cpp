@@ -84,6 +84,7 @@ ChargeDetailScreen::ChargeDetailScreen(QWidget *parent) : WorkScreen(QStringLite
     gross = values[0];
     net = values[1];
     quantity = values[2];
+    for (QLabel *amount : {gross, net}) amount->setText(Money().shown());
     auto *v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addLayout(buttons);

@@ -5,6 +5,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/spreadsheet/ModelSheet.h"
+#include "core/ui/GridCells.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -56,9 +57,15 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const Rows &rows)
     grid->setRowCount(0);
     grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < columns.size(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(columns[c].field.isEmpty() ? QString::number(r + 1)
-                                                                                : rows[r].value(columns[c].field)));
+        for (int c = 0; c < columns.size(); ++c) {
+            const Column &col = columns[c];
+            const QString v = col.field.isEmpty() ? QString::number(r + 1) : rows[r].value(col.field);
+            QTableWidgetItem *item = col.unitPrice ? GridCells::priceItem(v)
+                                     : col.money   ? GridCells::moneyItem(v)
+                                                   : new QTableWidgetItem(v);
+            if (col.number) GridCells::alignAsMoney(item);
+            grid->setItem(r, c, item);
+        }
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }
 

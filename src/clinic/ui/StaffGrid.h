@@ -18,7 +18,9 @@ namespace StaffGrid {
 struct Column {
     QString field; // empty: the row number "序号"
     QString title;
-    bool number = false; // amounts and counts: exported as number cells
+    bool number = false; // amounts and counts: exported as number cells, on the right
+    bool money = false;  // an amount, shown to the fen (GridCells::moneyItem)
+    bool unitPrice = false; // a unit price, with the decimals it keeps (GridCells::priceItem)
 };
 
 // A read-only grid selecting whole rows; the mouse wheel moves its current row.

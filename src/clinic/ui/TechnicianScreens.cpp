@@ -49,7 +49,7 @@ const QList<StaffGrid::Column> &rankingColumns()
                                             {QStringLiteral("jsbh"), QStringLiteral("技师编号")},
                                             {QStringLiteral("jsxm"), QStringLiteral("技师姓名")},
                                             {QStringLiteral("expr1001"), QStringLiteral("总次数"), true},
-                                            {QStringLiteral("expr1002"), QStringLiteral("小计金额"), true}};
+                                            {QStringLiteral("expr1002"), QStringLiteral("小计金额"), true, true}};
     return c;
 }
 

@@ -30,7 +30,7 @@ const QList<StaffGrid::Column> &itemColumns()
 {
     static const QList<StaffGrid::Column> c{
         {QStringLiteral("lb"), QStringLiteral("类别")},         {QStringLiteral("ypmc"), QStringLiteral("药品名称")},
-        {QStringLiteral("yfyl"), QStringLiteral("用法用量")},   {QStringLiteral("dj"), QStringLiteral("单价"), true},
+        {QStringLiteral("yfyl"), QStringLiteral("用法用量")},   {QStringLiteral("dj"), QStringLiteral("单价"), true, false, true},
         {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")}, {QStringLiteral("sfdz"), QStringLiteral("打折否")}};
     return c;
 }

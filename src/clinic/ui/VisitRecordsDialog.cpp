@@ -48,7 +48,7 @@ VisitRecordsDialog::VisitRecordsDialog(const QString &recordNumber, const CardHi
     auto *top = QueryPanel::line(this, {{QStringLiteral("日期从"), from}, {QStringLiteral("到"), to}},
                                  {findButton, exportButton, backButton});
     auto *bar = new QStatusBar(this);
-    const QList<QLabel *> values = StatusPairs::add(bar, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")});
+    const QList<QLabel *> values = StatusPairs::add(bar, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")}, Money().shown());
     gross = values.value(0);
     net = values.value(1);
     auto *all = new QVBoxLayout(this);

@@ -83,6 +83,10 @@ public:
     virtual QString money(const QString &expression) const = 0;
     // The exact sum of an amount over any number of rows; null when there are none.
     virtual QString moneySum(const QString &expression) const = 0;
+    // The exact sum of an amount with each row's value to the fen first, by
+    // RoundToDecimals' rule (halves to even): what the rows add up to as each
+    // is shown and was charged; null when there are none.
+    virtual QString moneySumToFen(const QString &expression) const = 0;
     // A from-item of the integers of a JSON array bound to `param` ("[7,3]"):
     // each as `k`, with `n` ascending in the array's order.
     virtual QString idsInOrder(const QString &param) const = 0;

@@ -436,6 +436,13 @@ public:
     }
     QString money(const QString &expression) const override { return u'(' + expression + u')'; }
     QString moneySum(const QString &expression) const override { return QStringLiteral("sum(") + expression + u')'; }
+    // round() takes a half away from zero; a half above an even fen (four
+    // decimals of |x| * 10000 mod 200 = 50) goes back down.
+    QString moneySumToFen(const QString &expression) const override
+    {
+        return QStringLiteral("sum(round(%1, 2) - case when mod(abs(%1) * 10000, 200) = 50 then sign(%1) * 0.01 else 0 end)")
+            .arg(u'(' + expression + u')');
+    }
     void onOpen(Database &db) const override
     {
         const QString schema = db.params().schema;

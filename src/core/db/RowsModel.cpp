@@ -132,7 +132,9 @@ QVariant RowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const bool money = columns_[index.column()].money;
-    if (role == Qt::TextAlignmentRole && money) return QVariant::fromValue(GridMoney::alignment);
+    // Quantities line up with the amounts beside them.
+    if (role == Qt::TextAlignmentRole && (money || columns_[index.column()].number))
+        return QVariant::fromValue(GridMoney::alignment);
     // The edit role of a money cell is what an export writes: the figure shown.
     if (role != Qt::DisplayRole && !(role == Qt::EditRole && money)) return {};
     const int p = positions_.value(index.column(), -1);

@@ -116,6 +116,15 @@ public:
     {
         return QStringLiteral("(sum(cast(round((") + expression + QStringLiteral(") * 10000) as integer)) / 10000.0)");
     }
+    // In whole ten-thousandths u: (|u| + 50) / 100 rounds a half away from
+    // zero, and a half above an even fen (|u| % 200 = 50) goes back down.
+    QString moneySumToFen(const QString &expression) const override
+    {
+        const QString u = QStringLiteral("cast(round((") + expression + QStringLiteral(") * 10000) as integer)");
+        const QString a = QStringLiteral("abs(") + u + u')';
+        return QStringLiteral("(sum((case when %1 < 0 then -1 else 1 end) * ((%2 + 50) / 100 - (%2 % 200 = 50))) / 100.0)")
+            .arg(u, a);
+    }
     void onOpen(Database &db) const override
     {
         const QVariant h = db.handle().driver()->handle();

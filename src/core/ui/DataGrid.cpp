@@ -352,7 +352,7 @@ QTableWidget *make(QWidget *parent, const QList<Column> &columns)
 
 namespace {
 
-enum class Shown : char { AsText, Amount, UnitPrice };
+enum class Shown : char { AsText, Quantity, Amount, UnitPrice };
 
 void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> &shown, const QList<QVariantMap> &rows,
               int from, int to)
@@ -367,6 +367,8 @@ void makeRows(QTableWidget *grid, const QStringList &fields, const QList<Shown> 
             QTableWidgetItem *item = shown[c] == Shown::Amount      ? GridCells::moneyItem(text)
                                      : shown[c] == Shown::UnitPrice ? GridCells::priceItem(text)
                                                                     : new QTableWidgetItem(text);
+            // A quantity lines up with the figures beside it.
+            if (shown[c] == Shown::Quantity) GridCells::alignAsMoney(item);
             if (c == 0) item->setData(RowRole, rows[r]);
             grid->setItem(r, c, item);
         }
@@ -456,6 +458,7 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const QList<QVariant
         fields << c.field.toLower();
         shown << (c.unitPrice ? Shown::UnitPrice
                   : c.money   ? Shown::Amount
+                  : c.number  ? Shown::Quantity
                               : Shown::AsText);
     }
     fillRows(grid, int(rows.size()),

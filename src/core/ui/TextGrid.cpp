@@ -32,7 +32,10 @@ void fill(QTableWidget *grid, const QList<Column> &columns, const Rows &rows)
         for (int r = from; r < to; ++r)
             for (int c = 0; c < columns.size(); ++c) {
                 const QString v = rows[r].value(fields[c]);
-                grid->setItem(r, c, columns[c].money ? GridCells::moneyItem(v) : new QTableWidgetItem(v));
+                QTableWidgetItem *item = columns[c].money ? GridCells::moneyItem(v) : new QTableWidgetItem(v);
+                // A quantity lines up with the figures beside it.
+                if (columns[c].number) GridCells::alignAsMoney(item);
+                grid->setItem(r, c, item);
             }
     }, false);
     if (!rows.isEmpty()) grid->setCurrentCell(0, 0);

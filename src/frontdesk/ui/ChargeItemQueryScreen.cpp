@@ -18,6 +18,7 @@
 
 namespace {
 QString itemQueryPlain(const std::optional<Money> &m) { return m ? GridCells::moneyText(*m) : QString(); }
+QString itemQueryPrice(const std::optional<Money> &m) { return m ? GridCells::priceText(*m) : QString(); }
 }
 
 ChargeItemQueryScreen::ChargeItemQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("收费项目查询"), parent)
@@ -78,7 +79,7 @@ void ChargeItemQueryScreen::show(const QList<ChargeItemRow> &rows)
     grid_->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const ChargeItemRow &i = rows[r];
-        const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, itemQueryPlain(i.cbdj), itemQueryPlain(i.yhhdj)};
+        const QStringList cells{QString::number(i.xh), i.xmmc, i.dl, i.xl, i.dw, itemQueryPrice(i.cbdj), itemQueryPrice(i.yhhdj)};
         for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
         int c = int(cells.size());
         for (bool flag : {i.Sfcykc, i.sfcyjf, i.Sfcyyf}) {

@@ -1,5 +1,6 @@
 #include "frontdesk/ui/ChargeItemsScreen.h"
 
+#include "core/ui/GridCells.h"
 #include "core/DataModule.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
@@ -8,7 +9,8 @@
 #include <QTableWidget>
 
 namespace {
-QString plain(const std::optional<Money> &m) { return m ? m->toPlainString() : QString(); }
+QString price(const std::optional<Money> &m) { return m ? GridCells::priceText(*m) : QString(); }
+QString amount(const std::optional<Money> &m) { return m ? GridCells::moneyText(*m) : QString(); }
 }
 
 db::Database &ChargeItemsScreen::server() { return DataModule::instance().server(); }
@@ -54,12 +56,12 @@ void ChargeItemsScreen::showRow(int r)
     setText(r, ColDl, i.dl);
     setText(r, ColXl, i.xl);
     setText(r, ColDw, i.dw);
-    setText(r, ColCbdj, plain(i.cbdj));
-    setText(r, ColYhhdj, plain(i.yhhdj));
+    setFigure(r, ColCbdj, price(i.cbdj));
+    setFigure(r, ColYhhdj, price(i.yhhdj));
     setCheck(r, ColSfcykc, i.Sfcykc);
     setCheck(r, ColSfcyjf, i.sfcyjf);
     setCheck(r, ColSfcyyf, i.Sfcyyf);
-    setText(r, ColYgtc, plain(i.Ygtc));
+    setFigure(r, ColYgtc, amount(i.Ygtc));
     setText(r, ColPyjsm, i.Pyjsm);
 }
 

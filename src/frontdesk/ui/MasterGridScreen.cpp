@@ -78,6 +78,12 @@ void MasterGridScreen::setText(int row, int column, const QString &text)
     grid_->setItem(row, column, item);
 }
 
+void MasterGridScreen::setFigure(int row, int column, const QString &text)
+{
+    setText(row, column, text);
+    GridCells::alignAsMoney(grid_->item(row, column));
+}
+
 void MasterGridScreen::setCheck(int row, int column, bool value)
 {
     auto *item = new QTableWidgetItem;

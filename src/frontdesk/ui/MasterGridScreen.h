@@ -65,6 +65,8 @@ protected:
 
     // Shows a cell and remembers it as shown (core/ui/GridCells).
     void setText(int row, int column, const QString &text);
+    // A figure (an amount, a price, a count): on the right, as in every list.
+    void setFigure(int row, int column, const QString &text);
     // Reads a cell into a field of the row only when the user changed it; a
     // number that does not read throws TypedNumberError naming the column.
     template <class T> void take(int row, int column, T &field) const { GridCells::take(grid_, row, column, field); }

@@ -60,7 +60,7 @@ void PackagesScreen::reload()
         const QStringList cells{rows_[r].tcmc, QString::number(rows_[r].zrs), GridCells::moneyText(Money::fromDouble(rows_[r].tcje))};
         for (int c = 0; c < cells.size(); ++c) packages_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    GridCells::alignAsMoney(packages_, {2});
+    GridCells::alignAsMoney(packages_, {1, 2});
     itemRows_.clear();
     shownPackage_.clear();
     items_->setRowCount(0);
@@ -78,7 +78,7 @@ void PackagesScreen::showItems(int packageRow)
                                 i.djrq.toString(QStringLiteral("yyyy-MM-dd"))};
         for (int c = 0; c < cells.size(); ++c) items_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    GridCells::alignAsMoney(items_, {3});
+    GridCells::alignAsMoney(items_, {2, 3});
 }
 
 void PackagesScreen::openEditor()

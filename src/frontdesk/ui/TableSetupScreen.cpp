@@ -1,5 +1,6 @@
 #include "frontdesk/ui/TableSetupScreen.h"
 
+#include "core/ui/GridCells.h"
 #include "core/DataModule.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/Help.h"
@@ -92,11 +93,11 @@ void TableSetupScreen::showRow(int r)
     setText(r, ColFjmc, t.fjmc);
     setText(r, ColFjzt, t.fjzt);
     setText(r, ColFtlx, t.ftlx);
-    setText(r, ColEdrs, t.edrs ? QString::number(*t.edrs) : QString());
+    setFigure(r, ColEdrs, t.edrs ? QString::number(*t.edrs) : QString());
     setCheck(r, ColSfjf, t.sfjf);
-    setText(r, ColXybxs, QString::number(t.xybxs));
-    setText(r, ColDybxs, QString::number(t.dybxs));
-    setText(r, ColBxfy, t.bxfy.toPlainString());
+    setFigure(r, ColXybxs, QString::number(t.xybxs));
+    setFigure(r, ColDybxs, QString::number(t.dybxs));
+    setFigure(r, ColBxfy, GridCells::priceText(t.bxfy));
 }
 
 std::optional<QString> TableSetupScreen::storeRow(int r)

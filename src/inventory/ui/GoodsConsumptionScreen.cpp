@@ -68,6 +68,7 @@ GoodsConsumptionScreen::GoodsConsumptionScreen(QWidget *parent) : WorkScreen(QSt
     gross = values[0];
     net = values[1];
     quantity = values[2];
+    for (QLabel *amount : {gross, net}) amount->setText(Money().shown());
     auto *v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addLayout(buttons);

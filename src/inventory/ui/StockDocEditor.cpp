@@ -498,6 +498,10 @@ void StockDocEditor::addLine()
     l.sl = numberOf(quantity->text());
     l.dj = moneyOf(price->text());
     l.je = moneyOf(amount->text());
+    if (const QString why = StockDocs::lineRefusal(l.sl, l.dj, l.je); !why.isEmpty()) {
+        refuseAt(this, l.dj.isNegative() ? price : amount, why);
+        return;
+    }
     l.bzsm = lineRemark->text();
     l.jhdj = GoodsLookup::purchasePrice(server(), l.spbh);
     StockWorkTable(local(), kind_).addLine(h, l, Session::current().OperatorNameForRecords);
@@ -545,7 +549,8 @@ void StockDocEditor::editLine()
             const double sl = numberOf(dlg.quantity->text());
             const Money dj = moneyOf(dlg.price->text());
             const Money je = moneyOf(dlg.amount->text());
-            StockWorkTable(local(), kind_).updateLine(iid, sl, dj, je, dlg.remark->text());
+            if (const QString why = StockDocs::lineRefusal(sl, dj, je); !why.isEmpty()) Prompt::warn(this, why);
+            else StockWorkTable(local(), kind_).updateLine(iid, sl, dj, je, dlg.remark->text());
         }
     }
     refresh();

@@ -89,7 +89,7 @@ void StockInLineQueryScreen::query()
     const StockQueries::Listing l = StockQueries::stockInLineQuery(server(), f);
     DataGrid::fill(grid, columns_, l.rows);
     totalQuantity->setText(quantityText(l.sums.quantity));
-    totalAmount->setText(l.sums.amount.toPlainString());
+    totalAmount->setText(l.sums.amount.shown());
 }
 
 void StockInLineQueryScreen::searchSupplier()

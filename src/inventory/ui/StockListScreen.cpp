@@ -39,7 +39,6 @@ void shapeRows(QList<QVariantMap> &rows)
 {
     for (QVariantMap &r : rows) {
         r.insert(QStringLiteral("kcsl"), QString::number(r.value(QStringLiteral("kcsl")).toString().toDouble(), 'f', 3));
-        r.insert(QStringLiteral("expr1001"), Money::fromDbText(r.value(QStringLiteral("expr1001")).toString()).toString(2));
     }
 }
 }
@@ -135,7 +134,7 @@ StockListScreen::StockListScreen(QWidget *parent) : WorkScreen(QStringLiteral("�
     auto *buttons = QueryPanel::buttons(this, {findButton, exportButton, openingButton, limitsButton});
 
     columns_ = {C{"spbh", "商品编号"}, C{"spmc", "商品名称"}, C{"xhgg", "型号规格"}, C{"dw", "单位"},
-                C{"kcsl", "库存数量", true}, C{"jhdj", "单价", true, false, true},     C{"fdmc", "分店名称"}, C{"expr1001", "库存金额", true},
+                C{"kcsl", "库存数量", true}, C{"jhdj", "单价", true, false, true},     C{"fdmc", "分店名称"}, C{"expr1001", "库存金额", true, true},
                 C{"kczt", "库存状态"}};
     grid = DataGrid::make(this, columns_);
     auto *status = new QStatusBar(this);
@@ -180,7 +179,7 @@ void StockListScreen::query()
     DataGrid::fill(grid, columns_, l.rows);
     colourByStatus(grid, 8);
     totalQuantity->setText(quantityText(l.sums.quantity));
-    totalAmount->setText(l.sums.amount.toPlainString());
+    totalAmount->setText(l.sums.amount.shown());
 }
 
 void StockListScreen::searchGoods()

@@ -86,7 +86,7 @@ void ReturnQueryScreen::query()
         return;
     }
     rowCount->setText(QString::number(l.rows.size()));
-    total->setText(l.total.toPlainString());
+    total->setText(l.total.shown());
 }
 
 LossQueryScreen::LossQueryScreen(QWidget *parent) : WorkScreen(QStringLiteral("挂失查询"), parent)

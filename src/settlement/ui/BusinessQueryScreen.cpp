@@ -101,7 +101,7 @@ BusinessQueryScreen::BusinessQueryScreen(QWidget *parent) : WorkScreen(QStringLi
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     const auto values =
-        StatusPairs::add(status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")});
+        StatusPairs::add(status, {QStringLiteral("消费金额合计："), QStringLiteral("折扣后金额合计：")}, Money().shown());
     grossTotal = values[0];
     discountedTotal = values[1];
 
@@ -180,7 +180,9 @@ void BusinessQueryScreen::fill()
             const QVariant v =
                 c == 0 ? QVariant(r + 1) : result_.rows->value(r, QString::fromLatin1(kBusinessColumns[c].field));
             const QString text = v.isNull() ? QString() : v.toString();
-            grid->setItem(r, c, kBusinessColumns[c].money ? GridCells::moneyItem(text) : new QTableWidgetItem(text));
+            QTableWidgetItem *item = kBusinessColumns[c].money ? GridCells::moneyItem(text) : new QTableWidgetItem(text);
+            if (kBusinessColumns[c].number) GridCells::alignAsMoney(item);
+            grid->setItem(r, c, item);
         }
     if (rows > 0) grid->setCurrentCell(0, 1);
 }

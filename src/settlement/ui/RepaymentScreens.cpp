@@ -104,7 +104,7 @@ void DebtRepaymentScreen::repay()
     bill.number = h.value(QStringLiteral("reallsh")).toString();
     bill.tableNumber = h.value(QStringLiteral("fjh")).toString();
     bill.tableName = Repayment::tableName(server(), bill.tableNumber);
-    bill.total = CheckoutWork::due(Money::fromDbText(h.value(QStringLiteral("xsje")).toString())).toPlainString();
+    bill.total = CheckoutWork::due(Money::fromDbText(h.value(QStringLiteral("xsje")).toString())).shown();
     {
         RepaymentDialog d(RepaymentKind::Debt, bill, this);
         runDialog(d);
@@ -195,7 +195,7 @@ void CreditRepaymentScreen::repay()
     if (!Prompt::ask(this, QStringLiteral("您确定要补款流水号为") + bill.number)) return;
     bill.tableNumber = h.value(QStringLiteral("fjh")).toString();
     bill.tableName = Repayment::tableName(server(), bill.tableNumber);
-    bill.total = CheckoutWork::due(Money::fromDbText(h.value(QStringLiteral("zkhje")).toString())).toPlainString();
+    bill.total = CheckoutWork::due(Money::fromDbText(h.value(QStringLiteral("zkhje")).toString())).shown();
     bill.creditUnit = CheckoutWork::creditUnitCode(units_->currentText()).trimmed();
     bool repaid = false;
     {
