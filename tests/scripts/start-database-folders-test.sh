@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/start-database as a user of another name than postgres (the clinic's
-# own).
+# own), and on its data folder spelled in other ways (one lock, one server, the
+# folder left as initdb made it).
 set -euo pipefail
 . "$(dirname "$0")/start-database-lib.sh"
 port=$(free_port)
@@ -17,5 +18,27 @@ if [ "$(id -u)" = 0 ]; then
   [ "$got" = citext ] || fail "no login to nobody's server: $got"
   runuser -u nobody -- "$(pg_bindir)/pg_ctl" -D "$tmp/nobody/pgdata" -m fast -w stop >/dev/null
 fi
+
+# Spellings of one folder: each finds the one lock (it waits while that is
+# held) and the one server, and nothing of the script's lands in the folder.
+mkdir "$tmp/elsewhere" && ln -s "$VELMORA_PGDATA" "$tmp/link"
+out=$("$root/scripts/start-database" 2>&1) || fail "no first start: $out"
+for spelling in "$VELMORA_PGDATA/" "$tmp/elsewhere/../pgdata/." "$tmp/link" "./pgdata//"; do
+  exec 8>>"$VELMORA_PGDATA.start-lock"
+  flock 8
+  (cd "$tmp" && VELMORA_PGDATA=$spelling exec timeout 120 "$root/scripts/start-database") >"$tmp/out" 2>&1 8>&- & run=$!
+  for _ in $(seq 1 100); do grep -q 'waiting for it' "$tmp/out" && break; sleep 0.1; done
+  grep -q 'waiting for it' "$tmp/out" || fail "'$spelling' did not wait for the folder's lock: $(cat "$tmp/out")"
+  exec 8>&-
+  wait "$run" || fail "'$spelling' failed: $(cat "$tmp/out")"
+  grep -q 'already running' "$tmp/out" || fail "'$spelling' did not find the running server: $(cat "$tmp/out")"
+done
+locks=$(find "$tmp" -path "$tmp/nobody" -prune -o -name '*.start-lock' -print)
+[ "$locks" = "$VELMORA_PGDATA.start-lock" ] || fail "other lock files: $locks"
+[ -z "$(find "$VELMORA_PGDATA" -maxdepth 1 -name '.*')" ] || fail "the script wrote into the data folder: $(ls -A "$VELMORA_PGDATA")"
+pg_stop "$VELMORA_PGDATA"
+# A new folder spelled with a slash at its end.
+out=$(VELMORA_PGDATA=$tmp/new/pgdata/ "$root/scripts/start-database" 2>&1) || fail "no start in a new folder spelled with a slash: $out"
+pg_stop "$tmp/new/pgdata"
 
 echo "ok"
