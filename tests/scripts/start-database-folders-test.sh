@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/start-database as a user of another name than postgres (the clinic's
-# own), and on its data folder spelled in other ways (one lock, one server, the
-# folder left as initdb made it).
+# own), on its data folder spelled in other ways (one lock, one server, the
+# folder left as initdb made it), and on a folder it cannot use (told whose it
+# is, before anything is made).
 set -euo pipefail
 . "$(dirname "$0")/start-database-lib.sh"
 port=$(free_port)
@@ -41,4 +42,22 @@ pg_stop "$VELMORA_PGDATA"
 out=$(VELMORA_PGDATA=$tmp/new/pgdata/ "$root/scripts/start-database" 2>&1) || fail "no start in a new folder spelled with a slash: $out"
 pg_stop "$tmp/new/pgdata"
 
+# A folder it cannot use: told whose it is and what to do, and nothing made.
+refused() { # refused WHO OWNER FOLDER [RUNNER...]: the run as RUNNER on FOLDER is refused naming OWNER
+  local who=$1 owner=$2 folder=$3 out before; shift 3
+  before=$(ls -lAR "$(dirname "$folder")" 2>&1 || true)
+  if out=$("$@" env VELMORA_PGDATA="$folder" "$root/scripts/start-database" 2>&1); then fail "$who: started on $folder: $out"; fi
+  grep -q "belongs to the user $owner" <<<"$out" && grep -q 'VELMORA_PGDATA' <<<"$out" || fail "$who: not told: $out"
+  if grep -qi 'denied\|not permitted\|making it anew' <<<"$out"; then fail "$who: not told plainly: $out"; fi
+  [ "$before" = "$(ls -lAR "$(dirname "$folder")" 2>&1 || true)" ] || fail "$who: something changed beside $folder"
+}
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p "$tmp/theirs/pgdata" && touch "$tmp/theirs/pgdata/PG_VERSION" && chown -R nobody: "$tmp/theirs"
+  refused "root on nobody's folder" nobody "$tmp/theirs/pgdata"
+  chmod 644 "$VELMORA_INI"
+  refused "nobody on the server's folder" postgres "$VELMORA_PGDATA" runuser -u nobody --
+  refused "nobody on a new folder in root's" root "$tmp/new2/pgdata" runuser -u nobody --
+else
+  refused "a new folder in root's" root "/usr/velmora-test-$$/pgdata"
+fi
 echo "ok"
