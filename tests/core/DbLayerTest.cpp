@@ -611,6 +611,48 @@ TEST_F(DbLayer, TheUpgradeLockIsOneConnectionsAtATimeAndGoesWithItsConnection)
     d.unlockUpgrade(server());
 }
 
+// A session holds the upgrade lock once: a try on a session that holds it
+// already (a wait granted the lock as it timed out, then tried again) takes
+// nothing more, and one unlock lets it go for the others.
+TEST_F(DbLayer, ASessionHoldsTheUpgradeLockOnceHoweverOftenItTries)
+{
+    const Dialect &d = server().dialect();
+    Database other(QStringLiteral("other workstation"));
+    other.open(server().params());
+    ASSERT_TRUE(d.tryLockUpgrade(server()));
+    EXPECT_TRUE(d.tryLockUpgrade(server()));
+    EXPECT_TRUE(d.tryLockUpgrade(server(), 100));
+    d.unlockUpgrade(server());
+    EXPECT_TRUE(d.tryLockUpgrade(other));
+    d.unlockUpgrade(other);
+}
+
+// Waiting for the upgrade lock writes nothing into the server's log, however
+// many times it tries (read where this machine's test server writes it).
+TEST_F(DbLayer, AWaitForTheUpgradeLockLogsNothing)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "a log of the server's";
+    Query dir(server(), "select setting from pg_settings where name = 'data_directory'");
+    dir.exec();
+    ASSERT_TRUE(dir.next());
+    QFile log(dir.text("setting") + "/server.log");
+    if (!log.open(QIODevice::ReadOnly)) GTEST_SKIP() << "the server's log is not readable here";
+    const qint64 start = log.size();
+    Query pid(server(), "select pg_backend_pid()");
+    pid.exec();
+    const QByteArray waiter = "[" + QByteArray::number(scalarInt(pid)) + "]";
+    Database other(QStringLiteral("other workstation"));
+    other.open(server().params());
+    const Dialect &d = server().dialect();
+    ASSERT_TRUE(d.tryLockUpgrade(other));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(d.tryLockUpgrade(server(), 100));
+    d.unlockUpgrade(other);
+    log.seek(start);
+    const QByteArray written = log.readAll();
+    for (const QByteArray &line : written.split('\n'))
+        EXPECT_FALSE(line.contains(waiter)) << line.constData();
+}
+
 // A start that finds another connection upgrading waits for it, then reads
 // again what is applied and applies nothing twice.
 TEST_F(DbLayer, AnUpgradeWaitsForTheOneUnderWayAndAppliesNothingTwice)
