@@ -10,11 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -609,6 +614,28 @@ TEST_F(DbLayer, TheUpgradeLockIsOneConnectionsAtATimeAndGoesWithItsConnection)
     for (int i = 0; i < 100 && !(taken = d.tryLockUpgrade(server())); ++i) QThread::msleep(50);
     EXPECT_TRUE(taken);
     d.unlockUpgrade(server());
+}
+
+// The program's connection notices a server that vanished (its packets
+// dropped) within a minute: keepalives on an idle connection, and a limit on
+// data sent without an answer, both far below the system's hours.
+TEST_F(DbLayer, AConnectionToAVanishedServerEndsWithinAMinute)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "a connection over the network";
+    const QVariant h = server().handle().driver()->handle();
+    const int fd = PQsocket(*static_cast<PGconn *const *>(h.constData()));
+    ASSERT_GE(fd, 0);
+    const auto option = [fd](int level, int name) {
+        int v = -1;
+        socklen_t n = sizeof v;
+        EXPECT_EQ(getsockopt(fd, level, name, &v, &n), 0) << name;
+        return v;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_LE(option(IPPROTO_TCP, TCP_KEEPIDLE) + option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT), 45);
+    const int unanswered = option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT(unanswered, 0);
+    EXPECT_LE(unanswered, 45000);
 }
 
 // A session holds the upgrade lock once: a try on a session that holds it
