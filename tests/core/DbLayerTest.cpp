@@ -709,6 +709,20 @@ TEST_F(DbLayer, AnUpgradeWaitsForTheOneUnderWayAndAppliesNothingTwice)
     EXPECT_EQ(runs.load(), 1);
 }
 
+// What a copy cut by a kill left in the backup folder (another workstation
+// finished the upgrade meanwhile) goes at the next start, with nothing to apply.
+TEST_F(DbLayer, AStartTakesAwayWhatACutCopyLeftInItsBackupFolder)
+{
+    const QString backups = folder->file("cut-backup");
+    ASSERT_TRUE(QDir().mkpath(backups));
+    for (const char *name : {"hqlndb-20261201-101500.db.part", "hqlndb-20261201-101500.db.part-journal", "notes.txt"}) {
+        QFile f(QDir(backups).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("half a copy") > 0);
+    }
+    migrate(server(), registeredMigrations(Side::Server), backups);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+}
+
 // A SQLite database reached through a link to its file is that file: one
 // upgrade lock. A lock file that cannot be made is named, with the reason.
 TEST_F(DbLayer, TheUpgradeLockOfAFileIsOneWhateverThePathAndAFailingLockFileIsNamed)

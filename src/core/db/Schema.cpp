@@ -241,6 +241,7 @@ void upgrade(Database &db, UpgradeLock &lock, const QList<Migration> &migrations
 
 void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir, const UpgradeWait &wait)
 {
+    if (!backupDir.isEmpty()) OnlineBackup::removeCutParts(backupDir);
     // A start with nothing to apply takes no lock.
     const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
     if (existed && pendingOf(migrations, appliedIn(db)).isEmpty()) return;
