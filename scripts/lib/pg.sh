@@ -54,17 +54,18 @@ free_port() {
   return 1
 }
 
-# psql as the server's owner over its socket: pg_psql DIR PORT DB SQL
+# psql as the superuser postgres over the server's socket: pg_psql DIR PORT DB SQL
+# (named: the server's owner may be any user, and libpq would take its name).
 pg_psql() {
   local dir=$1 port=$2 db=$3 sql=$4
-  pg_as_owner "$(pg_bindir)/psql" -h "$dir/sock" -p "$port" -d "$db" -v ON_ERROR_STOP=1 -qAt -c "$sql"
+  pg_as_owner "$(pg_bindir)/psql" -h "$dir/sock" -p "$port" -U postgres -d "$db" -v ON_ERROR_STOP=1 -qAt -c "$sql"
 }
 
 # The same with the SQL read from standard input, for statements that carry a
 # secret: a command line is visible to every user of the machine.
 pg_psql_stdin() {
   local dir=$1 port=$2 db=$3
-  pg_as_owner "$(pg_bindir)/psql" -h "$dir/sock" -p "$port" -d "$db" -v ON_ERROR_STOP=1 -qAt -f -
+  pg_as_owner "$(pg_bindir)/psql" -h "$dir/sock" -p "$port" -U postgres -d "$db" -v ON_ERROR_STOP=1 -qAt -f -
 }
 
 # pg_test_server DIR: the test suite's throwaway server in DIR/data, on a free

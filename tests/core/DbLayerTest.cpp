@@ -10,11 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -611,6 +616,70 @@ TEST_F(DbLayer, TheUpgradeLockIsOneConnectionsAtATimeAndGoesWithItsConnection)
     d.unlockUpgrade(server());
 }
 
+// The program's connection notices a server that vanished (its packets
+// dropped) within a minute: keepalives on an idle connection, and a limit on
+// data sent without an answer, both far below the system's hours.
+TEST_F(DbLayer, AConnectionToAVanishedServerEndsWithinAMinute)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "a connection over the network";
+    const QVariant h = server().handle().driver()->handle();
+    const int fd = PQsocket(*static_cast<PGconn *const *>(h.constData()));
+    ASSERT_GE(fd, 0);
+    const auto option = [fd](int level, int name) {
+        int v = -1;
+        socklen_t n = sizeof v;
+        EXPECT_EQ(getsockopt(fd, level, name, &v, &n), 0) << name;
+        return v;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_LE(option(IPPROTO_TCP, TCP_KEEPIDLE) + option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT), 45);
+    const int unanswered = option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT(unanswered, 0);
+    EXPECT_LE(unanswered, 45000);
+}
+
+// A session holds the upgrade lock once: a try on a session that holds it
+// already (a wait granted the lock as it timed out, then tried again) takes
+// nothing more, and one unlock lets it go for the others.
+TEST_F(DbLayer, ASessionHoldsTheUpgradeLockOnceHoweverOftenItTries)
+{
+    const Dialect &d = server().dialect();
+    Database other(QStringLiteral("other workstation"));
+    other.open(server().params());
+    ASSERT_TRUE(d.tryLockUpgrade(server()));
+    EXPECT_TRUE(d.tryLockUpgrade(server()));
+    EXPECT_TRUE(d.tryLockUpgrade(server(), 100));
+    d.unlockUpgrade(server());
+    EXPECT_TRUE(d.tryLockUpgrade(other));
+    d.unlockUpgrade(other);
+}
+
+// Waiting for the upgrade lock writes nothing into the server's log, however
+// many times it tries (read where this machine's test server writes it).
+TEST_F(DbLayer, AWaitForTheUpgradeLockLogsNothing)
+{
+    if (!TestEngine::postgres()) GTEST_SKIP() << "a log of the server's";
+    Query dir(server(), "select setting from pg_settings where name = 'data_directory'");
+    dir.exec();
+    ASSERT_TRUE(dir.next());
+    QFile log(dir.text("setting") + "/server.log");
+    if (!log.open(QIODevice::ReadOnly)) GTEST_SKIP() << "the server's log is not readable here";
+    const qint64 start = log.size();
+    Query pid(server(), "select pg_backend_pid()");
+    pid.exec();
+    const QByteArray waiter = "[" + QByteArray::number(scalarInt(pid)) + "]";
+    Database other(QStringLiteral("other workstation"));
+    other.open(server().params());
+    const Dialect &d = server().dialect();
+    ASSERT_TRUE(d.tryLockUpgrade(other));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(d.tryLockUpgrade(server(), 100));
+    d.unlockUpgrade(other);
+    log.seek(start);
+    const QByteArray written = log.readAll();
+    for (const QByteArray &line : written.split('\n'))
+        EXPECT_FALSE(line.contains(waiter)) << line.constData();
+}
+
 // A start that finds another connection upgrading waits for it, then reads
 // again what is applied and applies nothing twice.
 TEST_F(DbLayer, AnUpgradeWaitsForTheOneUnderWayAndAppliesNothingTwice)
@@ -638,6 +707,20 @@ TEST_F(DbLayer, AnUpgradeWaitsForTheOneUnderWayAndAppliesNothingTwice)
     EXPECT_EQ(pauses, 3);
     EXPECT_EQ(overs, 1);
     EXPECT_EQ(runs.load(), 1);
+}
+
+// What a copy cut by a kill left in the backup folder (another workstation
+// finished the upgrade meanwhile) goes at the next start, with nothing to apply.
+TEST_F(DbLayer, AStartTakesAwayWhatACutCopyLeftInItsBackupFolder)
+{
+    const QString backups = folder->file("cut-backup");
+    ASSERT_TRUE(QDir().mkpath(backups));
+    for (const char *name : {"hqlndb-20261201-101500.db.part", "hqlndb-20261201-101500.db.part-journal", "notes.txt"}) {
+        QFile f(QDir(backups).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("half a copy") > 0);
+    }
+    migrate(server(), registeredMigrations(Side::Server), backups);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
 }
 
 // A SQLite database reached through a link to its file is that file: one

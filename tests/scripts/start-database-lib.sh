@@ -15,11 +15,11 @@ listener=
 trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null; pg_stop "$VELMORA_PGDATA"; rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-try() { # try PASSWORD: connects over TCP on $port as the clinic's role
+try() { # try PASSWORD [SQL]: connects over TCP on $port as the clinic's role (by default, reads its extension)
   local pass=$tmp/pgpass
   (umask 077; printf '127.0.0.1:%s:clinic:clerk:%s\n' "$port" "$1" >"$pass")
   PGPASSFILE=$pass PGCONNECT_TIMEOUT=30 "$(pg_bindir)/psql" -w -h 127.0.0.1 -p "$port" -U clerk -d clinic -qAt \
-    -c "select extname from pg_extension where extname = 'citext'" 2>&1
+    -c "${2:-select extname from pg_extension where extname = 'citext'}" 2>&1
 }
 
 listen_on() { # listen_on PORT: another program accepting on 127.0.0.1:PORT alone; sets listener

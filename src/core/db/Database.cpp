@@ -49,7 +49,11 @@ void Database::addConnection() const
         d.setDatabaseName(params.name);
         d.setUserName(params.user);
         d.setPassword(params.password);
-        d.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(params.connectTimeoutSec));
+        // A server that vanishes (a pulled cable, a sleeping machine) is told
+        // as a lost connection within a minute, not after the system's hours.
+        d.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=20;keepalives_interval=5;"
+                                           "keepalives_count=3;tcp_user_timeout=30000")
+                                .arg(params.connectTimeoutSec));
     }
     d.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }

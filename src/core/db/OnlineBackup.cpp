@@ -82,9 +82,8 @@ bool lockedByAnother(const QString &file)
     return locked;
 }
 
-// A copy cut short (the program killed half way) left its part and its
-// journal behind, as large as the database; the next copy into the folder
-// takes them away. One that another workstation is writing is left alone.
+} // namespace
+
 void removeCutParts(const QString &folder)
 {
     const QDir dir(folder);
@@ -96,8 +95,6 @@ void removeCutParts(const QString &folder)
         if (!lockedByAnother(path.left(path.lastIndexOf(QStringLiteral(".part")) + 5))) QFile::remove(path);
     }
 }
-
-} // namespace
 
 void copyTogether(const QList<std::pair<Database *, QString>> &copies)
 {

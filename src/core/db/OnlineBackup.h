@@ -20,6 +20,12 @@ namespace OnlineBackup {
 // place only when all are complete. Throws DbError.
 void copyTogether(const QList<std::pair<Database *, QString>> &copies);
 
+// A copy cut short (the program killed half way) left its part and its
+// journal in `folder`, as large as the database: taken away at the next copy
+// into the folder and at the next start. One another workstation is writing
+// now is left alone.
+void removeCutParts(const QString &folder);
+
 // Replaces the content of the open database `target` with the database in
 // `file`, in one write transaction of the target. Throws DbError.
 void restoreInto(const QString &file, Database &target);

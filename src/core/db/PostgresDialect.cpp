@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QThread>
 #include <QTime>
 #include <QVariant>
 #include <cmath>
@@ -465,20 +467,27 @@ public:
     }
     // A lock of the server's, held by the session: one for the tables of
     // each schema (a test's own), all of the clinic's in the default one.
-    // Waited for as a lock of the server (pg_locks shows who waits for whom),
-    // a short while at a time so that the waiting window stays alive. The
-    // holder names its session after itself (UpgradeHolder::mark), which
-    // every session of the server sees.
+    // Waited for by trying again a short while apart, so that the waiting
+    // window stays alive: a try that finds it taken is no error, and the
+    // server logs nothing however long a workstation waits. A session takes
+    // it once: one unlock lets it go. The holder names its session after
+    // itself (UpgradeHolder::mark), which every session of the server sees.
     bool tryLockUpgrade(Database &db, int waitMs) const override
     {
-        bool taken = false;
-        if (waitMs <= 0) {
-            Query q(db, QStringLiteral("select case when pg_try_advisory_lock(%1, hashtext(current_schema())) then 1 else 0 end")
-                            .arg(kUpgradeLock));
+        const QDeadlineTimer deadline(qMax(0, waitMs));
+        const QString sql = QStringLiteral("select case when exists (select 1 from pg_locks l where l.pid = pg_backend_pid() and %1) "
+                                           "then 1 when pg_try_advisory_lock(%2, hashtext(current_schema())) then 1 else 0 end")
+                                .arg(upgradeLockRow())
+                                .arg(kUpgradeLock);
+        const auto tryOnce = [&] {
+            Query q(db, sql);
             q.exec();
-            taken = scalarInt(q) == 1;
-        } else {
-            taken = waitForUpgradeLock(db, waitMs);
+            return scalarInt(q) == 1;
+        };
+        bool taken = tryOnce();
+        while (!taken && !deadline.hasExpired()) {
+            QThread::msleep(static_cast<unsigned long>(qMin<qint64>(kTryGapMs, deadline.remainingTime())));
+            taken = tryOnce();
         }
         if (taken)
             Query(db, QStringLiteral("select set_config('application_name', :mark, false)"))
@@ -486,30 +495,7 @@ public:
                 .exec();
         return taken;
     }
-    // A lock wait that ends by its timeout is no failure: nothing is logged.
-    bool waitForUpgradeLock(Database &db, int waitMs) const
-    {
-        db.ensureConnected();
-        const Libpq *pq = Libpq::get();
-        PGconn *conn = connectionOf(db);
-        if (!pq || !conn || pq->status(conn) != CONNECTION_OK)
-            throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("no session to wait for the upgrade lock on"));
-        if (pq->transactionStatus(conn) == PQTRANS_ACTIVE) readPending(db);
-        // One implicit transaction: a wait that times out takes its setting back with it.
-        const QByteArray sql = QStringLiteral("set lock_timeout = %1; select pg_advisory_lock(%2, hashtext(current_schema())); "
-                                              "set lock_timeout = %3")
-                                   .arg(waitMs)
-                                   .arg(kUpgradeLock)
-                                   .arg(qMax(0, db.params().busyTimeoutMs))
-                                   .toUtf8();
-        PGresult *r = pq->exec(conn, sql.constData());
-        const ExecStatusType status = r ? pq->resultStatus(r) : PGRES_FATAL_ERROR;
-        const QSqlError error = status == PGRES_COMMAND_OK ? QSqlError() : errorOf(*pq, conn, r);
-        pq->clear(r);
-        if (status == PGRES_COMMAND_OK) return true;
-        if (error.nativeErrorCode() == u"55P03") return false;
-        throw db.failure(error, QString::fromUtf8(sql));
-    }
+    static constexpr int kTryGapMs = 25;
     void unlockUpgrade(Database &db) const override
     {
         try {

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -147,16 +148,24 @@ public:
             if (paused && wait_.over) wait_.over();
         });
         if (d.tryLockUpgrade(db_)) return;
+        // Who holds it is read again once a second, not at every try.
+        UpgradeHolder holder;
+        QElapsedTimer sinceRead;
         do {
             if (wait_.pause) {
                 paused = true;
-                if (!wait_.pause(d.upgradeHolder(db_))) throw DbError(DbError::Kind::Left, QString());
+                if (!sinceRead.isValid() || sinceRead.hasExpired(kHolderReadMs)) {
+                    holder = d.upgradeHolder(db_);
+                    sinceRead.start();
+                }
+                if (!wait_.pause(holder)) throw DbError(DbError::Kind::Left, QString());
             }
         } while (!d.tryLockUpgrade(db_, kTryMs));
     }
 
 private:
     static constexpr int kTryMs = 100;
+    static constexpr int kHolderReadMs = 1000;
     Database &db_;
     const UpgradeWait &wait_;
 };
@@ -232,6 +241,7 @@ void upgrade(Database &db, UpgradeLock &lock, const QList<Migration> &migrations
 
 void migrate(Database &db, const QList<Migration> &migrations, const QString &backupDir, const UpgradeWait &wait)
 {
+    if (!backupDir.isEmpty()) OnlineBackup::removeCutParts(backupDir);
     // A start with nothing to apply takes no lock.
     const bool existed = db.dialect().tableExists(db, QStringLiteral("schema_version"));
     if (existed && pendingOf(migrations, appliedIn(db)).isEmpty()) return;
