@@ -146,6 +146,15 @@ void goodsMarksPerWorkstation(Database &db)
     Query(db, QStringLiteral("drop index ix_dd_spmcb_sfxz")).exec();
 }
 
+// The limits dialog's ticks are one workstation's too: a batch of limits sets
+// the rows this workstation ticked, never another's. The stock rows keep the
+// old column for workstations not yet upgraded.
+void stockMarksPerWorkstation(Database &db)
+{
+    createTable(db, Table{QStringLiteral("dd_kcxzb"), {exactText("workstation").required(), integer("kciid").required()}});
+    createIndex(db, "dd_kcxzb", {"workstation", "kciid"}, true);
+}
+
 }
 
 void registerInventoryMigrations()
@@ -168,5 +177,8 @@ void registerInventoryMigrations()
                                   stockRowsRewrittenInPlace},
                         Migration{QStringLiteral("inventory-007-goods-marks-per-workstation"),
                                   QStringLiteral("the goods picker's marks kept per workstation, apart from the goods"),
-                                  goodsMarksPerWorkstation}});
+                                  goodsMarksPerWorkstation},
+                        Migration{QStringLiteral("inventory-008-stock-marks-per-workstation"),
+                                  QStringLiteral("the stock limits' ticks kept per workstation, apart from the stock rows"),
+                                  stockMarksPerWorkstation}});
 }
