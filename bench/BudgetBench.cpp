@@ -669,6 +669,13 @@ void GoodsSearch(benchmark::State &state)
     });
 }
 
+// The charging screen's stock picker, until its first page is read.
+void StockPick(benchmark::State &state, const char *what, const QString &typed, const QString &branch)
+{
+    Fixture &f = fixture();
+    bare::measure(state, what, 20, [&] { benchmark::DoNotOptimize(Goods::stockRows(f.server, typed, branch).rows.size()); });
+}
+
 void CardLossLookUp(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -775,6 +782,15 @@ BENCHMARK_CAPTURE(MemberPickByPrefix, every, "member pick list, prefix \"139\"",
     ->Iterations(bare::iterations(30))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(GoodsSearch)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StockPick, code, "stock picker, a code in one branch", ClinicData::goodsCode(123), ClinicData::branch(3))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StockPick, everyBranch, "stock picker, a code in every branch", ClinicData::goodsCode(123), QStringLiteral("所有"))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StockPick, nothing, "stock picker, nothing typed", QString(), QStringLiteral("所有"))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(CardLossLookUp)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK(BirthdayRollBatch)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(BirthdayRoll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);
