@@ -24,6 +24,7 @@
 #include "inventory/Goods.h"
 #include "inventory/StockQueries.h"
 #include "inventory/ui/StockLimitsDialog.h"
+#include "inventory/ui/StockLimitsModel.h"
 #include "core/ui/Prompt.h"
 #include "core/spreadsheet/ModelSheet.h"
 #include "members/CardIssue.h"
@@ -575,12 +576,7 @@ struct OpenLimits {
     {
         return {budgetMs, 2.5, "the limits are typed into a dialog the program builds, answered at once here"};
     }
-    qint64 firstIid() const
-    {
-        db::Query q(fixture().server, QStringLiteral("select iid from dd_kcb where sfxz = :t order by iid"));
-        q.bind(QStringLiteral("t"), true).exec();
-        return q.next() ? q.integer(0) : 0;
-    }
+    qint64 firstIid() const { return d.rows->at(0).iid; }
 };
 
 // New limits of the current row, until the grid has painted them; the bare
@@ -605,8 +601,8 @@ void StockLimitsSelectAllAndSet(benchmark::State &state)
     OpenLimits open;
     open.answer(QStringLiteral("60"), QStringLiteral("5"));
     const auto reset = [&] {
-        db::Query(f.server, QStringLiteral("update dd_kcb set sfxz = :f, sx = 50, xx = 10, kczt = :k")).bind(QStringLiteral("f"), false)
-            .bind(QStringLiteral("k"), QStringLiteral("正常")).exec();
+        StockQueries::markAllStockRows(f.server, false);
+        db::Query(f.server, QStringLiteral("update dd_kcb set sx = 50, xx = 10, kczt = :k")).bind(QStringLiteral("k"), QStringLiteral("正常")).exec();
     };
     // On the small data the dialog's grid work is most of it, and two busy
     // cores' time slices tripled it beside the bare side's statements once,
@@ -671,6 +667,13 @@ void GoodsSearch(benchmark::State &state)
     }, [&] {
         for (int i = 0; i < std::min(5, int(ticked.size())); ++i) Goods::setMark(f.server, ticked[i].iid, true);
     });
+}
+
+// The charging screen's stock picker, until its first page is read.
+void StockPick(benchmark::State &state, const char *what, const QString &typed, const QString &branch)
+{
+    Fixture &f = fixture();
+    bare::measure(state, what, 20, [&] { benchmark::DoNotOptimize(Goods::stockRows(f.server, typed, branch).rows.size()); });
 }
 
 void CardLossLookUp(benchmark::State &state)
@@ -779,6 +782,15 @@ BENCHMARK_CAPTURE(MemberPickByPrefix, every, "member pick list, prefix \"139\"",
     ->Iterations(bare::iterations(30))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(GoodsSearch)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StockPick, code, "stock picker, a code in one branch", ClinicData::goodsCode(123), ClinicData::branch(3))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StockPick, everyBranch, "stock picker, a code in every branch", ClinicData::goodsCode(123), QStringLiteral("所有"))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StockPick, nothing, "stock picker, nothing typed", QString(), QStringLiteral("所有"))
+    ->Iterations(bare::iterations(30))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(CardLossLookUp)->Iterations(bare::iterations(30))->Unit(benchmark::kMillisecond);
 BENCHMARK(BirthdayRollBatch)->Iterations(bare::iterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(BirthdayRoll)->Iterations(bare::iterations(3))->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // month until its grid and totals are painted, beside the statements it sent
 // replayed bare into a plain Qt table of their rows; budget 300 ms. Under each,
 // how many of its statements read the bills or their lines whole, as the
-// engine plans them. PostgreSQL when VELMORA_TEST_PG is set.
+// engine plans them, and how many it sends. PostgreSQL when VELMORA_TEST_PG
+// is set.
 #include "BareBeside.h"
 #include "app/AllMigrations.h"
 #include "core/DataModule.h"
@@ -131,13 +132,23 @@ int wholeReads(const bare::Statements &statements)
 }
 
 constexpr double kBudgetMs = 300;
+// A month's statements of a screen: one list and what its boxes need, where a
+// statement a bill or a day would send hundreds.
+constexpr double kStatements = 10;
 
 // The screen asked for the month, until its grid and totals are painted.
 template <typename Screen>
 void measure(benchmark::State &state, const char *what, const std::function<void(Screen &)> &conditions = {})
 {
     fixture();
-    bare::measureScreen<Screen>(state, what, kBudgetMs, [&](Screen &s) {
+    // On the small data a month is a few hundred bills, and two busy cores'
+    // time slices took a healthy screen's grid to 1.7 times the bare side's,
+    // 11 ms more, twice in a row: the short run holds its time within 20 ms
+    // of the bare side, and what no load moves, its statements and their
+    // plans, below.
+    bare::Bound bound(kBudgetMs);
+    if (bare::small()) bound.noise = 20;
+    bare::measureScreen<Screen>(state, what, bound, [&](Screen &s) {
         s.from->setDate(kFrom);
         s.to->setDate(kTo);
         if (conditions) conditions(s);
@@ -147,13 +158,16 @@ void measure(benchmark::State &state, const char *what, const std::function<void
     // On the small data a month is a twelfth of the lines, read whole or by
     // the date's index in about the same time beside the screen's painting:
     // the statements' plans tell which, on any machine.
+    bare::Statements sent;
     bare::count("  of it, reads of a bill table whole (count)", 1, [&] {
         Screen screen;
         screen.from->setDate(kFrom);
         screen.to->setDate(kTo);
         if (conditions) conditions(screen);
-        return double(wholeReads(bare::capture([&] { screen.query(); })));
+        sent = bare::capture([&] { screen.query(); });
+        return double(wholeReads(sent));
     });
+    bare::count("  of it, statements sent (count)", kStatements, [&] { return double(sent.size()); });
 }
 
 // A category picked that the charge-item list does not hold: the box offers

@@ -7,7 +7,6 @@
 #include "core/Workstation.h"
 #include "core/db/Database.h"
 #include "core/db/ContainsMatch.h"
-#include "core/db/Dialect.h"
 #include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -140,7 +139,11 @@ bool categoryHasGoods(db::Database &db, int nodeId)
 
 QStringList units(db::Database &db)
 {
-    Query q(db, QStringLiteral("select distinct dw from dd_spmcb where dw is not null and dw <> '' order by dw"));
+    // One step along the units' index for each unit, not a read of every goods
+    // record: a handful of units, tens of thousands of goods.
+    Query q(db, QStringLiteral("with recursive u(dw) as (select min(dw) from dd_spmcb where dw > '' union all "
+                               "select (select min(g.dw) from dd_spmcb g where g.dw > u.dw) from u where u.dw is not null) "
+                               "select dw from u where dw is not null"));
     q.exec();
     QStringList list;
     while (q.next()) list << q.text(QStringLiteral("dw"));
@@ -412,19 +415,17 @@ std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh)
     return rows.first();
 }
 
-QList<StockRow> stockRows(db::Database &db, const QString &typed, const QString &branch)
+namespace {
+
+const QString StockColumns = QStringLiteral("iid, spbh, spmc, xhgg, dw, kcsl, fdmc, sfkc");
+const QString StockOrder = QStringLiteral(" order by fdmc, spbh, iid");
+// Rows a search first walks in the list's order: when its text matches many,
+// a page is among them; otherwise its matches are gathered by their indexes
+// and sorted, which costs what matches, not where in the list they lie.
+constexpr int StockWalk = 500;
+
+QList<StockRow> readStock(Query &q)
 {
-    const QString e = db::Dialect::likeEscape();
-    QString sql = QStringLiteral("select iid, spbh, spmc, xhgg, dw, kcsl, fdmc, sfkc from dd_kcb where (spbh like :spbh") + e
-                  + QStringLiteral(" or spmc like :c") + e + QStringLiteral(" or xhgg like :c") + e
-                  + QStringLiteral(" or sppyzjh like :c") + e + QLatin1Char(')');
-    const bool oneBranch = !branch.trimmed().isEmpty() && branch.trimmed() != AllBranches;
-    if (oneBranch) sql += QStringLiteral(" and fdmc = :fdmc");
-    sql += QStringLiteral(" order by fdmc, spbh, spmc, iid");
-    Query q(db, sql);
-    const QString t = typed.trimmed();
-    q.bind(QStringLiteral("spbh"), db::likePrefix(t)).bind(QStringLiteral("c"), db::likeContains(t));
-    if (oneBranch) q.bind(QStringLiteral("fdmc"), branch.trimmed());
     q.exec();
     QList<StockRow> rows;
     while (q.next()) {
@@ -440,6 +441,57 @@ QList<StockRow> stockRows(db::Database &db, const QString &typed, const QString 
         rows << s;
     }
     return rows;
+}
+
+}
+
+StockPage stockRows(db::Database &db, const QString &typed, const QString &branch)
+{
+    const QString t = typed.trimmed(), b = branch.trimmed();
+    const bool oneBranch = !b.isEmpty() && b != AllBranches;
+    db::Database *dp = &db;
+    // A branch and a code name one stock row: (branch, code, iid) orders the
+    // list as branch and code do, and pages go on from the last row's.
+    const auto read = [dp, t, b, oneBranch](const std::optional<StockRow> &last) {
+        const db::PrefixMatch code(QStringLiteral("spbh"), t);
+        const db::ContainsAnyMatch inside(*dp, QStringLiteral("dd_kcb"), QStringLiteral("iid"),
+                                          {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("sppyzjh")}, t);
+        // The branch and the place in the list as conditions an index walks,
+        // or (`is true`, which neither engine seeks by) as filters of the rows
+        // the search's own indexes found: a branch holds a fifth of the rows.
+        const auto where = [&](bool filter) {
+            const QString f = filter ? QStringLiteral(") is true") : QStringLiteral(")");
+            QString w = oneBranch ? QStringLiteral(" where (fdmc = :fdmc") + f : QStringLiteral(" where 1 = 1");
+            if (last) w += QStringLiteral(" and ((fdmc, spbh, iid) > (:lastfdmc, :lastspbh, :lastiid)") + f;
+            return w;
+        };
+        const QString limit = QStringLiteral(" limit %1").arg(StockPageRows);
+        const auto run = [&](const QString &sql) {
+            Query q(*dp, sql);
+            code.bind(q);
+            inside.bind(q);
+            if (oneBranch) q.bind(QStringLiteral("fdmc"), b);
+            if (last)
+                q.bind(QStringLiteral("lastfdmc"), last->fdmc)
+                    .bind(QStringLiteral("lastspbh"), last->spbh)
+                    .bind(QStringLiteral("lastiid"), last->iid);
+            return readStock(q);
+        };
+        const QString select = QStringLiteral("select ") + StockColumns;
+        if (t.isEmpty()) return run(select + QStringLiteral(" from dd_kcb") + where(false) + StockOrder + limit);
+        const QString match = u'(' + code.condition() + QStringLiteral(" or ") + inside.condition() + u')';
+        QList<StockRow> rows = run(select + QStringLiteral(" from (select * from dd_kcb") + where(false) + StockOrder
+                                   + QStringLiteral(" limit %1) w where ").arg(StockWalk) + match + StockOrder + limit);
+        if (rows.size() == StockPageRows) return rows;
+        // Gathered whole before they are sorted: walking the order's index
+        // with the search as a filter is the walk that just fell short.
+        return run(QStringLiteral("with m as materialized (select iid, fdmc, spbh from dd_kcb") + where(true) + QStringLiteral(" and ")
+                   + match + QStringLiteral(") select ") + StockColumns
+                   + QStringLiteral(" from dd_kcb where iid in (select iid from m") + StockOrder + limit + u')' + StockOrder);
+    };
+    StockPage page{read(std::nullopt), {}};
+    if (page.rows.size() == StockPageRows) page.more = [read](const StockRow &last) { return read(last); };
+    return page;
 }
 
 }

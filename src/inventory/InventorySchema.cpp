@@ -81,10 +81,10 @@ void uniqueAutomaticCodes(Database &db)
     Query(db, QStringLiteral("create unique index ux_dd_spmcb_zdspbh on dd_spmcb (zdspbh) where zdspbh <> ''")).exec();
 }
 
-// The goods search matches inside names, models and pinyin codes. PostgreSQL
+// The goods searches match inside names, models and pinyin codes. PostgreSQL
 // answers that from trigram indexes when its contrib extension is installed;
 // without it the search still works, reading the table.
-void goodsContainsSearch(Database &db)
+void trigramIndexes(Database &db, const QString &table, const QStringList &columns)
 {
     if (db.engine() != Engine::PostgreSQL) return;
     Savepoint sp(db);
@@ -95,10 +95,14 @@ void goodsContainsSearch(Database &db)
         return;
     }
     sp.release();
-    for (const char *c : {"spmc", "xhgg", "pyzjh"})
-        Query(db, QStringLiteral("create index ix_dd_spmcb_%1_trgm on dd_spmcb using gin ((%1::text) public.gin_trgm_ops)")
-                      .arg(QString::fromLatin1(c)))
+    for (const QString &c : columns)
+        Query(db, QStringLiteral("create index ix_%1_%2_trgm on %1 using gin ((%2::text) public.gin_trgm_ops)").arg(table, c))
             .exec();
+}
+
+void goodsContainsSearch(Database &db)
+{
+    trigramIndexes(db, QStringLiteral("dd_spmcb"), {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("pyzjh")});
 }
 
 
@@ -146,6 +150,32 @@ void goodsMarksPerWorkstation(Database &db)
     Query(db, QStringLiteral("drop index ix_dd_spmcb_sfxz")).exec();
 }
 
+// The limits dialog's ticks are one workstation's too: a batch of limits sets
+// the rows this workstation ticked, never another's. The stock rows keep the
+// old column for workstations not yet upgraded.
+void stockMarksPerWorkstation(Database &db)
+{
+    createTable(db, Table{QStringLiteral("dd_kcxzb"), {exactText("workstation").required(), integer("kciid").required()}});
+    createIndex(db, "dd_kcxzb", {"workstation", "kciid"}, true);
+}
+
+// The charging screen's stock picker: its first page walks the stock rows in
+// the list's order, and a search gathers its matches by the code's index and
+// the names', models' and pinyin codes' trigrams, as the goods search does.
+void stockPickerSearch(Database &db)
+{
+    createIndex(db, "dd_kcb", {"fdmc", "spbh", "iid"});
+    const QStringList inside{QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("sppyzjh")};
+    trigramIndexes(db, QStringLiteral("dd_kcb"), inside);
+    if (db.engine() == Engine::SQLite) createTrigramTable(db, QStringLiteral("dd_kcb"), QStringLiteral("iid"), inside);
+}
+
+// The goods editor's list of units steps from one unit to the next.
+void goodsUnitsIndex(Database &db)
+{
+    createIndex(db, "dd_spmcb", {"dw"});
+}
+
 }
 
 void registerInventoryMigrations()
@@ -168,5 +198,13 @@ void registerInventoryMigrations()
                                   stockRowsRewrittenInPlace},
                         Migration{QStringLiteral("inventory-007-goods-marks-per-workstation"),
                                   QStringLiteral("the goods picker's marks kept per workstation, apart from the goods"),
-                                  goodsMarksPerWorkstation}});
+                                  goodsMarksPerWorkstation},
+                        Migration{QStringLiteral("inventory-008-stock-marks-per-workstation"),
+                                  QStringLiteral("the stock limits' ticks kept per workstation, apart from the stock rows"),
+                                  stockMarksPerWorkstation},
+                        Migration{QStringLiteral("inventory-009-stock-picker-search"),
+                                  QStringLiteral("stock rows in the stock picker's order, and trigrams for its search"),
+                                  stockPickerSearch},
+                        Migration{QStringLiteral("inventory-010-goods-units-index"),
+                                  QStringLiteral("goods by unit, for the goods editor's list of units"), goodsUnitsIndex}});
 }

@@ -1,5 +1,6 @@
 #include "inventory/StockQueries.h"
 
+#include "core/Workstation.h"
 #include "core/db/Database.h"
 
 #include <QHash>
@@ -268,11 +269,16 @@ Sql listedLimitRows(const QString &goods)
     Sql s;
     s.text = QStringLiteral(" where sfkc = :sfkc");
     s.values.append({QStringLiteral("sfkc"), QStringLiteral("是")});
+    s.values.append({QStringLiteral("ws"), Workstation::id()});
     s.addAnyPrefix({QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("spbh")}, goods.trimmed());
     return s;
 }
 
-const QString LimitColumns = QStringLiteral("select iid, sfxz, spbh, spmc, xhgg, dw, kcsl, fdmc, sx, xx, kczt from dd_kcb");
+// A stock row ticked by this workstation (:ws); the ticks of others are theirs.
+const QString Ticked = QStringLiteral("exists (select 1 from dd_kcxzb x where x.workstation = :ws and x.kciid = dd_kcb.iid)");
+
+const QString LimitColumns = QStringLiteral("select iid, ") + Ticked
+                             + QStringLiteral(" as sfxz, spbh, spmc, xhgg, dw, kcsl, fdmc, sx, xx, kczt from dd_kcb");
 
 QList<LimitRow> readLimitRows(Query &q)
 {
@@ -314,35 +320,41 @@ QList<LimitRow> limitPage(const db::KeyedList &list, qsizetype place, int count)
 std::optional<LimitRow> limitRow(db::Database &server, qint64 iid)
 {
     Query q(server, LimitColumns + QStringLiteral(" where iid = :iid"));
-    q.bind(QStringLiteral("iid"), iid).exec();
+    q.bind(QStringLiteral("iid"), iid).bind(QStringLiteral("ws"), Workstation::id()).exec();
     const QList<LimitRow> rows = readLimitRows(q);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
+// Ticks are rows of dd_kcxzb under this workstation's key: ticking writes one
+// for each stock row, unticking deletes only those.
 void markAllStockRows(db::Database &server, bool marked)
 {
-    // Only rows whose mark changes are written: clearing after a query that
-    // cleared them already writes nothing.
-    Query(server, QStringLiteral("update dd_kcb set sfxz = :t where sfxz = :f or sfxz is null"))
-        .bind(QStringLiteral("t"), marked)
-        .bind(QStringLiteral("f"), !marked)
+    const QString ws = Workstation::id();
+    if (!marked) {
+        Query(server, QStringLiteral("delete from dd_kcxzb where workstation = :ws")).bind(QStringLiteral("ws"), ws).exec();
+        return;
+    }
+    Query(server, QStringLiteral("insert into dd_kcxzb(workstation, kciid) select :ws, iid from dd_kcb where not ") + Ticked)
+        .bind(QStringLiteral("ws"), ws)
         .exec();
 }
 
 void markStockRow(db::Database &server, qint64 iid, bool marked)
 {
-    Query(server, QStringLiteral("update dd_kcb set sfxz = :t where iid = :iid"))
-        .bind(QStringLiteral("t"), marked)
-        .bind(QStringLiteral("iid"), iid)
-        .exec();
+    Query q(server, marked ? QStringLiteral("insert into dd_kcxzb(workstation, kciid) select :ws, iid from dd_kcb "
+                                            "where iid = :iid and not ") + Ticked
+                           : QStringLiteral("delete from dd_kcxzb where workstation = :ws and kciid = :iid"));
+    q.bind(QStringLiteral("ws"), Workstation::id()).bind(QStringLiteral("iid"), iid).exec();
 }
 
-qint64 markedStockRows(db::Database &server)
+bool anyStockRowMarked(db::Database &server)
 {
-    Query q(server, QStringLiteral("select count(*) from dd_kcb where sfxz = :t"));
-    q.bind(QStringLiteral("t"), true).exec();
-    return db::scalarInt(q);
+    // One step along the ticks' index, however many this workstation made.
+    Query q(server, QStringLiteral("select x.kciid from dd_kcxzb x join dd_kcb k on k.iid = x.kciid "
+                                   "where x.workstation = :ws limit 1"));
+    q.bind(QStringLiteral("ws"), Workstation::id()).exec();
+    return q.next();
 }
 
 namespace {
@@ -380,7 +392,7 @@ int setMarkedLimits(db::Database &server, const QString &goods, double upper, do
     // costs a write to each of the table's indexes.
     Sql s = listedLimitRows(goods);
     s.text = QStringLiteral("update dd_kcb set sx = :sx, xx = :xx, kczt = ") + statusCase(QStringLiteral("1")) + s.text
-             + QStringLiteral(" and sfxz = :t and (sx is null or sx <> :sx3 or xx is null or xx <> :xx3 "
+             + QStringLiteral(" and ") + Ticked + QStringLiteral(" and (sx is null or sx <> :sx3 or xx is null or xx <> :xx3 "
                               "or kczt is null or kczt <> ")
              + statusCase(QStringLiteral("2")) + u')';
     Query q(server, s.text);
@@ -389,7 +401,6 @@ int setMarkedLimits(db::Database &server, const QString &goods, double upper, do
     q.bind(QStringLiteral("sx"), upper).bind(QStringLiteral("xx"), lower);
     q.bind(QStringLiteral("sx3"), upper).bind(QStringLiteral("xx3"), lower);
     for (const QString &n : {QStringLiteral("1"), QStringLiteral("2")}) bindStatusCase(q, n, upper, lower);
-    q.bind(QStringLiteral("t"), true);
     q.exec();
     return q.rowsAffected();
 }

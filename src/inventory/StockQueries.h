@@ -88,18 +88,19 @@ std::shared_ptr<const db::KeyedList> openLimitRows(db::Database &server, const Q
 // At most `count` rows of an opened list from its place `place` on; a row
 // deleted since is left out.
 QList<LimitRow> limitPage(const db::KeyedList &list, qsizetype place, int count);
-// Marks or unmarks every row of dd_kcb, listed or not.
+// A row's mark is this workstation's (Workstation::id()) and only the lists
+// of this workstation show it. Marks or unmarks every row of dd_kcb, listed or not.
 void markAllStockRows(db::Database &server, bool marked);
 // One row as limitRows() reads it; none when it is gone.
 std::optional<LimitRow> limitRow(db::Database &server, qint64 iid);
 void markStockRow(db::Database &server, qint64 iid, bool marked);
-// The marks of the whole table, whoever set them.
-qint64 markedStockRows(db::Database &server);
+// Whether this workstation marked any stock row still stored.
+bool anyStockRowMarked(db::Database &server);
 // New limits of one stock row and its recomputed status.
 void setLimits(db::Database &server, qint64 iid, double upper, double lower);
-// The same limits on every marked row of those limitRows() lists for `goods`,
-// each with its status; returns the rows written, which leaves out those that
-// held them already.
+// The same limits on every row this workstation marked of those limitRows()
+// lists for `goods`, each with its status; returns the rows written, which
+// leaves out those that held them already.
 int setMarkedLimits(db::Database &server, const QString &goods, double upper, double lower);
 
 struct ConsumptionFilter {

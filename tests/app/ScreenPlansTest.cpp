@@ -9,10 +9,12 @@
 #include "clinic/MedicalRecord.h"
 #include "clinic/VisitHistory.h"
 #include "core/DocumentNumbers.h"
+#include "core/Session.h"
 #include "core/db/KeyedList.h"
 #include "core/db/Query.h"
 #include "core/db/RowsModel.h"
 #include "data/ClinicData.h"
+#include "inventory/Goods.h"
 #include "inventory/StockQueries.h"
 #include "members/CardLoss.h"
 #include "members/CardQueries.h"
@@ -184,6 +186,39 @@ QStringList sortsOf(db::Database &db, const QString &sql, const Values &values)
     return out;
 }
 
+// The indexes a plan reads `tables` by, and its whole reads of them ("whole
+// <table>"): PostgreSQL's sequential scans, SQLite's scans of the table itself.
+void indexesOf(const QJsonObject &node, const QStringList &tables, QStringList &out)
+{
+    const QString table = node.value(QStringLiteral("Relation Name")).toString().toLower();
+    if (node.contains(QStringLiteral("Index Name"))) out << node.value(QStringLiteral("Index Name")).toString();
+    if (node.value(QStringLiteral("Node Type")).toString() == u"Seq Scan" && tables.contains(table))
+        out << QStringLiteral("whole ") + table;
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) indexesOf(child.toObject(), tables, out);
+}
+
+QStringList indexesOf(db::Database &db, const QString &sql, const Values &values, const QStringList &tables)
+{
+    QStringList out;
+    if (db.engine() != db::Engine::PostgreSQL) {
+        const QRegularExpression index(QStringLiteral("USING (?:COVERING )?INDEX (\\w+)")),
+            virtualTable(QStringLiteral("^SCAN (\\w+) VIRTUAL TABLE")), scan(QStringLiteral("^SCAN (\\w+)$"));
+        for (const PlanLine &line : sqlitePlan(db, sql, values)) {
+            if (const auto m = index.match(line.detail); m.hasMatch()) out << m.captured(1);
+            if (const auto m = virtualTable.match(line.detail); m.hasMatch()) out << m.captured(1);
+            if (const auto m = scan.match(line.detail); m.hasMatch() && tables.contains(tableOf(m.captured(1), sql)))
+                out << QStringLiteral("whole ") + tableOf(m.captured(1), sql);
+            if (line.detail.startsWith(QStringLiteral("explain failed"))) out << QStringLiteral("whole: ") + line.detail;
+        }
+        return out;
+    }
+    QString error;
+    const QJsonArray plans = postgresPlan(db, sql, values, error);
+    if (!error.isEmpty()) return {QStringLiteral("whole: ") + error};
+    for (const auto &p : plans) indexesOf(p.toObject().value(QStringLiteral("Plan")).toObject(), tables, out);
+    return out;
+}
+
 class ScreenPlansTest : public DbTest {
 protected:
     void SetUp() override
@@ -194,8 +229,8 @@ protected:
         if (server().engine() == db::Engine::PostgreSQL) QSqlQuery(server().handle()).exec(QStringLiteral("set enable_seqscan = off"));
     }
 
-    // The full reads of growing tables in the statements `screen` runs.
-    QStringList scansOf(const std::function<void()> &screen, int *statements = nullptr)
+    // The statements `screen` runs, with their values.
+    static QList<QPair<QString, Values>> statementsOf(const std::function<void()> &screen)
     {
         QList<QPair<QString, Values>> seen;
         db::Query::setObserver([&seen](db::Database &, const QString &sql, const Values &v) { seen.append({sql, v}); });
@@ -206,6 +241,13 @@ protected:
             throw;
         }
         db::Query::setObserver(nullptr);
+        return seen;
+    }
+
+    // The full reads of growing tables in the statements `screen` runs.
+    QStringList scansOf(const std::function<void()> &screen, int *statements = nullptr)
+    {
+        const QList<QPair<QString, Values>> seen = statementsOf(screen);
         QStringList out;
         for (const auto &[sql, values] : seen) {
             if (!sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive)
@@ -430,6 +472,68 @@ TEST_F(ScreenPlansTest, ANextNumberIsOneStepAlongAnIndex)
             EXPECT_FALSE(tablesOf(server(), sql, values).contains(QStringLiteral("xhpzh"))) << sql.toStdString();
         }
         EXPECT_TRUE(scansOf(draw).isEmpty());
+    }
+}
+
+// Each pick list finds its rows by the index named here, its first page and
+// the next alike, and reads none of its tables whole: a list of tens of
+// thousands of goods shows its first screenful at once.
+TEST_F(ScreenPlansTest, EachPickListNamesItsIndex)
+{
+    db::Database &db = server();
+    Session::current().WorkstationId = QStringLiteral("plan-test");
+    StockQueries::markStockRow(db, 1, true);
+    // PostgreSQL weighs the search's indexes against the few stock rows of
+    // the small data, which it reads faster whole: it is given twenty
+    // thousand, as a busy clinic keeps, and their statistics.
+    if (db.engine() == db::Engine::PostgreSQL) {
+        db::Query(db, QStringLiteral("insert into dd_kcb(spbh, spmc, xhgg, sppyzjh, kcsl, sfkc, fdmc) select 'SQ' || i, '品' || i, "
+                                     "'型' || (i % 997), 'p' || i, 1, '是', '分店' || (1 + i % 5) from generate_series(1, 20000) i"))
+            .exec();
+        db::Query(db, QStringLiteral("analyze dd_kcb")).exec();
+    }
+    const QStringList tables{QStringLiteral("dd_kcb"), QStringLiteral("dd_spmcb"), QStringLiteral("dd_kcxzb")};
+    const bool pg = db.engine() == db::Engine::PostgreSQL;
+    const QStringList stockTrigrams = pg ? QStringList{QStringLiteral("ix_dd_kcb_spmc_trgm"), QStringLiteral("ix_dd_kcb_xhgg_trgm"),
+                                                       QStringLiteral("ix_dd_kcb_sppyzjh_trgm")}
+                                         : QStringList{QStringLiteral("dd_kcb_trgm")};
+    const auto stockPicker = [&](const QString &typed, const QString &branch) {
+        return [&db, typed, branch] {
+            const Goods::StockPage page = Goods::stockRows(db, typed, branch);
+            if (page.more) page.more(page.rows.last());
+        };
+    };
+    const QString code = ClinicData::goodsCode(123), name = QStringLiteral("商品") + ClinicData::surname(123);
+    const struct {
+        const char *what;
+        std::function<void()> lookUp;
+        QStringList indexes;
+    } lists[] = {
+        {"stock picker, nothing typed", stockPicker(QString(), QStringLiteral("所有")), {QStringLiteral("ix_dd_kcb_fdmc_spbh_iid")}},
+        {"stock picker, nothing typed, one branch", stockPicker(QString(), ClinicData::branch(1)),
+         {QStringLiteral("ix_dd_kcb_fdmc_spbh_iid")}},
+        {"stock picker, a code typed", stockPicker(code, QStringLiteral("所有")),
+         QStringList{QStringLiteral("ix_dd_kcb_fdmc_spbh_iid"), QStringLiteral("ix_dd_kcb_spbh_fdmc")} + stockTrigrams},
+        {"stock picker, a code typed, one branch", stockPicker(code, ClinicData::branch(1)),
+         QStringList{QStringLiteral("ix_dd_kcb_spbh_fdmc")} + stockTrigrams},
+        {"stock picker, a name typed", stockPicker(name, QStringLiteral("所有")), stockTrigrams},
+        {"goods editor's units", [&] { Goods::units(db); }, {QStringLiteral("ix_dd_spmcb_dw")}},
+        {"stock limits, anything ticked", [&] { StockQueries::anyStockRowMarked(db); },
+         {QStringLiteral("ix_dd_kcxzb_workstation_kciid")}},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.what);
+        QStringList read;
+        for (const auto &[sql, values] : statementsOf(l.lookUp)) {
+            if (!sql.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive)
+                && !sql.trimmed().startsWith(QStringLiteral("with"), Qt::CaseInsensitive))
+                continue;
+            const QStringList indexes = indexesOf(db, sql, values, tables);
+            for (const QString &i : indexes)
+                EXPECT_FALSE(i.startsWith(QStringLiteral("whole"))) << i.toStdString() << "  <-  " << sql.toStdString();
+            read += indexes;
+        }
+        for (const QString &i : l.indexes) EXPECT_TRUE(read.contains(i)) << i.toStdString() << " not in: " << read.join(u' ').toStdString();
     }
 }
 

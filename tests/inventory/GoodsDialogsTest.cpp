@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -339,6 +340,50 @@ TEST_F(GoodsDialogsTest, PickerCategoryClickAndEditButtons)
     });
     p.addButton()->click();
     EXPECT_EQ(p.grid()->rowCount(), 2);
+}
+
+// More stock rows than a page: the picker shows the first page and reads on
+// as the grid reaches its last row, every matching row once, in the order of
+// branch and code, for nothing typed, a code and a name.
+TEST_F(GoodsDialogsTest, StockPickerShowsAPageAndReadsOnAtItsEnd)
+{
+    seed();
+    db::Query(server(), QStringLiteral("insert into dd_kcb(spbh, spmc, kcsl, sfkc, fdmc) "
+                                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 250) "
+                                       "select 'K' || substr(cast(1000 + i as text), 2), case when i % 2 = 0 then '艾条' else '火罐' end, "
+                                       "i, '是', case when i % 3 = 0 then '分店' else '总店' end from n"))
+        .exec();
+    const struct {
+        const char *typed, *branch, *where;
+    } cases[] = {
+        {"", "所有", "1 = 1"},
+        {"k", "总店", "spbh like 'K%' and fdmc = '总店'"},
+        {"火罐", "所有", "spmc = '火罐'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        db::Query q(server(), QStringLiteral("select spbh from dd_kcb where %1 order by fdmc, spbh, iid").arg(QString::fromUtf8(c.where)));
+        q.exec();
+        QStringList wanted;
+        while (q.next()) wanted << q.text(0);
+        ASSERT_GT(wanted.size(), Goods::StockPageRows);
+        QStringList shown;
+        setDialogRunner([&](QDialog &d) {
+            auto &p = static_cast<StockPickerDialog &>(d);
+            p.resize(760, 460);
+            p.show();
+            QApplication::processEvents();
+            EXPECT_EQ(p.grid()->rowCount(), Goods::StockPageRows);
+            for (int pages = 0; pages < 10; ++pages) {
+                p.grid()->verticalScrollBar()->setValue(p.grid()->verticalScrollBar()->maximum());
+                QApplication::processEvents();
+            }
+            for (int r = 0; r < p.grid()->rowCount(); ++r) shown << p.grid()->item(r, 0)->text();
+            return int(QDialog::Rejected);
+        });
+        StockPickerDialog::pick(nullptr, QString::fromUtf8(c.typed), QString::fromUtf8(c.branch));
+        EXPECT_EQ(shown, wanted);
+    }
 }
 
 TEST_F(GoodsDialogsTest, StockPickerSearchesWithinTheOperatorsBranch)

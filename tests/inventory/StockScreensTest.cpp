@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/Settings.h"
+#include "core/Workstation.h"
 #include "core/db/Query.h"
 #include "core/report/ReportTemplate.h"
 #include "core/ui/DateBox.h"
@@ -550,7 +551,7 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
     limits.oneButton->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("请先钩选一条记录！"));
     rows.setData(rows.index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    EXPECT_EQ(StockQueries::markedStockRows(server()), 1);
+    EXPECT_TRUE(StockQueries::anyStockRowMarked(server()));
     setDialogRunner([](QDialog &d) {
         auto *t = qobject_cast<LimitsEntryDialog *>(&d);
         EXPECT_EQ(t->upper->text(), QStringLiteral("50"));
@@ -575,12 +576,12 @@ TEST_F(StockScreensTest, StockListOpeningStockAndLimits)
     limits.allBox->click();
     limits.allBox->click();
     EXPECT_EQ(cell(0, Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(StockQueries::markedStockRows(server()), 0);
+    EXPECT_FALSE(StockQueries::anyStockRowMarked(server()));
     limits.allBox->click();
     limits.query(); // a query clears every mark, and the tick box with them
     EXPECT_FALSE(limits.allBox->isChecked());
     EXPECT_EQ(cell(0, Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(StockQueries::markedStockRows(server()), 0);
+    EXPECT_FALSE(StockQueries::anyStockRowMarked(server()));
     limits.batchButton->click();
     EXPECT_EQ(prompt->lastMessage(), QStringLiteral("至少要钩选一条记录！"));
 }
@@ -603,8 +604,9 @@ TEST_F(StockScreensTest, StockLimitsWithASecondWorkstation)
     db::Database other(QStringLiteral("second-workstation"));
     other.open(server().params());
     auto stored = [&](const char *code) {
-        Query q(server(), QStringLiteral("select kcsl, sx, xx, kczt, sfxz from dd_kcb where spbh = :c"));
-        q.bind("c", code).exec();
+        Query q(server(), QStringLiteral("select kcsl, sx, xx, kczt, exists (select 1 from dd_kcxzb x "
+                                         "where x.kciid = dd_kcb.iid and x.workstation = :ws) from dd_kcb where spbh = :c"));
+        q.bind("c", code).bind("ws", Workstation::id()).exec();
         EXPECT_TRUE(q.next()) << code;
         return QStringLiteral("%1 %2 %3 %4 ").arg(q.real(0)).arg(q.real(1)).arg(q.real(2)).arg(q.text(3)) + (q.boolean(4) ? "true" : "false");
     };
@@ -638,7 +640,8 @@ TEST_F(StockScreensTest, StockLimitsWithASecondWorkstation)
     // Every row of the table marked; the batch sets the rows listed for "K",
     // those not read yet too, and no row of "M".
     limits.allBox->click();
-    EXPECT_EQ(StockQueries::markedStockRows(other), 2 * many + 1); // the set-up's row too
+    Query ticks(other, QStringLiteral("select count(*) from dd_kcxzb where workstation = :ws"));
+    EXPECT_EQ(db::scalarInt(ticks.bind("ws", Workstation::id()).exec()), 2 * many + 1); // the set-up's row too
     Query(other, QStringLiteral("update dd_kcb set kcsl = 70 where spbh = 'K0250'")).exec();
     answer("60", "20");
     limits.batchButton->click();
@@ -649,6 +652,75 @@ TEST_F(StockScreensTest, StockLimitsWithASecondWorkstation)
     EXPECT_EQ(stored("A1"), QStringLiteral("10 50 10 正常 true"));
     EXPECT_EQ(rows.rowCount(), StockLimitsModel::Page);
     EXPECT_EQ(rows.index(1, 7).data().toString(), QStringLiteral("60"));
+}
+
+// Ticks are each workstation's own: another workstation ticking rows, or
+// every row, between this one's ticks and its batch, neither adds rows to
+// the batch nor to this grid's ticks, and this one's query leaves its ticks.
+TEST_F(StockScreensTest, StockLimitTicksAreEachWorkstationsOwn)
+{
+    PromptScope prompt;
+    Query(server(), QStringLiteral("insert into dd_kcb(spbh, spmc, kcsl, sx, xx, kczt, sfkc, fdmc) "
+                                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20) "
+                                   "select 'G' || substr(cast(100 + i as text), 2), '品', 30, 50, 10, '正常', '是', '分店1' from n"))
+        .exec();
+    const QString mine = Workstation::id(), theirs = QStringLiteral("another-workstation");
+    const auto as = [](const QString &ws, const std::function<void()> &step) {
+        const QString before = Session::current().WorkstationId;
+        Session::current().WorkstationId = ws;
+        step();
+        Session::current().WorkstationId = before;
+    };
+    const auto limitsOf = [&] {
+        Query q(server(), QStringLiteral("select spbh, sx, xx from dd_kcb where spbh like 'G%' order by spbh"));
+        q.exec();
+        QStringList set;
+        while (q.next())
+            if (q.real(1) != 50 || q.real(2) != 10) set << q.text(0) + u' ' + QString::number(q.real(1)) + u'/' + QString::number(q.real(2));
+        return set;
+    };
+    setDialogRunner([](QDialog &d) {
+        auto *t = qobject_cast<LimitsEntryDialog *>(&d);
+        t->upper->setText("100");
+        t->lower->setText("5");
+        return int(QDialog::Accepted);
+    });
+    struct Case {
+        const char *what;
+        std::function<void(StockLimitsDialog &)> theirTicks;
+    };
+    const Case cases[] = {
+        {"they tick two rows", [](StockLimitsDialog &b) {
+             for (int r : {10, 11}) b.rows->setData(b.rows->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+         }},
+        {"they tick every row", [](StockLimitsDialog &b) { b.allBox->click(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Query(server(), QStringLiteral("update dd_kcb set sx = 50, xx = 10")).exec();
+        StockLimitsDialog a;
+        a.goods->setText("G");
+        a.query();
+        ASSERT_EQ(a.rows->rowCount(), 20);
+        for (int r : {0, 1, 2}) a.rows->setData(a.rows->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+        as(theirs, [&] {
+            StockLimitsDialog b;
+            b.goods->setText("G");
+            b.query();
+            c.theirTicks(b);
+        });
+        a.grid->setCurrentIndex(a.rows->index(0, 1));
+        a.batchButton->click();
+        EXPECT_EQ(limitsOf(), (QStringList{"G01 100/5", "G02 100/5", "G03 100/5"}));
+        QList<int> ticked;
+        for (int r = 0; r < a.rows->rowCount(); ++r)
+            if (a.rows->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked) ticked << r;
+        EXPECT_EQ(ticked, (QList<int>{0, 1, 2}));
+        // Their ticks stay theirs through this workstation's next query.
+        a.query();
+        as(theirs, [&] { EXPECT_TRUE(StockQueries::anyStockRowMarked(server())); });
+        as(mine, [&] { EXPECT_FALSE(StockQueries::anyStockRowMarked(server())); });
+    }
 }
 
 // Rows another workstation adds while the list is shown, sorting before the

@@ -100,7 +100,7 @@ void StockLimitsDialog::query()
         allBox->setChecked(false);
         selectAll(false);
     }
-    // A new query starts with no row marked anywhere in the table.
+    // A new query starts with none of this workstation's rows marked.
     StockQueries::markAllStockRows(server(), false);
     reopen(goods->text());
 }
@@ -144,7 +144,7 @@ void StockLimitsDialog::setMarked()
 {
     const int row = grid->currentIndex().row();
     if (row < 0 || row >= rows->rowCount()) return;
-    if (StockQueries::markedStockRows(server()) == 0) {
+    if (!StockQueries::anyStockRowMarked(server())) {
         Prompt::info(this, QStringLiteral("至少要钩选一条记录！"));
         return;
     }

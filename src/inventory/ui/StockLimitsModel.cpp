@@ -75,7 +75,7 @@ bool StockLimitsModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (role != Qt::CheckStateRole || index.column() != Mark || index.row() >= rows_.size()) return false;
     const bool marked = value.toInt() == Qt::Checked;
-    // The tick is the shared row's selection mark; only it is written. A
+    // The tick is this workstation's mark of the row; only it is written. A
     // failed write is told where the tick was made and leaves it as it was.
     bool written = false;
     guarded(qobject_cast<QWidget *>(QObject::parent()), [&] {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -50,21 +51,46 @@ StockPickerDialog::StockPickerDialog(const QList<StockRow> &rows, QWidget *paren
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
     setUpPickListKeys(this, {grid_, ok_, searchButton_, {search_, branch_}});
-    fill(rows);
+    // The next page when the grid reaches its last row, by scrolling or keys.
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == grid_->verticalScrollBar()->maximum()) guarded(this, [this] { readOn(); });
+    });
+    fill({rows, {}});
     grid_->setFocus();
 }
 
-void StockPickerDialog::fill(const QList<StockRow> &rows)
+void StockPickerDialog::setMore(std::function<QList<StockRow>(const StockRow &last)> more)
 {
-    rows_ = rows;
+    more_ = std::move(more);
+}
+
+void StockPickerDialog::fill(const Goods::StockPage &page)
+{
+    rows_.clear();
+    more_ = page.more;
     grid_->setRowCount(0);
-    grid_->setRowCount(int(rows.size()));
+    append(page.rows);
+    if (!rows_.isEmpty()) grid_->setCurrentCell(0, 0);
+}
+
+void StockPickerDialog::append(const QList<StockRow> &rows)
+{
+    const int first = int(rows_.size());
+    rows_ += rows;
+    grid_->setRowCount(int(rows_.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const StockRow &s = rows[r];
         const QStringList cells{s.spbh, s.spmc, s.xhgg, s.dw, QString::number(s.kcsl, 'g', 15), s.fdmc};
-        for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < cells.size(); ++c) grid_->setItem(first + r, c, new QTableWidgetItem(cells[c]));
     }
-    if (!rows.isEmpty()) grid_->setCurrentCell(0, 0);
+}
+
+void StockPickerDialog::readOn()
+{
+    if (!more_ || rows_.isEmpty()) return;
+    const QList<StockRow> next = more_(rows_.last());
+    if (next.size() < Goods::StockPageRows) more_ = nullptr;
+    append(next);
 }
 
 std::optional<StockRow> StockPickerDialog::current() const
@@ -81,12 +107,13 @@ void StockPickerDialog::runSearch()
 
 std::optional<StockRow> StockPickerDialog::pick(QWidget *parent, const QString &typed, const QString &branch)
 {
-    const QList<StockRow> rows = Goods::stockRows(DataModule::instance().server(), typed, branch);
-    if (rows.isEmpty()) {
+    const Goods::StockPage page = Goods::stockRows(DataModule::instance().server(), typed, branch);
+    if (page.rows.isEmpty()) {
         Prompt::info(parent, QStringLiteral("没有查询到您需要的记录"));
         return std::nullopt;
     }
-    StockPickerDialog d(rows, parent);
+    StockPickerDialog d(page.rows, parent);
+    d.setMore(page.more);
     if (runDialog(d) != QDialog::Accepted) return std::nullopt;
     return d.current();
 }

@@ -3,6 +3,7 @@
 #include "inventory/Goods.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -24,6 +25,8 @@ public:
 
     std::optional<StockRow> current() const;
     void runSearch();
+    // How to read on when the grid is scrolled to its last row.
+    void setMore(std::function<QList<StockRow>(const StockRow &last)> more);
 
     QLineEdit *searchBox() const { return search_; }
     QComboBox *branchBox() const { return branch_; }
@@ -32,8 +35,11 @@ public:
     QTableWidget *grid() const { return grid_; }
 
 private:
-    void fill(const QList<StockRow> &rows);
+    void fill(const Goods::StockPage &page);
+    void append(const QList<StockRow> &rows);
+    void readOn();
     QList<StockRow> rows_;
+    std::function<QList<StockRow>(const StockRow &last)> more_;
     QLineEdit *search_;
     QComboBox *branch_;
     QPushButton *searchButton_;
