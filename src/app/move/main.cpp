@@ -59,23 +59,25 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    db::ConnectParams target;
-    QString iniFile;
-    {
-        Settings settings;
-        iniFile = settings.IniFileName;
-        settings.database.engine = QStringLiteral("postgresql"); // only its port is checked here
-        if (const QString problem = settings.databaseProblem(); !problem.isEmpty()) {
-            say(problem, stderr);
-            return 1;
-        }
-        target.engine = db::Engine::PostgreSQL;
-        target.host = host.isEmpty() ? settings.ServerName.trimmed() : host;
-        target.port = settings.database.port;
-        target.name = settings.database.name;
-        target.user = settings.database.user;
-        target.password = settings.database.password;
+    // The migrations read the workstation's settings (the first passwords).
+    Settings settings;
+    Settings::setInstance(&settings);
+    const QString iniFile = settings.IniFileName;
+    const QString engine = settings.database.engine;
+    settings.database.engine = QStringLiteral("postgresql"); // only its port is checked here
+    const QString problem = settings.databaseProblem();
+    settings.database.engine = engine;
+    if (!problem.isEmpty()) {
+        say(problem, stderr);
+        return 1;
     }
+    db::ConnectParams target;
+    target.engine = db::Engine::PostgreSQL;
+    target.host = host.isEmpty() ? settings.ServerName.trimmed() : host;
+    target.port = settings.database.port;
+    target.name = settings.database.name;
+    target.user = settings.database.user;
+    target.password = settings.database.password;
     const QString file = ProgramFolder::file(QStringLiteral("dat/hqlndb.db"));
     say(QStringLiteral("Moving %1 into the database %2 on %3:%4 as %5.")
             .arg(QDir::toNativeSeparators(file), target.name, target.host)
@@ -97,11 +99,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The login's server box proposes the server; written with the settings at the end.
+    settings.ServerName = target.host;
     try {
         IniFile ini;
         ini.load(iniFile);
         ini.setValue(QStringLiteral("database"), QStringLiteral("engine"), QStringLiteral("postgresql"));
-        ini.setValue(QStringLiteral("Judge"), QStringLiteral("server_name"), target.host);
         ini.save(iniFile);
     } catch (const std::exception &e) {
         say(QString::fromStdString(e.what()), stderr);
