@@ -6,6 +6,7 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -83,9 +84,23 @@ void DataModule::connectServer(const QString &serverBox, const Settings &setting
     connectServer(serverParams(serverBox, settings));
 }
 
+// Taken once the file is known to be this program's: beside another
+// program's file nothing is made.
+void DataModule::holdInUse(const db::ConnectParams &params)
+{
+    if (params.engine != db::Engine::SQLite) return;
+    serverInUse_ = db::SqliteInUse::take(params.sqliteFile, db::SqliteInUse::Mode::Shared);
+    if (!serverInUse_)
+        throw db::DbError(db::DbError::Kind::Unusable, QStringLiteral("%1 is being moved").arg(params.sqliteFile),
+                          QStringLiteral("数据库 %1 正在迁移到 PostgreSQL，迁移结束前不能使用。"
+                                         "迁移结束后，请按它的提示把本工作站设为使用 PostgreSQL。")
+                              .arg(QDir::toNativeSeparators(params.sqliteFile)));
+}
+
 void DataModule::connectServer(const db::ConnectParams &params)
 {
     lastServer_ = params;
+    serverInUse_.reset();
     // Another workstation may change the tables while this one starts (its
     // statistics made at closing, its upgrade). A start is nothing its
     // operator could knowingly repeat: it is made again until it holds; its
@@ -98,6 +113,7 @@ void DataModule::connectServer(const db::ConnectParams &params)
             server_.open(params);
             db::migrate(server_, db::registeredMigrations(db::Side::Server), ProgramFolder::file(QStringLiteral("backup")),
                         upgradeWait_);
+            holdInUse(params);
             return;
         } catch (const db::DbError &e) {
             server_.close();

@@ -2,6 +2,9 @@
 
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
+#include "core/db/SqliteInUse.h"
+
+#include <memory>
 
 #include <utility>
 
@@ -42,10 +45,14 @@ public:
     static db::ConnectParams serverParams(const QString &serverBox, const Settings &settings);
 
 private:
+    void holdInUse(const db::ConnectParams &params);
     db::Database server_;
     db::Database local_;
     db::ConnectParams lastServer_;
     db::UpgradeWait upgradeWait_;
+    // Held while the server database is a SQLite file: a move of the clinic
+    // off it waits for no workstation to have it open.
+    std::unique_ptr<db::SqliteInUse> serverInUse_;
 };
 
 // The screens' way to the two databases of the run.

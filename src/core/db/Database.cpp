@@ -41,7 +41,8 @@ void Database::addConnection() const
     if (params.engine == Engine::SQLite) {
         d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         d.setDatabaseName(params.sqliteFile);
-        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs) +
+                            (params.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     } else {
         d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
         d.setHostName(params.host);
@@ -64,7 +65,7 @@ void Database::open(const ConnectParams &params)
     params_ = params;
     // A new file, and the journal and log SQLite makes with its mode, hold
     // members and records: no other user of the machine reads them.
-    if (params.engine == Engine::SQLite) OwnerOnly::createFile(params.sqliteFile);
+    if (params.engine == Engine::SQLite && !params.readOnly) OwnerOnly::createFile(params.sqliteFile);
     addConnection();
     {
         QSqlDatabase d = handle();

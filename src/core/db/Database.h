@@ -28,6 +28,7 @@ struct ConnectParams {
     QString user;
     QString password;
     QString schema;          // PostgreSQL: private schema (tests)
+    bool readOnly = false;   // SQLite: the file is read and never written
     int connectTimeoutSec = 5;
     // How long a statement waits for another workstation's lock before the
     // user is told the database is busy (SQLite's busy timeout, PostgreSQL's
