@@ -135,8 +135,17 @@ QList<const Migration *> pendingOf(const QList<Migration> &migrations, const QSe
 // Held for the length of an upgrade; waited for while another connection holds it.
 class UpgradeLock {
 public:
-    UpgradeLock(Database &db, const UpgradeWait &wait) : db_(db), wait_(wait) { take(); }
-    ~UpgradeLock() { db_.dialect().unlockUpgrade(db_); }
+    // A session holds the lock once: an upgrade run by one that already holds
+    // it (a move that makes the tables inside its own hold) leaves it to its taker.
+    UpgradeLock(Database &db, const UpgradeWait &wait)
+        : db_(db), wait_(wait), taken_(!db.dialect().holdsUpgradeLock(db))
+    {
+        if (taken_) take();
+    }
+    ~UpgradeLock()
+    {
+        if (taken_) db_.dialect().unlockUpgrade(db_);
+    }
     UpgradeLock(const UpgradeLock &) = delete;
     UpgradeLock &operator=(const UpgradeLock &) = delete;
 
@@ -168,6 +177,7 @@ private:
     static constexpr int kHolderReadMs = 1000;
     Database &db_;
     const UpgradeWait &wait_;
+    const bool taken_;
 };
 
 // One pass of the upgrade under the lock; false when the lock went with its
