@@ -8,13 +8,17 @@
 #include "clinic/ui/MedicalRecordEditor.h"
 #include "clinic/ui/TechnicianScreens.h"
 #include "frontdesk/ui/CashierDiscountDialog.h"
+#include "frontdesk/ui/FrontCashierScreen.h"
 #include "frontdesk/ui/PackageEditorDialog.h"
+#include "frontdesk/ui/TableBoardScreen.h"
 #include "inventory/ui/GoodsEditorDialog.h"
 #include "inventory/ui/LineEditDialog.h"
 #include "inventory/ui/StockDocEditor.h"
 #include "inventory/ui/StockLimitsDialog.h"
 #include "inventory/ui/StockListScreen.h"
 #include "inventory/ui/SupplierEditorDialog.h"
+#include "settlement/PaymentMethod.h"
+#include "settlement/ui/ConfirmCheckoutDialog.h"
 #include "app/ui/AllScreens.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/NavigationBar.h"
@@ -33,6 +37,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QTableView>
 #include <QComboBox>
@@ -573,21 +578,114 @@ TEST_F(ScreensFitTest, TabFollowsTheReadingOrderOfEveryScreenAndDialog)
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("\n")));
 }
 
+namespace {
+
+// What is wrong with F1 pressed in `form`: no help shown, or not the form's
+// own topic where it has one.
+QStringList helpMissing(const QString &name, QWidget *form)
+{
+    if (Help::browser()) Help::browser()->window()->close();
+    QWidget *at = form->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : form;
+    QTest::keyClick(at, Qt::Key_F1);
+    const int topic = Help::topicAt(form);
+    if (!Help::browser() || !Help::browser()->window()->isVisible()) return {name + QStringLiteral(": no help")};
+    if (topic && !Help::browser()->toPlainText().contains(Help::title(topic)))
+        return {name + QStringLiteral(": not at its topic %1").arg(topic)};
+    return {};
+}
+
+} // namespace
+
 // F1 in every screen and dialog shows the help, at the screen's own topic
 // where it has one.
 TEST_F(ScreensFitTest, F1ShowsHelpInEveryScreenAndDialog)
 {
     QStringList wrong;
-    forEveryScreenAndDialog([&](const QString &name, QWidget *form) {
-        if (Help::browser()) Help::browser()->window()->close();
-        QWidget *at = form->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : form;
-        QTest::keyClick(at, Qt::Key_F1);
-        const int topic = Help::topicAt(form);
-        if (!Help::browser() || !Help::browser()->window()->isVisible())
-            wrong << name + QStringLiteral(": no help");
-        else if (topic && !Help::browser()->toPlainText().contains(Help::title(topic)))
-            wrong << name + QStringLiteral(": not at its topic %1").arg(topic);
-    });
+    forEveryScreenAndDialog([&](const QString &name, QWidget *form) { wrong << helpMissing(name, form); });
     if (Help::browser()) Help::browser()->window()->close();
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("\n")));
+}
+
+// The front desk's dialogs that open only on a chosen table or bill: 开台 on
+// a free table and 录入消费数据 on an occupied one from the table board, and
+// 消费结帐 on the table the cashier chose. Tab follows their reading order and
+// F1 shows their help.
+TEST_F(ScreensFitTest, TabAndF1InTheDialogsOfAChosenTableOrBill)
+{
+    db::Query(server(), QStringLiteral("insert into ftlxb(ftlx) values('大厅')")).exec();
+    db::Query(server(), QStringLiteral("insert into ftb(xh, fjh, fjmc, fjzt, ftlx, edrs, zdlsh, sgdh, xhrs, fwy, rq, djsj) values"
+                                       "(1, 'A1', 'A1 大厅', '空闲', '大厅', 8, '', '', 0, '', :d, :t),"
+                                       "(2, 'A2', 'A2 大厅', '占用', '大厅', 8, 'ZDA2', 'SA2', 2, '小王', :d, :t)"))
+        .bind("d", QDate::currentDate())
+        .bind("t", QDateTime(QDate::currentDate(), QTime(12, 0)))
+        .exec();
+    db::Query(server(), QStringLiteral("insert into ftxhmxlsb(xh, fjh, fjmc, zdlsh, reallsh, sgdh, rs, djsj, djrq, czy, xmmc, xmmcbz, "
+                                       "pyjsm, sl, yfhdj, xsje, zkd, zkhje, zkdj, fwy, dyf, dw, dl, xl) values(1, 'A2', 'A2 大厅', "
+                                       "'ZDA2', 'ZDA2', 'SA2', 2, :t, :d, 'kvq', '全身推拿', '全身推拿', 'QSTN', 1, :p, :p, 10, :p, :p, "
+                                       "'小王', '否', '次', '厨部', '推拿')"))
+        .bind("d", QDate::currentDate())
+        .bind("t", QDateTime(QDate::currentDate(), QTime(12, 5)))
+        .bind("p", *Money::parse(QStringLiteral("128")))
+        .exec();
+
+    PromptScope prompt;
+    QStringList seen, wrong;
+    setDialogRunner([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        seen << d.windowTitle();
+        const auto check = [&](const QString &name) {
+            if (const QStringList steps = tabOutOfOrder(&d); !steps.isEmpty())
+                wrong << name + QStringLiteral(":\n    ") + steps.join(QStringLiteral("\n    "));
+            wrong << helpMissing(name, &d);
+        };
+        check(d.windowTitle());
+        // Each kind of method shows boxes of its own; the invoice amount and
+        // the rate (shown once 手动折扣 took its password) are shown too.
+        if (auto *c = qobject_cast<ConfirmCheckoutDialog *>(&d)) {
+            c->invoiceCheck()->setChecked(true);
+            c->rateBox()->show();
+            c->rateHint()->show();
+            for (const int method : {PaymentMethod::Cash, PaymentMethod::StoredValueCard, PaymentMethod::OtherCard,
+                                     PaymentMethod::CashAndVoucher, PaymentMethod::CreditAccount}) {
+                c->selectMethod(method);
+                QCoreApplication::processEvents();
+                check(d.windowTitle() + QStringLiteral(" ") + c->methodBox()->currentText());
+            }
+        }
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    registerAllScreens();
+    MainWindow w;
+    grantEveryItem(w);
+    w.setLoginHandler([](MainWindow &) { Session::current().LoginSucceeded = true; });
+    DataGrid::keepEveryGridSized(*qApp);
+    TextFit::keepPickListsInRoom(*qApp);
+    w.resize(kWorkArea);
+    w.show();
+    QCoreApplication::processEvents();
+
+    w.openScreen(QStringLiteral("TFormftgl"), QStringLiteral("TFormftgl"), ScreenHost::CloseKind::All);
+    auto *board = qobject_cast<TableBoardScreen *>(w.host()->find(QStringLiteral("TFormftgl")));
+    ASSERT_TRUE(board);
+    board->RefreshBoard();
+    QCoreApplication::processEvents();
+    for (const char *fjh : {"A1", "A2"})
+        for (int i = 0; i < board->tileCount(); ++i)
+            if (board->shownTiles()[i].fjh == QLatin1String(fjh)) board->doubleClickTile(i);
+    w.host()->closeOthers(ScreenHost::CloseKind::All);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    w.openScreen(QStringLiteral("TFormsygl"), QStringLiteral("TFormsygl"), ScreenHost::CloseKind::All);
+    auto *cashier = qobject_cast<FrontCashierScreen *>(w.host()->find(QStringLiteral("TFormsygl")));
+    ASSERT_TRUE(cashier);
+    QCoreApplication::processEvents();
+    cashier->numberBox()->setText(QStringLiteral("A2"));
+    cashier->chooseByNumber();
+    cashier->checkout();
+    if (Help::browser()) Help::browser()->window()->close();
+
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("开台管理"), QStringLiteral("录入消费数据"), QStringLiteral("消费结帐")}));
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("\n")));
 }
