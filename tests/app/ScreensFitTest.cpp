@@ -26,13 +26,16 @@
 #include "core/Settings.h"
 #include "core/db/Query.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/GridExport.h"
 #include "core/ui/Help.h"
 #include "core/ui/Prompt.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/TextFit.h"
 #include "core/ui/WorkScreen.h"
 #include "support/DbFixture.h"
+#include "support/FakeDesktop.h"
 #include "support/ScriptedPrompt.h"
+#include "support/SheetAsShown.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -52,6 +55,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <algorithm>
@@ -149,7 +153,9 @@ QRect roomOf(QWidget *w)
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
 }
 
-enum class FitData { None, Wide, Everyday };
+// PastTheFen: everyday rows whose stored amounts run past the fen, as older
+// rows and sums keep them.
+enum class FitData { None, Wide, Everyday, PastTheFen };
 
 // Puts three rows into every table of the server with today's date: with long
 // names and large amounts, so that lists and their totals come out wide, or
@@ -160,7 +166,9 @@ void fill(db::Database &db, FitData rows)
     const bool pg = db.engine() == db::Engine::PostgreSQL;
     const bool wide = rows == FitData::Wide;
     const QString name = wide ? QStringLiteral("颈肩腰腿综合调理推拿加艾灸拔罐刮痧疗程套餐特别长的名字") : QStringLiteral("全身推拿");
-    const Money amount = *Money::parse(wide ? QStringLiteral("9876543210.1234") : QStringLiteral("1288.5"));
+    const Money amount = *Money::parse(wide                           ? QStringLiteral("9876543210.1234")
+                                       : rows == FitData::PastTheFen ? QStringLiteral("1288.3456")
+                                                                     : QStringLiteral("1288.5"));
     for (const QString &table : db.handle().tables()) {
         if (table == u"schema_version") continue;
         QList<std::pair<QString, Kind>> cols;
@@ -688,4 +696,97 @@ TEST_F(ScreensFitTest, TabAndF1InTheDialogsOfAChosenTableOrBill)
 
     EXPECT_EQ(seen, (QStringList{QStringLiteral("开台管理"), QStringLiteral("录入消费数据"), QStringLiteral("消费结帐")}));
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QStringLiteral("\n")));
+}
+
+// Every grid of every screen and dialog, through both grid exports, makes a
+// sheet whose every cell holds what the grid shows: amounts to the fen, unit
+// prices with the decimals they keep, on either engine.
+TEST_F(ScreensFitTest, EveryGridExportsItsCellsAsShown)
+{
+    struct Road {
+        const char *name;
+        void (*run)(QTableView *);
+        bool packed; // hidden columns leave no sheet column
+    };
+    const Road roads[] = {
+        {"ExportGridViaExcel", [](QTableView *g) { ExportGridViaExcel(g); }, true},
+        {"ExportGridToXls", ExportGridToXls, false},
+    };
+    fill(server(), FitData::PastTheFen);
+    DesktopScope desktop;
+    QTemporaryDir dir;
+    int files = 0, grids = 0;
+    QStringList wrong;
+    forEveryScreenAndDialog([&](const QString &name, QWidget *form) {
+        for (QTableView *grid : form->findChildren<QTableView *>()) {
+            if (!grid->isVisibleTo(form) || !grid->model() || grid->model()->rowCount() == 0) continue;
+            ++grids;
+            for (const Road &road : roads) {
+                const QString file = dir.filePath(QStringLiteral("%1.xls").arg(++files));
+                auto &prompt = dynamic_cast<ScriptedPrompt &>(Prompt::get());
+                prompt.files.push_back(file);
+                road.run(grid);
+                prompt.files.clear();
+                const QString where = QStringLiteral("%1 (%2)").arg(name, QString::fromLatin1(road.name));
+                XlsReader xls;
+                xls.open(file);
+                const int rows = grid->model()->rowCount();
+                if (xls.rowCount() != rows + 1) {
+                    wrong << where + QStringLiteral(": %1 rows for %2").arg(xls.rowCount() - 1).arg(rows);
+                    continue;
+                }
+                const QHeaderView *header = grid->horizontalHeader();
+                for (int visual = 0, sheet = 0; visual < header->count(); ++visual) {
+                    const int column = header->logicalIndex(visual);
+                    if (grid->isColumnHidden(column)) continue;
+                    const int at = road.packed ? sheet++ : visual;
+                    for (int r = 0; r < rows; ++r)
+                        if (const QString shown = shownText(grid, r, column), cell = xls.cell(at, r + 1);
+                            !cellAsShown(cell, shown))
+                            wrong << where + QStringLiteral(" %1 row %2: shown %3, sheet %4")
+                                                 .arg(grid->model()->headerData(column, Qt::Horizontal).toString())
+                                                 .arg(r)
+                                                 .arg(shown, cell);
+                }
+            }
+        }
+    });
+    EXPECT_GT(grids, 20);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.mid(0, 40).join(QStringLiteral("\n")));
+}
+
+// The sheets written from a screen's own rows rather than from its grid hold,
+// column for column, what the grid shows.
+TEST_F(ScreensFitTest, EveryTextSheetHoldsWhatItsGridShows)
+{
+    struct Sheet {
+        QString screen, button;
+        QList<std::pair<int, int>> gridToSheet;
+    };
+    const QList<Sheet> sheets{
+        {QStringLiteral("s_fkcx"), QStringLiteral("导出会员"), {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {QStringLiteral("TFormxmcx"), QStringLiteral("导出Excel"), {{0, 0}, {1, 1}, {5, 5}, {6, 6}, {10, 9}, {11, 10}}},
+        {QStringLiteral("s_xfjfsc"), QStringLiteral("导出Excel"), {{0, 2}, {1, 0}, {2, 1}, {3, 3}}},
+    };
+    fill(server(), FitData::PastTheFen);
+    QTemporaryDir dir;
+    QStringList done;
+    forEveryScreenAndDialog([&](const QString &name, QWidget *form) {
+        for (const Sheet &sheet : sheets) {
+            if (name.section(u' ', 0, 0) != sheet.screen) continue;
+            auto *grid = form->findChild<QTableWidget *>();
+            QPushButton *button = nullptr;
+            for (QPushButton *b : form->findChildren<QPushButton *>())
+                if (b->text() == sheet.button) button = b;
+            ASSERT_TRUE(grid && button) << qPrintable(name);
+            ASSERT_GT(grid->rowCount(), 0) << qPrintable(name);
+            const QString file = dir.filePath(sheet.screen);
+            dynamic_cast<ScriptedPrompt &>(Prompt::get()).files.push_back(file);
+            button->click();
+            SCOPED_TRACE(name.toStdString());
+            expectSheetAsShown(file + QStringLiteral(".xls"), grid, sheet.gridToSheet);
+            done << sheet.screen;
+        }
+    });
+    EXPECT_EQ(done.size(), sheets.size()) << qPrintable(done.join(u' '));
 }
