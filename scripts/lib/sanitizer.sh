@@ -6,8 +6,14 @@
 # files, since the plain build already compiled every file on its own.
 # -O0: instrumented code costs the compiler twice as much at -O1, and the
 # tests spend their time starting up and in Qt and SQLite, not in our code.
+# The tests run in batches of this many to a process, in both builds: a
+# sanitized process takes half a second of CPU to start, about as much as the
+# whole of a short test.
+velmora_test_batch=8
+
 sanitizer_build() {
   cmake -S . -B build-asan -G Ninja -DVELMORA_SANITIZE=ON -DVELMORA_UNITY=ON -DVELMORA_UNITY_BATCH=32 \
+    -DVELMORA_TEST_BATCH="$velmora_test_batch" \
     -DVELMORA_BUILD_BENCH=OFF -DVELMORA_BUILD_PROGRAM=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" >/dev/null
   cmake --build build-asan "$@"
