@@ -17,12 +17,12 @@ ListReportLayout::Definition linesDefinition(StockLinesReportLayout::Direction d
                 {QStringLiteral("单号"), QStringLiteral("ddbh"), 30},
                 {QStringLiteral("日期"), QStringLiteral("drq"), 22},
                 {QStringLiteral("商品编号"), QStringLiteral("spbh"), 20},
-                {QStringLiteral("商品名称"), QStringLiteral("spmc"), 32},
-                {QStringLiteral("规格"), QStringLiteral("xhgg"), 18},
+                {QStringLiteral("商品名称"), QStringLiteral("spmc"), 25.5},
+                {QStringLiteral("规格"), QStringLiteral("xhgg"), 13},
                 {QStringLiteral("单位"), QStringLiteral("dw"), 10},
                 {QStringLiteral("数量"), QStringLiteral("sl"), 14, QString(), Right},
-                {QStringLiteral("单价"), QStringLiteral("dj"), 14, QString(), Right},
-                {QStringLiteral("金额"), QStringLiteral("je"), 16, report::MoneyMask, Right},
+                {QStringLiteral("单价"), QStringLiteral("dj"), 21.5, QString(), Right},
+                {QStringLiteral("金额"), QStringLiteral("je"), 20, report::MoneyMask, Right},
                 {QStringLiteral("分店"), QStringLiteral("fdmc"), 14},
     };
     return s;

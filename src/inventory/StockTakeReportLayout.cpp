@@ -24,14 +24,14 @@ ListReportLayout::Definition stockTakeDefinition()
     s.page = ListReportLayout::pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
     s.columns = {
-                {QStringLiteral("类别"), QStringLiteral("cplb"), 20},
-                {QStringLiteral("名称"), QStringLiteral("Xmmc"), 34},
+                {QStringLiteral("类别"), QStringLiteral("cplb"), 18.5},
+                {QStringLiteral("名称"), QStringLiteral("Xmmc"), 28},
                 {QStringLiteral("单位"), QStringLiteral("Dw"), 12},
-                {QStringLiteral("单价"), QStringLiteral("Dj"), 16, QString(), Right},
+                {QStringLiteral("单价"), QStringLiteral("Dj"), 21.5, QString(), Right},
                 {QStringLiteral("库存数量"), QStringLiteral("Kcsl"), 18, QString(), Right},
                 {QStringLiteral("盘点数量"), QStringLiteral("Pdsl"), 18, QString(), Right},
                 {QStringLiteral("盈亏数量"), QStringLiteral("yksl"), 18, QString(), Right},
-                {QStringLiteral("盘点金额"), QStringLiteral("Pdje"), 18, report::MoneyMask, Right},
+                {QStringLiteral("盘点金额"), QStringLiteral("Pdje"), 20, report::MoneyMask, Right},
                 {QStringLiteral("操作员"), QStringLiteral("Czy"), 16},
                 {QStringLiteral("盘点日期"), QStringLiteral("Pdrq"), 20},
     };

@@ -14,10 +14,10 @@ ListReportLayout::Definition balanceDefinition()
     s.rowHeight = 6;
     s.columns = {
                 {QStringLiteral("卡号"), QStringLiteral("khkh"), 25},
-                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 25},
+                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 23.5},
                 {QStringLiteral("联系电话"), QStringLiteral("tell"), 28},
                 {QStringLiteral("总充值金额"), QStringLiteral("cvalue"), 24, report::MoneyMask, Right},
-                {QStringLiteral("余额"), QStringLiteral("ye"), 20, QString(), Right},
+                {QStringLiteral("余额"), QStringLiteral("ye"), 21.5, QString(), Right},
                 {QStringLiteral("充值日期"), QStringLiteral("bkrq"), 34},
     };
     s.sumCaption = QStringLiteral("充值合计:");

@@ -20,10 +20,10 @@ ListReportLayout::Definition topUpDailyDefinition()
         {QStringLiteral("卡号"), QStringLiteral("khkh"), 85},
         {QStringLiteral("姓 名"), QStringLiteral("khmc"), 70},
         {QStringLiteral("操作员"), QStringLiteral("jsr"), 60},
-        {QStringLiteral("原余额"), QStringLiteral("yye"), 70, money, Right},
+        {QStringLiteral("原余额"), QStringLiteral("yye"), 76, money, Right},
         {QStringLiteral("可消费金额"), QStringLiteral("czje"), 80, money, Right},
-        {QStringLiteral("收现"), QStringLiteral("xsje"), 70, money, Right},
-        {QStringLiteral("现余额"), QStringLiteral("xye"), 70, money, Right},
+        {QStringLiteral("收现"), QStringLiteral("xsje"), 76, money, Right},
+        {QStringLiteral("现余额"), QStringLiteral("xye"), 76, money, Right},
         {QStringLiteral("分店号"), QStringLiteral("fd"), 60},
     };
     s.sumCaption = QStringLiteral("合计:");

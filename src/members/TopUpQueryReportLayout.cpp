@@ -12,17 +12,18 @@ ListReportLayout::Definition topUpQueryDefinition()
     s.title = QStringLiteral("充值查询报表");
     s.page = ListReportLayout::pageOf(Paper::A4, 10, 10, 10, 10);
     s.rowHeight = 6;
-    // Widths that hold a 15-character voucher number and a date with its time.
+    // Widths that hold a 15-character voucher number, a date with its time and
+    // every amount up to the largest kept.
     s.columns = {
                 {QStringLiteral("凭证号"), QStringLiteral("czpzh"), 29},
                 {QStringLiteral("卡号"), QStringLiteral("khkh"), 20},
-                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 17},
-                {QStringLiteral("现收"), QStringLiteral("xsje"), 16, report::MoneyMask, Right},
-                {QStringLiteral("充值金额"), QStringLiteral("czje"), 16, report::MoneyMask, Right},
-                {QStringLiteral("原余额/次数"), QStringLiteral("yye"), 20, QString(), Right},
-                {QStringLiteral("现余额/次数"), QStringLiteral("xye"), 20, QString(), Right},
-                {QStringLiteral("充值日期"), QStringLiteral("czrq"), 35},
-                {QStringLiteral("是否次数卡"), QStringLiteral("sfcsk"), 17},
+                {QStringLiteral("客户名称"), QStringLiteral("khmc"), 15},
+                {QStringLiteral("现收"), QStringLiteral("xsje"), 20, report::MoneyMask, Right},
+                {QStringLiteral("充值金额"), QStringLiteral("czje"), 20, report::MoneyMask, Right},
+                {QStringLiteral("原余额/次数"), QStringLiteral("yye"), 21.5, QString(), Right},
+                {QStringLiteral("现余额/次数"), QStringLiteral("xye"), 21.5, QString(), Right},
+                {QStringLiteral("充值日期"), QStringLiteral("czrq"), 32},
+                {QStringLiteral("是否次数卡"), QStringLiteral("sfcsk"), 11},
     };
     s.sumCaption = QStringLiteral("充值合计:");
     s.sumField = QStringLiteral("xsje");

@@ -15,29 +15,32 @@ constexpr double BillRow = 4.5;
 struct Col {
     double x, w;
 };
-// The columns of the lines; the item column widens to the longest name
-// printed and the columns right of it move along.
+// A line takes two rows: the item and its amount, then the unit price, the
+// rate and the quantity under the item. Each figure's column holds the
+// largest the program keeps whole at 6 pt; the amounts stand in one column
+// with their subtotals and total. The item column widens to the longest name
+// printed and the amount moves along.
 struct Columns {
     explicit Columns(double nameWidth)
     {
         const double extra = std::max(0.0, nameWidth - Name.w);
         Name.w += extra;
-        for (Col *c : {&Price, &Rate, &Qty, &Amount}) c->x += extra;
+        Amount.x += extra;
         width = Width + extra;
     }
-    Col Name{0, 19}, Price{19, 11}, Rate{31, 10}, Qty{41, 7}, Amount{48, 12};
+    Col Name{0, 40}, Amount{40, 20}, Price{0, 22}, Rate{22, 10}, Qty{32, 12};
     double width = Width;
 };
 
 void columnTitles(Band &b, double y, const QString &rateCaption, const Columns &cols)
 {
-    const auto &[Name, Price, Rate, Qty, Amount, lineWidth] = cols;
+    const auto &[Name, Amount, Price, Rate, Qty, lineWidth] = cols;
     Q_UNUSED(lineWidth)
     b.text(QRectF(Name.x, y, Name.w, BillRow), QStringLiteral("项目名称"));
-    b.text(QRectF(Price.x, y, Price.w, BillRow), QStringLiteral("单价")).right();
-    b.text(QRectF(Rate.x, y, Rate.w, BillRow), rateCaption, QStringLiteral("QRLabel5")).right();
-    b.text(QRectF(Qty.x, y, Qty.w, BillRow), QStringLiteral("数量")).right();
     b.text(QRectF(Amount.x, y, Amount.w, BillRow), QStringLiteral("金额")).right();
+    b.text(QRectF(Price.x, y + BillRow, Price.w, BillRow), QStringLiteral("单价")).right();
+    b.text(QRectF(Rate.x, y + BillRow, Rate.w, BillRow), rateCaption, QStringLiteral("QRLabel5")).right();
+    b.text(QRectF(Qty.x, y + BillRow, Qty.w, BillRow), QStringLiteral("数量")).right();
 }
 
 // A caption and its value on one line of the heading or the summary.
@@ -78,7 +81,7 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
         for (int r = 0; r < rows_->rowCount(); ++r)
             longest = std::max(longest, Renderer::fieldWidthMm(layout_, FontStyle{}, rows_->value(r, QStringLiteral("xmmcbz")).toString()));
     const Columns cols(longest);
-    const auto &[Name, Price, Rate, Qty, Amount, lineWidth] = cols;
+    const auto &[Name, Amount, Price, Rate, Qty, lineWidth] = cols;
 
     const QString rateCaption = v.rateColumnCaption.value_or(member ? QStringLiteral("折扣") : QStringLiteral("折扣价"));
 
@@ -104,20 +107,20 @@ BillLayout::BillLayout(Kind kind, const BillLabels &v, std::shared_ptr<const Row
     y += 1;
     if (!member) {
         columnTitles(header, y, rateCaption, cols);
-        y += BillRow;
+        y += 2 * BillRow;
     }
     header.height = y + 0.5;
 
     // The class only starts a group; nothing of it prints above the lines.
     layout_.addBand(BandKind::GroupHeader, 0);
-    if (member) columnTitles(layout_.addBand(BandKind::GroupChild, BillRow), 0, rateCaption, cols);
+    if (member) columnTitles(layout_.addBand(BandKind::GroupChild, 2 * BillRow), 0, rateCaption, cols);
 
-    Band &detail = layout_.addBand(BandKind::Detail, BillRow);
+    Band &detail = layout_.addBand(BandKind::Detail, 2 * BillRow);
     detail.field(QRectF(Name.x, 0, Name.w, BillRow), QStringLiteral("xmmcbz"));
-    detail.field(QRectF(Price.x, 0, Price.w, BillRow), QStringLiteral("yfhdj"), PriceMask).right();
-    detail.field(QRectF(Rate.x, 0, Rate.w, BillRow), QStringLiteral("zkd")).right();
-    detail.field(QRectF(Qty.x, 0, Qty.w, BillRow), QStringLiteral("sl")).right();
     detail.field(QRectF(Amount.x, 0, Amount.w, BillRow), QStringLiteral("zkhje"), QStringLiteral("0.00")).right();
+    detail.field(QRectF(Price.x, BillRow, Price.w, BillRow), QStringLiteral("yfhdj"), PriceMask).right();
+    detail.field(QRectF(Rate.x, BillRow, Rate.w, BillRow), QStringLiteral("zkd")).right();
+    detail.field(QRectF(Qty.x, BillRow, Qty.w, BillRow), QStringLiteral("sl")).right();
 
     Band &footer = layout_.addBand(BandKind::GroupFooter, BillRow);
     footer.field(QRectF(0, 0, 20, BillRow), QStringLiteral("dl")).bold().right();

@@ -17,11 +17,11 @@ ListReportLayout::Definition consumptionDefinition()
     d.page.left = 8;
     d.page.right = 8;
     d.columns = {
-        {QStringLiteral("项目名称"), QStringLiteral("xmmcbz"), 36},
+        {QStringLiteral("项目名称"), QStringLiteral("xmmcbz"), 32.5},
         {QStringLiteral("单位"), QStringLiteral("dw"), 12},
         {QStringLiteral("打几折"), QStringLiteral("zkd"), 14, QString(), Right},
         {QStringLiteral("数量"), QStringLiteral("sl"), 14, QString(), Right},
-        {QStringLiteral("单价"), QStringLiteral("yfhdj"), 18, QString(), Right},
+        {QStringLiteral("单价"), QStringLiteral("yfhdj"), 21.5, QString(), Right},
         {QStringLiteral("实收金额"), QStringLiteral("zkhje"), 20, report::MoneyMask, Right},
         {QStringLiteral("记帐时间"), QStringLiteral("jzsj"), 34},
         {QStringLiteral("会员卡号/签单"), QStringLiteral("khkh"), 28},

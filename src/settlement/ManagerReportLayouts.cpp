@@ -44,10 +44,10 @@ Shape shapeOf(Kind kind)
     case Kind::SettledBills:
         return {"结帐汇总表", Orientation::Landscape,
                 {textColumn("餐台号", "fjh", 16), textColumn("结帐时间", "djsj", 34), moneyColumn("消费金额", "xsje", 20),
-                 moneyColumn("打折后金额", "zkhje", 20), moneyColumn("吧台金额", "btje", 18), moneyColumn("厨部金额", "cbje", 18),
-                 moneyColumn("其它金额", "qtje", 18), textColumn("结帐方式", "jzfs", 20), textColumn("会员卡号/签单", "khkh", 22),
-                 numberColumn("人数", "rs", 10), moneyColumn("发票金额", "fpje", 18), moneyColumn("赠卷金额", "zjje", 18),
-                 moneyColumn("其它优惠", "sgsryhje", 18), textColumn("结帐单号", "reallsh", 26)},
+                 moneyColumn("打折后金额", "zkhje", 20), moneyColumn("吧台金额", "btje", 20), moneyColumn("厨部金额", "cbje", 20),
+                 moneyColumn("其它金额", "qtje", 20), textColumn("结帐方式", "jzfs", 17), textColumn("会员卡号/签单", "khkh", 19),
+                 numberColumn("人数", "rs", 12), moneyColumn("发票金额", "fpje", 20), moneyColumn("赠卷金额", "zjje", 20),
+                 moneyColumn("其它优惠", "sgsryhje", 20), textColumn("结帐单号", "reallsh", 23)},
                 bill};
     case Kind::BusinessDays:
         return {"营业报表", Orientation::Portrait,
@@ -76,7 +76,7 @@ Shape shapeOf(Kind kind)
     case Kind::Gifts: {
         const bool gifts = kind == Kind::Gifts;
         return {gifts ? "赠单查询报表" : "退单查询报表", Orientation::Portrait,
-                {textColumn("房间号", "fjh", 16), textColumn("项目名称", "xmmc", 40), priceColumn("单价", "yfhdj", 18),
+                {textColumn("房间号", "fjh", 16), textColumn("项目名称", "xmmc", 36.5), priceColumn("单价", "yfhdj", 21.5),
                  numberColumn(gifts ? "赠单数量" : "退单数量", "sl", 18), moneyColumn("金额", "je", 20), textColumn("手工单号", "sgdh", 18),
                  textColumn(gifts ? "赠单原因" : "退单原因", "bz", 25), textColumn("时间", "djsj", 35)},
                 {"sl", "je"}};

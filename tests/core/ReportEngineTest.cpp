@@ -380,9 +380,11 @@ TEST_F(ReportEngine, OnePrintCountsItsPagesOnceAndTheTotalPrintsAtTheEnd)
 }
 
 // A figure is never cut, with a fixed height or without: it prints on one
-// line, smaller where its box is too narrow but never under 6 pt; one too wide
-// even then prints at 6 pt in lines and its box grows. An amount or a
-// quantity set so is named with the width its box needs.
+// line, smaller where its box is too narrow but never under 6 pt. A date too
+// wide even then prints at 6 pt in lines and its box grows; an amount or a
+// quantity never splits, whose first line would read as the figure: it
+// prints whole on one line at 6 pt past its box's edge and is named with the
+// width its box needs.
 struct FigureCase {
     ElementKind kind;
     const char *caption; // the field, or a caption with its token
@@ -407,10 +409,11 @@ TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
         {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 14, false, "2024-03-09", 1},
         {ElementKind::Field, "rq", QDate(2024, 3, 9), "", 8, false, "2024-03-09", 2},
         {ElementKind::Text, "[je:0.00]", QStringLiteral("12345.67"), "", 12, true, "12345.67", 1},
-        {ElementKind::Field, "sl", QStringLiteral("-9999.999"), "", 8, false, "-9999.999", 2, true},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, false, "-99,999,999.99", 2, true},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, true, "-99,999,999.99", 2, true},
-        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 5, true, "-99,999,999.99", 5, true},
+        {ElementKind::Field, "sl", QStringLiteral("-9999.999"), "", 8, false, "-9999.999", 1, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, false, "-99,999,999.99", 1, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 10, true, "-99,999,999.99", 1, true},
+        {ElementKind::Field, "je", QStringLiteral("-99999999.99"), "#,##0.00", 5, true, "-99,999,999.99", 1, true},
+        {ElementKind::Sum, "je", QStringLiteral("1280000"), "0.00", 12, false, "1280000.00", 1, true},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, false, "12345.67", 0},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 10, true, "12345.67", 0},
         {ElementKind::Text, "合计金额：[je:0.00]", QStringLiteral("12345.67"), "", 30, true, "12345.67", 0},
@@ -442,6 +445,7 @@ TEST_F(ReportEngine, FiguresShrinkToTheFloorAndThenWrap)
         const QList<PdfText::Word> words = PdfText::words(file);
         EXPECT_TRUE(PdfText::inReadingOrder(words, QStringLiteral("-0123456789.,")).endsWith(figure))
             << PdfText::text(file).toStdString();
+        if (c.lines == 1) EXPECT_EQ(PdfText::find(words, figure).page, 1) << PdfText::text(file).toStdString();
         for (const PdfText::Word &w : words) {
             EXPECT_GE(PdfText::points(w, Renderer::defaultFontFamily()), 5.95) << w.text.toStdString();
             // Inside its box, off its neighbour.

@@ -10,6 +10,7 @@
 #include "support/PdfText.h"
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include "support/Literals.h"
@@ -141,8 +142,16 @@ TEST_F(BillPrintTest, TheLeftMarginSettingIsTakenAsAWholeNumber)
 
 }
 
+// The word `text` on the line of `of`; page 0 when missing.
+static PdfText::Word onLineOf(const QList<PdfText::Word> &words, const QString &text, const PdfText::Word &of)
+{
+    for (const PdfText::Word &w : words)
+        if (w.text == text && w.page == of.page && std::abs(w.y - of.y) < 1) return w;
+    return {};
+}
+
 // The item column is as wide as the longest name it prints: the name ends
-// before its price begins.
+// before the amount on its line begins.
 TEST_F(BillPrintTest, TheItemColumnHoldsTheLongestName)
 {
     item({.name = "药膳汤加枸杞(赠送)", .dl = "厨部", .price = "37", .xl = "a热菜"});
@@ -155,10 +164,10 @@ TEST_F(BillPrintTest, TheItemColumnHoldsTheLongestName)
     ASSERT_TRUE(layout->toPdf(file));
     const QList<PdfText::Word> words = PdfText::words(file);
     const PdfText::Word name = PdfText::find(words, u("药膳汤加枸杞(赠送)"));
-    const PdfText::Word price = PdfText::find(words, QStringLiteral("37.00"));
     ASSERT_EQ(name.page, 1) << PdfText::text(file).toStdString();
-    ASSERT_EQ(price.page, 1);
-    EXPECT_LT(name.right, price.x) << name.right << " " << price.x;
+    const PdfText::Word amount = onLineOf(words, QStringLiteral("37.00"), name);
+    ASSERT_EQ(amount.page, 1);
+    EXPECT_LT(name.right, amount.x) << name.right << " " << amount.x;
 }
 
 // A long gift's name prints whole: the ink of its closing bracket is on the
@@ -173,10 +182,11 @@ TEST_F(BillPrintTest, ALongGiftNamePrintsWhole)
     ASSERT_TRUE(BillPrint::layout(settled, BillPrint::company(server()), 20)->toPdf(file));
     const QList<PdfText::Word> words = PdfText::words(file);
     const PdfText::Word name = PdfText::find(words, u("全身推拿按摩(赠送)"));
-    const PdfText::Word price = PdfText::find(words, QStringLiteral("168.00"));
     ASSERT_EQ(name.page, 1) << PdfText::text(file).toStdString();
+    const PdfText::Word amount = onLineOf(words, QStringLiteral("168.00"), name);
+    ASSERT_EQ(amount.page, 1);
     // The bracket's ink ends within a point of where the text ends.
-    EXPECT_GT(PdfText::inkRight(file, name, price.x), name.right - 1.0) << name.right;
+    EXPECT_GT(PdfText::inkRight(file, name, amount.x), name.right - 1.0) << name.right;
 }
 
 // The quantity column is 7 mm wide: a quantity prints there whole, smaller

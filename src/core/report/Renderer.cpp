@@ -301,8 +301,8 @@ private:
             flow(placed(b, row, -1, QPointF(layout_.page.left, 0), true));
             return;
         }
-        // Rows side by side keep their designed height, but for a figure
-        // too wide to print at the smallest size: the line grows with it.
+        // Rows side by side keep their designed height, but for a date too
+        // wide to print at the smallest size: the line grows with it.
         if (column_ == 0) {
             ensureRoom(b.height);
             lineTop_ = y_;
@@ -366,13 +366,20 @@ private:
                     continue;
                 }
                 // An amount or a quantity split over lines reads as its first
-                // line: the width its box needs is kept, for the designer to name.
-                if (isNumberText(text)) p.narrow[i] = need * scale / LineRoom + 2 * widthMm(hpadOf(layout_, e));
+                // line: it prints whole on one line at the smallest size, past
+                // its box's edge, and the width its box needs is kept for the
+                // designer to name.
+                if (isNumberText(text)) {
+                    p.narrow[i] = need * scale / LineRoom + 2 * widthMm(hpadOf(layout_, e));
+                    p.scales[i] = scale;
+                    continue;
+                }
             } else if (!text.contains(u'\n') && Renderer::textWidthMm(layout_, e.font, text) <= widthMm(width)) {
                 continue;
             }
-            // A figure too wide at the smallest size sets in lines at that
-            // size and its box grows, fixed or not: a figure is never cut.
+            // Any other figure too wide at the smallest size (a date) sets in
+            // lines at that size and its box grows, fixed or not: a figure is
+            // never cut.
             Renderer::Lines set = Renderer::breakLines(layout_, e.font, text, width, scale);
             const double vpad = vpadOf(layout_, e);
             const int fit = std::max(1, int((e.rect.height() - 2 * vpad) / set.lineHeight + Eps));

@@ -82,7 +82,8 @@ public:
         QList<double> scales; // per element: the size its text prints at, 1 the designed size
         QList<bool> figures; // per element: a figure, printed whole on one line
         // per element: > 0 for an amount too wide for its box even at the
-        // smallest size, set in lines: the width in millimetres it needs
+        // smallest size, printed whole past its edge: the width in
+        // millimetres it needs
         QList<double> narrow;
         double height = 0;
     };
@@ -93,8 +94,8 @@ public:
     };
     const QList<Page> &pages() const { return pages_; }
 
-    // The amounts too wide for their boxes even at the smallest size, set in
-    // lines: each element once, with the widest need in millimetres.
+    // The amounts too wide for their boxes even at the smallest size, printed
+    // past their edges: each element once, with the widest need in millimetres.
     struct Narrow {
         const Band *band = nullptr;
         int element = 0;

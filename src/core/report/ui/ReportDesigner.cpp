@@ -433,8 +433,9 @@ void ReportDesigner::preview()
         doc = Document::of(l, std::make_shared<RecordRows>());
         laid.emplace(doc);
     }
-    // An amount too wide for its box even at the smallest size sets in lines,
-    // whose first reads as the whole: the designer names the box and the width it needs.
+    // An amount too wide for its box even at the smallest size prints whole
+    // past the box's edge, over what lies beside it: the designer names the
+    // box and the width it needs.
     const PageSetup &page = layout.page;
     QStringList narrow;
     for (const Renderer::Narrow &o : laid->narrowAmounts()) {
@@ -446,7 +447,8 @@ void ReportDesigner::preview()
                       .arg(unit);
     }
     if (!narrow.isEmpty())
-        Prompt::warn(this, QStringLiteral("以下金额的框太窄，最小字号（6磅）也印不下一行，会分行印出，请加宽：\n")
+        Prompt::warn(this, QStringLiteral("以下金额的框太窄，最小字号（6磅）也放不下，"
+                                          "金额会整行印到框外，可能压住旁边的内容，请加宽：\n")
                                + narrow.join(u'\n'));
     ReportOutput::preview(this, doc);
 }
