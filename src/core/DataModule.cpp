@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +102,16 @@ void DataModule::connectServer(const db::ConnectParams &params)
 {
     lastServer_ = params;
     serverInUse_.reset();
+    // A start's reads wait a moment for another workstation's lock. Held
+    // longer (a writer that keeps the database, an upgrade stopped at its
+    // commit), the start waits in its box, where the user may leave, and is
+    // made again; the upgrade's own steps wait as long as any (migrate).
+    server_.setBriefBusyTimeout(kStartBusyTimeoutMs);
+    bool waited = false;
+    const auto over = qScopeGuard([this, &waited] {
+        server_.setBriefBusyTimeout(std::nullopt);
+        if (waited && upgradeWait_.over) upgradeWait_.over();
+    });
     // Another workstation may change the tables while this one starts (its
     // statistics made at closing, its upgrade). A start is nothing its
     // operator could knowingly repeat: it is made again until it holds; its
@@ -108,22 +119,55 @@ void DataModule::connectServer(const db::ConnectParams &params)
     // try waits a little longer, so that the tries outlast an upgrade that
     // changes table after table for some seconds.
     constexpr int kStarts = 50;
-    for (int start = 1;; ++start) {
+    for (int start = 1;;) {
         try {
             server_.open(params);
             db::migrate(server_, db::registeredMigrations(db::Side::Server), ProgramFolder::file(QStringLiteral("backup")),
                         upgradeWait_);
             holdInUse(params);
+            server_.setBriefBusyTimeout(std::nullopt);
             return;
         } catch (const db::DbError &e) {
+            const bool busy = e.kind() == db::DbError::Kind::Busy;
+            db::UpgradeHolder holder;
+            if (busy) holder = upgradeHolder();
             server_.close();
+            if (busy) {
+                if (!waitOutBusy(holder, waited)) throw db::DbError(db::DbError::Kind::Left, QString());
+                continue;
+            }
             if (e.kind() != db::DbError::Kind::Changed || start == kStarts) throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20 * start, 500)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20 * start++, 500)));
         } catch (...) {
             server_.close();
             throw;
         }
     }
+}
+
+db::UpgradeHolder DataModule::upgradeHolder()
+{
+    try {
+        return server_.dialect().upgradeHolder(server_);
+    } catch (const db::DbError &) {
+        return {};
+    }
+}
+
+bool DataModule::waitOutBusy(const db::UpgradeHolder &holder, bool &told)
+{
+    bool stays = true;
+    // An upgrade's workstation is named; other work is no upgrade, and is not told as one.
+    if (holder.known() && upgradeWait_.pause) {
+        told = true;
+        stays = upgradeWait_.pause(holder);
+    } else if (!holder.known() && upgradeWait_.busy) {
+        told = true;
+        stays = upgradeWait_.busy();
+    }
+    // A refusal without a wait (two writers meeting) is not tried again at once.
+    if (stays) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return stays;
 }
 
 void DataModule::reconnectServer()

@@ -45,7 +45,14 @@ public:
     static db::ConnectParams serverParams(const QString &serverBox, const Settings &settings);
 
 private:
+    // How long a start's read waits for another workstation's lock before the start waits in its box.
+    static constexpr int kStartBusyTimeoutMs = 500;
     void holdInUse(const db::ConnectParams &params);
+    // Who holds the server's upgrade lock, as far as it tells; empty when not known.
+    db::UpgradeHolder upgradeHolder();
+    // Waits a moment while another workstation holds the database the start
+    // reads: in the start's box when it has one (`told` set). False: the user left.
+    bool waitOutBusy(const db::UpgradeHolder &holder, bool &told);
     db::Database server_;
     db::Database local_;
     db::ConnectParams lastServer_;

@@ -24,6 +24,8 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
@@ -31,6 +33,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,6 +47,15 @@ struct Start {
         Settings::setInstance(&settings);
         registerAllMigrations();
         Session::reset();
+    }
+    // A fresh server database, started once, with a table of the test's own.
+    db::ConnectParams freshServerWith(const db::Table &table)
+    {
+        const db::ConnectParams p = TestEngine::freshServer(folder.path());
+        data.connectServer(p);
+        db::createTable(data.server(), table);
+        data.server().close();
+        return p;
     }
 };
 
@@ -308,11 +320,8 @@ TEST(Startup, StartsBesideAWorkingWorkstationAllHold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Start s;
-        const db::ConnectParams p = TestEngine::freshServer(s.folder.path());
-        s.data.connectServer(p);
-        db::createTable(s.data.server(),
-                        db::Table{QStringLiteral("t_growth"), {db::id(QStringLiteral("iid")), db::blob(QStringLiteral("b"))}});
-        s.data.server().close();
+        const db::ConnectParams p = s.freshServerWith(
+            db::Table{QStringLiteral("t_growth"), {db::id(QStringLiteral("iid")), db::blob(QStringLiteral("b"))}});
 
         std::atomic<bool> stop{false};
         std::atomic<int> done{0};
@@ -523,6 +532,16 @@ qsizetype backupsIn(const QString &folder)
     return QDir(QDir(folder).filePath(QStringLiteral("backup"))).entryList(QDir::Files).size();
 }
 
+// The migrations the database records.
+qint64 appliedIn(const db::ConnectParams &p)
+{
+    db::Database look(QStringLiteral("look"));
+    look.open(p);
+    db::Query q(look, QStringLiteral("select count(*) from schema_version"));
+    q.exec();
+    return db::scalarInt(q);
+}
+
 } // namespace
 
 // Workstations of the new version started together, or a moment apart, on a
@@ -657,14 +676,7 @@ TEST(Startup, AStartHeldUpByAStoppedUpgradeNamesItsWorkstationAndLetsTheUserLeav
     Start s;
     const OlderDatabase older(s.folder.path(), 0);
     const db::ConnectParams &p = older.params;
-    const auto applied = [&p] {
-        db::Database look(QStringLiteral("look"));
-        look.open(p);
-        db::Query q(look, QStringLiteral("select count(*) from schema_version"));
-        q.exec();
-        return db::scalarInt(q);
-    };
-    const qint64 before = applied();
+    const qint64 before = appliedIn(p);
     const std::function<void(UpgradeWaitBox &)> leaves[] = {
         [](UpgradeWaitBox &box) { box.findChild<QPushButton *>(QStringLiteral("quitButton"))->click(); },
         [](UpgradeWaitBox &box) {
@@ -700,13 +712,225 @@ TEST(Startup, AStartHeldUpByAStoppedUpgradeNamesItsWorkstationAndLetsTheUserLeav
         EXPECT_TRUE(inputBlocked);
         EXPECT_EQ(upgradeWaitBox(), nullptr);
         EXPECT_FALSE(s.data.server().isOpen());
-        EXPECT_EQ(applied(), before);
+        EXPECT_EQ(appliedIn(p), before);
         EXPECT_EQ(backupsIn(s.folder.path()), 0);
     }
     // A wait long enough to mean trouble says what to do.
     const db::UpgradeHolder holder{QStringLiteral("front-desk"), QDateTime::currentDateTime()};
     EXPECT_FALSE(UpgradeWaitBox::text(holder, UpgradeWaitBox::kTroubleSeconds - 1).contains(QStringLiteral("停住")));
     EXPECT_TRUE(UpgradeWaitBox::text(holder, UpgradeWaitBox::kTroubleSeconds).contains(QStringLiteral("停住")));
+    db::Database done(QStringLiteral("done"));
+    done.open(p);
+    TestEngine::dispose(done);
+}
+
+// Another workstation holds the database as a commit does, and no read of a
+// start gets through: an upgrade stopped at its commit (its workstation named
+// with its lock), or other work (on SQLite beside the mark a killed upgrader
+// left). The start waits in its box, told which of the two it waits for, and
+// goes on, finishing the upgrade, once the lock is let go; or the user leaves,
+// and the start ends having changed nothing.
+TEST(Startup, AStartHeldUpByAnotherWorkstationsLockWaitsInItsBoxThenGoesOnOrLeaves)
+{
+    const bool pg = TestEngine::postgres();
+    const struct {
+        const char *name;
+        bool upgrading;
+        bool leaves;
+    } cases[] = {
+        {"an upgrade stopped at its commit, let go", true, false},
+        {"an upgrade stopped at its commit, left", true, true},
+        {"other work, let go", false, false},
+        {"other work, left", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s;
+        const OlderDatabase older(s.folder.path(), 0);
+        const db::ConnectParams &p = older.params;
+        const qint64 before = appliedIn(p);
+        db::Database holder(QStringLiteral("holding workstation"));
+        holder.open(p);
+        if (c.upgrading) {
+            ASSERT_TRUE(holder.dialect().tryLockUpgrade(holder));
+        } else if (!pg) {
+            QFile mark(QFileInfo(p.sqliteFile).canonicalFilePath() + QStringLiteral("-lock"));
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly) && mark.write(db::UpgradeHolder::mark().toUtf8()) > 0);
+        }
+        QSqlQuery hold(holder.handle());
+        ASSERT_TRUE(hold.exec(pg ? QStringLiteral("begin") : QStringLiteral("begin exclusive")));
+        if (pg) ASSERT_TRUE(hold.exec(QStringLiteral("lock table schema_version in access exclusive mode")));
+        bool held = true;
+        const auto letGo = [&] {
+            if (!std::exchange(held, false)) return;
+            hold.exec(QStringLiteral("rollback"));
+            if (c.upgrading) holder.dialect().unlockUpgrade(holder);
+        };
+
+        QString told;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            UpgradeWaitBox *box = upgradeWaitBox();
+            if (!box || !box->isVisible() || !told.isEmpty()) return;
+            told = box->findChild<QLabel *>(QStringLiteral("upgradeWaitText"))->text();
+            if (c.leaves) box->findChild<QPushButton *>(QStringLiteral("quitButton"))->click();
+            else letGo();
+        });
+        tick.start(50);
+        s.data.setUpgradeWait(upgradeWaitNotice());
+        QElapsedTimer took;
+        took.start();
+        bool left = false;
+        try {
+            s.data.connectServer(p);
+        } catch (const db::DbError &e) {
+            left = e.kind() == db::DbError::Kind::Left;
+            if (!left) ADD_FAILURE() << qPrintable(e.message());
+        }
+        tick.stop();
+        letGo();
+        EXPECT_EQ(left, c.leaves);
+        EXPECT_LT(took.elapsed(), 5000);
+        if (c.upgrading)
+            EXPECT_TRUE(told.contains(QStringLiteral("正在升级的电脑：") + QSysInfo::machineHostName().left(20)))
+                << qPrintable(told);
+        else
+            EXPECT_TRUE(told.startsWith(QStringLiteral("数据库正忙于其他电脑的工作")) && !told.contains(QStringLiteral("升级")))
+                << qPrintable(told);
+        EXPECT_EQ(upgradeWaitBox(), nullptr);
+        if (c.leaves) {
+            EXPECT_FALSE(s.data.server().isOpen());
+            EXPECT_EQ(appliedIn(p), before);
+            EXPECT_EQ(backupsIn(s.folder.path()), 0);
+        } else {
+            EXPECT_GT(appliedIn(p), before);
+        }
+        holder.close();
+        s.data.server().close();
+        db::Database done(QStringLiteral("done"));
+        done.open(p);
+        TestEngine::dispose(done);
+    }
+}
+
+// A workstation that writes transaction after transaction without a pause
+// keeps a SQLite file from every reader that polls for it (the file is free
+// only between two of them), longer than a statement waits: the start waits
+// its turn in its box, told the database is busy with other work, and goes
+// on once the writer stops.
+TEST(Startup, AStartBesideAWriterThatNeverPausesWaitsItsTurnInItsBox)
+{
+    if (TestEngine::postgres()) GTEST_SKIP() << "PostgreSQL grants its locks in the order they were asked for";
+    Start s;
+    db::ConnectParams p =
+        s.freshServerWith(db::Table{QStringLiteral("t_work"), {db::id(QStringLiteral("iid")), db::integer(QStringLiteral("n"))}});
+    // A statement waits 2 s here, not 10, for the test's sake.
+    p.busyTimeoutMs = 2000;
+
+    std::atomic<bool> seen{false};
+    std::atomic<int> done{0};
+    QString writerFailed;
+    std::thread writer([&] {
+        db::Database d(QStringLiteral("writing workstation"));
+        try {
+            d.open(p);
+            QSqlQuery q(d.handle());
+            QElapsedTimer since;
+            since.start();
+            QElapsedTimer sinceSeen;
+            // Until a while after the box showed, or past the time a statement waits.
+            while (!(seen && sinceSeen.isValid() && sinceSeen.hasExpired(500)) && !since.hasExpired(4000)) {
+                if (seen && !sinceSeen.isValid()) sinceSeen.start();
+                if (!q.exec(QStringLiteral("begin exclusive")) || !q.exec(QStringLiteral("insert into t_work(n) values(1)")))
+                    throw std::runtime_error(q.lastError().text().toStdString());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!q.exec(QStringLiteral("commit"))) throw std::runtime_error(q.lastError().text().toStdString());
+                ++done;
+            }
+        } catch (const std::exception &e) {
+            writerFailed = QString::fromUtf8(e.what());
+        }
+    });
+    while (done == 0 && writerFailed.isEmpty()) std::this_thread::yield();
+
+    QString told;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        UpgradeWaitBox *box = upgradeWaitBox();
+        if (!box || !box->isVisible() || !told.isEmpty()) return;
+        told = box->findChild<QLabel *>(QStringLiteral("upgradeWaitText"))->text();
+        seen = true;
+    });
+    tick.start(50);
+    s.data.setUpgradeWait(upgradeWaitNotice());
+    QString refused;
+    try {
+        s.data.connectServer(p);
+    } catch (const db::DbError &e) {
+        refused = e.message();
+    }
+    tick.stop();
+    writer.join();
+    EXPECT_TRUE(writerFailed.isEmpty()) << qPrintable(writerFailed);
+    EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("数据库正忙于其他电脑的工作"))) << qPrintable(told);
+    EXPECT_EQ(upgradeWaitBox(), nullptr);
+    // Started, its statements wait as long as any.
+    ASSERT_TRUE(s.data.server().isOpen());
+    db::Query waits(s.data.server(), QStringLiteral("pragma busy_timeout"));
+    waits.exec();
+    EXPECT_EQ(db::scalarInt(waits), p.busyTimeoutMs);
+}
+
+// A step of the upgrade that waits for another workstation's read (its
+// commit, its change of the table) waits as long as any statement does: the
+// start's brief wait is for its own reads, and the upgrade is not told as failed.
+TEST(Startup, AnUpgradeStepWaitsForAnotherWorkstationsReadAsLongAsAnyStatement)
+{
+    Start s;
+    const OlderDatabase older(s.folder.path(), 0);
+    const db::ConnectParams &p = older.params;
+    {
+        db::Database d(QStringLiteral("maker"));
+        d.open(p);
+        db::createTable(d, db::Table{QStringLiteral("t_read"), {db::id(QStringLiteral("iid"))}});
+    }
+    db::registerMigrations(db::Side::Server, {{QStringLiteral("test-read-001"), QStringLiteral("changes a table being read"),
+                                               [](db::Database &d) {
+                                                   db::addColumn(d, QStringLiteral("t_read"), db::integer(QStringLiteral("n")));
+                                               }}});
+    std::atomic<bool> reading{false};
+    QString readerFailed;
+    std::thread reader([&] {
+        db::Database d(QStringLiteral("reading workstation"));
+        try {
+            d.open(p);
+            QSqlQuery q(d.handle());
+            if (!q.exec(QStringLiteral("begin")) || !q.exec(QStringLiteral("select count(*) from t_read")) || !q.next())
+                throw std::runtime_error(q.lastError().text().toStdString());
+            reading = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            q.exec(QStringLiteral("rollback"));
+        } catch (const std::exception &e) {
+            readerFailed = QString::fromUtf8(e.what());
+            reading = true;
+        }
+    });
+    while (!reading) std::this_thread::yield();
+    QString refused;
+    try {
+        s.data.connectServer(p);
+    } catch (const db::DbError &e) {
+        refused = e.message();
+    }
+    reader.join();
+    EXPECT_TRUE(readerFailed.isEmpty()) << qPrintable(readerFailed);
+    EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused);
+    if (refused.isEmpty()) {
+        db::Query changed(s.data.server(), QStringLiteral("select count(n) from t_read"));
+        EXPECT_NO_THROW(changed.exec());
+    }
+    s.data.server().close();
     db::Database done(QStringLiteral("done"));
     done.open(p);
     TestEngine::dispose(done);

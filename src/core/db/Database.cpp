@@ -41,7 +41,7 @@ void Database::addConnection() const
     if (params.engine == Engine::SQLite) {
         d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         d.setDatabaseName(params.sqliteFile);
-        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs) +
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()) +
                             (params.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     } else {
         d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
@@ -82,6 +82,22 @@ void Database::open(const ConnectParams &params)
     } catch (...) {
         close();
         throw;
+    }
+}
+
+int Database::busyTimeoutMs() const
+{
+    return qMax(0, briefBusyTimeoutMs_ ? qMin(*briefBusyTimeoutMs_, params_.busyTimeoutMs) : params_.busyTimeoutMs);
+}
+
+void Database::setBriefBusyTimeout(std::optional<int> ms)
+{
+    if (ms == briefBusyTimeoutMs_) return;
+    briefBusyTimeoutMs_ = ms;
+    if (!QSqlDatabase::contains(name_) || !handle().isOpen()) return;
+    try {
+        dialect().setBusyTimeout(*this, busyTimeoutMs());
+    } catch (const DbError &) {
     }
 }
 

@@ -66,6 +66,14 @@ public:
     Engine engine() const { return params_.engine; }
     const Dialect &dialect() const { return Dialect::forEngine(params_.engine); }
     const ConnectParams &params() const { return params_; }
+    // How long a statement waits for another workstation's lock:
+    // params().busyTimeoutMs, or less while a start reads (it waits out a
+    // longer hold in its box, where the user may leave).
+    int busyTimeoutMs() const;
+    // `ms` below params().busyTimeoutMs from now on, also for the session
+    // opened again; nullopt: back to it. Outside a transaction; never throws
+    // (a session that cannot take it is gone, and gets it when opened again).
+    void setBriefBusyTimeout(std::optional<int> ms);
     QSqlDatabase handle() const;
     QString connectionName() const { return name_; }
 
@@ -149,6 +157,7 @@ private:
     bool lost_ = false;
     bool reconnecting_ = false;
     ConnectParams params_;
+    std::optional<int> briefBusyTimeoutMs_;
     QList<Query *> queries_; // alive on this connection
     QHash<QString, QSqlQuery> prepared_;
     QStringList preparedOrder_; // least recently used first

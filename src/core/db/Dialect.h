@@ -97,6 +97,9 @@ public:
     virtual QString idsAggregate(const QString &id, const QString &order) const = 0;
     // Run right after a connection opened.
     virtual void onOpen(Database &db) const = 0;
+    // How long the session's statements wait for another's lock before they
+    // fail as busy. Outside a transaction: PostgreSQL undoes it with one.
+    virtual void setBusyTimeout(Database &db, int ms) const = 0;
     // Run right before a connection closes; never throws.
     virtual void onClose(Database &) const {}
     virtual bool tableExists(Database &db, const QString &table) const = 0;
@@ -112,7 +115,7 @@ public:
     // with a session the server ended, even when the layer reconnected since.
     virtual bool holdsUpgradeLock(Database &db) const = 0;
     // Who holds the lock now, as far as the database tells; empty when no one
-    // or not known.
+    // or not known. SQLite reads it beside the file, also with `db` closed.
     virtual UpgradeHolder upgradeHolder(Database &db) const = 0;
     // Any table or view of the database's user, ours or another program's.
     virtual bool hasTables(Database &db) const = 0;

@@ -457,7 +457,11 @@ public:
         }
         // A row another workstation holds locked is waited for as long as
         // SQLite waits for its file lock, then the user hears it is busy.
-        Query(db, QStringLiteral("set lock_timeout = %1").arg(qMax(0, db.params().busyTimeoutMs))).exec();
+        setBusyTimeout(db, db.busyTimeoutMs());
+    }
+    void setBusyTimeout(Database &db, int ms) const override
+    {
+        Query(db, QStringLiteral("set lock_timeout = %1").arg(qMax(0, ms))).exec();
     }
     bool tableExists(Database &db, const QString &table) const override
     {
@@ -524,6 +528,7 @@ public:
     }
     UpgradeHolder upgradeHolder(Database &db) const override
     {
+        if (!db.isOpen()) return {};
         Query q(db, QStringLiteral("select a.application_name, coalesce(a.client_hostname, host(a.client_addr), '') as address "
                                    "from pg_locks l join pg_stat_activity a on a.pid = l.pid where ")
                         + upgradeLockRow());

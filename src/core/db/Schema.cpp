@@ -261,6 +261,10 @@ void migrate(Database &db, const QList<Migration> &migrations, const QString &ba
     if (!existed && db.dialect().hasTables(db) && !db.dialect().tableExists(db, QStringLiteral("schema_version")))
         refuseAnotherProgramsTables(db);
     UpgradeLock lock(db, wait);
+    // The upgrade's own steps wait for others' locks as long as any statement:
+    // a start's brief wait is for its reads, and a step that gave up early
+    // would be told as a failed upgrade.
+    db.setBriefBusyTimeout(std::nullopt);
     upgrade(db, lock, migrations, backupDir);
 }
 

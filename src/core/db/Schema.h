@@ -75,9 +75,12 @@ struct Migration {
 // second), told who holds it; false from it stops the wait, and migrate()
 // throws DbError::Kind::Left having changed nothing. Then `over`, once, when
 // the wait is over. Without them the start waits for as long as it takes.
+// `busy` stands for `pause` where another workstation's work, no upgrade,
+// keeps the database from the start's reads (DataModule::connectServer).
 struct UpgradeWait {
     std::function<bool(const UpgradeHolder &holder)> pause;
     std::function<void()> over;
+    std::function<bool()> busy = {};
 };
 
 // Applies the migrations not yet recorded in schema_version, each in its own

@@ -138,6 +138,8 @@ public:
                 sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_QPSG, 1, static_cast<int *>(nullptr));
             }
         }
+        // Set again: a session opened again keeps the driver's first setting.
+        setBusyTimeout(db, db.busyTimeoutMs());
         // Fails here, not at the first screen, when the file is not a database.
         Query(db, QStringLiteral("select count(*) from sqlite_master")).exec();
         refuseShortFile(db);
@@ -146,6 +148,10 @@ public:
         // write of many rows (the yearly birthday pass), and rereads month lists.
         Query(db, QStringLiteral("pragma cache_size = -65536")).exec();
         keepStatistics(db);
+    }
+    void setBusyTimeout(Database &db, int ms) const override
+    {
+        Query(db, QStringLiteral("pragma busy_timeout = %1").arg(qMax(0, ms))).exec();
     }
     bool runPrepared(QSqlQuery &q, QSqlError &error) const override
     {
@@ -289,11 +295,22 @@ public:
         db.upgradeLockFile = -1;
     }
     bool holdsUpgradeLock(Database &db) const override { return db.upgradeLockFile >= 0; }
+    // A holder killed leaves its mark behind: it names one only while the
+    // lock is held, which a shared lock of the file, refused, tells.
     UpgradeHolder upgradeHolder(Database &db) const override
     {
-        QFile f(lockFileOf(db));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return UpgradeHolder::fromMark(QString::fromUtf8(f.read(256)));
+        const int fd = ::open(QFile::encodeName(lockFileOf(db)).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        UpgradeHolder holder;
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            ::flock(fd, LOCK_UN);
+        } else {
+            char mark[256];
+            const ssize_t n = ::pread(fd, mark, sizeof mark, 0);
+            if (n > 0) holder = UpgradeHolder::fromMark(QString::fromUtf8(mark, qsizetype(n)));
+        }
+        ::close(fd);
+        return holder;
     }
     bool hasTables(Database &db) const override
     {

@@ -29,6 +29,17 @@ UpgradeWaitBox::UpgradeWaitBox(QWidget *parent)
     waited_.start();
 }
 
+namespace {
+
+QString waitedText(qint64 waitedSeconds)
+{
+    return QStringLiteral("\n本机已等候 %1 分 %2 秒。").arg(waitedSeconds / 60).arg(waitedSeconds % 60, 2, 10, QChar(u'0'));
+}
+
+const QString kLeaveText = QStringLiteral("\n点“退出”不再等候，程序随即退出，数据库不会改动。");
+
+} // namespace
+
 QString UpgradeWaitBox::text(const db::UpgradeHolder &holder, qint64 waitedSeconds)
 {
     QString t = QStringLiteral("其他电脑正在升级数据库，请稍候……");
@@ -41,19 +52,36 @@ QString UpgradeWaitBox::text(const db::UpgradeHolder &holder, qint64 waitedSecon
         t += when.isEmpty() ? QStringLiteral("\n正在升级的电脑：%1").arg(holder.workstation)
                             : QStringLiteral("\n正在升级的电脑：%1，%2 开始升级").arg(holder.workstation, when);
     }
-    t += QStringLiteral("\n本机已等候 %1 分 %2 秒。").arg(waitedSeconds / 60).arg(waitedSeconds % 60, 2, 10, QChar(u'0'));
+    t += waitedText(waitedSeconds);
     if (waitedSeconds >= kTroubleSeconds)
         t += QStringLiteral("\n升级通常在一分钟内完成，那台电脑上的升级可能已经停住（死机、程序没有响应）。"
                             "请到那台电脑上查看：升级仍在进行就继续等候；已经停住，就关闭那里的程序或重新启动那台电脑，"
                             "本机随即继续。那台电脑已关机或断网时，请重新开启数据库后再登录。");
-    t += QStringLiteral("\n点“退出”不再等候，程序随即退出，数据库不会改动。");
-    return t;
+    return t + kLeaveText;
+}
+
+QString UpgradeWaitBox::busyText(qint64 waitedSeconds)
+{
+    QString t = QStringLiteral("数据库正忙于其他电脑的工作，本机等它做完后继续，请稍候……") + waitedText(waitedSeconds);
+    if (waitedSeconds >= kTroubleSeconds)
+        t += QStringLiteral("\n其他电脑的工作通常几秒内做完，可能有一台电脑上的程序停在了保存的中途（死机、程序没有响应）。"
+                            "请到其他电脑上查看，关闭停住的程序或重新启动那台电脑，本机随即继续。");
+    return t + kLeaveText;
 }
 
 void UpgradeWaitBox::tell(const db::UpgradeHolder &holder)
 {
-    const QString t = text(holder, waited_.elapsed() / 1000);
-    if (label_->text() != t) label_->setText(t);
+    showText(text(holder, waited_.elapsed() / 1000));
+}
+
+void UpgradeWaitBox::tellBusy()
+{
+    showText(busyText(waited_.elapsed() / 1000));
+}
+
+void UpgradeWaitBox::showText(const QString &text)
+{
+    if (label_->text() != text) label_->setText(text);
 }
 
 void UpgradeWaitBox::reject()

@@ -3,21 +3,25 @@
 #include "core/ui/UpgradeWaitBox.h"
 
 #include <QCoreApplication>
+#include <functional>
 #include <memory>
 
 db::UpgradeWait upgradeWaitNotice()
 {
     auto shown = std::make_shared<std::unique_ptr<UpgradeWaitBox>>();
-    return {[shown](const db::UpgradeHolder &holder) {
-                if (!*shown) {
-                    *shown = std::make_unique<UpgradeWaitBox>();
-                    (*shown)->tell(holder);
-                    (*shown)->show();
-                }
-                (*shown)->tell(holder);
-                // Each try of the lock waits its moment: only what came meanwhile.
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                return !(*shown)->leaving();
+    // Told what it waits for, the box shows (once) and the windows take what came meanwhile:
+    // each try waits its moment. False: the user leaves.
+    const auto pause = [shown](const std::function<void(UpgradeWaitBox &)> &tell) {
+        const bool first = !*shown;
+        if (first) *shown = std::make_unique<UpgradeWaitBox>();
+        tell(**shown);
+        if (first) (*shown)->show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !(*shown)->leaving();
+    };
+    return {[pause](const db::UpgradeHolder &holder) {
+                return pause([&holder](UpgradeWaitBox &box) { box.tell(holder); });
             },
-            [shown] { shown->reset(); }};
+            [shown] { shown->reset(); },
+            [pause] { return pause([](UpgradeWaitBox &box) { box.tellBusy(); }); }};
 }
