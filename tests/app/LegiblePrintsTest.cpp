@@ -27,30 +27,30 @@
 namespace {
 
 // What a field holds, so that each is filled with the widest value of its kind.
-enum class Kind { Text, Amount, Quantity, Rate, Date, Id, One };
+enum class FieldKind { Text, Amount, Quantity, Rate, Date, Id, One };
 // The value of a field of `kind` in `row`.
-using Fill = std::function<QString(Kind kind, int row)>;
+using Fill = std::function<QString(FieldKind kind, int row)>;
 
 // Three rows filled by the kinds of their fields; a field not named is text.
 class FilledRows : public report::RowSource {
 public:
-    FilledRows(QHash<QString, Kind> kinds, Fill fill) : kinds_(std::move(kinds)), fill_(std::move(fill)) {}
+    FilledRows(QHash<QString, FieldKind> kinds, Fill fill) : kinds_(std::move(kinds)), fill_(std::move(fill)) {}
     int rowCount() const override { return 3; }
     QVariant value(int row, const QString &field) const override
     {
-        return fill_(kinds_.value(field.toLower(), Kind::Text), row);
+        return fill_(kinds_.value(field.toLower(), FieldKind::Text), row);
     }
 
 private:
-    QHash<QString, Kind> kinds_;
+    QHash<QString, FieldKind> kinds_;
     Fill fill_;
 };
 
 using Make = std::function<std::unique_ptr<report::PrintLayout>(const Fill &fill)>;
 
-QHash<QString, Kind> kinds(std::initializer_list<std::pair<Kind, QStringList>> fields)
+QHash<QString, FieldKind> kinds(std::initializer_list<std::pair<FieldKind, QStringList>> fields)
 {
-    QHash<QString, Kind> out;
+    QHash<QString, FieldKind> out;
     for (const auto &[kind, names] : fields)
         for (const QString &n : names) out.insert(n.toLower(), kind);
     return out;
@@ -58,12 +58,12 @@ QHash<QString, Kind> kinds(std::initializer_list<std::pair<Kind, QStringList>> f
 
 QList<QPair<const char *, Make>> everyBuiltInLayout()
 {
-    const auto rows = [](std::initializer_list<std::pair<Kind, QStringList>> fields) {
+    const auto rows = [](std::initializer_list<std::pair<FieldKind, QStringList>> fields) {
         return [k = kinds(fields)](const Fill &f) { return std::make_shared<FilledRows>(k, f); };
     };
-    const auto amount = [](const Fill &f) { return f(Kind::Amount, 0); };
-    const auto text = [](const Fill &f) { return f(Kind::Text, 0); };
-    using K = Kind;
+    const auto amount = [](const Fill &f) { return f(FieldKind::Amount, 0); };
+    const auto text = [](const Fill &f) { return f(FieldKind::Text, 0); };
+    using K = FieldKind;
     const auto billRows = rows({{K::Amount, {"yfhdj", "zkhje"}}, {K::Rate, {"zkd"}}, {K::Quantity, {"sl"}}});
     const auto priceAndAmount = rows({{K::Amount, {"yfhdj", "zkhje"}}, {K::Rate, {"zkd"}}, {K::Quantity, {"sl"}},
                                       {K::Date, {"jzsj"}}});
@@ -189,7 +189,7 @@ TEST(LegiblePrints, NoBuiltInLayoutPrintsUnderSixPoints)
             SCOPED_TRACE(std::string(name) + " with " + value.toStdString());
             const QString file = dir.filePath(QStringLiteral("legible.pdf"));
             try {
-                ASSERT_TRUE(make([&](Kind, int) { return value; })->toPdf(file));
+                ASSERT_TRUE(make([&](FieldKind, int) { return value; })->toPdf(file));
             } catch (const std::exception &e) {
                 // A stock value of a quantity times a price beyond the largest amount is refused, not printed.
                 if (QString::fromUtf8(e.what()) != QStringLiteral("金额超出允许范围")) ADD_FAILURE() << e.what();
@@ -217,16 +217,16 @@ TEST(LegiblePrints, EveryAmountPrintsWholeOnOneLineAndNoTextOverAnother)
         for (const int sign : {1, -1}) {
             const QString text = texts[sign > 0 ? 0 : 1];
             // Rows alternate in sign, so that every sum stays within the largest amount too.
-            const Fill fill = [&](Kind kind, int row) {
+            const Fill fill = [&](FieldKind kind, int row) {
                 const QString minus = sign * (row % 2 ? -1 : 1) < 0 ? QStringLiteral("-") : QString();
                 switch (kind) {
-                case Kind::Amount: return minus + largest;
-                case Kind::Quantity: return minus + QStringLiteral("9999.999");
-                case Kind::Rate: return QStringLiteral("9.99");
-                case Kind::Date: return QStringLiteral("2026-12-31 23:59:59");
-                case Kind::Id: return QString::number(row + 1);
-                case Kind::One: return QStringLiteral("1");
-                case Kind::Text: break;
+                case FieldKind::Amount: return minus + largest;
+                case FieldKind::Quantity: return minus + QStringLiteral("9999.999");
+                case FieldKind::Rate: return QStringLiteral("9.99");
+                case FieldKind::Date: return QStringLiteral("2026-12-31 23:59:59");
+                case FieldKind::Id: return QString::number(row + 1);
+                case FieldKind::One: return QStringLiteral("1");
+                case FieldKind::Text: break;
                 }
                 return text;
             };
