@@ -754,11 +754,12 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         procs.push_back(std::move(p));
     }
     // Every workstation ready, or ended before it was: then the start, a
-    // moment on, so that each has read it before.
+    // moment on, so that each has read it before. Without an event loop a
+    // process's state never shows its end: it is asked (a wait of no time).
     for (bool waiting = true; waiting;) {
         waiting = false;
         for (int w = 0; w < n; ++w)
-            if (procs[size_t(w)]->state() != QProcess::NotRunning &&
+            if (!procs[size_t(w)]->waitForFinished(0) &&
                 !QFile::exists(root + QStringLiteral("/ws%1/ready-").arg(w) + side))
                 waiting = true;
         if (waiting) QThread::msleep(10);
