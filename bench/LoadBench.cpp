@@ -157,7 +157,14 @@ qint64 readyThenStart(const QStringList &args)
     if (!ready.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot say it is ready");
     ready.close();
     QFile go(arg(args, QStringLiteral("--go")));
-    while (!go.exists()) QThread::msleep(5);
+    // A coordinator that ended without a start leaves none: a workstation
+    // still waiting would hold the test's output open until its time ran out.
+    QElapsedTimer waited;
+    waited.start();
+    while (!go.exists()) {
+        if (waited.elapsed() > 120000) throw std::runtime_error("no start within two minutes");
+        QThread::msleep(5);
+    }
     if (!go.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the start");
     const qint64 start = go.readAll().trimmed().toLongLong();
     while (QDateTime::currentMSecsSinceEpoch() < start) QThread::msleep(5);
@@ -168,6 +175,10 @@ db::ConnectParams serverParams(const QString &schema)
 {
     db::ConnectParams p = db::ConnectParams::fromPgString(qEnvironmentVariable("VELMORA_TEST_PG"));
     p.schema = schema;
+    // Eleven processes connecting at once to a server on two busy cores took
+    // one over the program's five seconds: how long a connection takes is no
+    // figure of this bench, which times what comes after.
+    p.connectTimeoutSec = 60;
     return p;
 }
 
@@ -743,11 +754,12 @@ Side runSide(const QString &mode, const QString &schema, const QString &root, in
         procs.push_back(std::move(p));
     }
     // Every workstation ready, or ended before it was: then the start, a
-    // moment on, so that each has read it before.
+    // moment on, so that each has read it before. Without an event loop a
+    // process's state never shows its end: it is asked (a wait of no time).
     for (bool waiting = true; waiting;) {
         waiting = false;
         for (int w = 0; w < n; ++w)
-            if (procs[size_t(w)]->state() != QProcess::NotRunning &&
+            if (!procs[size_t(w)]->waitForFinished(0) &&
                 !QFile::exists(root + QStringLiteral("/ws%1/ready-").arg(w) + side))
                 waiting = true;
         if (waiting) QThread::msleep(10);

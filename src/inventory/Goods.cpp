@@ -11,6 +11,8 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QVariantList>
+
 using db::Query;
 
 namespace Goods {
@@ -418,11 +420,10 @@ std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh)
 namespace {
 
 const QString StockColumns = QStringLiteral("iid, spbh, spmc, xhgg, dw, kcsl, fdmc, sfkc");
-const QString StockOrder = QStringLiteral(" order by fdmc, spbh, iid");
 // Rows a search first walks in the list's order: when its text matches many,
 // a page is among them; otherwise its matches are gathered by their indexes
 // and sorted, which costs what matches, not where in the list they lie.
-constexpr int StockWalk = 500;
+constexpr int SearchWalk = 500;
 
 QList<StockRow> readStock(Query &q)
 {
@@ -443,55 +444,97 @@ QList<StockRow> readStock(Query &q)
     return rows;
 }
 
+// A picker's search over `table`: a code (spbh) beginning with the typed
+// text, or `inside` columns containing it, every row for an empty box; in the
+// order of `keys`, unique together, which an index walks; `branch` narrows it.
+struct PickSearch {
+    QString table, columns;
+    QStringList keys, inside;
+    QString typed, branch;
+};
+
+// One page of the search, after the row whose keys are `last` (none: the first).
+template <class Row>
+QList<Row> pickPage(db::Database &db, const PickSearch &s, const QVariantList &last, QList<Row> (*readRows)(Query &))
+{
+    const db::PrefixMatch code(QStringLiteral("spbh"), s.typed);
+    const db::ContainsAnyMatch inside(db, s.table, QStringLiteral("iid"), s.inside, s.typed);
+    const QString keys = s.keys.join(QStringLiteral(", ")), order = QStringLiteral(" order by ") + keys;
+    QStringList after;
+    for (int i = 0; i < last.size(); ++i) after << QStringLiteral(":last%1").arg(i);
+    // The branch and the place in the list as conditions an index walks,
+    // or (`is true`, which neither engine seeks by) as filters of the rows
+    // the search's own indexes found: a branch holds a fifth of the rows.
+    const auto where = [&](bool filter) {
+        const QString f = filter ? QStringLiteral(") is true") : QStringLiteral(")");
+        QString w = !s.branch.isEmpty() ? QStringLiteral(" where (fdmc = :fdmc") + f : QStringLiteral(" where 1 = 1");
+        if (!last.isEmpty()) w += QStringLiteral(" and ((") + keys + QStringLiteral(") > (") + after.join(u',') + u')' + f;
+        return w;
+    };
+    const QString limit = QStringLiteral(" limit %1").arg(PageRows);
+    const auto run = [&](const QString &sql) {
+        Query q(db, sql);
+        code.bind(q);
+        inside.bind(q);
+        if (!s.branch.isEmpty()) q.bind(QStringLiteral("fdmc"), s.branch);
+        // Keys are text but for the iid, a number: bound as text, SQLite would compare it as text.
+        for (int i = 0; i < last.size(); ++i) {
+            if (last[i].typeId() == QMetaType::LongLong) q.bind(QStringLiteral("last%1").arg(i), last[i].toLongLong());
+            else q.bind(QStringLiteral("last%1").arg(i), last[i].toString());
+        }
+        return readRows(q);
+    };
+    const QString select = QStringLiteral("select ") + s.columns;
+    if (s.typed.isEmpty()) return run(select + QStringLiteral(" from ") + s.table + where(false) + order + limit);
+    const QString match = u'(' + code.condition() + QStringLiteral(" or ") + inside.condition() + u')';
+    QList<Row> rows = run(select + QStringLiteral(" from (select * from ") + s.table + where(false) + order
+                          + QStringLiteral(" limit %1) w where ").arg(SearchWalk) + match + order + limit);
+    if (rows.size() == PageRows) return rows;
+    // Gathered whole before they are sorted: walking the order's index
+    // with the search as a filter is the walk that just fell short.
+    const QString gathered = s.keys.contains(QStringLiteral("iid")) ? keys : QStringLiteral("iid, ") + keys;
+    return run(QStringLiteral("with m as materialized (select ") + gathered + QStringLiteral(" from ") + s.table + where(true)
+               + QStringLiteral(" and ") + match + QStringLiteral(") select ") + s.columns + QStringLiteral(" from ") + s.table
+               + QStringLiteral(" where iid in (select iid from m") + order + limit + u')' + order);
+}
+
+template <class Row>
+Page<Row> firstPage(db::Database &db, const PickSearch &s, QList<Row> (*readRows)(Query &),
+                    QVariantList (*keysOf)(const Row &))
+{
+    Page<Row> page{pickPage(db, s, {}, readRows), {}};
+    db::Database *dp = &db;
+    if (page.rows.size() == PageRows)
+        page.more = [dp, s, readRows, keysOf](const Row &last) { return pickPage(*dp, s, keysOf(last), readRows); };
+    return page;
+}
+
 }
 
 StockPage stockRows(db::Database &db, const QString &typed, const QString &branch)
 {
-    const QString t = typed.trimmed(), b = branch.trimmed();
-    const bool oneBranch = !b.isEmpty() && b != AllBranches;
-    db::Database *dp = &db;
+    const QString b = branch.trimmed();
     // A branch and a code name one stock row: (branch, code, iid) orders the
     // list as branch and code do, and pages go on from the last row's.
-    const auto read = [dp, t, b, oneBranch](const std::optional<StockRow> &last) {
-        const db::PrefixMatch code(QStringLiteral("spbh"), t);
-        const db::ContainsAnyMatch inside(*dp, QStringLiteral("dd_kcb"), QStringLiteral("iid"),
-                                          {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("sppyzjh")}, t);
-        // The branch and the place in the list as conditions an index walks,
-        // or (`is true`, which neither engine seeks by) as filters of the rows
-        // the search's own indexes found: a branch holds a fifth of the rows.
-        const auto where = [&](bool filter) {
-            const QString f = filter ? QStringLiteral(") is true") : QStringLiteral(")");
-            QString w = oneBranch ? QStringLiteral(" where (fdmc = :fdmc") + f : QStringLiteral(" where 1 = 1");
-            if (last) w += QStringLiteral(" and ((fdmc, spbh, iid) > (:lastfdmc, :lastspbh, :lastiid)") + f;
-            return w;
-        };
-        const QString limit = QStringLiteral(" limit %1").arg(StockPageRows);
-        const auto run = [&](const QString &sql) {
-            Query q(*dp, sql);
-            code.bind(q);
-            inside.bind(q);
-            if (oneBranch) q.bind(QStringLiteral("fdmc"), b);
-            if (last)
-                q.bind(QStringLiteral("lastfdmc"), last->fdmc)
-                    .bind(QStringLiteral("lastspbh"), last->spbh)
-                    .bind(QStringLiteral("lastiid"), last->iid);
-            return readStock(q);
-        };
-        const QString select = QStringLiteral("select ") + StockColumns;
-        if (t.isEmpty()) return run(select + QStringLiteral(" from dd_kcb") + where(false) + StockOrder + limit);
-        const QString match = u'(' + code.condition() + QStringLiteral(" or ") + inside.condition() + u')';
-        QList<StockRow> rows = run(select + QStringLiteral(" from (select * from dd_kcb") + where(false) + StockOrder
-                                   + QStringLiteral(" limit %1) w where ").arg(StockWalk) + match + StockOrder + limit);
-        if (rows.size() == StockPageRows) return rows;
-        // Gathered whole before they are sorted: walking the order's index
-        // with the search as a filter is the walk that just fell short.
-        return run(QStringLiteral("with m as materialized (select iid, fdmc, spbh from dd_kcb") + where(true) + QStringLiteral(" and ")
-                   + match + QStringLiteral(") select ") + StockColumns
-                   + QStringLiteral(" from dd_kcb where iid in (select iid from m") + StockOrder + limit + u')' + StockOrder);
-    };
-    StockPage page{read(std::nullopt), {}};
-    if (page.rows.size() == StockPageRows) page.more = [read](const StockRow &last) { return read(last); };
-    return page;
+    const PickSearch s{QStringLiteral("dd_kcb"),
+                       StockColumns,
+                       {QStringLiteral("fdmc"), QStringLiteral("spbh"), QStringLiteral("iid")},
+                       {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("sppyzjh")},
+                       typed.trimmed(),
+                       b == AllBranches ? QString() : b};
+    return firstPage<StockRow>(db, s, readStock, [](const StockRow &r) { return QVariantList{r.fdmc, r.spbh, QVariant(r.iid)}; });
+}
+
+GoodsPage pickerSearch(db::Database &db, const QString &typed)
+{
+    // A code has one record in each branch: (code, branch) is unique.
+    const PickSearch s{QStringLiteral("dd_spmcb"),
+                       Columns,
+                       {QStringLiteral("spbh"), QStringLiteral("fdmc")},
+                       {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("pyzjh")},
+                       typed.trimmed(),
+                       {}};
+    return firstPage<GoodsRecord>(db, s, read, [](const GoodsRecord &r) { return QVariantList{r.spbh, r.fdmc}; });
 }
 
 }

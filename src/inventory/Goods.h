@@ -137,15 +137,22 @@ namespace Goods {
 QSet<qint64> markedIds(db::Database &db);
 // The first record of a code in any branch (the price and flags a charge line takes).
 std::optional<GoodsRecord> firstByCode(db::Database &db, const QString &spbh);
-// The stock picker's list, a page at a time: its first rows, and how to read
-// on after the last one shown (null when the rows are all there is).
-struct StockPage {
-    QList<StockRow> rows;
-    std::function<QList<StockRow>(const StockRow &last)> more;
+// A picker's list, a page at a time: its first rows, and how to read on
+// after the last one shown (null when the rows are all there is).
+template <class Row>
+struct Page {
+    QList<Row> rows;
+    std::function<QList<Row>(const Row &last)> more;
 };
-inline constexpr int StockPageRows = 100;
+using StockPage = Page<StockRow>;
+using GoodsPage = Page<GoodsRecord>;
+inline constexpr int PageRows = 100;
 // Stock rows whose code begins with the text or whose name, model or
 // pinyin contains it, in one branch or every branch; by branch and code.
 StockPage stockRows(db::Database &db, const QString &typed, const QString &branch);
+// The goods picker's search: records whose code begins with the text or
+// whose name, model or pinyin contains it, every record for an empty box; by
+// code and branch.
+GoodsPage pickerSearch(db::Database &db, const QString &typed);
 
 }

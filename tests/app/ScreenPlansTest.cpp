@@ -52,6 +52,10 @@ using plans::Values;
 QString tableOf(const QString &name, const QString &sql)
 {
     if (kGrowing.contains(name, Qt::CaseInsensitive)) return name.toLower();
+    // Read under its own name (the words before it are the statement's, not an alias's table).
+    const QRegularExpression itself(QStringLiteral("\\b(?:from|join)\\s+%1\\b").arg(QRegularExpression::escape(name)),
+                                    QRegularExpression::CaseInsensitiveOption);
+    if (itself.match(sql).hasMatch()) return name.toLower();
     const QRegularExpression alias(QStringLiteral("\\b(\\w+)\\s+(?:as\\s+)?%1\\b").arg(QRegularExpression::escape(name)),
                                    QRegularExpression::CaseInsensitiveOption);
     const auto m = alias.match(sql);
@@ -186,15 +190,40 @@ QStringList sortsOf(db::Database &db, const QString &sql, const Values &values)
     return out;
 }
 
+// SQLite scans a table in the order of its integer key: a statement or
+// subquery that does nothing but walk it to a limit reads no further.
+bool rowidWalk(const QString &table, const QString &sql)
+{
+    const QRegularExpression walk(QStringLiteral("(?:^|\\()select \\* from %1 order by iid limit \\d+(?:$|\\))").arg(QRegularExpression::escape(table)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return walk.match(sql.trimmed()).hasMatch();
+}
+
 // The indexes a plan reads `tables` by, and its whole reads of them ("whole
 // <table>"): PostgreSQL's sequential scans, SQLite's scans of the table itself.
-void indexesOf(const QJsonObject &node, const QStringList &tables, QStringList &out)
+void indexesOf(const QJsonObject &node, const QStringList &tables, QStringList &out, bool underLimit = false)
 {
     const QString table = node.value(QStringLiteral("Relation Name")).toString().toLower();
+    const QString type = node.value(QStringLiteral("Node Type")).toString();
     if (node.contains(QStringLiteral("Index Name"))) out << node.value(QStringLiteral("Index Name")).toString();
-    if (node.value(QStringLiteral("Node Type")).toString() == u"Seq Scan" && tables.contains(table))
-        out << QStringLiteral("whole ") + table;
-    for (const auto &child : node.value(QStringLiteral("Plans")).toArray()) indexesOf(child.toObject(), tables, out);
+    // An index walked from end to end reads the table whole too, unless a
+    // limit right above stops it and no filter makes it skip rows.
+    const bool wholeIndex = (type == u"Index Scan" || type == u"Index Only Scan") && !node.contains(QStringLiteral("Index Cond"))
+                            && !(underLimit && !node.contains(QStringLiteral("Filter")));
+    if ((type == u"Seq Scan" || wholeIndex) && tables.contains(table)) out << QStringLiteral("whole ") + table;
+    for (const auto &child : node.value(QStringLiteral("Plans")).toArray())
+        indexesOf(child.toObject(), tables, out, type == u"Limit");
+}
+
+// SQLite's plan shows neither a limit nor a filter: an index it scans from
+// its start (not seeks in) is read no further than a limit only where the
+// statement or subquery walks the table to one with no condition.
+bool limitedWalk(const QString &table, const QString &sql)
+{
+    const QRegularExpression walk(QStringLiteral("(?:^|\\()select [^()]+ from %1(?: where 1 = 1)? order by [^()]+ limit \\d+(?:$|\\))")
+                                      .arg(QRegularExpression::escape(table)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return walk.match(sql.trimmed()).hasMatch();
 }
 
 QStringList indexesOf(db::Database &db, const QString &sql, const Values &values, const QStringList &tables)
@@ -204,10 +233,17 @@ QStringList indexesOf(db::Database &db, const QString &sql, const Values &values
         const QRegularExpression index(QStringLiteral("USING (?:COVERING )?INDEX (\\w+)")),
             virtualTable(QStringLiteral("^SCAN (\\w+) VIRTUAL TABLE")), scan(QStringLiteral("^SCAN (\\w+)$"));
         for (const PlanLine &line : sqlitePlan(db, sql, values)) {
-            if (const auto m = index.match(line.detail); m.hasMatch()) out << m.captured(1);
+            if (const auto m = index.match(line.detail); m.hasMatch()) {
+                out << m.captured(1);
+                const QString t = tableOf(line.detail.section(u' ', 1, 1), sql);
+                if (line.detail.startsWith(QStringLiteral("SCAN ")) && tables.contains(t) && !limitedWalk(t, sql))
+                    out << QStringLiteral("whole ") + t;
+            }
             if (const auto m = virtualTable.match(line.detail); m.hasMatch()) out << m.captured(1);
+            if (line.detail.contains(QStringLiteral("USING INTEGER PRIMARY KEY"))) out << QStringLiteral("rowid");
             if (const auto m = scan.match(line.detail); m.hasMatch() && tables.contains(tableOf(m.captured(1), sql)))
-                out << QStringLiteral("whole ") + tableOf(m.captured(1), sql);
+                out << (rowidWalk(tableOf(m.captured(1), sql), sql) ? QStringLiteral("rowid")
+                                                                     : QStringLiteral("whole ") + tableOf(m.captured(1), sql));
             if (line.detail.startsWith(QStringLiteral("explain failed"))) out << QStringLiteral("whole: ") + line.detail;
         }
         return out;
@@ -492,7 +528,8 @@ TEST_F(ScreenPlansTest, EachPickListNamesItsIndex)
             .exec();
         db::Query(db, QStringLiteral("analyze dd_kcb")).exec();
     }
-    const QStringList tables{QStringLiteral("dd_kcb"), QStringLiteral("dd_spmcb"), QStringLiteral("dd_kcxzb")};
+    const QStringList tables{QStringLiteral("dd_kcb"), QStringLiteral("dd_spmcb"), QStringLiteral("dd_kcxzb"),
+                             QStringLiteral("fkb"), QStringLiteral("y_dzblb")};
     const bool pg = db.engine() == db::Engine::PostgreSQL;
     const QStringList stockTrigrams = pg ? QStringList{QStringLiteral("ix_dd_kcb_spmc_trgm"), QStringLiteral("ix_dd_kcb_xhgg_trgm"),
                                                        QStringLiteral("ix_dd_kcb_sppyzjh_trgm")}
@@ -503,6 +540,28 @@ TEST_F(ScreenPlansTest, EachPickListNamesItsIndex)
             if (page.more) page.more(page.rows.last());
         };
     };
+    const QStringList goodsTrigrams = pg ? QStringList{QStringLiteral("ix_dd_spmcb_spmc_trgm"), QStringLiteral("ix_dd_spmcb_xhgg_trgm"),
+                                                       QStringLiteral("ix_dd_spmcb_pyzjh_trgm")}
+                                         : QStringList{QStringLiteral("dd_spmcb_trgm")};
+    const auto goodsPicker = [&](const QString &typed) {
+        return [&db, typed] {
+            const Goods::GoodsPage page = Goods::pickerSearch(db, typed);
+            if (page.more) page.more(page.rows.last());
+        };
+    };
+    const auto pickList = [&](PickLists::Page (*search)(db::Database &, const QString &), const QString &typed) {
+        return [&db, search, typed] {
+            const PickLists::Page page = search(db, typed);
+            if (page.more) page.more(page.rows.last());
+        };
+    };
+    // The member and record pick lists search and sort the folded text, which
+    // PostgreSQL indexes apart; records go in the order they were made.
+    const auto key = [pg](const char *table, const char *column) {
+        return QStringLiteral("ix_%1_%2%3").arg(QLatin1String(table), QLatin1String(column), pg ? QStringLiteral("_folded") : QString());
+    };
+    const QString recordKey = pg ? QStringLiteral("y_dzblb_pkey") : QStringLiteral("rowid");
+    const QString card = ClinicData::card(17), person = ClinicData::surname(3), phone = ClinicData::phone(17).left(9);
     const QString code = ClinicData::goodsCode(123), name = QStringLiteral("商品") + ClinicData::surname(123);
     const struct {
         const char *what;
@@ -517,6 +576,20 @@ TEST_F(ScreenPlansTest, EachPickListNamesItsIndex)
         {"stock picker, a code typed, one branch", stockPicker(code, ClinicData::branch(1)),
          QStringList{QStringLiteral("ix_dd_kcb_spbh_fdmc")} + stockTrigrams},
         {"stock picker, a name typed", stockPicker(name, QStringLiteral("所有")), stockTrigrams},
+        {"goods picker, nothing typed", goodsPicker(QString()), {QStringLiteral("ix_dd_spmcb_spbh_fdmc")}},
+        {"goods picker, a code typed", goodsPicker(code), QStringList{QStringLiteral("ix_dd_spmcb_spbh_fdmc")} + goodsTrigrams},
+        {"goods picker, a name typed", goodsPicker(name), goodsTrigrams},
+        {"members by number or name, nothing typed", pickList(PickLists::membersByNumberOrName, QString()), {key("fkb", "khkh")}},
+        {"members by number or name, a name", pickList(PickLists::membersByNumberOrName, person),
+         {key("fkb", "khkh"), key("fkb", "khmc")}},
+        {"members by number or phone", pickList(PickLists::membersByNumberOrPhone, phone), {key("fkb", "khkh"), key("fkb", "tell")}},
+        {"members by number, name, phone or record", pickList(PickLists::membersByNumberNamePhoneOrRecord, card.left(7)),
+         {key("fkb", "khkh"), key("fkb", "khmc"), key("fkb", "tell"), key("fkb", "dzblbh")}},
+        {"records by number or name, nothing typed", pickList(PickLists::recordsByNumberOrName, QString()), {recordKey}},
+        {"records by number or name, a name", pickList(PickLists::recordsByNumberOrName, person),
+         {recordKey, key("y_dzblb", "kh"), key("y_dzblb", "xm"), key("y_dzblb", "dzblbh")}},
+        {"records by card, phone or number", pickList(PickLists::recordsByCardPhoneOrNumber, card.left(7)),
+         {recordKey, key("y_dzblb", "kh"), key("y_dzblb", "lxdh"), key("y_dzblb", "dzblbh")}},
         {"goods editor's units", [&] { Goods::units(db); }, {QStringLiteral("ix_dd_spmcb_dw")}},
         {"stock limits, anything ticked", [&] { StockQueries::anyStockRowMarked(db); },
          {QStringLiteral("ix_dd_kcxzb_workstation_kciid")}},

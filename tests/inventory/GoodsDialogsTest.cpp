@@ -211,7 +211,7 @@ TEST_F(GoodsDialogsTest, PickerTakesTheMarkedListedRecords)
 {
     seed();
     db::Query(server(), "update dd_kcb set kcsl = 4 where spbh = 'B1'").exec();
-    auto source = [this] { return Goods::search(server(), QString(), QStringLiteral("总店")); };
+    auto source = [this] { return Goods::GoodsPage{Goods::search(server(), QString(), QStringLiteral("总店")), {}}; };
 
     // Nothing ticked.
     setDialogRunner([](QDialog &d) {
@@ -366,14 +366,14 @@ TEST_F(GoodsDialogsTest, StockPickerShowsAPageAndReadsOnAtItsEnd)
         q.exec();
         QStringList wanted;
         while (q.next()) wanted << q.text(0);
-        ASSERT_GT(wanted.size(), Goods::StockPageRows);
+        ASSERT_GT(wanted.size(), Goods::PageRows);
         QStringList shown;
         setDialogRunner([&](QDialog &d) {
             auto &p = static_cast<StockPickerDialog &>(d);
             p.resize(760, 460);
             p.show();
             QApplication::processEvents();
-            EXPECT_EQ(p.grid()->rowCount(), Goods::StockPageRows);
+            EXPECT_EQ(p.grid()->rowCount(), Goods::PageRows);
             for (int pages = 0; pages < 10; ++pages) {
                 p.grid()->verticalScrollBar()->setValue(p.grid()->verticalScrollBar()->maximum());
                 QApplication::processEvents();
@@ -383,6 +383,52 @@ TEST_F(GoodsDialogsTest, StockPickerShowsAPageAndReadsOnAtItsEnd)
         });
         StockPickerDialog::pick(nullptr, QString::fromUtf8(c.typed), QString::fromUtf8(c.branch));
         EXPECT_EQ(shown, wanted);
+    }
+}
+
+// More goods than a page: the goods picker's search, nothing typed or a name,
+// shows the first page and reads on as the grid reaches its last row, every
+// matching record once, by code and branch; a choice of the marked records
+// takes those of the pages not yet shown too.
+TEST_F(GoodsDialogsTest, GoodsPickerShowsAPageAndReadsOnAtItsEnd)
+{
+    seed();
+    db::Query(server(), QStringLiteral("insert into dd_spmcb(spbh, spmc, dw, fdmc) "
+                                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 250) "
+                                       "select 'K' || substr(cast(1000 + i / 2 as text), 2), case when i % 3 = 0 then '艾条' else '火罐' end, "
+                                       "'盒', case when i % 2 = 0 then '分店' else '总店' end from n"))
+        .exec();
+    const struct {
+        const char *typed, *where;
+    } cases[] = {{"", "1 = 1"}, {"火罐", "spmc = '火罐'"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        db::Query q(server(), QStringLiteral("select spbh, fdmc from dd_spmcb where %1 order by spbh, fdmc").arg(QString::fromUtf8(c.where)));
+        q.exec();
+        QStringList wanted;
+        while (q.next()) wanted << q.text(0) + u'/' + q.text(1);
+        ASSERT_GT(wanted.size(), Goods::PageRows);
+        GoodsPickerDialog p(std::function<Goods::GoodsPage()>([] { return Goods::GoodsPage{}; }));
+        p.resize(980, 560);
+        p.show();
+        p.searchBox()->setText(QString::fromUtf8(c.typed));
+        p.searchButton()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(p.grid()->rowCount(), Goods::PageRows);
+        p.selectAll()->setChecked(true);
+        QStringList marked;
+        for (const GoodsRecord &r : p.listed())
+            if (r.sfxz) marked << r.spbh + u'/' + r.fdmc;
+        EXPECT_EQ(marked, wanted);
+        for (int pages = 0; pages < 10; ++pages) {
+            p.grid()->verticalScrollBar()->setValue(p.grid()->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+        }
+        QStringList shown;
+        for (int r = 0; r < p.grid()->rowCount(); ++r) shown << p.grid()->item(r, 1)->text();
+        QStringList codes;
+        for (const QString &w : wanted) codes << w.section(u'/', 0, 0);
+        EXPECT_EQ(shown, codes);
     }
 }
 

@@ -51,24 +51,30 @@ void setUp(QTableWidget *grid, const QList<Column> &columns)
 
 void fill(QTableWidget *grid, const QList<Column> &columns, const QList<GoodsRecord> &rows)
 {
+    grid->setRowCount(0);
+    append(grid, columns, rows, 0);
+    if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
+}
+
+void append(QTableWidget *grid, const QList<Column> &columns, const QList<GoodsRecord> &rows, int first)
+{
     const bool sorting = grid->isSortingEnabled();
     grid->setSortingEnabled(false);
-    grid->setRowCount(0);
-    grid->setRowCount(int(rows.size()));
+    const int top = grid->rowCount();
+    grid->setRowCount(top + int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < columns.size(); ++c) {
             const QString cell = text(columns[c].field, rows[r]);
             const Money *p = price(columns[c].field, rows[r]);
             QTableWidgetItem *item = p ? GridCells::priceItem(p->toPlainString()) : new QTableWidgetItem(cell);
-            item->setData(Qt::UserRole, r);
+            item->setData(Qt::UserRole, first + r);
             if (columns[c].field == Field::Mark) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
                 item->setCheckState(rows[r].sfxz ? Qt::Checked : Qt::Unchecked);
             }
-            grid->setItem(r, c, item);
+            grid->setItem(top + r, c, item);
         }
     grid->setSortingEnabled(sorting);
-    if (!rows.isEmpty()) grid->setCurrentCell(0, 0);
 }
 
 int currentIndex(const QTableWidget *grid)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
 #include <QTableWidget>
@@ -29,6 +30,11 @@ const QList<GoodsGrid::Column> PickerColumns{
 }
 
 GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &source, QWidget *parent)
+    : GoodsPickerDialog(std::function<Goods::GoodsPage()>([source] { return Goods::GoodsPage{source(), {}}; }), parent)
+{
+}
+
+GoodsPickerDialog::GoodsPickerDialog(const std::function<Goods::GoodsPage()> &source, QWidget *parent)
     : QDialog(parent), search_(new QLineEdit(this)), searchButton_(new QPushButton(QStringLiteral("查询"), this)),
       all_(new QCheckBox(QStringLiteral("全选"), this)), stock_(new QLineEdit(this)),
       choose_(new QPushButton(QStringLiteral("选择"), this)), cancel_(new QPushButton(QStringLiteral("取消"), this)),
@@ -61,7 +67,11 @@ GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &
     v->addWidget(split, 1);
 
     panel_->onClicked = [this](int nodeId) {
-        guarded(this, [&] { list([nodeId] { return Goods::underCategory(server(), nodeId); }); });
+        guarded(this, [&] {
+            // The root is every record: the empty search's pages.
+            if (nodeId == 0) list([] { return Goods::pickerSearch(server(), QString()); });
+            else list([nodeId] { return Goods::GoodsPage{Goods::underCategory(server(), nodeId), {}}; });
+        });
     };
     connect(searchButton_, &QPushButton::clicked, this, [this] { guarded(this, [this] { runSearch(); }); });
     connect(all_, &QCheckBox::toggled, this, [this](bool on) {
@@ -100,11 +110,15 @@ GoodsPickerDialog::GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &
         });
     });
     setUpPickListKeys(this, {grid_, choose_, searchButton_, {search_}});
+    // The next page when the grid reaches its last row, by scrolling or keys.
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == grid_->verticalScrollBar()->maximum()) guarded(this, [this] { readOn(); });
+    });
     list(source);
     grid_->setFocus();
 }
 
-void GoodsPickerDialog::list(const std::function<QList<GoodsRecord>()> &source)
+void GoodsPickerDialog::list(const std::function<Goods::GoodsPage()> &source)
 {
     source_ = source;
     reload();
@@ -112,11 +126,26 @@ void GoodsPickerDialog::list(const std::function<QList<GoodsRecord>()> &source)
 
 void GoodsPickerDialog::reload()
 {
-    rows_ = source_ ? source_() : QList<GoodsRecord>();
+    Goods::GoodsPage page = source_ ? source_() : Goods::GoodsPage{};
+    rows_ = page.rows;
+    more_ = page.more;
     const QSet<qint64> marked = Goods::markedIds(server());
     for (GoodsRecord &r : rows_) r.sfxz = marked.contains(r.iid);
     const QSignalBlocker block(grid_);
     GoodsGrid::fill(grid_, PickerColumns, rows_);
+}
+
+void GoodsPickerDialog::readOn()
+{
+    if (!more_ || rows_.isEmpty()) return;
+    QList<GoodsRecord> next = more_(rows_.last());
+    if (next.size() < Goods::PageRows) more_ = nullptr;
+    const QSet<qint64> marked = Goods::markedIds(server());
+    for (GoodsRecord &r : next) r.sfxz = marked.contains(r.iid);
+    const int first = int(rows_.size());
+    rows_ += next;
+    const QSignalBlocker block(grid_);
+    GoodsGrid::append(grid_, PickerColumns, next, first);
 }
 
 void GoodsPickerDialog::showEditButtons(bool shown)
@@ -149,6 +178,10 @@ QList<GoodsRecord> GoodsPickerDialog::listed() const
     // The marks as stored, which the grid's ticks wrote.
     const QSet<qint64> marked = Goods::markedIds(server());
     QList<GoodsRecord> out = rows_;
+    for (QList<GoodsRecord> next = rows_; more_ && next.size() == Goods::PageRows;) {
+        next = more_(next.last());
+        out += next;
+    }
     for (GoodsRecord &r : out) r.sfxz = marked.contains(r.iid);
     return out;
 }
@@ -161,7 +194,7 @@ void GoodsPickerDialog::runSearch()
     }
     Goods::setAllMarks(server(), false);
     const QString typed = search_->text();
-    list([typed] { return Goods::search(server(), typed); });
+    list([typed] { return Goods::pickerSearch(server(), typed); });
 }
 
 void GoodsPickerDialog::showStock()
@@ -174,7 +207,7 @@ void GoodsPickerDialog::choose()
     accept();
 }
 
-std::optional<GoodsRecord> GoodsPickerDialog::pickOne(QWidget *parent, const std::function<QList<GoodsRecord>()> &source)
+std::optional<GoodsRecord> GoodsPickerDialog::pickOne(QWidget *parent, const std::function<Goods::GoodsPage()> &source)
 {
     GoodsPickerDialog d(source, parent);
     if (runDialog(d) != QDialog::Accepted) return std::nullopt;
@@ -182,7 +215,7 @@ std::optional<GoodsRecord> GoodsPickerDialog::pickOne(QWidget *parent, const std
 }
 
 std::optional<QList<GoodsRecord>> GoodsPickerDialog::pickMarked(QWidget *parent,
-                                                                const std::function<QList<GoodsRecord>()> &source,
+                                                                const std::function<Goods::GoodsPage()> &source,
                                                                 bool clearMarks)
 {
     if (clearMarks) Goods::setAllMarks(server(), false);

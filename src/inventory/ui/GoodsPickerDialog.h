@@ -22,8 +22,9 @@ public:
     enum ColumnIndex { MarkColumn = 0, SalePriceColumn = 5, PurchasePriceColumn = 6 };
 
     // `source` gives the caller's first list (and that list again after a
-    // save, while it is still the one shown).
+    // save, while it is still the one shown), whole or its first page.
     explicit GoodsPickerDialog(const std::function<QList<GoodsRecord>()> &source, QWidget *parent = nullptr);
+    explicit GoodsPickerDialog(const std::function<Goods::GoodsPage()> &source, QWidget *parent = nullptr);
 
     // "新增" and "修改" for the stock-document editors' browsing.
     void showEditButtons(bool shown);
@@ -33,14 +34,14 @@ public:
 
     // The record of the current row.
     std::optional<GoodsRecord> current() const;
-    // The listed records, with the marks as stored now.
+    // The listed records, the pages not yet shown too, with the marks as stored now.
     QList<GoodsRecord> listed() const;
 
     // One record: the current row after "选择".
-    static std::optional<GoodsRecord> pickOne(QWidget *parent, const std::function<QList<GoodsRecord>()> &source);
+    static std::optional<GoodsRecord> pickOne(QWidget *parent, const std::function<Goods::GoodsPage()> &source);
     // Several: the listed records marked after "选择"; "至少要钩先一条记录！"
     // and nothing when no record is marked. `clearMarks` unmarks every record first.
-    static std::optional<QList<GoodsRecord>> pickMarked(QWidget *parent, const std::function<QList<GoodsRecord>()> &source,
+    static std::optional<QList<GoodsRecord>> pickMarked(QWidget *parent, const std::function<Goods::GoodsPage()> &source,
                                                         bool clearMarks);
 
     QLineEdit *searchBox() const { return search_; }
@@ -59,12 +60,14 @@ public:
     void choose();
 
 private:
-    void list(const std::function<QList<GoodsRecord>()> &source);
+    void list(const std::function<Goods::GoodsPage()> &source);
     void reload();
+    void readOn();
     void showStock();
 
-    std::function<QList<GoodsRecord>()> source_;
+    std::function<Goods::GoodsPage()> source_;
     QList<GoodsRecord> rows_;
+    std::function<QList<GoodsRecord>(const GoodsRecord &last)> more_;
     QLineEdit *search_;
     QPushButton *searchButton_;
     QCheckBox *all_;

@@ -441,16 +441,16 @@ void StockDocEditor::fillGoods(const GoodsRecord &g)
 void StockDocEditor::searchGoods()
 {
     const bool in = kind_ == StockDocKind::In;
-    const QList<GoodsRecord> rows = Goods::search(server(), goodsCode->text().trimmed());
-    if (rows.isEmpty()) {
+    const Goods::GoodsPage page = Goods::pickerSearch(server(), goodsCode->text());
+    if (page.rows.isEmpty()) {
         goodsName->setFocus();
         return;
     }
-    if (rows.size() == 1) {
-        fillGoods(rows.first());
+    if (page.rows.size() == 1) {
+        fillGoods(page.rows.first());
         return;
     }
-    const auto marked = StockPickers::markedGoods(this, rows, in);
+    const auto marked = StockPickers::markedGoods(this, page, in);
     if (!marked) return;
     if (marked->size() == 1) {
         fillGoods(marked->first());

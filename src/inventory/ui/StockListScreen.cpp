@@ -2,7 +2,6 @@
 
 #include "core/TypedNumber.h"
 #include "core/DataModule.h"
-#include "core/db/PrefixMatch.h"
 #include "core/db/Query.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/CommonUi.h"
@@ -184,22 +183,11 @@ void StockListScreen::query()
 
 void StockListScreen::searchGoods()
 {
-    const QString t = goods->text().trimmed();
-    QList<db::PrefixMatch> matches;
-    QStringList any;
-    for (const char *c : {"spbh", "spmc", "pyzjh", "xhgg"}) {
-        matches << db::PrefixMatch(QString::fromLatin1(c), t);
-        any << matches.last().condition();
-    }
-    db::Query q(server(), QStringLiteral("select * from dd_spmcb") +
-                              (t.isEmpty() ? QString() : QStringLiteral(" where ") + any.join(QStringLiteral(" or "))) +
-                              QStringLiteral(" order by ") + server().dialect().orderByText(QStringLiteral("spmc")));
-    for (const db::PrefixMatch &m : matches) m.bind(q);
-    q.exec();
-    const auto rows = readRows(q);
-    if (rows.isEmpty()) return;
-    if (rows.size() == 1) goods->setText(rows.first().value(QStringLiteral("spbh")).toString());
-    if (const auto chosen = StockPickers::goods(this, rows))
+    // The goods picker's own search, its first page: every record for an empty box.
+    const Goods::GoodsPage page = Goods::pickerSearch(server(), goods->text());
+    if (page.rows.isEmpty()) return;
+    if (page.rows.size() == 1) goods->setText(page.rows.first().spbh);
+    if (const auto chosen = StockPickers::goods(this, page))
         goods->setText(chosen->spbh);
 }
 

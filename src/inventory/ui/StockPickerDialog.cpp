@@ -89,7 +89,7 @@ void StockPickerDialog::readOn()
 {
     if (!more_ || rows_.isEmpty()) return;
     const QList<StockRow> next = more_(rows_.last());
-    if (next.size() < Goods::StockPageRows) more_ = nullptr;
+    if (next.size() < Goods::PageRows) more_ = nullptr;
     append(next);
 }
 

@@ -25,22 +25,6 @@ Supplier supplierOf(const QVariantMap &r)
     return s;
 }
 
-GoodsRecord goodsOf(const QVariantMap &r)
-{
-    GoodsRecord g;
-    g.iid = r.value(QStringLiteral("iid")).toLongLong();
-    g.spbh = text(r, "spbh");
-    g.spmc = text(r, "spmc");
-    g.xhgg = text(r, "xhgg");
-    g.dw = text(r, "dw");
-    g.jhdj = Money::fromDbText(text(r, "jhdj"));
-    g.xsdj = Money::fromDbText(text(r, "xsdj"));
-    g.pyzjh = text(r, "pyzjh");
-    g.sfkc = text(r, "sfkc");
-    g.sfzk = text(r, "sfzk");
-    g.fdmc = text(r, "fdmc");
-    return g;
-}
 } // namespace
 
 std::optional<QVariantMap> supplier(QWidget *parent, const QList<QVariantMap> &rows, bool withEditButtons)
@@ -57,18 +41,16 @@ std::optional<QVariantMap> supplier(QWidget *parent, const QList<QVariantMap> &r
                        {QStringLiteral("gysdz"), s->gysdz}};
 }
 
-std::optional<GoodsRecord> goods(QWidget *parent, const QList<QVariantMap> &rows)
+std::optional<GoodsRecord> goods(QWidget *parent, const Goods::GoodsPage &page)
 {
-    QList<GoodsRecord> list;
-    for (const QVariantMap &r : rows) list << goodsOf(r);
-    return GoodsPickerDialog::pickOne(parent, [list] { return list; });
+    return GoodsPickerDialog::pickOne(parent, [page] { return page; });
 }
 
-std::optional<QList<GoodsRecord>> markedGoods(QWidget *parent, const QList<GoodsRecord> &rows, bool stockIn)
+std::optional<QList<GoodsRecord>> markedGoods(QWidget *parent, const Goods::GoodsPage &page, bool stockIn)
 {
     db::Database &server = DataModule::instance().server();
     Goods::setAllMarks(server, false);
-    GoodsPickerDialog d([rows] { return rows; }, parent);
+    GoodsPickerDialog d(std::function<Goods::GoodsPage()>([page] { return page; }), parent);
     d.hideColumn(stockIn ? GoodsPickerDialog::SalePriceColumn : GoodsPickerDialog::PurchasePriceColumn);
     if (runDialog(d) != QDialog::Accepted) return std::nullopt;
     if (Goods::markedCount(server) == 0) {
