@@ -28,9 +28,11 @@ SaveResult refused(const QString &text)
 
 // The appointments as offered for a card (`y`, its card now `f`): the card's
 // own under its number now; others while no member card holds their number.
+// Asked as a value rather than "not exists", which PostgreSQL answers by
+// hashing every card before a page of a few rows.
 const QString OfferedFrom = QStringLiteral(
-    " from x_yyb y left join fkb f on f.iid = y.fkbiid where (f.iid is not null or not exists "
-    "(select 1 from fkb c where c.khkh = y.khkh and coalesce(c.klx, '') <> :walkin))");
+    " from x_yyb y left join fkb f on f.iid = y.fkbiid where (f.iid is not null or "
+    "(select 1 from fkb c where c.khkh = y.khkh and coalesce(c.klx, '') <> :walkin limit 1) is null)");
 const QString OfferedColumns =
     QStringLiteral("select y.iid, y.djh, coalesce(f.khkh, y.khkh) as khkh, y.khmc, y.tell, y.addr, y.xb, y.fylx, y.yysj, "
                    "y.drq, y.jsbh, y.jsxm, y.czy, y.sfjs, y.fdmc, y.fkbiid");
