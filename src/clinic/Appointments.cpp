@@ -28,9 +28,11 @@ SaveResult refused(const QString &text)
 
 // The appointments as offered for a card (`y`, its card now `f`): the card's
 // own under its number now; others while no member card holds their number.
+// Asked as a value rather than "not exists", which PostgreSQL answers by
+// hashing every card before a page of a few rows.
 const QString OfferedFrom = QStringLiteral(
-    " from x_yyb y left join fkb f on f.iid = y.fkbiid where (f.iid is not null or not exists "
-    "(select 1 from fkb c where c.khkh = y.khkh and coalesce(c.klx, '') <> :walkin))");
+    " from x_yyb y left join fkb f on f.iid = y.fkbiid where (f.iid is not null or "
+    "(select 1 from fkb c where c.khkh = y.khkh and coalesce(c.klx, '') <> :walkin limit 1) is null)");
 const QString OfferedColumns =
     QStringLiteral("select y.iid, y.djh, coalesce(f.khkh, y.khkh) as khkh, y.khmc, y.tell, y.addr, y.xb, y.fylx, y.yysj, "
                    "y.drq, y.jsbh, y.jsxm, y.czy, y.sfjs, y.fdmc, y.fkbiid");
@@ -88,6 +90,62 @@ QString byTime(db::Database &db, const QString &y = QString())
          + QStringLiteral("iid");
 }
 
+// The offered appointments with `rest` (conditions and order) added.
+Rows offeredRows(db::Database &db, const QString &rest, const std::function<void(Query &)> &bind)
+{
+    Query q(db, OfferedColumns + OfferedFrom + rest);
+    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType);
+    bind(q);
+    q.exec();
+    return fetchRows(q);
+}
+
+QString pageLimit()
+{
+    return QStringLiteral(" limit ") + QString::number(PickLists::PageRows);
+}
+
+// A list read by `next` (its rows after a row, the first ones after none).
+PickLists::Page paged(std::function<Rows(const Row &last)> next)
+{
+    PickLists::Page page(next(Row()));
+    if (page.size() == PickLists::PageRows) page.more = std::move(next);
+    return page;
+}
+
+// The appointments of state `sfjs` in time after `last`, a page of them,
+// walked along (sfjs, yysj, iid): those without a time first, as the list
+// sorts them, then the timed ones.
+Rows byTimeAfter(db::Database &db, const QString &sfjs, const Row &last)
+{
+    const bool untimed = last.isEmpty() || last.isNull(QStringLiteral("yysj"));
+    Rows rows;
+    if (untimed) {
+        rows = offeredRows(db, QStringLiteral(" and y.sfjs = :sfjs and y.yysj is null and y.iid > :after order by y.iid") + pageLimit(),
+                           [&](Query &q) {
+                               q.bind(QStringLiteral("sfjs"), sfjs);
+                               q.bind(QStringLiteral("after"), last.isEmpty() ? 0 : last.value(QStringLiteral("iid")).toLongLong());
+                           });
+        if (rows.size() == PickLists::PageRows) return rows;
+    }
+    const Rows timed = offeredRows(
+        db,
+        QStringLiteral(" and y.sfjs = :sfjs and ")
+            + (untimed ? QStringLiteral("y.yysj is not null") : QStringLiteral("(y.yysj, y.iid) > (:at, :after)"))
+            + QStringLiteral(" order by y.yysj, y.iid limit ") + QString::number(PickLists::PageRows - rows.size()),
+        [&](Query &q) {
+            q.bind(QStringLiteral("sfjs"), sfjs);
+            if (!untimed) {
+                QString at = last.value(QStringLiteral("yysj"));
+                if (at.size() > 10 && at[10] == u' ') at[10] = u'T';
+                q.bind(QStringLiteral("at"), QDateTime::fromString(at, Qt::ISODate));
+                q.bind(QStringLiteral("after"), last.value(QStringLiteral("iid")).toLongLong());
+            }
+        });
+    rows += timed;
+    return rows;
+}
+
 } // namespace
 
 Rows list(db::Database &db, const Filter &f)
@@ -123,33 +181,41 @@ qint64 offeredOn(db::Database &db, const QString &card, const QDate &day)
     return db::scalarInt(q);
 }
 
-Rows offered(db::Database &db, const QString &typed)
+PickLists::Page offered(db::Database &db, const QString &typed)
 {
     const OfferedMatch match(typed, QStringLiteral("tell"));
-    Query q(db, OfferedColumns + OfferedFrom + QStringLiteral(" and y.sfjs = :sfjs") + match.andCondition()
-                    + QStringLiteral(" order by y.iid"));
-    match.bind(q);
-    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType).bind(QStringLiteral("sfjs"), QStringLiteral("否")).exec();
-    return fetchRows(q);
+    if (match.now.isEmpty())
+        return paged([&db](const Row &last) {
+            return offeredRows(db, QStringLiteral(" and y.sfjs = :sfjs and y.iid > :after order by y.iid") + pageLimit(),
+                               [&](Query &q) {
+                                   q.bind(QStringLiteral("sfjs"), QStringLiteral("否"));
+                                   q.bind(QStringLiteral("after"), last.isEmpty() ? 0 : last.value(QStringLiteral("iid")).toLongLong());
+                               });
+        });
+    return offeredRows(db, QStringLiteral(" and y.sfjs = :sfjs") + match.andCondition() + QStringLiteral(" order by y.iid"),
+                       [&](Query &q) {
+                           match.bind(q);
+                           q.bind(QStringLiteral("sfjs"), QStringLiteral("否"));
+                       });
 }
 
-Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished)
+PickLists::Page pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished)
 {
     const auto d0 = DayText::optional(from);
     const auto d1 = DayText::optional(to);
+    const QString state = finished ? QStringLiteral("是") : QStringLiteral("否");
     const OfferedMatch match(typed.trimmed(), QStringLiteral("khmc"));
-    QString sql = OfferedColumns + OfferedFrom + match.andCondition();
+    if (match.now.isEmpty() && !d0 && !d1) return paged([&db, state](const Row &last) { return byTimeAfter(db, state, last); });
+    QString sql = match.andCondition();
     if (d0) sql += QStringLiteral(" and y.drq >= :rq0");
     if (d1) sql += QStringLiteral(" and y.drq <= :rq1");
     sql += QStringLiteral(" and y.sfjs = :sfjs") + byTime(db, QStringLiteral("y."));
-    Query q(db, sql);
-    match.bind(q);
-    q.bind(QStringLiteral("walkin"), MemberTypes::WalkInMemberType);
-    if (d0) q.bind(QStringLiteral("rq0"), *d0);
-    if (d1) q.bind(QStringLiteral("rq1"), *d1);
-    q.bind(QStringLiteral("sfjs"), finished ? QStringLiteral("是") : QStringLiteral("否"));
-    q.exec();
-    return fetchRows(q);
+    return offeredRows(db, sql, [&](Query &q) {
+        match.bind(q);
+        if (d0) q.bind(QStringLiteral("rq0"), *d0);
+        if (d1) q.bind(QStringLiteral("rq1"), *d1);
+        q.bind(QStringLiteral("sfjs"), state);
+    });
 }
 
 SaveResult save(db::Database &db, const Appointment &a, const QString &operatorName, const QString &operatorId)

@@ -2,6 +2,7 @@
 
 #include "core/db/Rows.h"
 #include "members/CardHistory.h"
+#include "members/PickLists.h"
 
 #include <QDate>
 #include <QString>
@@ -51,11 +52,13 @@ Rows list(db::Database &db, const Filter &f);
 //
 // The open appointments of the card or customer `card` on `day`.
 qint64 offeredOn(db::Database &db, const QString &card, const QDate &day);
-// Every open appointment whose card or phone begins with `typed`.
-Rows offered(db::Database &db, const QString &typed);
+// Every open appointment whose card or phone begins with `typed`, in the
+// order they were made; an empty box reads a page at a time.
+PickLists::Page offered(db::Database &db, const QString &typed);
 // The picker's own search: card or name beginning with the text, day range,
-// and finished ("是") or open ("否").
-Rows pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished);
+// and finished ("是") or open ("否"); nothing typed and no days reads a page
+// at a time.
+PickLists::Page pickerSearch(db::Database &db, const QString &typed, const QString &from, const QString &to, bool finished);
 
 struct SaveResult {
     QString refusal;

@@ -17,7 +17,7 @@ qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate
     return Appointments::offeredOn(server, card, day);
 }
 
-Rows openAppointments(db::Database &server, const QString &typed)
+PickLists::Page openAppointments(db::Database &server, const QString &typed)
 {
     return Appointments::offered(server, typed);
 }

@@ -21,7 +21,7 @@ namespace ChargeLookup {
 qint64 openAppointmentsOn(db::Database &server, const QString &card, const QDate &day);
 // Every open appointment whose card or phone begins with `typed`, as
 // Appointments::offered: `khkh` is the number to charge.
-Rows openAppointments(db::Database &server, const QString &typed);
+PickLists::Page openAppointments(db::Database &server, const QString &typed);
 PickLists::Page cardsByNumberOrPhone(db::Database &server, const QString &typed);
 std::optional<Row> cardByNumber(db::Database &server, const QString &card);
 // The card by its own key, under whatever number it holds now.

@@ -127,6 +127,14 @@ void appointmentsOfNumbersIssuedAgain(Database &db)
     Query(db, QStringLiteral("drop table x_yyb_taking")).exec();
 }
 
+// The pick lists walk the open or finished appointments in the order made
+// and in time, a page at a time.
+void appointmentPickerOrders(Database &db)
+{
+    createIndex(db, "x_yyb", {"sfjs", "iid"});
+    createIndex(db, "x_yyb", {"sfjs", "yysj", "iid"});
+}
+
 } // namespace
 
 void registerClinicStaffMigrations()
@@ -149,5 +157,8 @@ void registerClinicStaffMigrations()
                         Migration{QStringLiteral("clinic-staff-004-appointments-of-numbers-issued-again"),
                                   QStringLiteral("appointments under a number issued again, booked after its card took "
                                                  "it, take that card's key"),
-                                  appointmentsOfNumbersIssuedAgain}});
+                                  appointmentsOfNumbersIssuedAgain},
+                        Migration{QStringLiteral("clinic-staff-005-appointment-picker-orders"),
+                                  QStringLiteral("open and finished appointments in the pick lists' orders"),
+                                  appointmentPickerOrders}});
 }

@@ -52,7 +52,7 @@ TEST_F(EmptyValueOrders, ListsReadWholeSortAnEmptyValueAsTheSmallest)
          },
          {"A2", "A1"}},
         {"appointment picker", [&] {
-             return column(Appointments::pickerSearch(db, QStringLiteral("排序"), QString(), QString(), false),
+             return column(Appointments::pickerSearch(db, QStringLiteral("排序"), QString(), QString(), false).rows,
                            QStringLiteral("djh"));
          },
          {"A2", "A1"}},

@@ -56,7 +56,7 @@ QString tableOf(const QString &name, const QString &sql)
     const QRegularExpression itself(QStringLiteral("\\b(?:from|join)\\s+%1\\b").arg(QRegularExpression::escape(name)),
                                     QRegularExpression::CaseInsensitiveOption);
     if (itself.match(sql).hasMatch()) return name.toLower();
-    const QRegularExpression alias(QStringLiteral("\\b(\\w+)\\s+(?:as\\s+)?%1\\b").arg(QRegularExpression::escape(name)),
+    const QRegularExpression alias(QStringLiteral("\\b(\\w+)\\s+(?:as\\s+)?%1\\b(?!\\.)").arg(QRegularExpression::escape(name)),
                                    QRegularExpression::CaseInsensitiveOption);
     const auto m = alias.match(sql);
     return m.hasMatch() ? m.captured(1).toLower() : name.toLower();
@@ -528,8 +528,18 @@ TEST_F(ScreenPlansTest, EachPickListNamesItsIndex)
             .exec();
         db::Query(db, QStringLiteral("analyze dd_kcb")).exec();
     }
+    // Open appointments past a page, the first ones without a time, so the
+    // pickers read on through both parts of their order.
+    for (int i = 0; i < 120; ++i) {
+        db::Query q(db, QStringLiteral("insert into x_yyb(djh, khkh, khmc, sfjs, yysj, drq, fdmc) values(:d, :k, :m, :s, :t, :r, :f)"));
+        q.bind(QStringLiteral("d"), QStringLiteral("PY%1").arg(i)).bind(QStringLiteral("k"), ClinicData::card(i));
+        q.bind(QStringLiteral("m"), ClinicData::surname(i)).bind(QStringLiteral("s"), QStringLiteral("否"));
+        if (i < 105) q.bindNull(QStringLiteral("t"));
+        else q.bind(QStringLiteral("t"), QDateTime(QDate(2026, 1, 1), QTime(9, i % 7)));
+        q.bind(QStringLiteral("r"), QDate(2026, 1, 1)).bind(QStringLiteral("f"), ClinicData::branch(1)).exec();
+    }
     const QStringList tables{QStringLiteral("dd_kcb"), QStringLiteral("dd_spmcb"), QStringLiteral("dd_kcxzb"),
-                             QStringLiteral("fkb"), QStringLiteral("y_dzblb")};
+                             QStringLiteral("fkb"),    QStringLiteral("y_dzblb"),  QStringLiteral("x_yyb")};
     const bool pg = db.engine() == db::Engine::PostgreSQL;
     const QStringList stockTrigrams = pg ? QStringList{QStringLiteral("ix_dd_kcb_spmc_trgm"), QStringLiteral("ix_dd_kcb_xhgg_trgm"),
                                                        QStringLiteral("ix_dd_kcb_sppyzjh_trgm")}
@@ -554,6 +564,13 @@ TEST_F(ScreenPlansTest, EachPickListNamesItsIndex)
             const PickLists::Page page = search(db, typed);
             if (page.more) page.more(page.rows.last());
         };
+    };
+    // The appointments' pages: the first, the rest of those without a time
+    // with the first timed ones, and on after a timed one.
+    const auto appointments = [](const PickLists::Page &page) {
+        if (!page.more) return;
+        const Rows next = page.more(page.rows.last());
+        if (!next.isEmpty()) page.more(next.last());
     };
     // The member and record pick lists search and sort the folded text, which
     // PostgreSQL indexes apart; records go in the order they were made.
@@ -590,6 +607,10 @@ TEST_F(ScreenPlansTest, EachPickListNamesItsIndex)
          {recordKey, key("y_dzblb", "kh"), key("y_dzblb", "xm"), key("y_dzblb", "dzblbh")}},
         {"records by card, phone or number", pickList(PickLists::recordsByCardPhoneOrNumber, card.left(7)),
          {recordKey, key("y_dzblb", "kh"), key("y_dzblb", "lxdh"), key("y_dzblb", "dzblbh")}},
+        {"appointments offered, nothing typed", [&] { appointments(Appointments::offered(db, QString())); },
+         {QStringLiteral("ix_x_yyb_sfjs_iid")}},
+        {"appointment picker, nothing typed", [&] { appointments(Appointments::pickerSearch(db, QString(), QString(), QString(), false)); },
+         {QStringLiteral("ix_x_yyb_sfjs_yysj_iid")}},
         {"goods editor's units", [&] { Goods::units(db); }, {QStringLiteral("ix_dd_spmcb_dw")}},
         {"stock limits, anything ticked", [&] { StockQueries::anyStockRowMarked(db); },
          {QStringLiteral("ix_dd_kcxzb_workstation_kciid")}},

@@ -12,12 +12,14 @@
 #include "core/ui/DateBox.h"
 #include "core/ui/Prompt.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -43,6 +45,42 @@ protected:
     }
     void pressEnter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
 };
+
+// Its search with nothing typed shows a page and reads on at the grid's end,
+// every appointment once, as the charge screen's empty card box does.
+TEST_F(StaffScreensTest, AppointmentPickerShowsAPageAndReadsOnAtItsEnd)
+{
+    for (int i = 0; i < 230; ++i)
+        db::Query(server(), QStringLiteral("insert into x_yyb(djh, khkh, sfjs, yysj, drq, fdmc) values(:d, :k, '否', :t, :r, '总店')"))
+            .bind(QStringLiteral("d"), QStringLiteral("YY%1").arg(i, 3, 10, QChar(u'0')))
+            .bind(QStringLiteral("k"), QStringLiteral("N%1").arg(i))
+            .bind(QStringLiteral("t"), QDateTime(QDate(2020, 1, 2), QTime(8, 0).addSecs(60 * i)))
+            .bind(QStringLiteral("r"), QDate(2020, 1, 2))
+            .exec();
+    PromptScope prompt;
+    const auto shown = [](const AppointmentPickerDialog &d) {
+        for (int pages = 0; pages < 5; ++pages) {
+            d.grid()->verticalScrollBar()->setValue(d.grid()->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+        }
+        QStringList cards;
+        for (int r = 0; r < d.grid()->rowCount(); ++r) cards << d.grid()->item(r, 1)->text();
+        return cards;
+    };
+    QStringList all;
+    for (int i = 0; i < 230; ++i) all << QStringLiteral("N%1").arg(i);
+    AppointmentPickerDialog d(Appointments::offered(server(), QString()));
+    d.resize(760, 440);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.grid()->rowCount(), PickLists::PageRows);
+    EXPECT_EQ(shown(d), all);
+    d.fromBox()->setText(QString());
+    d.toBox()->setText(QString());
+    d.searchButton()->click();
+    EXPECT_EQ(d.grid()->rowCount(), PickLists::PageRows);
+    EXPECT_EQ(shown(d), all);
+}
 
 TEST_F(StaffScreensTest, AppointmentPickerOpensOnTheCallersRowsAndSearchesItsOwnWay)
 {

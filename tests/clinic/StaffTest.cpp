@@ -342,8 +342,34 @@ TEST_F(StaffTest, AppointmentListAndPickerSearches)
         EXPECT_EQ(column(Appointments::list(server(), c.f), "djh"), c.want);
     EXPECT_THROW(Appointments::list(server(), {"", "", "x", "", "所有", "所有"}), std::runtime_error);
 
-    EXPECT_EQ(column(Appointments::pickerSearch(server(), "", "", "", true), "djh"), QStringList({"YY4", "YY3"}));
-    EXPECT_EQ(column(Appointments::pickerSearch(server(), "客K1", t, t, false), "djh"), QStringList({"YY1"}));
+    EXPECT_EQ(column(Appointments::pickerSearch(server(), "", "", "", true).all(), "djh"), QStringList({"YY4", "YY3"}));
+    EXPECT_EQ(column(Appointments::pickerSearch(server(), "客K1", t, t, false).rows, "djh"), QStringList({"YY1"}));
+}
+
+// Past a page, the pick lists show their first rows and read the rest on in
+// the order they showed them whole: those without a time first, equal times
+// by the order made, finished ones apart.
+TEST_F(StaffTest, AppointmentPickListsReadAPageAtATimeInTheirOrder)
+{
+    for (int i = 0; i < 260; ++i) {
+        db::Query q(server(), "insert into x_yyb(djh, khkh, khmc, sfjs, yysj, drq, fdmc) values(:d, :k, '客', :s, :t, :r, '总店')");
+        q.bind("d", QStringLiteral("YY%1").arg(i, 3, 10, QChar(u'0'))).bind("k", QStringLiteral("N%1").arg(i));
+        q.bind("s", i % 13 == 0 ? "是" : "否").bind("r", today);
+        if (i % 2 == 0 && i < 230) q.bindNull("t");
+        else q.bind("t", QDateTime(today, QTime(8 + i % 5, 0)));
+        q.exec();
+    }
+    for (const bool finished : {false, true}) {
+        const Rows whole = Appointments::list(server(), {"", "", "", "", finished ? "是" : "否", "所有"});
+        const PickLists::Page page = Appointments::pickerSearch(server(), "", "", "", finished);
+        EXPECT_EQ(page.size(), finished ? whole.size() : PickLists::PageRows);
+        EXPECT_EQ(column(page.all(), "djh"), column(whole, "djh"));
+    }
+    Rows made = Appointments::list(server(), {"", "", "", "", "否", "所有"});
+    std::sort(made.begin(), made.end(), [](const Row &a, const Row &b) { return a.value("iid").toLongLong() < b.value("iid").toLongLong(); });
+    const PickLists::Page offered = Appointments::offered(server(), "");
+    EXPECT_EQ(offered.size(), PickLists::PageRows);
+    EXPECT_EQ(column(offered.all(), "djh"), column(made, "djh"));
 }
 
 TEST_F(StaffTest, TreatmentItemsAddModifyAndRemove)

@@ -232,7 +232,7 @@ TEST_F(CardKeysMigration, ANumberIssuedAgainGivesItsHolderHisPhotoAndLaterAppoin
     // What the counter shows for the holders.
     EXPECT_EQ(ChargeLookup::photo(old, QStringLiteral("N1")), QByteArray("N1"));
     EXPECT_TRUE(ChargeLookup::photo(old, QStringLiteral("N2")).isEmpty());
-    QStringList open = appointmentNumbers(ChargeLookup::openAppointments(old, QStringLiteral("N1")));
+    QStringList open = appointmentNumbers(ChargeLookup::openAppointments(old, QStringLiteral("N1")).rows);
     open.sort();
     EXPECT_EQ(open, (QStringList{QStringLiteral(" YY2602120100002"), QStringLiteral("YY2602110100001"),
                                  QStringLiteral("YY2604300100001"), QStringLiteral("YY2802290100001")}));

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,7 +59,7 @@ std::optional<Row> find(QWidget *parent, const QString &typed)
 
 }
 
-AppointmentPickerDialog::AppointmentPickerDialog(const Rows &rows, QWidget *parent) : QDialog(parent)
+AppointmentPickerDialog::AppointmentPickerDialog(const PickLists::Page &rows, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("预约查询"));
     resize(760, 440);
@@ -98,29 +99,49 @@ AppointmentPickerDialog::AppointmentPickerDialog(const Rows &rows, QWidget *pare
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { chooseCurrent(); });
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (v == grid_->verticalScrollBar()->maximum()) guarded(this, [this] { readOn(); });
+    });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int r) {
+        if (r == grid_->rowCount() - 1) guarded(this, [this] { readOn(); });
+    });
     setUpPickListKeys(this, {grid_, ok_, searchButton_, {search_, from_->edit(), to_->edit()}});
     fill(rows);
 }
 
-void AppointmentPickerDialog::fill(const Rows &rows)
+void AppointmentPickerDialog::fill(const PickLists::Page &page)
 {
-    rows_ = rows;
+    rows_.clear();
+    more_ = nullptr;
     grid_->clear();
-    const QList<QPair<QString, QString>> cols{{QString(), QStringLiteral("序号")},
-                                              {QStringLiteral("khkh"), QStringLiteral("卡号")},
-                                              {QStringLiteral("khmc"), QStringLiteral("姓名")},
-                                              {QStringLiteral("addr"), QStringLiteral("地址")},
-                                              {QStringLiteral("tell"), QStringLiteral("联系电话")}};
-    grid_->setColumnCount(int(cols.size()));
-    QStringList titles;
-    for (const auto &c : cols) titles << c.second;
+    const QStringList titles{QStringLiteral("序号"), QStringLiteral("卡号"), QStringLiteral("姓名"), QStringLiteral("地址"),
+                             QStringLiteral("联系电话")};
+    grid_->setColumnCount(int(titles.size()));
     grid_->setHorizontalHeaderLabels(titles);
-    grid_->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < cols.size(); ++c)
-            grid_->setItem(r, c, new QTableWidgetItem(cols[c].first.isEmpty() ? QString::number(r + 1)
-                                                                              : rows[r].value(cols[c].first)));
-    if (!rows.isEmpty()) grid_->setCurrentCell(0, 0);
+    grid_->setRowCount(0);
+    append(page.rows);
+    more_ = page.more;
+    if (!rows_.isEmpty()) grid_->setCurrentCell(0, 0);
+}
+
+void AppointmentPickerDialog::append(const Rows &rows)
+{
+    static const QStringList fields{QString(), QStringLiteral("khkh"), QStringLiteral("khmc"), QStringLiteral("addr"),
+                                    QStringLiteral("tell")};
+    const int first = int(rows_.size());
+    rows_ += rows;
+    grid_->setRowCount(int(rows_.size()));
+    for (int r = first; r < rows_.size(); ++r)
+        for (int c = 0; c < fields.size(); ++c)
+            grid_->setItem(r, c, new QTableWidgetItem(fields[c].isEmpty() ? QString::number(r + 1) : rows_[r].value(fields[c])));
+}
+
+void AppointmentPickerDialog::readOn()
+{
+    if (!more_ || rows_.isEmpty()) return;
+    const Rows next = more_(rows_.last());
+    if (next.size() < PickLists::PageRows) more_ = nullptr;
+    append(next);
 }
 
 std::optional<Row> AppointmentPickerDialog::chosen() const
@@ -152,7 +173,7 @@ bool AppointmentPickerDialog::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-std::optional<Row> AppointmentPickerDialog::choose(QWidget *parent, const Rows &rows)
+std::optional<Row> AppointmentPickerDialog::choose(QWidget *parent, const PickLists::Page &rows)
 {
     AppointmentPickerDialog dialog(rows, parent);
     if (runDialog(dialog) != QDialog::Accepted) return std::nullopt;

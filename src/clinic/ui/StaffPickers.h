@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/db/Rows.h"
+#include "members/PickLists.h"
 #include "members/ui/PickListDialog.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class DateBox;
@@ -27,10 +29,11 @@ std::optional<Row> find(QWidget *parent, const QString &typed);
 class AppointmentPickerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AppointmentPickerDialog(const Rows &rows, QWidget *parent = nullptr);
+    explicit AppointmentPickerDialog(const PickLists::Page &rows, QWidget *parent = nullptr);
 
-    // Shows the picker over `rows`; the chosen row after "确定".
-    static std::optional<Row> choose(QWidget *parent, const Rows &rows);
+    // Shows the picker over `rows`, reading on at the grid's end; the chosen
+    // row after "确定".
+    static std::optional<Row> choose(QWidget *parent, const PickLists::Page &rows);
 
     QLineEdit *searchBox() const { return search_; }
     DateBox *fromBox() const { return from_; }
@@ -48,10 +51,13 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void fill(const Rows &rows);
+    void fill(const PickLists::Page &page);
+    void append(const Rows &rows);
+    void readOn();
     void chooseCurrent();
 
     Rows rows_;
+    std::function<Rows(const Row &last)> more_;
     QLineEdit *search_;
     DateBox *from_;
     DateBox *to_;

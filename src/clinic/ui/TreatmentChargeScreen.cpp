@@ -371,7 +371,7 @@ void TreatmentChargeScreen::showWalkIn()
 
 void TreatmentChargeScreen::lookUpAppointment()
 {
-    const Rows rows = ChargeLookup::openAppointments(server(), card_->text().trimmed());
+    const PickLists::Page rows = ChargeLookup::openAppointments(server(), card_->text().trimmed());
     if (rows.isEmpty()) {
         appointment_->clear();
         Prompt::info(this, QStringLiteral("没有找到此会员预约信息！"));
